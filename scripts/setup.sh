@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# One script for every way in: installs what is missing, builds, then
+#   setup.sh build   build only
+#   setup.sh run     prepare the demo data directory and start Volarion
+#   setup.sh test    run the whole test suite
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=${VOLARION_BUILD:-$here/build}
+what=${1:-build}
+
+packages=(cmake ninja-build ccache g++ pkg-config
+  qt6-base-dev qt6-base-dev-tools libqt6svg6-dev libqt6sql6-sqlite
+  libsqlite3-dev sqlite3 libzip-dev libshp-dev shapelib libcurl4-openssl-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth xdotool imagemagick poppler-utils python3)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  sudo=""; [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+jobs=$(nproc)
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j "$jobs"
+
+case "$what" in
+  build) ;;
+  run)
+    demo=${VOLARION_DEMO:-$here/demo}
+    if [ -x "$build/bin/VolarionData" ] && [ ! -d "$demo/data/Podpora" ]; then
+      "$build/bin/VolarionData" --demo "$demo"
+    fi
+    args=()
+    [ -d "$demo/data/Podpora" ] && args+=("data=$demo")
+    if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+      exec xvfb-run -a "$build/bin/Volarion" "${args[@]}"
+    fi
+    exec "$build/bin/Volarion" "${args[@]}"
+    ;;
+  test)
+    cd "$build"
+    QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs" --timeout 600
+    ;;
+  *) echo "usage: $0 [build|run|test]" >&2; exit 2 ;;
+esac
