@@ -72,7 +72,8 @@ void MinimizeApplication()
     busy = true;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->isVisible() && w->isWindow() && !w->isMinimized()
-            && !(w->windowFlags() & Qt::Popup) && w->windowType() != Qt::ToolTip)
+            && w->windowType() != Qt::Popup && w->windowType() != Qt::ToolTip
+            && w->windowType() != Qt::SplashScreen)
             w->showMinimized();
     busy = false;
 }

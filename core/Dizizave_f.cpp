@@ -183,12 +183,16 @@ void THlavni::BuildMenu()
             item = sub->addAction(caption);
         }
         item->setObjectName(name);
+        item->setProperty("DesignEnabled", true);
         SetMenuItemTag(item, d.Tag);
         if (!item->menu())
             connect(item, &QAction::triggered, this, [this, name] { RunHandler(name); });
     }
-    MenuItem(QStringLiteral("mnuObsah"))->setEnabled(false);
-    MenuItem(QStringLiteral("mnuTemata"))->setEnabled(false);
+    for (const char* off : {"mnuObsah", "mnuTemata"}) {
+        QAction* a = MenuItem(QString::fromLatin1(off));
+        a->setEnabled(false);
+        a->setProperty("DesignEnabled", false);
+    }
 }
 
 void THlavni::BuildSpeedButtons()
@@ -331,8 +335,10 @@ void THlavni::EnableMenuByRights()
     for (QAction* top : mnuMain->actions()) {
         if (!top->menu() || !top->isEnabled())
             continue;
+        // Items are judged from their designed state, so that gating again after a change
+        // of user or period also enables what the new levels allow.
         for (QAction* item : top->menu()->actions())
-            if (!item->isSeparator() && item->isEnabled())
+            if (!item->isSeparator() && item->property("DesignEnabled").toBool())
                 EnableMenuItemByRights(item, Level);
     }
 }
