@@ -81,8 +81,11 @@ TAboutBox::TAboutBox(const TAboutInfo& info, QWidget* parent) : QDialog(parent)
         QStringLiteral("BDE Engine             %1").arg(info.EngineVersion),
         QStringLiteral("BDE Client Int.        %1").arg(info.ClientVersion),
     });
-    Versions->setMinimumSize(360, 100);
-    main->addWidget(Versions, 1);
+    Versions->setFocusPolicy(Qt::NoFocus);
+    Versions->setSelectionMode(QAbstractItemView::NoSelection);
+    Versions->setMinimumWidth(380);
+    Versions->setFixedHeight(Versions->sizeHintForRow(0) * Versions->count() + 2 * Versions->frameWidth() + 4);
+    main->addWidget(Versions);
 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setDefault(true);

@@ -12,8 +12,9 @@ void TCellStatusBar::AddPanel(int width, Qt::Alignment align)
 {
     auto* cell = new QLabel(this);
     cell->setObjectName(QStringLiteral("Panel%1").arg(Panels.size()));
-    cell->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    cell->setLineWidth(1);
+    // A sunken cell: dark upper-left edge, light lower-right edge.
+    cell->setStyleSheet(QStringLiteral(
+        "QLabel { border: 1px solid; border-color: palette(dark) palette(light) palette(light) palette(dark); }"));
     cell->setFixedWidth(width);
     cell->setAlignment(align);
     cell->setContentsMargins(2, 0, 2, 0);
