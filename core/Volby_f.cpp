@@ -52,7 +52,6 @@ TVolby::TVolby(IVolbyBackend& backend, TAccessLevelFunc level, QWidget* parent)
 {
     setObjectName(QStringLiteral("Volby"));
     setWindowTitle(QStringLiteral("Volby"));
-    setAttribute(Qt::WA_DeleteOnClose, false);
 
     auto* layout = new QVBoxLayout(ClientArea());
     layout->setContentsMargins(0, 0, 0, 0);
