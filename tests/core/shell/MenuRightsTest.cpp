@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -157,6 +158,9 @@ TEST(MainWindow, MenuHandlers)
     w.SetMenuHandler("mnuLide", [&] { ++opened; });
     w.MenuItem("mnuLide")->trigger();
     EXPECT_EQ(opened, 1);
+    // The hidden speed button runs the same item.
+    w.findChild<QToolButton*>("sbLide")->click();
+    EXPECT_EQ(opened, 2);
 
     int years = 0;
     w.SetMenuHandler("mnuZmenaRoku", [&] { ++years; });
