@@ -1,0 +1,64 @@
+#include "core/Login_f.h"
+#include "core/Prompter.h"
+#include "core/ShellError.h"
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+TfrmLogin::TfrmLogin(TLoginFunc login, QWidget* parent) : QDialog(parent), Login(std::move(login))
+{
+    setObjectName(QStringLiteral("frmLogin"));
+    setWindowTitle(QStringLiteral("Volarion"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowCloseButtonHint);
+    setModal(true);
+
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(12, 12, 12, 12);
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(12);
+    auto* label = new QLabel(QStringLiteral("Zadejte heslo"), this);
+    edtPassword = new QLineEdit(this);
+    edtPassword->setObjectName(QStringLiteral("edtPassword"));
+    edtPassword->setEchoMode(QLineEdit::Password);
+    edtPassword->setMinimumWidth(180);
+    label->setBuddy(edtPassword);
+    grid->addWidget(label, 0, 0);
+    grid->addWidget(edtPassword, 0, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    btnOK = new QPushButton(QStringLiteral("OK"), this);
+    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnOK->setDefault(true);
+    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel->setAutoDefault(false);
+    for (QPushButton* b : {btnOK, btnCancel}) {
+        b->setMinimumWidth(80);
+        buttons->addWidget(b);
+    }
+    buttons->addStretch(1);
+    grid->addLayout(buttons, 1, 0, 1, 2);
+    connect(btnOK, &QPushButton::clicked, this, &TfrmLogin::TryLogin);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    edtPassword->setFocus();
+}
+
+void TfrmLogin::TryLogin()
+{
+    try {
+        if (Login)
+            Login(edtPassword->text());
+    } catch (const EShellAbort&) {
+        return;
+    } catch (const std::exception& e) {
+        ShowError(ErrorText(e));
+        edtPassword->selectAll();
+        edtPassword->setFocus();
+        return;
+    }
+    accept();
+}

@@ -1,0 +1,53 @@
+#include "core/Prompter.h"
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+class TBoxPrompter : public IPrompter {
+public:
+    void Message(TMsgKind kind, const QString& text) override
+    {
+        QMessageBox box(Icon(kind), Title(kind), text, QMessageBox::Ok, QApplication::activeWindow());
+        box.exec();
+    }
+    bool AskYesNo(const QString& text) override
+    {
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Potvrzení"), text,
+                        QMessageBox::NoButton, QApplication::activeWindow());
+        QPushButton* yes = box.addButton(QStringLiteral("&Ano"), QMessageBox::YesRole);
+        QPushButton* no = box.addButton(QStringLiteral("&Ne"), QMessageBox::NoRole);
+        box.setDefaultButton(yes);
+        box.setEscapeButton(no);
+        box.exec();
+        return box.clickedButton() == yes;
+    }
+private:
+    static QMessageBox::Icon Icon(TMsgKind kind)
+    {
+        switch (kind) {
+        case TMsgKind::Information: return QMessageBox::Information;
+        case TMsgKind::Warning: return QMessageBox::Warning;
+        case TMsgKind::Error: return QMessageBox::Critical;
+        }
+        return QMessageBox::NoIcon;
+    }
+    static QString Title(TMsgKind kind)
+    {
+        switch (kind) {
+        case TMsgKind::Information: return QStringLiteral("Informace");
+        case TMsgKind::Warning: return QStringLiteral("Upozornění");
+        case TMsgKind::Error: return QStringLiteral("Chyba");
+        }
+        return QString();
+    }
+};
+
+TBoxPrompter DefaultPrompter;
+IPrompter* Current = &DefaultPrompter;
+
+} // namespace
+
+IPrompter& Prompter() { return *Current; }
+void SetPrompter(IPrompter* prompter) { Current = prompter ? prompter : &DefaultPrompter; }

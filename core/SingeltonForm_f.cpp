@@ -1,0 +1,78 @@
+#include "core/SingeltonForm_f.h"
+#include "core/ShellError.h"
+#include <QHash>
+
+namespace {
+using TSingeltonList = QHash<QString, TSingeltonForm*>;
+TSingeltonList& List()
+{
+    static TSingeltonList list;
+    return list;
+}
+ISingeltonFormTasks* Tasks = nullptr;
+} // namespace
+
+void SetSingeltonFormTaskManager(ISingeltonFormTasks* tasks) { Tasks = tasks; }
+
+TSingeltonForm* AcquireSingeltonForm(const QMetaObject& cls, const TSingeltonFormFactory& create,
+                                     int agenda)
+{
+    const QString name = QString::fromLatin1(cls.className());
+    if (TSingeltonForm* f = List().value(name)) {
+        ++f->RefCount;
+        return f;
+    }
+    TSingeltonForm* f = nullptr;
+    if (Tasks) {
+        Tasks->SetTempAgenda(agenda);
+        try {
+            f = Tasks->CreateTask(create, 1);
+        } catch (...) {
+            Tasks->RestoreAgenda();   // the temporary agenda must not outlive the failure
+            throw;
+        }
+        f->CreatedByTaskManager = true;
+    } else {
+        f = create(nullptr);
+    }
+    f->RefCount = 1;
+    f->ForcedFree = false;
+    List().insert(name, f);
+    return f;
+}
+
+void ReleaseSingeltonForm(TSingeltonForm* form)
+{
+    if (!form)
+        return;
+    if (form->RefCount > 1 && !form->ForcedFree) {
+        --form->RefCount;
+        return;
+    }
+    const QString name = QString::fromLatin1(form->metaObject()->className());
+    auto it = List().find(name);
+    if (it == List().end() || it.value() != form)
+        throw EShellError(QStringLiteral("Objekt nebyl nalezen v seznamu objektů"));
+    List().erase(it);
+    if (form->CreatedByTaskManager && Tasks) {
+        Tasks->FinishTask(form);
+        Tasks->RestoreAgenda();
+    } else {
+        delete form;
+    }
+}
+
+int SingeltonFormCount() { return int(List().size()); }
+
+void FreeSingeltonForms()
+{
+    if (List().isEmpty())
+        return;
+    const TSingeltonList left = List();
+    List().clear();
+    for (TSingeltonForm* f : left) {
+        f->ForcedFree = true;
+        delete f;
+    }
+    throw EShellError(QStringLiteral("Některé objekty nebyly uvolněny"));
+}

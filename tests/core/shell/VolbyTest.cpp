@@ -1,0 +1,216 @@
+#include "ShellTestSupport.h"
+#include "core/ShellError.h"
+#include "core/Volby_f.h"
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+class TFakeBackend : public IVolbyBackend {
+public:
+    bool DataDirOpen = true;
+    TVolbyValues Stored;
+    QStringList Log;
+    bool PictureLoads = true;
+    QString LoginError;
+
+    TFakeBackend()
+    {
+        Stored.ArrivalPlace = "LKDL";
+        Stored.DepartPlace = "LKDL";
+        Stored.TermNames = QStringList{"2024", "2025", "2026"};
+        Stored.FirstOpenTerm = 2;
+        Stored.FirstOpenDate = QDate(2026, 1, 1);
+        Stored.TermDesc = "2026";
+        Stored.Organization = "Aeroklub Dolní Lhota";
+        Stored.RootDataDir = "/srv/volarion";
+        Stored.VatRateSmall = 12;
+        Stored.VatRateBasic = 21;
+    }
+    bool IsDataDirOpen() const override { return DataDirOpen; }
+    TVolbyValues Load() override { return Stored; }
+    bool SetPicture(const QString& path) override
+    {
+        Log << "picture " + path;
+        return path.isEmpty() || PictureLoads;
+    }
+    void SaveSettings(const TVolbyValues& v) override
+    {
+        Log << "save";
+        Saved = v;
+    }
+    void SetFirstOpenTerm(int number) override { Log << QString("first term %1").arg(number); }
+    void SetTermName(const QString& name) override { Log << "term " + name; }
+    void ChangeDataDir(const QString& dir, const QString& password) override
+    {
+        Log << "data dir " + dir + " " + password;
+        if (!LoginError.isEmpty())
+            throw EShellError(LoginError);
+    }
+    void SetOrganizationPanel(const QString& org) override { Log << "panel " + org; }
+    void OpenCurrencyParams() override { Log << "currency open"; }
+    void ApplyCurrencyParams() override { Log << "currency apply"; }
+    TVolbyValues Saved;
+};
+
+TAccessLevelFunc Levels(QMap<int, int> levels)
+{
+    return [levels](int object) { return levels.value(object, int(alFull)); };
+}
+
+bool TabShown(TVolby& d, QWidget* page) { return d.pgcSettings->isTabVisible(d.pgcSettings->indexOf(page)); }
+
+} // namespace
+
+TEST(OptionsDialog, PagesFollowRights)
+{
+    struct {
+        const char* What;
+        QMap<int, int> Levels;
+        bool Data, Appearance, Organization, Term;
+    } cases[] = {
+        {"full access", {}, true, true, true, true},
+        {"38 read only", {{38, alReadOnly}}, false, true, true, true},
+        {"39 none", {{39, alNone}}, true, false, true, true},
+        {"40 read only", {{40, alReadOnly}}, true, true, false, true},
+        {"41 none", {{41, alNone}}, true, true, true, false},
+        {"read-only user", {{38, 1}, {39, 1}, {40, 1}, {41, 1}}, false, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        TFakeBackend backend;
+        TVolby d(backend, Levels(c.Levels));
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Volby"));
+        EXPECT_EQ(d.pgcSettings->currentWidget(), d.tabLocal);
+        EXPECT_EQ(TabShown(d, d.tabData), c.Data);
+        EXPECT_EQ(TabShown(d, d.tabAppearance), c.Appearance);
+        EXPECT_TRUE(TabShown(d, d.tabFinances));
+        EXPECT_EQ(d.pnlOrganization->isEnabled(), c.Organization);
+        EXPECT_EQ(d.edtArrivalPlace->isEnabled(), c.Organization);
+        EXPECT_EQ(d.edtDepartPlace->isEnabled(), c.Organization);
+        EXPECT_EQ(d.lstYears->isEnabled(), c.Term);
+        EXPECT_EQ(d.edtFirstOpenDate->isEnabled(), c.Term);
+        EXPECT_EQ(d.edtTermDesc->isEnabled(), c.Term);
+    }
+}
+
+TEST(OptionsDialog, LoadsAndCommitsInOrder)
+{
+    TRecordingPrompter prompter;
+    TFakeBackend backend;
+    TVolby d(backend, Levels({}));
+    EXPECT_EQ(d.lstYears->count(), 3);
+    EXPECT_EQ(d.lstYears->currentRow(), 1);
+    EXPECT_EQ(d.edtFirstOpenDate->text(), QStringLiteral("01.01.2026"));
+    EXPECT_TRUE(d.rbNone->isChecked());
+    EXPECT_FALSE(d.edtFileName->isEnabled());
+    d.show();
+    d.lstYears->setCurrentRow(2);
+    d.edtOrganization->setText("Aeroklub Horní Lhota");
+    d.edtPassword->setText("heslo");
+    QTest::mouseClick(d.Button1, Qt::LeftButton);
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_TRUE(prompter.Texts.isEmpty());
+    EXPECT_EQ(backend.Log, QStringList({"picture ", "save", "first term 3", "term 2026",
+                                        "data dir /srv/volarion heslo",
+                                        "panel Aeroklub Horní Lhota", "currency apply"}));
+    EXPECT_EQ(backend.Saved.FirstOpenDate, QDate(2026, 1, 1));
+    EXPECT_EQ(backend.Saved.VatRateBasic, 21);
+    EXPECT_EQ(backend.Saved.ArrivalPlace, QStringLiteral("LKDL"));
+}
+
+TEST(OptionsDialog, RefusalsKeepDialogOpen)
+{
+    TRecordingPrompter prompter;
+    struct {
+        const char* What;
+        std::function<void(TVolby&, TFakeBackend&)> Setup;
+        const char* Error;
+        bool Writes;   // whether anything was saved before the refusal
+    } cases[] = {
+        {"bad date", [](TVolby& d, TFakeBackend&) { d.edtFirstOpenDate->setText("31.02.2026"); },
+         "Pole První otevřené datum pro editaci v aktuálním roce nemá korektní hodnotu", false},
+        {"empty period name", [](TVolby& d, TFakeBackend&) { d.edtTermDesc->clear(); },
+         "Hodnota pole \"Popis období\" je vyžadována", false},
+        {"picture", [](TVolby& d, TFakeBackend& b) {
+             b.PictureLoads = false;
+             d.rbPicture->setChecked(true);
+             d.edtFileName->setText("/tmp/nic.bmp");
+         }, "Obrázek se nepodařilo nastavit", false},
+        {"login", [](TVolby&, TFakeBackend& b) { b.LoginError = "Uživatel není evidován jako databázový uživatel"; },
+         "Uživatel není evidován jako databázový uživatel", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        prompter.Texts.clear();
+        TFakeBackend backend;
+        TVolby d(backend, Levels({}));
+        d.show();
+        c.Setup(d, backend);
+        QTest::mouseClick(d.Button1, Qt::LeftButton);
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(prompter.Texts, QStringList{QString::fromUtf8(c.Error)});
+        EXPECT_EQ(backend.Log.contains("save"), c.Writes);
+    }
+}
+
+TEST(OptionsDialog, LeavingFinancesNeedsBothRates)
+{
+    TRecordingPrompter prompter;
+    TFakeBackend backend;
+    TVolby d(backend, Levels({}));
+    d.show();
+    d.pgcSettings->setCurrentWidget(d.tabFinances);
+    d.edtVatRateBasic->clear();
+    d.pgcSettings->setCurrentWidget(d.tabLocal);
+    EXPECT_EQ(d.pgcSettings->currentWidget(), d.tabFinances);
+    EXPECT_EQ(prompter.Texts, QStringList{"Pole Základní sazba DPH musí mít hodnotu"});
+    EXPECT_EQ(prompter.Kinds.value(0), TMsgKind::Warning);
+
+    // OK on the page refuses silently after the same warning.
+    prompter.Texts.clear();
+    QTest::mouseClick(d.Button1, Qt::LeftButton);
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(prompter.Texts, QStringList{"Pole Základní sazba DPH musí mít hodnotu"});
+
+    d.edtVatRateBasic->setText("21");
+    d.pgcSettings->setCurrentWidget(d.tabDualCurrency);
+    EXPECT_EQ(d.pgcSettings->currentWidget(), d.tabDualCurrency);
+    d.pgcSettings->setCurrentWidget(d.tabLocal);
+    EXPECT_EQ(backend.Log.count("currency open"), 1);
+}
+
+TEST(OptionsDialog, InitialConfiguration)
+{
+    TRecordingPrompter prompter;
+    TFakeBackend backend;
+    backend.DataDirOpen = false;
+    backend.Stored.FirstOpenDate = QDate();
+    TVolby d(backend, [](int) { return int(alNone); });   // nobody is logged in yet
+    EXPECT_TRUE(d.IsInitialConfig());
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("Počáteční konfigurace"));
+    EXPECT_EQ(d.pgcSettings->currentWidget(), d.tabData);
+    EXPECT_TRUE(TabShown(d, d.tabData));
+    EXPECT_FALSE(TabShown(d, d.tabLocal));
+    EXPECT_FALSE(TabShown(d, d.tabAppearance));
+    EXPECT_EQ(d.lstYears->count(), 0);
+    EXPECT_EQ(d.bedtRootDataDir->text(), QDir::toNativeSeparators(QCoreApplication::applicationDirPath()));
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    EXPECT_EQ(QApplication::focusWidget(), d.edtPassword);
+    d.bedtRootDataDir->setText("/srv/klub");
+    d.edtPassword->setText("heslo");
+    QTest::mouseClick(d.Button1, Qt::LeftButton);
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_TRUE(prompter.Texts.isEmpty());
+    EXPECT_FALSE(backend.Log.contains("first term 1"));
+    EXPECT_TRUE(backend.Log.contains("data dir /srv/klub heslo"));
+    EXPECT_FALSE(backend.Saved.FirstOpenDate.isValid());
+}
