@@ -129,6 +129,8 @@ inline constexpr char SValueRequired[] = "Value required for %s";
 inline constexpr char SKeyNameCaption[] = "Key Name";
 inline constexpr char SCannotOpenKey[] = "Cannot open key %s";
 inline constexpr char SInstanceParamNotFound[] = "Item %s not found in InstanceParameter %s";
+inline constexpr char SStoredStateDamaged[] = "Uložené nastavení okna je poškozené";
+inline constexpr char SComponentStreamDamaged[] = "Uložené vlastnosti komponenty %s jsou poškozené";
 
 // Accounts and finance
 inline constexpr char SDocumentNotSplitQuestion[] = "Doklad %s není rozpočítán na žádné konto. Přeskočit?";

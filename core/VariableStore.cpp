@@ -158,8 +158,7 @@ void ReadComponentStream(const QByteArray& bytes, QObject* component)
 {
     if (bytes.isEmpty())
         return;
-    const auto damaged = [&] { return Exception(Format("Uložené vlastnosti komponenty %s jsou poškozené",
-                                                       component->objectName())); };
+    const auto damaged = [&] { return Exception(Format(SComponentStreamDamaged, component->objectName())); };
     if (!bytes.startsWith(StreamSignature))
         throw damaged();
     QDataStream in(bytes.mid(4));
