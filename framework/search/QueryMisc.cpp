@@ -342,7 +342,7 @@ QString TSQLStatement::GetSQL() const
             if (!(first && !OwnWhere))
                 seg += QStringLiteral(" AND ");
             first = false;
-            seg += MasterKey + u'.' + Quoted(s.LinkField) + QStringLiteral(" IN (") + s.Statement->GetSQL()
+            seg += MasterKey + u'.' + Quoted(s.LinkField) + QStringLiteral(" IN (") + s.Statement->GetSQL().trimmed()
                 + QStringLiteral(") ");
         }
         t.insert(at, seg);
