@@ -120,6 +120,13 @@ TEST(SearchCondSQLAdaptor, IntervalNegatedAndOrSubLists)
         EXPECT_EQ(m.Query.FilterParams()[0], (TSqlParam{"VLSC1", qlonglong(3)}));
     }
     {
+        // A sub-list whose members are all inactive adds nothing.
+        Module m;
+        TSearchElementList* l = m.List("Skupina", false);
+        m.Cond(*l, "a", m.Kniha, "Pocet", 0, QStringLiteral("3"))->Active = false;
+        EXPECT_EQ(m.Run(), QStringLiteral("SELECT KNIHA.DOKLAD,KNIHA.POPIS FROM KNIHA") + Tail);
+    }
+    {
         // A negated member of a sub-list is refused; the gathered filter is still built.
         Module m;
         TSearchElementList* l = m.List("Skupina", false);
