@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/Exception.h"
 // The search condition set: a tree of named conditions and lists with Active and Negation
 // flags, the walker that visits it, and the bases of its consumers and of its store.
 #include <QByteArray>
@@ -11,17 +12,11 @@
 #include <vector>
 
 // Error of the search-condition machinery; carries the user text.
-class ESearchError : public std::exception {
+class ESearchError : public Exception {
 public:
-    explicit ESearchError(const QString& message) : Msg(message), Utf8(message.toUtf8()) {}
-    const QString& Message() const { return Msg; }
-    const char* what() const noexcept override { return Utf8.constData(); }
-private:
-    QString Msg;
-    QByteArray Utf8;
+    using Exception::Exception;
 };
 
-// An element of a sub-list is not of the kind a panel expects.
 class EInvalidElement : public ESearchError {
 public:
     using ESearchError::ESearchError;
