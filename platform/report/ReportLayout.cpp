@@ -342,16 +342,24 @@ private:
     }
     std::unique_ptr<TNode> Function(const QString& name)
     {
+        if (name == QLatin1String("param")) {
+            // Param(Name), Param('Name') or Param(1)
+            const qsizetype end = S.indexOf(u')', P);
+            if (end < 0) Error();
+            QString key = S.mid(P, end - P).trimmed();
+            P = end + 1;
+            if (key.size() >= 2 && (key[0] == u'\'' || key[0] == u'"') && key.back() == key[0])
+                key = key.mid(1, key.size() - 2);
+            bool isIndex = false;
+            const qint64 index = key.toLongLong(&isIndex);
+            return Const(isIndex ? ParamValue(index) : ParamValue(key));
+        }
         std::vector<std::unique_ptr<TNode>> args;
         if (!Eat(QLatin1String(")"))) {
             do args.push_back(Comparison()); while (Eat(QLatin1String(",")));
             if (!Eat(QLatin1String(")"))) Error();
         }
         auto n = std::make_unique<TNode>();
-        if (name == QLatin1String("param") && args.size() == 1 && args[0]->Kind == Op::Const) {
-            n->Value = ParamValue(args[0]->Value);
-            return n;
-        }
         if ((name == QLatin1String("sum") && args.size() == 1) || (name == QLatin1String("count") && args.size() <= 1)) {
             n->Kind = name == QLatin1String("sum") ? Op::Sum : Op::Count;
             TAccumulator acc;
