@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QPrinter>
 #include <QProcess>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -222,6 +223,16 @@ TEST(ReportRender, PageRangeIsHonoured)
         for (int i = 0; i < pages.size(); ++i)
             EXPECT_TRUE(pages[i].contains(c.Pages[i])) << c.Pages[i].toStdString();
     }
+    // The printer path takes the same range.
+    d.Report.FirstPage = 2;
+    d.Report.LastPage = 2;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.File("printer.pdf"));
+    d.Report.PrintTo(printer);
+    const QString printed = PdfText(dir.File("printer.pdf"));
+    EXPECT_EQ(printed.count('\f'), 1);
+    EXPECT_TRUE(printed.contains("Strana 2 z 3"));
 }
 
 TEST(ReportExport, PageFilesAreNumberedWithoutGaps)
