@@ -71,6 +71,7 @@ protected:
             if (!band.Name.isEmpty()) caption += QStringLiteral(": ") + band.Name;
             p.fillRect(QRect(0, top - Caption, width, Caption), b == Band ? QColor(180, 200, 235) : QColor(215, 215, 215));
             p.setPen(Qt::black);
+            p.setFont(font());
             p.drawText(QRect(4, top - Caption, width - 8, Caption), Qt::AlignVCenter, caption);
             p.fillRect(QRect(0, top, width, Px(band.Height)), Qt::white);
             p.setPen(QPen(QColor(160, 160, 160), 1, Qt::DashLine));
