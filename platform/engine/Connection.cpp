@@ -366,7 +366,7 @@ QString Connection::SchemaFor(const QString& alias)
     const QString dir = db.Path();
     if (dir == DirPath)
         return QString();
-    const QString schema = db.Alias();
+    const QString schema = QStringLiteral("vl_") + db.Alias(); // "temp" is SQLite's own
     const auto it = Attached.constFind(schema.toLower());
     if (it != Attached.constEnd() && it.value() == dir)
         return schema;
