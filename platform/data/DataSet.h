@@ -207,6 +207,8 @@ protected:
     bool RecordInView(const TRecord& rec);
     void SetState(TDataSetState state);
     std::vector<QVariant>& EditBuffer() { return EditBuf; }
+    int ViewIndex(int pos) const { return View[size_t(pos)]; }
+    static int SlotOf(const TField& f) { return f.Slot; }
 
 private:
     friend class RowScope;
