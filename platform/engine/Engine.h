@@ -7,6 +7,7 @@
 #include "platform/engine/TableDef.h"
 #include <QHash>
 #include <QStringList>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -61,6 +62,7 @@ public:
 
 private:
     friend class Engine;
+    friend class Database;
     explicit Session(Engine& owner);
     void TakeDirLocks(const QString& dir);
     void ReleaseDirLocks(const QString& dir);
@@ -73,7 +75,7 @@ private:
     QStringList Passwords;
     std::unique_ptr<LockFile> RegistryLock;
     std::unique_ptr<LockFile> PrivateLock;
-    QHash<QString, std::vector<std::unique_ptr<LockFile>>> DirLocks; // dir -> held lock files
+    std::map<QString, std::vector<std::unique_ptr<LockFile>>> DirLocks; // dir -> held lock files
     QHash<QString, int> DirUse;
 };
 
@@ -179,10 +181,18 @@ public:
 private:
     friend class Engine;
     friend class Connection;
+    friend class Session;
     Database(Engine& owner, const QString& alias);
     void Connect();
     void Disconnect();
     int64_t TxnTag() const;
+    const TableDef& CachedDef(const QString& table);
+    QList<TableDef> CatalogDefs() const;
+    void DropTriggers(const QString& table);
+    void BuildTable(const TableDef& def, const QString& sqlName, bool withIndexes);
+    void FinishTable(const TableDef& def);
+    void CheckExclusive(const QString& table);
+    void Reindex(const TableDef& def);
 
     Engine& Owner;
     QString AliasName;
@@ -191,7 +201,10 @@ private:
     bool Temporary = false;
     std::shared_ptr<Connection> Conn;
     int64_t TxnId = 0;
+    bool TxnDirty = false;
     QHash<int, QString> TableUses;
+    QHash<QString, TableDef> Defs;
+    int64_t DefsVersion = -1;
 };
 
 class Engine {
@@ -236,6 +249,7 @@ private:
     friend class Session;
     friend class Connection;
     std::shared_ptr<Connection> ConnectionFor(const QString& dir);
+    static Connection& Need(Database& db);
 
     std::unique_ptr<Session> DefaultSession;
     std::vector<std::unique_ptr<Database>> Databases;

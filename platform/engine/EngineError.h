@@ -24,6 +24,7 @@ constexpr int InTransaction = 10254;    // transaction already open
 constexpr int DatabaseMissing = 10025;  // unknown alias or directory
 constexpr int Corrupt = 8961;           // damaged file
 constexpr int AccessDenied = 10498;     // protected table without its password
+constexpr int RecordDeleted = 8708;     // the row was deleted meanwhile
 constexpr int General = 13059;          // any other engine or SQL error
 } // namespace Code
 
