@@ -252,7 +252,7 @@ void TTable::InternalEdit(TRecord& current)
     if (fresh.empty()) {
         db.UnlockRecord(Def.Name, current.Id);
         Locked = -1;
-        throw engine::EEngineError(8708 /* record deleted meanwhile */, QStringLiteral("Record/Key deleted."));
+        throw engine::EEngineError(engine::Code::RecordDeleted, QStringLiteral("Record/Key deleted."));
     }
     current.Values = std::move(fresh.front().Values);
 }
