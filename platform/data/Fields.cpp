@@ -1,0 +1,528 @@
+#include "platform/data/Fields.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/DbExceptions.h"
+#include <QHash>
+#include <cmath>
+
+TFormatSettings& FormatSettings()
+{
+    static TFormatSettings settings;
+    return settings;
+}
+
+QStringList SplitFieldNames(const QString& names)
+{
+    QStringList out;
+    for (const QString& part : names.split(';'))
+        if (!part.trimmed().isEmpty())
+            out << part.trimmed();
+    return out;
+}
+
+namespace {
+
+// Numbers in text: "1 234,5", "-0.25"; blanks and both decimal marks accepted.
+bool ParseNumberText(QString s, double& out)
+{
+    s.remove(' ');
+    s.remove(QChar(0x00A0));
+    s.replace(',', '.');
+    bool ok = false;
+    out = s.toDouble(&ok);
+    return ok;
+}
+
+// A number format such as "#,##0.00 Kč", parsed once.
+struct NumFormat {
+    QString Prefix, Suffix;
+    bool Group = false;
+    int MinInt = 0, MinDec = 0, MaxDec = 0;
+    bool Valid = false;
+};
+
+const NumFormat& ParsedFormat(const QString& format)
+{
+    static QHash<QString, NumFormat> cache;
+    auto it = cache.constFind(format);
+    if (it != cache.constEnd())
+        return *it;
+    NumFormat nf;
+    const QString f = format.section(';', 0, 0);
+    qsizetype first = -1, last = -1;
+    for (qsizetype i = 0; i < f.size(); ++i)
+        if (f[i] == '0' || f[i] == '#') { if (first < 0) first = i; last = i; }
+    auto literal = [](QString t) { t.remove('"'); t.remove('\''); return t; };
+    if (first >= 0) {
+        nf.Valid = true;
+        nf.Prefix = literal(f.left(first));
+        nf.Suffix = literal(f.mid(last + 1));
+        const QString core = f.mid(first, last - first + 1);
+        nf.Group = core.contains(',');
+        const qsizetype dot = core.indexOf('.');
+        const QString intPart = dot < 0 ? core : core.left(dot);
+        const QString decPart = dot < 0 ? QString() : core.mid(dot + 1);
+        nf.MinInt = int(intPart.count('0'));
+        nf.MinDec = int(decPart.count('0'));
+        nf.MaxDec = int(decPart.count('0') + decPart.count('#'));
+    } else {
+        nf.Prefix = f;
+    }
+    return *cache.insert(format, nf);
+}
+
+// "-1234.50" (already rounded to the format's decimals) laid out by the format.
+QString ApplyNumberFormat(const NumFormat& nf, const QString& plain)
+{
+    if (!nf.Valid)
+        return nf.Prefix;
+    const bool negative = plain.startsWith('-');
+    const qsizetype dot = plain.indexOf('.');
+    const qsizetype b = negative ? 1 : 0;
+    QString whole = plain.mid(b, (dot < 0 ? plain.size() : dot) - b);
+    QString frac = dot < 0 ? QString() : plain.mid(dot + 1);
+    while (frac.size() > nf.MinDec && frac.endsWith('0'))
+        frac.chop(1);
+    if (whole == QLatin1String("0") && nf.MinInt == 0)
+        whole.clear();
+    while (whole.size() < nf.MinInt)
+        whole.prepend('0');
+    if (nf.Group) {
+        const QChar sep = FormatSettings().ThousandSeparator;
+        for (qsizetype i = whole.size() - 3; i > 0; i -= 3)
+            whole.insert(i, sep);
+    }
+    QString out;
+    out.reserve(nf.Prefix.size() + whole.size() + frac.size() + nf.Suffix.size() + 2);
+    out += nf.Prefix;
+    bool nonZero = false;
+    for (QChar c : plain) if (c >= '1' && c <= '9') { nonZero = true; break; }
+    if (negative && nonZero) out += '-';
+    out += whole;
+    if (!frac.isEmpty()) { out += FormatSettings().DecimalSeparator; out += frac; }
+    out += nf.Suffix;
+    return out;
+}
+
+QString FormatDouble(const QString& format, double v)
+{
+    const NumFormat& nf = ParsedFormat(format);
+    return ApplyNumberFormat(nf, QString::number(v, 'f', nf.MaxDec));
+}
+
+QString FormatCurrency(const QString& format, Currency c)
+{
+    const NumFormat& nf = ParsedFormat(format);
+    const int decimals = std::min(nf.MaxDec, 4);
+    if (!nf.Valid || nf.MinDec != decimals || nf.MinInt > 1 || decimals == 0)
+        return ApplyNumberFormat(nf, c.ToString(decimals));
+    // The common money layout, written straight from the raw amount.
+    int64_t scale = 1;
+    for (int i = decimals; i < 4; ++i) scale *= 10;
+    int64_t v = c.RoundToStep(scale).ToRaw() / scale;
+    const bool negative = v < 0;
+    uint64_t u = negative ? uint64_t(-v) : uint64_t(v);
+    char16_t buf[48];
+    int pos = 48;
+    for (int i = 0; i < decimals; ++i) { buf[--pos] = char16_t('0' + u % 10); u /= 10; }
+    buf[--pos] = char16_t(FormatSettings().DecimalSeparator.unicode());
+    const char16_t sep = char16_t(FormatSettings().ThousandSeparator.unicode());
+    int digits = 0;
+    do {
+        if (nf.Group && digits > 0 && digits % 3 == 0) buf[--pos] = sep;
+        buf[--pos] = char16_t('0' + u % 10);
+        u /= 10;
+        ++digits;
+    } while (u > 0);
+    if (negative) buf[--pos] = u'-';
+    QString out;
+    out.reserve(nf.Prefix.size() + (48 - pos) + nf.Suffix.size());
+    out += nf.Prefix;
+    out.append(QStringView(buf + pos, 48 - pos));
+    out += nf.Suffix;
+    return out;
+}
+
+QString FormatDate(const QDate& d, const QString& qtFormat)
+{
+    if (qtFormat == QLatin1String("dd.MM.yyyy") && d.isValid() && d.year() > 0 && d.year() < 10000) {
+        int y = 0, m = 0, day = 0;
+        d.getDate(&y, &m, &day);
+        const char buf[] = {char('0' + day / 10), char('0' + day % 10), '.', char('0' + m / 10), char('0' + m % 10), '.',
+                            char('0' + y / 1000), char('0' + y / 100 % 10), char('0' + y / 10 % 10), char('0' + y % 10)};
+        return QString::fromLatin1(buf, 10);
+    }
+    return d.toString(qtFormat);
+}
+
+// Date formats as module code writes them ("dd.mm.yyyy hh:nn") in Qt's letters.
+QString QtDateFormat(const QString& f)
+{
+    QString out;
+    bool afterHour = false;
+    for (int i = 0; i < f.size(); ++i) {
+        const QChar c = f[i];
+        const QChar l = c.toLower();
+        if (c == '"' || c == '\'') {
+            const int end = f.indexOf(c, i + 1);
+            out += '\'' + f.mid(i + 1, end < 0 ? -1 : end - i - 1) + '\'';
+            i = end < 0 ? int(f.size()) : end;
+            continue;
+        }
+        if (l == 'm') { out += afterHour ? QChar('m') : QChar('M'); continue; }
+        if (l == 'n') { out += 'm'; afterHour = false; continue; }
+        if (l == 'h') { out += 'H'; afterHour = true; continue; }
+        if (l == 'd' || l == 'y' || l == 's' || l == 'z') { out += l; if (l != 'd' && l != 'y') afterHour = false; continue; }
+        if (c == '/') { out += '.'; continue; }
+        if (c.isLetter()) { out += '\'' + QString(c) + '\''; continue; }
+        out += c;
+    }
+    return out;
+}
+
+QString PlainNumber(double v)
+{
+    QString s = QString::number(v, 'g', 15);
+    if (s.contains('e'))
+        s = QString::number(v, 'f', 6);
+    return s;
+}
+
+QString CurrencyPlain(Currency c)
+{
+    QString s = c.ToString(4);
+    while (s.contains('.') && s.endsWith('0'))
+        s.chop(1);
+    if (s.endsWith('.'))
+        s.chop(1);
+    return s;
+}
+
+} // namespace
+
+TField::TField(TFieldType type, const QString& name, int size) : Name(name), Type(type), FSize(size) {}
+TField::~TField() = default;
+
+std::unique_ptr<TField> CreateField(TFieldType type, const QString& name, int size)
+{
+    switch (type) {
+    case TFieldType::String: return std::make_unique<TStringField>(name, size);
+    case TFieldType::SmallInt: return std::make_unique<TSmallintField>(name);
+    case TFieldType::Integer: return std::make_unique<TIntegerField>(name);
+    case TFieldType::AutoInc: return std::make_unique<TAutoIncField>(name);
+    case TFieldType::Float: return std::make_unique<TFloatField>(name);
+    case TFieldType::Currency: return std::make_unique<TCurrencyField>(name);
+    case TFieldType::Bcd: return std::make_unique<TBCDField>(name);
+    case TFieldType::Date: return std::make_unique<TDateField>(name);
+    case TFieldType::Time: return std::make_unique<TTimeField>(name);
+    case TFieldType::DateTime: return std::make_unique<TDateTimeField>(name);
+    case TFieldType::Boolean: return std::make_unique<TBooleanField>(name);
+    case TFieldType::Memo: return std::make_unique<TMemoField>(name);
+    case TFieldType::Blob: case TFieldType::Graphic: return std::make_unique<TBlobField>(name, type);
+    default: return std::make_unique<TField>(type, name, size);
+    }
+}
+
+bool TField::IsNumeric() const
+{
+    switch (Type) {
+    case TFieldType::SmallInt: case TFieldType::Integer: case TFieldType::AutoInc:
+    case TFieldType::Float: case TFieldType::Currency: case TFieldType::Bcd: return true;
+    default: return false;
+    }
+}
+
+int TField::DisplayWidth() const
+{
+    if (Width > 0)
+        return Width;
+    switch (Type) {
+    case TFieldType::String: return FSize > 0 ? FSize : 20;
+    case TFieldType::SmallInt: return 6;
+    case TFieldType::Integer: case TFieldType::AutoInc: return 10;
+    case TFieldType::Float: case TFieldType::Bcd: case TFieldType::Currency: return 12;
+    case TFieldType::Date: return 10;
+    case TFieldType::Time: return 8;
+    case TFieldType::DateTime: return 18;
+    case TFieldType::Boolean: return 5;
+    default: return 10;
+    }
+}
+
+void TField::BadValue(const QString& text) const
+{
+    DatabaseError(QString::fromLatin1(DbText::InvalidValue).arg(text, DisplayName()));
+}
+
+QVariant TField::Convert(const QVariant& v) const
+{
+    if (!v.isValid() || v.isNull())
+        return {};
+    const int vt = v.typeId();
+    const bool isText = vt == QMetaType::QString;
+    const QString text = isText ? v.toString() : QString();
+    if (isText && Type != TFieldType::String && Type != TFieldType::Memo && text.trimmed().isEmpty())
+        return {};
+    switch (Type) {
+    case TFieldType::String: case TFieldType::Memo: {
+        QString s;
+        if (vt == QMetaType::Bool) s = v.toBool() ? QStringLiteral("T") : QStringLiteral("F");
+        else if (vt == qMetaTypeId<Currency>()) s = CurrencyPlain(v.value<Currency>());
+        else s = v.toString();
+        if (s.isEmpty())
+            return {};
+        if (Type == TFieldType::String && FSize > 0 && s.size() > FSize)
+            s.truncate(FSize);
+        return s;
+    }
+    case TFieldType::SmallInt: case TFieldType::Integer: case TFieldType::AutoInc: {
+        if (isText) {
+            bool ok = false;
+            const qint64 n = text.trimmed().toLongLong(&ok);
+            if (!ok) BadValue(text);
+            return n;
+        }
+        if (vt == QMetaType::Double || vt == QMetaType::Float) return qint64(std::llround(v.toDouble()));
+        if (vt == qMetaTypeId<Currency>()) return qint64(std::llround(v.value<Currency>().ToDouble()));
+        bool ok = false;
+        const qint64 n = v.toLongLong(&ok);
+        if (!ok) BadValue(v.toString());
+        return n;
+    }
+    case TFieldType::Float: case TFieldType::Bcd: {
+        double d = 0;
+        if (isText) { if (!ParseNumberText(text, d)) BadValue(text); return d; }
+        if (vt == qMetaTypeId<Currency>()) return v.value<Currency>().ToDouble();
+        bool ok = false;
+        d = v.toDouble(&ok);
+        if (!ok) BadValue(v.toString());
+        return d;
+    }
+    case TFieldType::Currency: {
+        if (vt == qMetaTypeId<Currency>()) return v;
+        Currency c;
+        if (isText) { if (!Currency::TryParse(text, c)) BadValue(text); return QVariant::fromValue(c); }
+        if (vt == QMetaType::Double || vt == QMetaType::Float) return QVariant::fromValue(Currency::FromDouble(v.toDouble()));
+        bool ok = false;
+        const qint64 n = v.toLongLong(&ok);
+        if (!ok) BadValue(v.toString());
+        return QVariant::fromValue(Currency::FromInt(n));
+    }
+    case TFieldType::Date: {
+        if (vt == QMetaType::QDate) return v;
+        if (vt == QMetaType::QDateTime) return v.toDateTime().date();
+        if (isText) {
+            const QString t = text.trimmed();
+            for (const char* f : {"d.M.yyyy", "d.M.yy", "yyyy-MM-dd"}) {
+                QDate d = QDate::fromString(t, QString::fromLatin1(f));
+                if (d.isValid()) {
+                    if (QLatin1String(f) == QLatin1String("d.M.yy")) d = d.addYears(100 * ((d.year() < 1950) ? 1 : 0));
+                    return d;
+                }
+            }
+            BadValue(text);
+        }
+        BadValue(v.toString());
+    }
+    case TFieldType::Time: {
+        if (vt == QMetaType::QTime) return v;
+        if (vt == QMetaType::QDateTime) return v.toDateTime().time();
+        if (isText) {
+            const QString t = text.trimmed();
+            for (const char* f : {"H:mm:ss", "H:mm", "H:mm:ss.zzz"}) {
+                const QTime tm = QTime::fromString(t, QString::fromLatin1(f));
+                if (tm.isValid()) return tm;
+            }
+            BadValue(text);
+        }
+        BadValue(v.toString());
+    }
+    case TFieldType::DateTime: {
+        if (vt == QMetaType::QDateTime) return v;
+        if (vt == QMetaType::QDate) return QDateTime(v.toDate(), QTime(0, 0));
+        if (isText) {
+            const QString t = text.trimmed();
+            for (const char* f : {"d.M.yyyy H:mm:ss", "d.M.yyyy H:mm", "d.M.yyyy", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss"}) {
+                QDateTime dt = QDateTime::fromString(t, QString::fromLatin1(f));
+                if (dt.isValid()) return dt;
+            }
+            BadValue(text);
+        }
+        BadValue(v.toString());
+    }
+    case TFieldType::Boolean: {
+        if (vt == QMetaType::Bool) return v;
+        if (isText) {
+            const QString t = text.trimmed().toUpper();
+            if (t == QLatin1String("T") || t == QLatin1String("TRUE")) return true;
+            if (t == QLatin1String("F") || t == QLatin1String("FALSE")) return false;
+            BadValue(text);
+        }
+        return v.toLongLong() != 0;
+    }
+    case TFieldType::Blob: case TFieldType::Graphic:
+        if (vt == QMetaType::QByteArray) return v;
+        if (isText) return text.toUtf8();
+        return v.toByteArray();
+    default:
+        return v;
+    }
+}
+
+QString TField::FormatValue(const QVariant& v, bool display) const
+{
+    if (!v.isValid() || v.isNull())
+        return {};
+    const QString& fmt = display ? DisplayFormat : (EditFormat.isEmpty() ? QString() : EditFormat);
+    const QChar dec = FormatSettings().DecimalSeparator;
+    switch (Type) {
+    case TFieldType::String: case TFieldType::Memo: return v.toString();
+    case TFieldType::SmallInt: case TFieldType::Integer: case TFieldType::AutoInc:
+        return fmt.isEmpty() ? QString::number(v.toLongLong()) : FormatDouble(fmt, double(v.toLongLong()));
+    case TFieldType::Float: case TFieldType::Bcd: {
+        if (!fmt.isEmpty()) return FormatDouble(fmt, v.toDouble());
+        return PlainNumber(v.toDouble()).replace('.', dec);
+    }
+    case TFieldType::Currency: {
+        const Currency c = v.value<Currency>();
+        if (!fmt.isEmpty()) return FormatCurrency(fmt, c);
+        if (display) { static const QString money = QStringLiteral("#,##0.00"); return FormatCurrency(money, c); }
+        return CurrencyPlain(c).replace('.', dec);
+    }
+    case TFieldType::Date:
+        return FormatDate(v.toDate(), fmt.isEmpty() ? FormatSettings().ShortDateFormat : QtDateFormat(fmt));
+    case TFieldType::Time:
+        return v.toTime().toString(fmt.isEmpty() ? FormatSettings().LongTimeFormat : QtDateFormat(fmt));
+    case TFieldType::DateTime: {
+        const QDateTime dt = v.toDateTime();
+        if (!fmt.isEmpty()) return dt.toString(QtDateFormat(fmt));
+        QString s = FormatDate(dt.date(), FormatSettings().ShortDateFormat);
+        if (dt.time() != QTime(0, 0))
+            s += ' ' + dt.time().toString(FormatSettings().LongTimeFormat);
+        return s;
+    }
+    case TFieldType::Boolean: return v.toBool() ? QStringLiteral("T") : QStringLiteral("F");
+    case TFieldType::Blob: case TFieldType::Graphic: return QString::fromUtf8(v.toByteArray());
+    default: return v.toString();
+    }
+}
+
+QVariant TField::Value() const
+{
+    if (Validating)
+        return *Validating;
+    return Owner ? Owner->FieldData(*this) : QVariant();
+}
+
+bool TField::IsNull() const
+{
+    if (Validating)
+        return Validating->isNull();
+    return !Owner || Owner->FieldData(*this).isNull();
+}
+
+void TField::SetValue(const QVariant& value)
+{
+    if (!Owner)
+        DatabaseError(QStringLiteral("Field '%1' has no dataset").arg(Name));
+    Owner->SetFieldData(*this, Convert(value));
+}
+
+QString TField::AsString() const { return FormatValue(Value(), false).replace(QChar(0x00A0), QString()); }
+void TField::SetAsString(const QString& text) { SetValue(text); }
+
+qint64 TField::AsLargeInt() const
+{
+    const QVariant v = Value();
+    if (v.isNull()) return 0;
+    if (Type == TFieldType::Currency) return qint64(std::llround(v.value<Currency>().ToDouble()));
+    if (v.typeId() == QMetaType::QString) { bool ok = false; const qint64 n = v.toString().trimmed().toLongLong(&ok); if (!ok) BadValue(v.toString()); return n; }
+    return v.toLongLong();
+}
+
+double TField::AsFloat() const
+{
+    const QVariant v = Value();
+    if (v.isNull()) return 0;
+    if (Type == TFieldType::Currency) return v.value<Currency>().ToDouble();
+    if (v.typeId() == QMetaType::QString) { double d = 0; if (!ParseNumberText(v.toString(), d)) BadValue(v.toString()); return d; }
+    return v.toDouble();
+}
+
+Currency TField::AsCurrency() const
+{
+    const QVariant v = Value();
+    if (v.isNull()) return {};
+    if (Type == TFieldType::Currency) return v.value<Currency>();
+    if (Type == TFieldType::Float || Type == TFieldType::Bcd) return Currency::FromDouble(v.toDouble());
+    if (v.typeId() == QMetaType::QString) { Currency c; if (!Currency::TryParse(v.toString(), c)) BadValue(v.toString()); return c; }
+    return Currency::FromInt(v.toLongLong());
+}
+
+void TField::SetAsCurrency(Currency v)
+{
+    if (Type == TFieldType::Currency) SetValue(QVariant::fromValue(v));
+    else if (IsNumeric()) SetValue(v.ToDouble());
+    else SetValue(QVariant::fromValue(v));
+}
+
+bool TField::AsBoolean() const
+{
+    const QVariant v = Value();
+    if (v.isNull()) return false;
+    if (v.typeId() == QMetaType::QString) return v.toString().trimmed().toUpper() == QLatin1String("T");
+    return v.toBool();
+}
+
+QDateTime TField::AsDateTime() const
+{
+    const QVariant v = Value();
+    if (v.isNull()) return {};
+    if (v.typeId() == QMetaType::QDate) return QDateTime(v.toDate(), QTime(0, 0));
+    if (v.typeId() == QMetaType::QTime) return QDateTime(QDate(1899, 12, 30), v.toTime());
+    if (v.typeId() == QMetaType::QString) {
+        const QVariant d = CreateField(TFieldType::DateTime, Name)->Convert(v);
+        return d.toDateTime();
+    }
+    return v.toDateTime();
+}
+
+QByteArray TField::AsBytes() const
+{
+    const QVariant v = Value();
+    return v.typeId() == QMetaType::QString ? v.toString().toUtf8() : v.toByteArray();
+}
+
+QString TField::GetText(bool display) const
+{
+    if (OnGetText) {
+        QString text;
+        OnGetText(const_cast<TField&>(*this), text, display);
+        return text;
+    }
+    return FormatValue(Value(), display);
+}
+
+void TField::SetText(const QString& text)
+{
+    if (OnSetText)
+        OnSetText(*this, text);
+    else
+        SetAsString(text);
+}
+
+void TField::Validate(const QVariant& v)
+{
+    if (!v.isNull() && IsNumeric() && (MinValue.isValid() || MaxValue.isValid())) {
+        const double d = Type == TFieldType::Currency ? v.value<Currency>().ToDouble() : v.toDouble();
+        const bool low = MinValue.isValid() && d < MinValue.toDouble();
+        const bool high = MaxValue.isValid() && d > MaxValue.toDouble();
+        if (low || high)
+            DatabaseError(QString::fromLatin1(DbText::FieldRange)
+                .arg(FormatValue(v, false), DisplayName(), MinValue.toString(), MaxValue.toString()));
+    }
+    if (OnValidate) {
+        Validating = &v;
+        struct Reset { const QVariant*& P; ~Reset() { P = nullptr; } } reset{Validating};
+        OnValidate(*this);
+    }
+}
