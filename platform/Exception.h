@@ -1,0 +1,21 @@
+#pragma once
+// Base of the program's errors: a message only. EAbort ends an operation silently.
+#include <QByteArray>
+#include <QString>
+#include <exception>
+
+class Exception : public std::exception {
+public:
+    explicit Exception(const QString& message) : Text(message), Utf8(message.toUtf8()) {}
+    QString Message() const { return Text; }
+    const char* what() const noexcept override { return Utf8.constData(); }
+
+private:
+    QString Text;
+    QByteArray Utf8;
+};
+
+class EAbort : public Exception {
+public:
+    EAbort() : Exception(QStringLiteral("Operation aborted")) {}
+};

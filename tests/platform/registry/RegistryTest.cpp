@@ -1,0 +1,162 @@
+#include "platform/registry/Registry.h"
+#include "tests/support/TestSupport.h"
+#include <QFile>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace {
+
+class Registry : public ::testing::Test {
+protected:
+    void SetUp() override { registry::SetLocation(Dir.Path()); }
+    void TearDown() override { registry::SetLocation(QString()); }
+    QByteArray HiveText(RegRootKey root)
+    {
+        QFile f(registry::HiveFile(root));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    vltest::TempDir Dir;
+};
+
+TEST_F(Registry, TypedValuesRoundTripThroughTheFile)
+{
+    const QByteArray bin("\x00\x01\xff\"\n", 5);
+    const QDateTime when(QDate(2026, 1, 1), QTime(6, 0));
+    {
+        TRegistry reg(RegRootKey::LocalMachine);
+        ASSERT_TRUE(reg.OpenKey("Software\\Velmora\\Volarion\\Options", true));
+        reg.WriteString("RootDataDir", "D:\\Data \"klub\"\nřádek 2");
+        reg.WriteInteger("VATRateBasic", 21);
+        reg.WriteInteger("Negative", -5);
+        reg.WriteBool("Flag", true);
+        reg.WriteBinary("Blob", bin);
+        reg.WriteFloat("Rate", 0.1);
+        reg.WriteDateTime("FirstOpenDate", when);
+    }
+    TRegistry reg(RegRootKey::LocalMachine);
+    ASSERT_TRUE(reg.OpenKeyReadOnly("\\Software\\Velmora\\Volarion\\Options"));
+    EXPECT_EQ(reg.ReadString("RootDataDir"), "D:\\Data \"klub\"\nřádek 2");
+    EXPECT_EQ(reg.ReadInteger("VATRateBasic"), 21);
+    EXPECT_EQ(reg.ReadInteger("Negative"), -5);
+    EXPECT_TRUE(reg.ReadBool("Flag"));
+    EXPECT_EQ(reg.ReadBinary("Blob"), bin);
+    EXPECT_EQ(reg.ReadFloat("Rate"), 0.1);
+    EXPECT_EQ(reg.ReadDateTime("FirstOpenDate"), when);
+    EXPECT_EQ(reg.GetDataType("VATRateBasic"), RegDataType::DWord);
+    EXPECT_EQ(reg.GetDataType("FirstOpenDate"), RegDataType::Binary);
+    // The file is text a person can read.
+    EXPECT_TRUE(HiveText(RegRootKey::LocalMachine).contains("[Software\\Velmora\\Volarion\\Options]"));
+    EXPECT_TRUE(HiveText(RegRootKey::LocalMachine).contains("\"VATRateBasic\"=dword:21"));
+    // The user hive is another file.
+    EXPECT_FALSE(TRegistry(RegRootKey::CurrentUser).KeyExists("Software"));
+}
+
+TEST_F(Registry, KeysAndValueNamesIgnoreLetterCase)
+{
+    TRegistry reg(RegRootKey::LocalMachine);
+    ASSERT_TRUE(reg.OpenKey("Software\\Velmora\\Volarion\\Components data\\BackUp", true));
+    reg.WriteString("TempDir", "C:\\Tmp");
+    ASSERT_TRUE(reg.OpenKey("\\software\\VELMORA\\Volarion\\Components Data\\backup", false));
+    EXPECT_EQ(reg.ReadString("tempdir"), "C:\\Tmp");
+    reg.WriteString("TEMPDIR", "E:\\Tmp");
+    EXPECT_EQ(reg.GetValueNames(), QStringList{"TempDir"}); // one value, first spelling kept
+    EXPECT_EQ(reg.ReadString("TempDir"), "E:\\Tmp");
+    // Relative paths start at the open key; parents exist.
+    ASSERT_TRUE(reg.OpenKey("\\Software\\Velmora\\Volarion", false));
+    EXPECT_TRUE(reg.KeyExists("components DATA"));
+    ASSERT_TRUE(reg.OpenKey("Components data", false));
+    EXPECT_EQ(reg.GetKeyNames(), QStringList{"BackUp"});
+}
+
+TEST_F(Registry, MissingValuesWrongTypesAndRefusedWrites)
+{
+    TRegistry reg(RegRootKey::CurrentUser);
+    EXPECT_FALSE(reg.OpenKey("Software\\Velmora", false));
+    EXPECT_FALSE(reg.OpenKeyReadOnly("Software\\Velmora"));
+    EXPECT_THROW(reg.WriteString("X", "1"), ERegistryException); // no key open
+    ASSERT_TRUE(reg.OpenKey("Software\\Velmora", true));
+    reg.WriteString("Text", "12");
+    EXPECT_EQ(reg.ReadString("Missing"), QString());
+    EXPECT_THROW(reg.ReadInteger("Missing"), ERegistryException);
+    EXPECT_THROW(reg.ReadBinary("Missing"), ERegistryException);
+    EXPECT_THROW(reg.ReadDateTime("Missing"), ERegistryException);
+    EXPECT_THROW(reg.ReadInteger("Text"), ERegistryException);
+    // Without a leading "\" the path is below the open key.
+    EXPECT_FALSE(reg.OpenKeyReadOnly("Software\\Velmora"));
+    ASSERT_TRUE(reg.OpenKeyReadOnly("\\Software\\Velmora"));
+    EXPECT_THROW(reg.WriteString("Text", "13"), ERegistryException);
+    EXPECT_EQ(reg.ReadString("Text"), "12");
+    // A key removed meanwhile is not silently brought back by a write.
+    ASSERT_TRUE(reg.OpenKey("\\Software\\Velmora", false));
+    ASSERT_TRUE(TRegistry(RegRootKey::CurrentUser).DeleteKey("Software"));
+    EXPECT_THROW(reg.WriteString("Text", "14"), ERegistryException);
+    EXPECT_FALSE(reg.KeyExists("\\Software\\Velmora"));
+}
+
+TEST_F(Registry, WritersKeepEachOthersChanges)
+{
+    TRegistry a(RegRootKey::LocalMachine), b(RegRootKey::LocalMachine);
+    ASSERT_TRUE(a.OpenKey("K", true));
+    ASSERT_TRUE(b.OpenKey("K", false));
+    a.WriteString("A", "1");
+    b.WriteString("B", "2");
+    a.WriteString("C", "3");
+    EXPECT_EQ(b.ReadString("A") + b.ReadString("B") + b.ReadString("C"), "123");
+
+    // Several writers at once: every value arrives.
+    const int writers = 4, each = 15;
+    QList<QThread*> threads;
+    for (int w = 0; w < writers; ++w)
+        threads << QThread::create([w] {
+            TRegistry reg(RegRootKey::LocalMachine);
+            reg.OpenKey("K", false);
+            for (int i = 0; i < each; ++i)
+                reg.WriteInteger(QString("w%1_%2").arg(w).arg(i), i);
+        });
+    for (QThread* t : threads)
+        t->start();
+    for (QThread* t : threads) {
+        t->wait();
+        delete t;
+    }
+    EXPECT_EQ(a.GetValueNames().size(), 3 + writers * each);
+}
+
+TEST_F(Registry, DamagedLinesAreSkippedAndTheRestKept)
+{
+    QFile f(registry::HiveFile(RegRootKey::CurrentUser));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[Software]\n\"Good\"=string:\"ok\"\n\"Bad\"=dword:x1\ngarbage\n\"Num\"=dword:7\n");
+    f.close();
+    TRegistry reg(RegRootKey::CurrentUser);
+    ASSERT_TRUE(reg.OpenKey("Software", false));
+    EXPECT_EQ(reg.ReadString("Good"), "ok");
+    EXPECT_EQ(reg.ReadInteger("Num"), 7);
+    EXPECT_FALSE(reg.ValueExists("Bad"));
+}
+
+TEST_F(Registry, LocationFromSettingOrEnvironment)
+{
+    EXPECT_TRUE(registry::HiveFile(RegRootKey::LocalMachine).startsWith(Dir.Path()));
+    vltest::TempDir other;
+    registry::SetLocation(QString());
+    qputenv("VOLARION_REGISTRY_DIR", other.Path().toLocal8Bit());
+    EXPECT_TRUE(registry::HiveFile(RegRootKey::CurrentUser).startsWith(other.Path()));
+    qunsetenv("VOLARION_REGISTRY_DIR");
+}
+
+TEST(RegistryDates, DaysSince1899)
+{
+    struct Case { double days; QDateTime when; } cases[] = {
+        {0.0, QDateTime(QDate(1899, 12, 30), QTime(0, 0))},
+        {46023.0, QDateTime(QDate(2026, 1, 1), QTime(0, 0))},
+        {46023.75, QDateTime(QDate(2026, 1, 1), QTime(18, 0))},
+        {-1.25, QDateTime(QDate(1899, 12, 29), QTime(6, 0))},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(registry::DaysToDateTime(c.days), c.when) << c.days;
+        EXPECT_DOUBLE_EQ(registry::DateTimeToDays(c.when), c.days) << c.days;
+    }
+}
+
+} // namespace
