@@ -1,6 +1,6 @@
 #include "core/Dialog_f.h"
 #include "core/Prompter.h"
-#include "core/ShellError.h"
+#include "platform/Exception.h"
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -57,7 +57,7 @@ void TAk_dialog::done(int r)
         try {
             DoValidate();
             DoCommit();
-        } catch (const EShellAbort&) {
+        } catch (const EAbort&) {
             return;
         } catch (const std::exception& e) {
             ShowError(ErrorText(e));

@@ -3,7 +3,7 @@
 #include "core/About_f.h"
 #include "core/CellStatusBar.h"
 #include "core/Prompter.h"
-#include "core/ShellError.h"
+#include "platform/Exception.h"
 #include <QAction>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -264,7 +264,7 @@ void THlavni::RunHandler(const QString& name)
             h();
         else
             ShowInfo(QString::fromUtf8(NotAvailableText));
-    } catch (const EShellAbort&) {
+    } catch (const EAbort&) {
     } catch (const std::exception& e) {
         ShowError(ErrorText(e));
     }
@@ -291,7 +291,7 @@ void THlavni::ChangeWorkingDate()
 void THlavni::YearClosing()
 {
     if (IsNewestTerm && !IsNewestTerm())
-        throw EShellError(QStringLiteral(
+        throw Exception(QStringLiteral(
             "Nacházíte se v minulém roce. Uzávěrku je možné provést pouze z běžného roku"));
     if (auto h = Handlers.value(QStringLiteral("mnuUzaverka")))
         h();

@@ -1,6 +1,6 @@
 #include "core/Login_f.h"
 #include "core/Prompter.h"
-#include "core/ShellError.h"
+#include "platform/Exception.h"
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -52,7 +52,7 @@ void TfrmLogin::TryLogin()
     try {
         if (Login)
             Login(edtPassword->text());
-    } catch (const EShellAbort&) {
+    } catch (const EAbort&) {
         return;
     } catch (const std::exception& e) {
         ShowError(ErrorText(e));

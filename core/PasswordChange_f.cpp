@@ -1,5 +1,5 @@
 #include "core/PasswordChange_f.h"
-#include "core/ShellError.h"
+#include "platform/Exception.h"
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,10 +32,10 @@ TPasswordChange::TPasswordChange(TChangeFunc change, QWidget* parent)
 void TPasswordChange::DoValidate()
 {
     if (edtPassword->text() != edtConfirm->text())
-        throw EShellError(QStringLiteral("Heslo a potvrzení hesla si neopovídá"));
+        throw Exception(QStringLiteral("Heslo a potvrzení hesla si neopovídá"));
     // An empty password cannot be used to log in.
     if (edtPassword->text().isEmpty())
-        throw EShellError(QStringLiteral("Hodnota pole \"%1\" je vyžadována").arg(QStringLiteral("Nové heslo")));
+        throw Exception(QStringLiteral("Hodnota pole \"%1\" je vyžadována").arg(QStringLiteral("Nové heslo")));
 }
 
 void TPasswordChange::DoCommit()

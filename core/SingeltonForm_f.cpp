@@ -1,5 +1,5 @@
 #include "core/SingeltonForm_f.h"
-#include "core/ShellError.h"
+#include "platform/Exception.h"
 #include <QHash>
 
 namespace {
@@ -52,7 +52,7 @@ void ReleaseSingeltonForm(TSingeltonForm* form)
     const QString name = QString::fromLatin1(form->metaObject()->className());
     auto it = List().find(name);
     if (it == List().end() || it.value() != form)
-        throw EShellError(QStringLiteral("Objekt nebyl nalezen v seznamu objektů"));
+        throw Exception(QStringLiteral("Objekt nebyl nalezen v seznamu objektů"));
     List().erase(it);
     if (form->CreatedByTaskManager && Tasks) {
         Tasks->FinishTask(form);
@@ -74,5 +74,5 @@ void FreeSingeltonForms()
         f->ForcedFree = true;
         delete f;
     }
-    throw EShellError(QStringLiteral("Některé objekty nebyly uvolněny"));
+    throw Exception(QStringLiteral("Některé objekty nebyly uvolněny"));
 }

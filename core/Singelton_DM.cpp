@@ -1,5 +1,5 @@
 #include "core/Singelton_DM.h"
-#include "core/ShellError.h"
+#include "platform/Exception.h"
 #include <QCoreApplication>
 #include <QHash>
 
@@ -37,7 +37,7 @@ void ReleaseSingelton(TDM_Singelton* module)
     const QString name = QString::fromLatin1(module->metaObject()->className());
     auto it = List().find(name);
     if (it == List().end() || it.value() != module)
-        throw EShellError(QStringLiteral("Objekt nebyl nalezen v seznamu objektů"));
+        throw Exception(QStringLiteral("Objekt nebyl nalezen v seznamu objektů"));
     List().erase(it);
     delete module;
 }
@@ -54,5 +54,5 @@ void FreeSingeltons()
         m->ForcedFree = true;
         delete m;
     }
-    throw EShellError(QStringLiteral("Některé objekty nebyly uvolněny"));
+    throw Exception(QStringLiteral("Některé objekty nebyly uvolněny"));
 }

@@ -1,6 +1,6 @@
 #include "core/Volby_f.h"
 #include "core/Prompter.h"
-#include "core/ShellError.h"
+#include "platform/Exception.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -383,11 +383,11 @@ void TVolby::DoValidate()
     if (!(InitialConfig && dateEmpty)
         && !QDate::fromString(edtFirstOpenDate->text(), QString::fromLatin1(DateFormat)).isValid()) {
         edtFirstOpenDate->setFocus();
-        throw EShellError(QStringLiteral("Pole %1 nemá korektní hodnotu")
+        throw Exception(QStringLiteral("Pole %1 nemá korektní hodnotu")
                               .arg(QString::fromUtf8(LblFirstOpenDate)));
     }
     if (pgcSettings->currentWidget() == tabFinances && !CheckVatRates())
-        throw EShellAbort();
+        throw EAbort();
 }
 
 void TVolby::DoCommit()
@@ -395,11 +395,11 @@ void TVolby::DoCommit()
     const TVolbyValues v = Values();
     // Checked before anything is written, so that a refusal leaves the settings as they were.
     if (!InitialConfig && v.TermDesc.trimmed().isEmpty())
-        throw EShellError(QStringLiteral("Hodnota pole \"%1\" je vyžadována").arg(QStringLiteral("Popis období")));
+        throw Exception(QStringLiteral("Hodnota pole \"%1\" je vyžadována").arg(QStringLiteral("Popis období")));
     if (!v.PicturePath.isEmpty()) {
         if (!Backend.SetPicture(v.PicturePath)) {
             edtFileName->clear();
-            throw EShellError(QStringLiteral("Obrázek se nepodařilo nastavit"));
+            throw Exception(QStringLiteral("Obrázek se nepodařilo nastavit"));
         }
     } else {
         Backend.SetPicture(QString());

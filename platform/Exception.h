@@ -19,3 +19,11 @@ class EAbort : public Exception {
 public:
     EAbort() : Exception(QStringLiteral("Operation aborted")) {}
 };
+
+// The text shown to the user for any exception (what() is read as UTF-8).
+inline QString ErrorText(const std::exception& e)
+{
+    if (auto* x = dynamic_cast<const Exception*>(&e))
+        return x->Message();
+    return QString::fromUtf8(e.what());
+}

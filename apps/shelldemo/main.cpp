@@ -3,7 +3,7 @@
 #include "core/Dizizave_f.h"
 #include "core/Login_f.h"
 #include "core/PasswordChange_f.h"
-#include "core/ShellError.h"
+#include "platform/Exception.h"
 #include "core/Volby_f.h"
 #include <QAction>
 #include <QApplication>
@@ -73,7 +73,7 @@ int main(int argc, char* argv[])
     if (what == "login") {
         QTimer::singleShot(0, [&] {
             TfrmLogin d([](const QString&) {
-                throw EShellError("Uživatel není evidován jako databázový uživatel");
+                throw Exception("Uživatel není evidován jako databázový uživatel");
             });
             d.exec();
         });

@@ -7,7 +7,6 @@
 #include <exception>
 #include <memory>
 
-EZipError::EZipError(const QString& message) : Msg(message), Utf8(message.toUtf8()) {}
 
 namespace {
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/Exception.h"
 // Zip archives over libzip: create with UTF-8 names, test, list and extract.
 #include <QList>
 #include <QString>
@@ -7,14 +8,9 @@
 #include <functional>
 
 // Failure of a zip operation; the message is for the user.
-class EZipError : public std::exception {
+class EZipError : public Exception {
 public:
-    explicit EZipError(const QString& message);
-    const QString& Message() const { return Msg; }
-    const char* what() const noexcept override { return Utf8.constData(); }
-private:
-    QString Msg;
-    QByteArray Utf8;
+    using Exception::Exception;
 };
 
 // Progress: kind 0 start (value = total), 1 step (value = position), 2 end.

@@ -3,7 +3,6 @@
 #include <QFileInfo>
 #include <QProcess>
 
-EMailError::EMailError(const QString& message) : Msg(message), Utf8(message.toUtf8()) {}
 
 QString MailAddress(const QString& recipient)
 {

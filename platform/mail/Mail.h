@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/Exception.h"
 // Mail messages: handed to the desktop mail client, or sent through SMTP.
 #include <QString>
 #include <QStringList>
@@ -6,14 +7,9 @@
 #include <functional>
 
 // Failure of a mail operation; the message is for the user.
-class EMailError : public std::exception {
+class EMailError : public Exception {
 public:
-    explicit EMailError(const QString& message);
-    const QString& Message() const { return Msg; }
-    const char* what() const noexcept override { return Utf8.constData(); }
-private:
-    QString Msg;
-    QByteArray Utf8;
+    using Exception::Exception;
 };
 
 struct MailMessage {

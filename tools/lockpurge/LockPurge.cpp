@@ -21,7 +21,6 @@ const char* const SLockPurgeFileList = "Seznam souborů:\n%1\nZprávu uložíte 
 const char* const SLockPurgeDeleted = "Bylo smazáno %1 souborů.";
 const char* const SLockPurgeNoneFound = "Žádné soubory se zámky nebyly nalezeny.";
 
-ELockPurgeError::ELockPurgeError(const QString& message) : Msg(message), Utf8(message.toUtf8()) {}
 
 TLockPurgePrompter& LockPurgePrompter()
 {

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/Exception.h"
 // Finds and deletes the table engine's lock files left behind by dead runs.
 #include <QString>
 #include <QStringList>
@@ -6,14 +7,9 @@
 #include <functional>
 #include <memory>
 
-class ELockPurgeError : public std::exception {
+class ELockPurgeError : public Exception {
 public:
-    explicit ELockPurgeError(const QString& message);
-    const QString& Message() const { return Msg; }
-    const char* what() const noexcept override { return Utf8.constData(); }
-private:
-    QString Msg;
-    QByteArray Utf8;
+    using Exception::Exception;
 };
 
 extern const char* const SLockPurgeWarning;

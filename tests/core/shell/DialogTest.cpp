@@ -2,7 +2,7 @@
 #include "core/Dialog_f.h"
 #include "core/Login_f.h"
 #include "core/PasswordChange_f.h"
-#include "core/ShellError.h"
+#include "platform/Exception.h"
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -28,14 +28,14 @@ protected:
     {
         ++Validations;
         if (Edit->text() == QLatin1String("zle"))
-            throw EShellError(QStringLiteral("Pole Hodnota nemá korektní hodnotu"));
+            throw Exception(QStringLiteral("Pole Hodnota nemá korektní hodnotu"));
     }
     void DoCommit() override { ++Commits; }
     void DoCancel() override
     {
         ++Cancels;
         if (FailCancel)
-            throw EShellError(QStringLiteral("Zrušení selhalo"));
+            throw Exception(QStringLiteral("Zrušení selhalo"));
     }
 };
 
@@ -88,7 +88,7 @@ TEST(DialogBase, CancelFailurePassesOnFromExecute)
     TCheckedDialog d;
     d.FailCancel = true;
     QTimer::singleShot(0, &d, [&] { d.reject(); });
-    EXPECT_THROW(d.Execute(), EShellError);
+    EXPECT_THROW(d.Execute(), Exception);
     EXPECT_EQ(d.Cancels, 1);
 }
 
@@ -112,7 +112,7 @@ TEST(LoginDialog, FailedLoginKeepsDialogOpen)
     TfrmLogin d([&](const QString& password) {
         tried << password;
         if (password != QString::fromUtf8("tajné"))
-            throw EShellError(QStringLiteral("Uživatel není evidován jako databázový uživatel"));
+            throw Exception(QStringLiteral("Uživatel není evidován jako databázový uživatel"));
     });
     ShowAndWait(d);
     EXPECT_EQ(d.windowTitle(), QStringLiteral("Volarion"));
@@ -147,7 +147,7 @@ TEST(PasswordChangeDialog, ChecksAndChanges)
     QStringList changes;
     TPasswordChange d([&](const QString& oldPassword, const QString& newPassword) {
         if (oldPassword != QLatin1String("stare"))
-            throw EShellError(QStringLiteral("Staré heslo je chybné"));
+            throw Exception(QStringLiteral("Staré heslo je chybné"));
         changes << newPassword;
     });
     ShowAndWait(d);

@@ -1,4 +1,4 @@
-#include "core/ShellError.h"
+#include "platform/Exception.h"
 #include "core/Singelton_DM.h"
 #include "core/SingeltonForm_f.h"
 #include <QPointer>
@@ -33,7 +33,7 @@ public:
     {
         Log << QStringLiteral("create %1").arg(mode);
         if (FailCreate)
-            throw EShellError(QStringLiteral("create failed"));
+            throw Exception(QStringLiteral("create failed"));
         return create(nullptr);
     }
     void FinishTask(TSingeltonForm* form) override

@@ -1,5 +1,5 @@
 #include "ShellTestSupport.h"
-#include "core/ShellError.h"
+#include "platform/Exception.h"
 #include "core/Volby_f.h"
 #include <QApplication>
 #include <QDir>
@@ -52,7 +52,7 @@ public:
     {
         Log << "data dir " + dir + " " + password;
         if (!LoginError.isEmpty())
-            throw EShellError(LoginError);
+            throw Exception(LoginError);
     }
     void SetOrganizationPanel(const QString& org) override { Log << "panel " + org; }
     void OpenCurrencyParams() override { Log << "currency open"; }

@@ -1,0 +1,37 @@
+#pragma once
+// A laid-out report: pages of positioned items, in millimetres, and their output.
+#include <QFont>
+#include <QImage>
+#include <QList>
+#include <QRectF>
+#include <QString>
+
+class QPainter;
+class QPagedPaintDevice;
+
+struct TReportItem {
+    enum Kind { TextItem, LineItem, BoxItem, ImageItem };
+    Kind ItemKind = TextItem;
+    QRectF Rect;                           // millimetres from the page's top left corner
+    QString Text;
+    int Font = 0;                          // index into TPreparedReport::Fonts
+    int Align = 0;                         // TReportElement::Alignment
+    double LineWidth = 0.3;
+    int ImageIndex = -1;
+};
+
+struct TPreparedPage {
+    QList<TReportItem> Items;
+};
+
+struct TPreparedReport {
+    double PageWidth = 210, PageHeight = 297;   // millimetres
+    QList<TPreparedPage> Pages;
+    QList<QFont> Fonts;                    // point sizes at 72 points per inch
+    QList<QImage> Images;
+};
+
+// pxPerMm: device pixels per millimetre of the painter's device.
+void PaintReportPage(QPainter& painter, const TPreparedReport& report, int page, double pxPerMm);
+// Paints the pages on a paged device (PDF writer or printer) set to the page size.
+void PaintReportPages(QPagedPaintDevice& device, const TPreparedReport& report, const QList<int>& pages);

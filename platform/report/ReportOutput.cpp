@@ -1,0 +1,281 @@
+// Painting prepared pages and the report's outputs.
+#include "platform/report/PreparedReport.h"
+#include "platform/report/ReportDataSource.h"
+#include "platform/report/ReportDesigner.h"
+#include "platform/report/ReportPreview.h"
+#include "platform/report/Sestava.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QSvgGenerator>
+
+void PaintReportPage(QPainter& p, const TPreparedReport& r, int page, double k)
+{
+    const double fontScale = k * 25.4 / p.device()->logicalDpiY();
+    QList<QFont> fonts;
+    fonts.reserve(r.Fonts.size());
+    for (const QFont& f : r.Fonts) {
+        QFont g(f);
+        g.setPointSizeF(f.pointSizeF() * fontScale);
+        fonts.append(g);
+    }
+    int font = -1;
+    QPen pen(Qt::black);
+    p.setBrush(Qt::NoBrush);
+    for (const TReportItem& item : r.Pages[page].Items) {
+        const QRectF rect(item.Rect.x() * k, item.Rect.y() * k, item.Rect.width() * k, item.Rect.height() * k);
+        switch (item.ItemKind) {
+        case TReportItem::TextItem: {
+            if (item.Font != font) { font = item.Font; p.setFont(fonts[font]); }
+            const int h = item.Align == 2 ? Qt::AlignRight : (item.Align == 1 ? Qt::AlignHCenter : Qt::AlignLeft);
+            p.drawText(rect, h | Qt::AlignVCenter | Qt::TextSingleLine, item.Text);
+            break;
+        }
+        case TReportItem::LineItem:
+        case TReportItem::BoxItem:
+            pen.setWidthF(item.LineWidth * k);
+            p.setPen(pen);
+            if (item.ItemKind == TReportItem::LineItem) p.drawLine(rect.topLeft(), rect.bottomRight());
+            else p.drawRect(rect);
+            break;
+        case TReportItem::ImageItem:
+            if (item.ImageIndex >= 0 && !r.Images[item.ImageIndex].isNull()) {
+                const QImage& img = r.Images[item.ImageIndex];
+                QSizeF s = img.size().scaled(rect.size().toSize(), Qt::KeepAspectRatio);
+                p.drawImage(QRectF(rect.topLeft(), s), img);
+            }
+            break;
+        }
+    }
+}
+
+void PaintReportPages(QPagedPaintDevice& device, const TPreparedReport& r, const QList<int>& pages)
+{
+    QPainter p;
+    if (!p.begin(&device))
+        throw EReportError(QStringLiteral("Tiskovou sestavu nelze vytisknout"));
+    const double k = device.logicalDpiX() / 25.4;
+    bool first = true;
+    for (int page : pages) {
+        if (!first) device.newPage();
+        first = false;
+        PaintReportPage(p, r, page, k);
+    }
+    p.end();
+}
+
+namespace {
+
+void WritePng(const TPreparedReport& r, int page, const QString& path)
+{
+    const double dpi = 96, k = dpi / 25.4;
+    QImage img(qRound(r.PageWidth * k), qRound(r.PageHeight * k), QImage::Format_RGB32);
+    img.setDotsPerMeterX(qRound(dpi / 0.0254));
+    img.setDotsPerMeterY(qRound(dpi / 0.0254));
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    PaintReportPage(p, r, page, k);
+    p.end();
+    if (!img.save(path, "PNG"))
+        throw EReportError(QStringLiteral("Soubor \"%1\" nelze zapsat").arg(path));
+}
+
+void WriteSvg(const TPreparedReport& r, int page, const QString& path, const QString& title)
+{
+    const double dpi = 96, k = dpi / 25.4;
+    QSvgGenerator gen;
+    gen.setFileName(path);
+    gen.setResolution(int(dpi));
+    gen.setSize(QSize(qRound(r.PageWidth * k), qRound(r.PageHeight * k)));
+    gen.setViewBox(QRect(QPoint(0, 0), gen.size()));
+    gen.setTitle(title);
+    QPainter p;
+    if (!p.begin(&gen))
+        throw EReportError(QStringLiteral("Soubor \"%1\" nelze zapsat").arg(path));
+    PaintReportPage(p, r, page, k);
+    p.end();
+}
+
+void WriteHtml(const QString& path, const QString& title, const QString& image, int n, int count,
+               const QString& base, const QSize& size)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw EReportError(QStringLiteral("Soubor \"%1\" nelze zapsat").arg(path));
+    const QString t = title.toHtmlEscaped();
+    auto link = [&](int to, const char* text) {
+        return to < 1 || to > count ? QString()
+            : QStringLiteral(" <a href=\"%1\">%2</a>").arg((base + QString::number(to) + ".html").toHtmlEscaped(), text);
+    };
+    const QString html = QStringLiteral(
+        "<!DOCTYPE html>\n<html lang=\"cs\">\n<head><meta charset=\"utf-8\"><title>%1</title></head>\n"
+        "<body>\n<p>%1 – strana %2 z %3%4%5</p>\n<img src=\"%6\" width=\"%7\" height=\"%8\" alt=\"Strana %2\">\n"
+        "</body>\n</html>\n")
+        .arg(t).arg(n).arg(count).arg(link(n - 1, "Předchozí"), link(n + 1, "Další"))
+        .arg(image.toHtmlEscaped()).arg(size.width()).arg(size.height());
+    f.write(html.toUtf8());
+}
+
+QPageLayout::Orientation Orientation(const TPredloha& t)
+{
+    return t.Page.Landscape ? QPageLayout::Landscape : QPageLayout::Portrait;
+}
+
+} // namespace
+
+TSestava::TSestava() = default;
+TSestava::~TSestava() = default;
+
+template <class F>
+void TSestava::Around(const std::function<void()>& before, const std::function<void()>& after, F&& work)
+{
+    if (before) before();
+    try {
+        work();
+    } catch (...) {
+        if (after) after();
+        throw;
+    }
+    if (after) after();
+}
+
+TSestDetail& TSestava::AddDetail(TReportDataSource* source)
+{
+    Details.append(TSestDetail{QStringLiteral("repd") + source->Name(), this, source});
+    return Details.last();
+}
+
+bool TSestava::LoadTemplate()
+{
+    Predloha.Clear();
+    if (NactiPredlohu && NactiPredlohu(ReportName, Predloha)) return true;
+    Predloha.Clear();
+    return false;
+}
+
+QList<int> TSestava::PagesInRange(const TPreparedReport& report) const
+{
+    QList<int> pages;
+    const int last = std::min<qsizetype>(LastPage, report.Pages.size());
+    for (int i = std::max(FirstPage, 1); i <= last; ++i) pages.append(i - 1);
+    return pages;
+}
+
+void TSestava::PrintTo(QPrinter& printer)
+{
+    Around(BeforePrint, AfterPrint, [&] {
+        const auto r = Prepare();
+        printer.setFullPage(true);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        printer.setPageOrientation(Orientation(Predloha));
+        PaintReportPages(printer, *r, PagesInRange(*r));
+    });
+}
+
+void TSestava::Print(QWidget* parent)
+{
+    Around(BeforePrint, AfterPrint, [&] {
+        const auto r = Prepare();
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setFullPage(true);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        printer.setPageOrientation(Orientation(Predloha));
+        printer.setDocName(ReportName);
+        QPrintDialog dlg(&printer, parent);
+        dlg.setWindowTitle(QStringLiteral("Tisk"));
+        dlg.setMinMax(1, int(r->Pages.size()));
+        dlg.setOption(QAbstractPrintDialog::PrintPageRange);
+        const QList<int> range = PagesInRange(*r);
+        if (!range.isEmpty() && (range.first() > 0 || range.last() < r->Pages.size() - 1)) {
+            printer.setPrintRange(QPrinter::PageRange);
+            printer.setFromTo(range.first() + 1, range.last() + 1);
+        }
+        if (dlg.exec() != QDialog::Accepted) return;
+        QList<int> pages = range;
+        if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+            pages.clear();
+            for (int i = printer.fromPage(); i <= std::min<int>(printer.toPage(), int(r->Pages.size())); ++i)
+                pages.append(i - 1);
+        }
+        PaintReportPages(printer, *r, pages);
+    });
+}
+
+void TSestava::Preview(QWidget* parent)
+{
+    Around(BeforePreview, AfterPreview, [&] {
+        TReportPreview dlg(Prepare(), parent);
+        dlg.setWindowTitle(QStringLiteral("Náhled - %1").arg(ReportName));
+        dlg.OnPrint = [this, &dlg] { Print(&dlg); };
+        dlg.exec();
+    });
+}
+
+void TSestava::Design(QWidget* parent)
+{
+    Around(BeforeEdit, AfterEdit, [&] {
+        TReportDesigner dlg(*this, parent);
+        dlg.exec();
+    });
+}
+
+void TSestava::SavePdf(const QString& path)
+{
+    Around(BeforePrint, AfterPrint, [&] {
+        const auto r = Prepare();
+        QPdfWriter w(path);
+        w.setResolution(300);
+        w.setPageSize(QPageSize(QPageSize::A4));
+        w.setPageOrientation(Orientation(Predloha));
+        w.setPageMargins(QMarginsF(0, 0, 0, 0));
+        w.setTitle(ReportName);
+        w.setCreator(QStringLiteral("Volarion"));
+        PaintReportPages(w, *r, PagesInRange(*r));
+    });
+}
+
+QStringList TSestava::ExportPages(const QString& dir, const QString& fileName, int code)
+{
+    if (code == 4) {
+        const QString path = QDir(dir).filePath(fileName);
+        SavePdf(path);
+        return {path};
+    }
+    if (code != 2 && code != 3 && code != 5)
+        throw EReportError(QStringLiteral("Neznámý formát exportu tiskové sestavy"));
+    QStringList files;
+    const QString base = QFileInfo(fileName).completeBaseName();
+    const QDir d(dir);
+    const QString suffix = code == 3 ? QStringLiteral(".html") : QStringLiteral(".svg");
+    Around(BeforePrint, AfterPrint, [&] {
+        const auto r = Prepare();
+        const QList<int> pages = PagesInRange(*r);
+        int n = 0;
+        for (int page : pages) {
+            ++n;
+            const QString path = d.filePath(base + QString::number(n) + suffix);
+            if (code == 3) {
+                const QString image = base + QString::number(n) + QStringLiteral("_.png");
+                WritePng(*r, page, d.filePath(image));
+                const QSize size(qRound(r->PageWidth * 96 / 25.4), qRound(r->PageHeight * 96 / 25.4));
+                WriteHtml(path, ReportName, image, n, int(pages.size()), base, size);
+            } else {
+                WriteSvg(*r, page, path, ReportName);
+            }
+            files.append(path);
+        }
+        // Pages left by an earlier, longer export would be taken for pages of this one.
+        for (int m = n + 1; QFile::exists(d.filePath(base + QString::number(m) + suffix)); ++m) {
+            QFile::remove(d.filePath(base + QString::number(m) + suffix));
+            if (code == 3) QFile::remove(d.filePath(base + QString::number(m) + QStringLiteral("_.png")));
+        }
+    });
+    return files;
+}

@@ -1,0 +1,114 @@
+#include "platform/report/ReportPreview.h"
+#include "platform/report/PreparedReport.h"
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+constexpr double Zooms[] = {0.5, 0.75, 1.0, 1.25, 1.5, 2.0, 3.0};
+}
+
+TReportPreview::TReportPreview(std::shared_ptr<const TPreparedReport> report, QWidget* parent)
+    : QDialog(parent), Report(std::move(report))
+{
+    setWindowTitle(QStringLiteral("Náhled"));
+    resize(900, 1000);
+    auto* bar = new QToolBar(this);
+    auto add = [&](const QString& text, QKeySequence key, auto fn) {
+        QAction* a = bar->addAction(text, this, fn);
+        a->setShortcut(key);
+        return a;
+    };
+    add(QStringLiteral("První"), QKeySequence(Qt::CTRL | Qt::Key_Home), [this] { ShowPage(0); });
+    add(QStringLiteral("Předchozí"), QKeySequence(Qt::Key_PageUp), [this] { ShowPage(Page - 1); });
+    PageEdit = new QSpinBox(bar);
+    PageEdit->setRange(1, std::max(1, PageCount()));
+    bar->addWidget(PageEdit);
+    PageCountLabel = new QLabel(QStringLiteral(" z %1 ").arg(PageCount()), bar);
+    bar->addWidget(PageCountLabel);
+    add(QStringLiteral("Další"), QKeySequence(Qt::Key_PageDown), [this] { ShowPage(Page + 1); });
+    add(QStringLiteral("Poslední"), QKeySequence(Qt::CTRL | Qt::Key_End), [this] { ShowPage(PageCount() - 1); });
+    bar->addSeparator();
+    add(QStringLiteral("Zmenšit"), QKeySequence::ZoomOut, [this] { SetZoom(ZoomFactor / 1.25); });
+    ZoomBox = new QComboBox(bar);
+    for (double z : Zooms) ZoomBox->addItem(QStringLiteral("%1 %").arg(qRound(z * 100)), z);
+    ZoomBox->setCurrentIndex(2);
+    bar->addWidget(ZoomBox);
+    add(QStringLiteral("Zvětšit"), QKeySequence::ZoomIn, [this] { SetZoom(ZoomFactor * 1.25); });
+    bar->addSeparator();
+    PrintAction = add(QStringLiteral("Tisk"), QKeySequence::Print, [this] { if (OnPrint) OnPrint(); });
+    add(QStringLiteral("Zavřít"), QKeySequence(Qt::Key_Escape), [this] { reject(); });
+
+    View = new QLabel;
+    View->setAlignment(Qt::AlignCenter);
+    Scroll = new QScrollArea(this);
+    Scroll->setWidget(View);
+    Scroll->setWidgetResizable(true);
+    Scroll->setAlignment(Qt::AlignCenter);
+    Scroll->setBackgroundRole(QPalette::Dark);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(bar);
+    layout->addWidget(Scroll);
+
+    connect(PageEdit, &QSpinBox::valueChanged, this, [this](int v) { ShowPage(v - 1); });
+    connect(ZoomBox, &QComboBox::activated, this, [this](int i) { SetZoom(ZoomBox->itemData(i).toDouble()); });
+    Render();
+}
+
+TReportPreview::~TReportPreview() = default;
+
+int TReportPreview::PageCount() const { return int(Report->Pages.size()); }
+
+void TReportPreview::showEvent(QShowEvent* e)
+{
+    PrintAction->setVisible(bool(OnPrint));
+    QDialog::showEvent(e);
+}
+
+void TReportPreview::ShowPage(int page)
+{
+    page = std::clamp(page, 0, std::max(0, PageCount() - 1));
+    if (page == Page && !View->pixmap().isNull()) return;
+    Page = page;
+    Render();
+}
+
+void TReportPreview::SetZoom(double zoom)
+{
+    ZoomFactor = std::clamp(zoom, 0.25, 4.0);
+    Render();
+}
+
+QImage TReportPreview::PageImage() const
+{
+    return View->pixmap().toImage();
+}
+
+void TReportPreview::Render()
+{
+    {
+        const QSignalBlocker block(PageEdit);
+        PageEdit->setValue(Page + 1);
+    }
+    if (PageCount() == 0) { View->setText(QStringLiteral("Sestava nemá žádnou stránku")); return; }
+    const double dpi = 96 * ZoomFactor * devicePixelRatioF(), k = dpi / 25.4;
+    QImage img(qRound(Report->PageWidth * k), qRound(Report->PageHeight * k), QImage::Format_RGB32);
+    img.setDotsPerMeterX(qRound(dpi / 0.0254));
+    img.setDotsPerMeterY(qRound(dpi / 0.0254));
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    PaintReportPage(p, *Report, Page, k);
+    p.end();
+    QPixmap pm = QPixmap::fromImage(img);
+    pm.setDevicePixelRatio(devicePixelRatioF());
+    View->setPixmap(pm);
+}

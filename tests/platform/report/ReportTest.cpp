@@ -1,0 +1,397 @@
+#include "platform/report/PreparedReport.h"
+#include "platform/report/ReportDesigner.h"
+#include "platform/report/ReportFormat.h"
+#include "platform/report/ReportPreview.h"
+#include "tests/platform/report/ReportFixture.h"
+#include "tests/support/TestSupport.h"
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QPrinter>
+#include <QProcess>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace reporttest;
+
+namespace {
+
+QString PdfText(const QString& path)
+{
+    QProcess p;
+    p.start("pdftotext", {"-layout", path, "-"});
+    EXPECT_TRUE(p.waitForFinished(20000));
+    EXPECT_EQ(p.exitCode(), 0);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QStringList PageTexts(const TPreparedReport& r, int page)
+{
+    QStringList out;
+    for (const TReportItem& i : r.Pages[page].Items)
+        if (i.ItemKind == TReportItem::TextItem) out << i.Text;
+    return out;
+}
+
+// Members A (2 flights) and B (2 flights) in one centre, C in another.
+void SmallClub(TClubData& d)
+{
+    d.AddMember("001", "Jan", "Novák", "Brno", 95, Currency::FromRaw(12345000));   // 1 234,50
+    d.AddMember("002", "Eva", "Svobodová", "Brno", 30, Currency::FromInt(500), false);
+    d.AddMember("003", "Petr", "Dvořák", "Zlín", 1441, Currency::FromRaw(-2500));    // -0,25
+    d.AddFlight("002", QDate(2024, 5, 3), "OK-2201", 20);
+    d.AddFlight("001", QDate(2024, 5, 1), "OK-1101", 60);
+    d.AddFlight("001", QDate(2024, 5, 2), "OK-1102", 35);
+    d.AddFlight("002", QDate(2024, 5, 4), "OK-2202", 10);
+}
+
+void ManyMembers(TClubData& d, int n)
+{
+    for (int i = 1; i <= n; ++i)
+        d.AddMember(QString("%1").arg(i, 3, 10, QChar('0')), "Člen", QString("Příjmení%1").arg(i),
+                    i <= n / 2 ? "Brno" : "Zlín", i, Currency::FromInt(i));
+}
+
+} // namespace
+
+TEST(ReportTemplate, SavedBytesRoundTripUnchanged)
+{
+    TPredloha t = ClubTemplate();
+    t.Page.Landscape = true;
+    t.Page.Left = 12.5;
+    TReportElement img;
+    img.ElementKind = TReportElement::ImageElement;
+    QImage pic(4, 3, QImage::Format_RGB32);
+    pic.fill(Qt::red);
+    QBuffer buf(&img.ImageData);
+    buf.open(QIODevice::WriteOnly);
+    pic.save(&buf, "PNG");
+    TReportElement box;
+    box.ElementKind = TReportElement::BoxElement;
+    box.LineWidth = 0.75;
+    TReportElement odd = Txt(1.25, 33.3, "  <a> & \"b\" 'c' ]] [[\nřádek 2 ", TReportElement::Center, "n2", 7.5);
+    odd.Italic = true;
+    odd.FontFamily = "DejaVu Serif";
+    t.Bands.append(Band(TBandKind::Title, 20, {img, box, odd}));
+
+    const QByteArray bytes = t.Save();
+    TPredloha loaded;
+    QString error;
+    ASSERT_TRUE(loaded.Load(bytes, &error)) << error.toStdString();
+    EXPECT_EQ(loaded, t);
+    EXPECT_EQ(loaded.Save(), bytes);
+    EXPECT_TRUE(bytes.contains("<band kind=\"groupFooter\" height=\"9\" field=\"Stredisko\">"));
+}
+
+TEST(ReportTemplate, HandWrittenCanonicalTextReadsAndWritesBack)
+{
+    const QByteArray text =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<template version=\"1\" font=\"DejaVu Sans\">\n"
+        "  <page size=\"A4\" orientation=\"portrait\" left=\"15\" top=\"10\" right=\"10\" bottom=\"10\"/>\n"
+        "  <band kind=\"master\" height=\"5\">\n"
+        "    <text x=\"0\" y=\"0\" w=\"40\" h=\"5\" format=\"money\" align=\"right\">[Castka]</text>\n"
+        "    <line x=\"0\" y=\"4.5\" w=\"185\" h=\"0\" width=\"0.5\"/>\n"
+        "  </band>\n"
+        "  <band kind=\"detail\" height=\"4\" name=\"repdDS_Lety\"/>\n"
+        "</template>\n";
+    TPredloha t;
+    ASSERT_TRUE(t.Load(text));
+    ASSERT_EQ(t.Bands.size(), 2);
+    EXPECT_EQ(t.Bands[0].Elements[0].Format, "money");
+    EXPECT_EQ(t.Bands[0].Elements[1].LineWidth, 0.5);
+    EXPECT_EQ(t.Bands[1].Name, "repdDS_Lety");
+    EXPECT_EQ(t.Save(), text);
+}
+
+TEST(ReportTemplate, FaultyBytesAreRefusedAndLeaveAnEmptyTemplate)
+{
+    const QList<QByteArray> cases = {
+        "", "not xml", "<other version=\"1\"/>", "<template version=\"2\"/>",
+        "<template version=\"1\"><band kind=\"footer\" height=\"3\"/></template>",
+        "<template version=\"1\"><band kind=\"master\" height=\"3\"><text>x</band></template>",
+    };
+    for (const QByteArray& c : cases) {
+        TPredloha t = ClubTemplate();
+        QString error;
+        EXPECT_FALSE(t.Load(c, &error)) << c.toStdString();
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_TRUE(t.IsEmpty());
+    }
+}
+
+TEST(ReportFormat, DisplayFormats)
+{
+    struct Case { QVariant Value; const char* Format; const char* Text; };
+    const Case cases[] = {
+        {"T", "bool", "Ano"}, {"F", "bool", "Ne"}, {true, "", "Ano"},
+        {95, "hmm", "1:35"}, {-75, "hmm", "-1:15"}, {0, "hmm", "0:00"}, {1441, "hmm", "24:01"},
+        {QVariant::fromValue(Currency::FromRaw(12345678900)), "money", "1 234 567,89"},
+        {QVariant::fromValue(Currency::FromRaw(-2500)), "money", "-0,25"},
+        {QVariant::fromValue(Currency::FromRaw(-40)), "money", "0,00"},
+        {QVariant::fromValue(Currency::FromInt(1000)), "", "1 000,00"},
+        {1234.5, "money", "1 234,50"}, {999, "n0", "999"}, {-1234.567, "n1", "-1 234,6"},
+        {QDate(2024, 3, 7), "", "7.3.2024"}, {QVariant(), "money", ""}, {"abc", "money", "abc"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FormatReportValue(c.Value, c.Format).toStdString(), c.Text) << c.Format;
+}
+
+TEST(ReportRender, DetailRowsFollowTheirMasterOnThePdf)
+{
+    vltest::TempDir dir;
+    TClubData d;
+    SmallClub(d);
+    const QString pdf = dir.File("seznam.pdf");
+    d.Report.SavePdf(pdf);
+    const QString text = PdfText(pdf);
+    const QStringList order = {"Aeroklub Javorník", "Konto", "Středisko: Brno", "Novák Jan", "OK-1101", "OK-1102",
+                               "Svobodová Eva", "OK-2201", "OK-2202", "Celkem středisko Brno", "Středisko: Zlín",
+                               "Dvořák Petr", "Celkem za klub", "Strana 1 z 1"};
+    qsizetype at = -1;
+    for (const QString& s : order) {
+        const qsizetype next = text.indexOf(s, at + 1);
+        EXPECT_GT(next, at) << s.toStdString() << "\n" << text.toStdString();
+        at = std::max(at, next);
+    }
+}
+
+TEST(ReportRender, GroupAndReportTotals)
+{
+    TClubData d;
+    SmallClub(d);
+    const auto r = d.Report.Prepare();
+    const QStringList t = PageTexts(*r, 0);
+    // Brno: 95 + 30 minutes, 1234,50 + 500; Zlín: 1441 minutes, -0,25; club: all three.
+    for (const char* s : {"Celkem středisko Brno: 2 členů", "2:05", "1 734,50", "Celkem středisko Zlín: 1 členů",
+                          "24:01", "-0,25", "Celkem za klub: 3 členů", "26:06", "1 734,25", "Ano", "Ne", "0:35"})
+        EXPECT_TRUE(t.contains(s)) << s << "\n" << t.join(" | ").toStdString();
+}
+
+TEST(ReportRender, DetailCountsAndSumsPerMaster)
+{
+    TClubData d;
+    SmallClub(d);
+    d.Report.Predloha.Bands[5].Elements.append(Txt(60, 40, "[Sum(DS_Lety.Doba)|hmm] [Count(DS_Lety.Doba)]"));
+    d.Report.Predloha.Bands[5].Elements[1].Text = "Celkem [Stredisko]";
+    const auto r = d.Report.Prepare();
+    const QStringList t = PageTexts(*r, 0);
+    EXPECT_TRUE(t.contains("2:05 4")) << t.join(" | ").toStdString();   // the four Brno flights
+    EXPECT_TRUE(t.contains("0:00 0")) << t.join(" | ").toStdString();   // Zlín has none
+}
+
+TEST(ReportRender, PageNumbersAndCountOnEveryPage)
+{
+    vltest::TempDir dir;
+    TClubData d;
+    ManyMembers(d, 100);
+    const auto r = d.Report.Prepare();
+    ASSERT_EQ(r->Pages.size(), 3);
+    for (int p = 0; p < 3; ++p) {
+        const QStringList t = PageTexts(*r, p);
+        EXPECT_TRUE(t.contains(QString("Strana %1 z 3").arg(p + 1))) << p;
+        EXPECT_TRUE(t.contains("Aeroklub Javorník"));
+        EXPECT_TRUE(t.contains("Částka Kč"));                            // column header on every page
+        for (const TReportItem& i : r->Pages[p].Items) {                 // nothing runs into the footer
+            if (!i.Text.startsWith("Strana") && !i.Text.startsWith("Vytištěno") && i.ItemKind == TReportItem::TextItem) {
+                EXPECT_LE(i.Rect.bottom(), 297 - 10 - 8 + 1e-6) << i.Text.toStdString();
+            }
+        }
+    }
+    EXPECT_TRUE(PageTexts(*r, 2).contains("Celkem za klub: 100 členů"));
+    d.Report.SavePdf(dir.File("a.pdf"));
+    const QString text = PdfText(dir.File("a.pdf"));
+    EXPECT_EQ(text.count('\f'), 3);
+    EXPECT_TRUE(text.contains("Strana 2 z 3"));
+}
+
+TEST(ReportRender, PageRangeIsHonoured)
+{
+    vltest::TempDir dir;
+    TClubData d;
+    ManyMembers(d, 100);
+    struct Case { int First, Last; QStringList Pages; };
+    const Case cases[] = {{2, 3, {"Strana 2 z 3", "Strana 3 z 3"}}, {1, 9999, {"Strana 1 z 3", "Strana 2 z 3", "Strana 3 z 3"}},
+                          {3, 3, {"Strana 3 z 3"}}};
+    for (const Case& c : cases) {
+        d.Report.FirstPage = c.First;
+        d.Report.LastPage = c.Last;
+        const QString pdf = dir.File(QString("r%1-%2.pdf").arg(c.First).arg(c.Last));
+        d.Report.SavePdf(pdf);
+        const QStringList pages = PdfText(pdf).split('\f', Qt::SkipEmptyParts);
+        ASSERT_EQ(pages.size(), c.Pages.size()) << c.First;
+        for (int i = 0; i < pages.size(); ++i)
+            EXPECT_TRUE(pages[i].contains(c.Pages[i])) << c.Pages[i].toStdString();
+    }
+    // The printer path takes the same range.
+    d.Report.FirstPage = 2;
+    d.Report.LastPage = 2;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.File("printer.pdf"));
+    d.Report.PrintTo(printer);
+    const QString printed = PdfText(dir.File("printer.pdf"));
+    EXPECT_EQ(printed.count('\f'), 1);
+    EXPECT_TRUE(printed.contains("Strana 2 z 3"));
+}
+
+TEST(ReportExport, PageFilesAreNumberedWithoutGaps)
+{
+    vltest::TempDir dir;
+    TClubData d;
+    ManyMembers(d, 100);
+    d.Report.FirstPage = 2;
+    // Left over from an earlier, longer export under the same name.
+    for (const char* stale : {"Zapisnik001_str3.svg", "Zapisnik001_str4.svg"}) {
+        QFile f(dir.File(stale));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const QStringList svg = d.Report.ExportPages(dir.Path(), "Zapisnik001_str.wmf", 2);
+    EXPECT_EQ(svg, QStringList({dir.File("Zapisnik001_str1.svg"), dir.File("Zapisnik001_str2.svg")}));
+    EXPECT_FALSE(QFile::exists(dir.File("Zapisnik001_str3.svg")));
+    EXPECT_FALSE(QFile::exists(dir.File("Zapisnik001_str4.svg")));
+    QFile first(svg[0]);
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    const QByteArray svgText = first.readAll();
+    EXPECT_TRUE(svgText.contains("<svg"));
+    EXPECT_TRUE(svgText.contains("Strana 2 z 3"));
+
+    d.Report.FirstPage = 1;
+    const QStringList html = d.Report.ExportPages(dir.Path(), "Zapisnik001_str.html", 3);
+    ASSERT_EQ(html.size(), 3);
+    for (int n = 1; n <= 3; ++n) {
+        EXPECT_EQ(html[n - 1], dir.File(QString("Zapisnik001_str%1.html").arg(n)));
+        QImage img(dir.File(QString("Zapisnik001_str%1_.png").arg(n)));
+        EXPECT_EQ(img.width(), 794);
+        QFile f(html[n - 1]);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(f.readAll().contains(QString("<img src=\"Zapisnik001_str%1_.png\"").arg(n).toUtf8()));
+    }
+    EXPECT_EQ(d.Report.ExportPages(dir.Path(), "Zapisnik.pdf", 4), QStringList{dir.File("Zapisnik.pdf")});
+    EXPECT_EQ(PdfText(dir.File("Zapisnik.pdf")).count('\f'), 3);
+    try {
+        d.Report.ExportPages(dir.Path(), "x", 7);
+        ADD_FAILURE();
+    } catch (const EReportError& e) {
+        EXPECT_EQ(e.Message(), "Neznámý formát exportu tiskové sestavy");
+    }
+}
+
+TEST(ReportRender, EventsRunAroundOutputAlsoOnFailure)
+{
+    vltest::TempDir dir;
+    TClubData d;
+    SmallClub(d);
+    QStringList log;
+    d.Report.BeforePrint = [&] { log << "before"; d.AddMember("004", "Nový", "Člen", "Zlín", 1, Currency()); };
+    d.Report.AfterPrint = [&] { log << "after"; };
+    d.Report.SavePdf(dir.File("e.pdf"));
+    EXPECT_EQ(log, QStringList({"before", "after"}));
+    EXPECT_TRUE(PdfText(dir.File("e.pdf")).contains("Člen Nový"));   // rows filled by the handler are printed
+
+    log.clear();
+    d.Report.Predloha.Bands[3].Elements[0].Text = "[Neexistuje]";
+    try {
+        d.Report.SavePdf(dir.File("f.pdf"));
+        ADD_FAILURE();
+    } catch (const EReportError& e) {
+        EXPECT_EQ(e.Message(), "Neznámé pole \"Neexistuje\" v předloze");
+    }
+    EXPECT_EQ(log, QStringList({"before", "after"}));
+}
+
+TEST(ReportRender, ExpressionsAndParameters)
+{
+    TMemoryDataSource src("DS_Read", {"A", "B", "Flag"});
+    src.AddRow({2, 3.5, "T"});
+    TSestava r;
+    r.MasterSource = &src;
+    r.Parameters = {"Od=1.1.2024", "Do=31.12.2024"};
+    r.Predloha.Bands = {Band(TBandKind::Master, 5, {
+        Txt(0, 100, "[A * 10 + 1] [B * 2] [If(Flag, 'ano', 'ne')] [If(A > 2, 'x', 'y')] [Param(Od)]-[Param(2)] [[A]] [(A+1)*2]"),
+        Txt(100, 50, "[Param(Chybi)]"), Txt(150, 30, "[A / 0]")})};
+    const auto p = r.Prepare();
+    EXPECT_EQ(PageTexts(*p, 0), QStringList{"21 7 ano y 1.1.2024-31.12.2024 [A] 6"});
+    for (const char* bad : {"[A +]", "[Sum()]", "[A", "[Foo(1)]", "['x]"}) {
+        r.Predloha.Bands[0].Elements[0].Text = bad;
+        EXPECT_THROW(r.Prepare(), EReportError) << bad;
+    }
+}
+
+TEST(ReportPreview, NavigatesPagesAndZooms)
+{
+    TClubData d;
+    ManyMembers(d, 100);
+    TReportPreview preview(d.Report.Prepare());
+    preview.show();
+    QApplication::setActiveWindow(&preview);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&preview));
+    EXPECT_EQ(preview.PageCount(), 3);
+    EXPECT_EQ(preview.CurrentPage(), 0);
+    const QImage first = preview.PageImage();
+    EXPECT_FALSE(first.isNull());
+    preview.ShowPage(2);
+    EXPECT_EQ(preview.CurrentPage(), 2);
+    EXPECT_NE(preview.PageImage(), first);
+    preview.ShowPage(7);
+    EXPECT_EQ(preview.CurrentPage(), 2);
+    QTest::keyClick(&preview, Qt::Key_PageUp);
+    EXPECT_EQ(preview.CurrentPage(), 1);
+    const int width = preview.PageImage().width();
+    preview.SetZoom(2.0);
+    EXPECT_NEAR(preview.PageImage().width(), 2 * width, 2);
+}
+
+TEST(ReportDesigner, EditsAndSavesThroughTheHandlers)
+{
+    TClubData d;
+    SmallClub(d);
+    d.Report.Predloha.Clear();
+    QByteArray saved, savedAs;
+    d.Report.UlozPredlohu = [&](const QString& name, const TPredloha& t) { saved = t.Save(); return name == "Seznam"; };
+    d.Report.UlozPredlohuJako = [&](const QString&, const TPredloha& t) {
+        savedAs = t.Save();
+        d.Report.ReportName = "Kopie";
+        return true;
+    };
+    TReportDesigner des(d.Report);
+    des.resize(1200, 900);
+    des.show();
+    const int band = des.AddBand(TBandKind::Master);
+    des.AddBand(TBandKind::PageHeader);
+    EXPECT_EQ(des.Template().Bands[0].Kind, TBandKind::PageHeader);   // kept in page order
+    des.Select(1, -1);
+    ASSERT_EQ(des.AddElement(TReportElement::TextElement), 0);
+    EXPECT_EQ(des.SelectedBand(), 1);
+    (void)band;
+
+    // Drag the element 10 mm right, then its corner 5 mm wider.
+    QWidget* canvas = des.Canvas();
+    const QPoint from = des.CanvasPoint(1, 5, 2);
+    QTest::mousePress(canvas, Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(from + QPoint(35, 0)), canvas->mapToGlobal(QPointF(from + QPoint(35, 0))),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(canvas, &move);
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, from + QPoint(35, 0));
+    EXPECT_EQ(des.Template().Bands[1].Elements[0].X, 10);
+    const QPoint corner = des.CanvasPoint(1, 10 + 30, 5) - QPoint(1, 1);
+    QTest::mousePress(canvas, Qt::LeftButton, {}, corner);
+    QMouseEvent grow(QEvent::MouseMove, QPointF(corner + QPoint(17, 0)), canvas->mapToGlobal(QPointF(corner + QPoint(17, 0))),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(canvas, &grow);
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, corner + QPoint(17, 0));
+    EXPECT_EQ(des.Template().Bands[1].Elements[0].W, 35);
+
+    EXPECT_TRUE(des.IsModified());
+    ASSERT_TRUE(des.Save());
+    EXPECT_FALSE(des.IsModified());
+    EXPECT_EQ(saved, des.Template().Save());
+    EXPECT_EQ(d.Report.Predloha, des.Template());
+
+    des.Select(0, -1);
+    des.DeleteSelected();
+    EXPECT_EQ(des.Template().Bands.size(), 1);
+    ASSERT_TRUE(des.SaveAs());
+    EXPECT_EQ(savedAs, des.Template().Save());
+    EXPECT_TRUE(des.windowTitle().contains("Kopie"));
+}
