@@ -721,6 +721,21 @@ int TDataSet::FindRowIndex(const TBookmark& bm) const
     return -1;
 }
 
+TBookmark TDataSet::BookmarkAt(int viewRow) const
+{
+    if (viewRow < 0 || size_t(viewRow) >= View.size())
+        return {};
+    return BookmarkOf(Rows[size_t(View[size_t(viewRow)])]);
+}
+
+int TDataSet::BookmarkRow(const TBookmark& bm) const
+{
+    for (size_t pos = 0; pos < View.size(); ++pos)
+        if (BookmarkOf(Rows[size_t(View[pos])]) == bm)
+            return int(pos);
+    return -1;
+}
+
 bool TDataSet::BookmarkValid(const TBookmark& bm) const
 {
     return !bm.isEmpty() && Active() && FindRowIndex(bm) >= 0;

@@ -102,6 +102,9 @@ public:
     TBookmark GetBookmark() const;
     void GotoBookmark(const TBookmark& bookmark);
     bool BookmarkValid(const TBookmark& bookmark) const;
+    // Bookmark of a row of the view (0-based) and the view row of a bookmark (-1: none).
+    TBookmark BookmarkAt(int viewRow) const;
+    int BookmarkRow(const TBookmark& bookmark) const;
     bool Locate(const QString& keyFields, const QVariant& keyValues, TLocateOptions options = 0);
     QVariant Lookup(const QString& keyFields, const QVariant& keyValues, const QString& resultFields);
 
