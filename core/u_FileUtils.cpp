@@ -7,7 +7,8 @@
 
 QString FileNameWithoutExt(const QString& path)
 {
-    return QFileInfo(QDir::fromNativeSeparators(path)).completeBaseName();
+    QString p = path;
+    return QFileInfo(p.replace('\\', '/')).completeBaseName(); // either separator
 }
 
 void DeleteFilesByMask(const QString& directory, const QString& mask)
