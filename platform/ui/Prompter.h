@@ -1,32 +1,34 @@
 #pragma once
 // Every message box and question of the program goes through one replaceable prompter,
-// so tests can answer them.
+// so that tests can answer them.
 #include <QString>
-#include <memory>
 
-class QWidget;
+enum class TMsgKind { Information, Warning, Error };
 
-enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
-enum TMsgDlgBtn { mbYes = 1, mbNo = 2, mbOK = 4, mbCancel = 8, mbAbort = 16, mbRetry = 32, mbIgnore = 64 };
-using TMsgDlgButtons = int;
-enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6, mrNo = 7 };
-
-class TPrompter {
+class IPrompter {
 public:
-    virtual ~TPrompter() = default;
-    // A message with buttons; answers the modal result of the pressed button.
-    virtual int MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, const QString& caption) = 0;
+    virtual ~IPrompter() = default;
+    virtual void Message(TMsgKind kind, const QString& text) = 0;
+    // A confirmation with Yes and No; true for Yes.
+    virtual bool AskYesNo(const QString& text) = 0;
     // A line of text; false when cancelled.
-    virtual bool InputQuery(const QString& caption, const QString& prompt, QString& value) = 0;
+    virtual bool InputQuery(const QString& caption, const QString& prompt, QString& value)
+    {
+        Q_UNUSED(caption); Q_UNUSED(prompt); Q_UNUSED(value);
+        return false;
+    }
 };
 
-// The prompter in use (message boxes by default). Setting one returns the previous.
-TPrompter& Prompter();
-std::unique_ptr<TPrompter> SetPrompter(std::unique_ptr<TPrompter> p);
+IPrompter& Prompter();
+// Installs a prompter (not owned); nullptr restores the message boxes.
+void SetPrompter(IPrompter* prompter);
 
-int MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, const QString& caption = {});
-void ShowMessage(const QString& text);
-void ShowError(const QString& text);
-// Yes/No question; true for Yes.
-bool AskYesNo(const QString& text, const QString& caption = {});
-bool InputQuery(const QString& caption, const QString& prompt, QString& value);
+inline void ShowInfo(const QString& text) { Prompter().Message(TMsgKind::Information, text); }
+inline void ShowMessage(const QString& text) { ShowInfo(text); }
+inline void ShowWarning(const QString& text) { Prompter().Message(TMsgKind::Warning, text); }
+inline void ShowError(const QString& text) { Prompter().Message(TMsgKind::Error, text); }
+inline bool AskYesNo(const QString& text) { return Prompter().AskYesNo(text); }
+inline bool InputQuery(const QString& caption, const QString& prompt, QString& value)
+{
+    return Prompter().InputQuery(caption, prompt, value);
+}

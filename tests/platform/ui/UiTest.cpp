@@ -144,14 +144,15 @@ TEST(UiMasks, EditMasksBecomeInputMasks)
     EXPECT_EQ(QtInputMask("90\\.90\\.0000;1; "), "09\\.09\\.9999; ");
 }
 
-class ScriptedPrompter : public TPrompter {
+class ScriptedPrompter : public IPrompter {
 public:
-    std::vector<int> Answers;
+    std::vector<bool> Answers;
     QStringList Seen;
-    int MessageDlg(const QString& text, TMsgDlgType, TMsgDlgButtons, const QString&) override
+    void Message(TMsgKind, const QString& text) override { Seen << text; }
+    bool AskYesNo(const QString& text) override
     {
         Seen << text;
-        int a = Answers.empty() ? mrOk : Answers.front();
+        bool a = Answers.empty() || Answers.front();
         if (!Answers.empty()) Answers.erase(Answers.begin());
         return a;
     }
@@ -161,8 +162,8 @@ public:
 TEST(UiGuard, ExceptionsGoToTheHandlerAndAbortIsSilent)
 {
     auto* script = new ScriptedPrompter;
-    script->Answers = {mrYes, mrNo};
-    auto old = SetPrompter(std::unique_ptr<TPrompter>(script));
+    script->Answers = {true, false};
+    SetPrompter(script);
     EXPECT_TRUE(AskYesNo("Opravdu si přejete smazat vybrané položky?"));
     EXPECT_FALSE(AskYesNo("Znovu?"));
     QString v;
@@ -180,7 +181,8 @@ TEST(UiGuard, ExceptionsGoToTheHandlerAndAbortIsSilent)
     button.click();
     EXPECT_EQ(handled, (QStringList{"std", "z tlačítka"}));
     SetApplicationExceptionHandler(nullptr);
-    SetPrompter(std::move(old));
+    SetPrompter(nullptr);
+    delete script;
 }
 
 } // namespace
