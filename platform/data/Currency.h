@@ -1,5 +1,6 @@
 #pragma once
 // Exact money: a signed 64-bit count of ten-thousandths (four decimals).
+#include <QMetaType>
 #include <QString>
 #include <cstdint>
 
@@ -47,3 +48,5 @@ private:
 
 // Integer division rounded to nearest, ties to even (den != 0).
 int64_t DivRoundEven(__int128 num, __int128 den);
+
+Q_DECLARE_METATYPE(Currency)

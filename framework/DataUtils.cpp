@@ -1,0 +1,162 @@
+#include "framework/DataUtils.h"
+#include "platform/data/DbExceptions.h"
+#include "platform/engine/Engine.h"
+
+namespace {
+
+// Times as "h:mm": the sign goes with the hours, minutes always two digits.
+int TimeTextToMinutes(QString text)
+{
+    text = text.trimmed();
+    text.remove('_');
+    if (text.isEmpty() || text == QLatin1String(":"))
+        return 0;
+    const qsizetype colon = text.indexOf(':');
+    const QString h = (colon < 0 ? text : text.left(colon)).trimmed();
+    const QString m = colon < 0 ? QString() : text.mid(colon + 1).trimmed();
+    const int hours = h.isEmpty() || h == QLatin1String("-") ? 0 : h.toInt();
+    int minutes = m.isEmpty() ? 0 : m.toInt();
+    if (text.startsWith('-'))
+        minutes = -minutes;
+    return hours * 60 + minutes;
+}
+
+QString MinutesToTimeText(int minutes)
+{
+    const int hours = minutes / 60;
+    const int rest = std::abs(minutes % 60);
+    QString s = QString::number(hours) + ':' + QString::number(rest).rightJustified(2, '0');
+    if (hours == 0 && minutes < 0)
+        s.prepend('-');
+    return s;
+}
+
+} // namespace
+
+void MemoFromStrings(TField& memo, const QStringList& lines)
+{
+    memo.SetAsString(lines.isEmpty() ? QString() : lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+}
+
+void SetYesNoField(TField& field, const QString& text)
+{
+    if (text == QLatin1String("Ano")) field.SetAsString(QStringLiteral("T"));
+    else if (text == QLatin1String("Ne")) field.SetAsString(QStringLiteral("F"));
+    else field.Clear();
+}
+
+QString GetYesNoText(const TField& field)
+{
+    const QString v = field.AsString();
+    if (v == QLatin1String("T")) return QStringLiteral("Ano");
+    if (v == QLatin1String("F")) return QStringLiteral("Ne");
+    return {};
+}
+
+void SetMinutesFieldText(TField& field, const QString& text)
+{
+    if (text.trimmed().isEmpty()) field.Clear();
+    else field.SetAsInteger(TimeTextToMinutes(text));
+}
+
+QString GetMinutesText(const TField& field)
+{
+    return field.IsNull() ? QString() : MinutesToTimeText(field.AsInteger());
+}
+
+QString GetMinutesFieldText(const TField& field)
+{
+    return field.IsNull() ? QString() : MinutesToTimeText(int(std::lround(field.AsFloat())));
+}
+
+void SetParamsByPrefix(TQuery& query, const QString& prefix, const QVariant& value)
+{
+    TParams& ps = query.Params();
+    for (int i = 0; i < ps.Count(); ++i)
+        if (ps[i].Name.startsWith(prefix, Qt::CaseSensitive))
+            ps[i].Value = value;
+}
+
+QString TableFileName(const QString& tableName)
+{
+    QString s = tableName.toUpper();
+    s.remove(QStringLiteral(".DB"));
+    return s;
+}
+
+int64_t SaveQueryResult(TQuery& query, const QString& tableName)
+{
+    const bool wasOpen = query.Active();
+    if (!wasOpen)
+        query.Open();
+    struct Restore { TQuery& q; bool open; ~Restore() { if (!open) q.Close(); } } restore{query, wasOpen};
+    return query.SaveAnswer(tableName);
+}
+
+int NextIntegerKey(TDataSet& ds, const QString& fieldName)
+{
+    const bool filtered = ds.Filtered();
+    ds.DisableControls();
+    struct Restore {
+        TDataSet& d; bool f;
+        ~Restore() { try { d.SetFiltered(f); } catch (...) {} d.EnableControls(); }
+    } restore{ds, filtered};
+    ds.SetFiltered(false);
+    if (ds.IsEmpty())
+        return 1;
+    ds.Last();
+    return ds.FieldByName(fieldName).AsInteger() + 1;
+}
+
+void ReplaceInSQL(TQuery& query, const QString& oldText, const QString& newText)
+{
+    if (oldText == newText)
+        return;
+    QStringList lines = query.SQL();
+    for (QString& l : lines)
+        l.replace(oldText, newText, Qt::CaseInsensitive);
+    query.SetSQL(lines);
+}
+
+void TSimpleBMove::Execute()
+{
+    engine::Engine& eng = Engine ? *Engine : engine::Engine::Default();
+    auto invalid = [] { throw Exception(QStringLiteral("Settings of component are not valid")); };
+    engine::BatchMoveSpec spec;
+    QString sourceTable;
+    if (Source) {
+        spec.Source = &Source->Database();
+        if (auto* t = qobject_cast<TTable*>(Source)) {
+            spec.SourceTable = t->TableName();
+        } else if (auto* q = qobject_cast<TQuery*>(Source)) {
+            spec.SourceSql = q->SQLText();
+            for (const TParam& p : q->Params().List())
+                spec.Params << engine::Param{p.Name, p.Value.typeId() == qMetaTypeId<Currency>()
+                                                           ? QVariant(qint64(p.Value.value<Currency>().ToRaw())) : p.Value};
+        }
+        sourceTable = spec.SourceTable;
+    } else {
+        if (SourceDB.isEmpty() || SourceTableName.isEmpty())
+            invalid();
+        spec.Source = &eng.GetDatabase(SourceDB);
+        spec.SourceTable = SourceTableName;
+        sourceTable = SourceTableName;
+    }
+    if (Destination) {
+        spec.Dest = &Destination->Database();
+        spec.DestTable = Destination->TableName();
+    } else {
+        if (DestDB.isEmpty())
+            invalid();
+        spec.Dest = &eng.GetDatabase(DestDB);
+        spec.DestTable = !DestTableName.isEmpty() ? DestTableName : (!sourceTable.isEmpty() ? sourceTable : SourceTableName);
+        if (spec.DestTable.isEmpty())
+            invalid();
+    }
+    spec.Mode = Mode == batCopy ? engine::BatchMode::Copy : engine::BatchMode::Append;
+    spec.Mappings = Mappings;
+    const bool reopen = Destination && Destination->Active();
+    MovedCount = eng.BatchMove(spec);
+    if (reopen)
+        Destination->Refresh();
+}

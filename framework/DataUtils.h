@@ -1,0 +1,43 @@
+#pragma once
+// Small shared routines over fields, queries and tables; and the batch move by names.
+#include "platform/data/DBTables.h"
+#include <QObject>
+
+class TField;
+class TDataSet;
+class TQuery;
+
+void MemoFromStrings(TField& memo, const QStringList& lines);
+// "Ano" stores "T", "Ne" stores "F", any other text clears the field.
+void SetYesNoField(TField& field, const QString& text);
+QString GetYesNoText(const TField& field);
+// Hours:minutes as minutes; empty text clears the field.
+void SetMinutesFieldText(TField& field, const QString& text);
+QString GetMinutesText(const TField& field);
+QString GetMinutesFieldText(const TField& field);
+void SetParamsByPrefix(TQuery& query, const QString& prefix, const QVariant& value);
+// Upper case with every ".DB" removed.
+QString TableFileName(const QString& tableName);
+// Saves the answer under the table name (an alias may lead it, ":Temp:Transfer"),
+// replacing an existing table; returns the row count.
+int64_t SaveQueryResult(TQuery& query, const QString& tableName);
+// 1 for an empty data set, else the last row's value + 1 (filter off meanwhile).
+int NextIntegerKey(TDataSet& dataSet, const QString& fieldName);
+void ReplaceInSQL(TQuery& query, const QString& oldText, const QString& newText);
+
+enum TBatchMode { batAppend, batCopy };
+
+// A batch move between two tables named by database and table name.
+class TSimpleBMove : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    QString SourceDB, SourceTableName, DestDB, DestTableName, DestTableType;
+    TDBDataSet* Source = nullptr;
+    TTable* Destination = nullptr;
+    TBatchMode Mode = batAppend;
+    QStringList Mappings; // "dest=src"
+    engine::Engine* Engine = nullptr; // the process's engine when none
+    int64_t MovedCount = 0;
+    void Execute();
+};

@@ -1,0 +1,103 @@
+#include "framework/Waiting_f.h"
+#include "platform/data/Currency.h"
+#include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace {
+TfrmWaiting* Shared = nullptr;
+int Users = 0;
+void ProcessMessages() { QCoreApplication::processEvents(); }
+} // namespace
+
+TfrmWaiting::TfrmWaiting(QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    setWindowTitle(QApplication::applicationDisplayName());
+    auto* lay = new QVBoxLayout(this);
+    lblText = new QLabel(this);
+    lblText->setObjectName(QStringLiteral("lblText"));
+    prbWaiting = new QProgressBar(this);
+    prbWaiting->setObjectName(QStringLiteral("prbWaiting"));
+    prbWaiting->setRange(0, 100);
+    lay->addWidget(lblText);
+    lay->addWidget(prbWaiting);
+    resize(360, 90);
+    if (const QScreen* s = QGuiApplication::primaryScreen())
+        move(s->availableGeometry().center() - rect().center());
+}
+
+void TfrmWaiting::Start(int maximum, const QString& text)
+{
+    Max = maximum;
+    Count = 0;
+    prbWaiting->setValue(0);
+    prbWaiting->setVisible(Max != 0);
+    SetText(text);
+    show();
+    ProcessMessages();
+}
+
+void TfrmWaiting::SetPosition(int n)
+{
+    const int pos = (n == 0 || Max == 0) ? 0 : int(DivRoundEven(__int128(n) * prbWaiting->maximum(), Max));
+    prbWaiting->setValue(std::clamp(pos, prbWaiting->minimum(), prbWaiting->maximum()));
+    Count = n;
+    ProcessMessages();
+}
+
+void TfrmWaiting::StepTo(int n, const QString& text)
+{
+    SetPosition(n);
+    SetText(text);
+    ProcessMessages();
+}
+
+void TfrmWaiting::Complete()
+{
+    if (Max != 0)
+        SetPosition(Max);
+}
+
+void TfrmWaiting::SetText(const QString& text)
+{
+    if (!text.isEmpty())
+        lblText->setText(text + QStringLiteral("..."));
+}
+
+void TfrmWaiting::ProgressEvent(int kind, int value, const QString& text)
+{
+    if (kind == 0) Start(value, text);
+    else if (kind == 1) StepTo(value, text);
+}
+
+TfrmWaiting* GetWaitingForm(const std::function<TfrmWaiting*()>& make)
+{
+    if (!Shared)
+        Shared = make ? make() : new TfrmWaiting(nullptr);
+    ++Users;
+    return Shared;
+}
+
+void ReleaseWaitingForm()
+{
+    if (!Shared)
+        return;
+    Shared->Complete();
+    if (--Users <= 0) {
+        Users = 0;
+        delete Shared;
+        Shared = nullptr;
+    }
+}
+
+int WaitingFormUsers() { return Users; }
+
+void ProgressHandler(QObject* sender, int kind, int value, const QString& text)
+{
+    Q_UNUSED(sender);
+    if (Shared)
+        Shared->ProgressEvent(kind, value, text);
+}

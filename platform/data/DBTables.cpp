@@ -1,0 +1,651 @@
+#include "platform/data/DBTables.h"
+#include "platform/data/DataSource.h"
+#include "platform/data/DbExceptions.h"
+#include "platform/engine/Engine.h"
+
+namespace {
+
+int CompareValues(const QVariant& a, const QVariant& b)
+{
+    const bool an = a.isNull(), bn = b.isNull();
+    if (an || bn)
+        return an == bn ? 0 : (an ? -1 : 1);
+    if (a.typeId() == QMetaType::QString && b.typeId() == QMetaType::QString)
+        return QString::localeAwareCompare(a.toString(), b.toString());
+    if (a.typeId() == qMetaTypeId<Currency>() && b.typeId() == qMetaTypeId<Currency>()) {
+        const Currency x = a.value<Currency>(), y = b.value<Currency>();
+        return x < y ? -1 : (y < x ? 1 : 0);
+    }
+    const QPartialOrdering o = QVariant::compare(a, b);
+    if (o == QPartialOrdering::Less) return -1;
+    if (o == QPartialOrdering::Greater) return 1;
+    return 0;
+}
+
+QString Ident(const QString& name) { return '"' + QString(name).replace('"', QLatin1String("\"\"")) + '"'; }
+
+} // namespace
+
+// ---------------------------------------------------------------- TDBDataSet
+
+void TDBDataSet::SetDatabaseName(const QString& name)
+{
+    if (name == DbName)
+        return;
+    CheckInactive();
+    DbName = name;
+}
+
+engine::Engine& TDBDataSet::Engine() const
+{
+    return Eng ? *Eng : engine::Engine::Default();
+}
+
+engine::Database& TDBDataSet::Database() const
+{
+    return Engine().GetDatabase(DbName);
+}
+
+QString TDBDataSet::ResolveDatabaseName(const QString& designName, const QString& moduleDatabase)
+{
+    return designName.compare(QLatin1String("DATA"), Qt::CaseInsensitive) == 0 ? moduleDatabase : designName;
+}
+
+QVariant TDBDataSet::ToEngine(const QVariant& v)
+{
+    if (v.typeId() == qMetaTypeId<Currency>())
+        return qint64(v.value<Currency>().ToRaw());
+    return v;
+}
+
+void TDBDataSet::LoadRows(engine::Cursor& c, int firstColumn, bool withRowId)
+{
+    std::vector<TRecord>& rows = Records();
+    const int n = DataFieldCount();
+    std::vector<TFieldType> types(static_cast<size_t>(n));
+    std::vector<bool> same(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        types[size_t(i)] = DataField(i)->DataType();
+        same[size_t(i)] = c.ColumnType(firstColumn + i) == types[size_t(i)];
+    }
+    const int currencyType = qMetaTypeId<Currency>();
+    Q_UNUSED(currencyType);
+    while (c.Next()) {
+        TRecord r;
+        r.Serial = NewSerial();
+        r.Id = withRowId ? c.Int(0) : -1;
+        r.Values.resize(size_t(n));
+        for (int i = 0; i < n; ++i) {
+            const int col = firstColumn + i;
+            if (c.IsNull(col))
+                continue;
+            QVariant& out = r.Values[size_t(i)];
+            switch (types[size_t(i)]) {
+            case TFieldType::Currency:
+                out = QVariant::fromValue(Currency::FromRaw(c.Int(col)));
+                break;
+            case TFieldType::String: case TFieldType::Memo:
+                out = c.Text(col);
+                break;
+            case TFieldType::SmallInt: case TFieldType::Integer: case TFieldType::AutoInc:
+                out = qint64(c.Int(col));
+                break;
+            default:
+                out = same[size_t(i)] ? c.Value(col) : DataField(i)->Convert(c.Value(col));
+            }
+        }
+        rows.push_back(std::move(r));
+    }
+}
+
+// ---------------------------------------------------------------- TTable
+
+TTable::TTable(QObject* owner, const QString& name, const QString& tableName)
+    : TDBDataSet(owner, name), Table(tableName),
+      MasterLink(std::make_unique<TMasterDataLink>([this] { MasterChanged(); }))
+{
+}
+
+TTable::~TTable()
+{
+    MasterLink->SetDataSource(nullptr);
+}
+
+void TTable::SetTableName(const QString& name)
+{
+    if (name == Table) return;
+    CheckInactive();
+    Table = name;
+}
+
+void TTable::SetIndexFieldNames(const QString& names)
+{
+    IdxFieldNames = names;
+    if (!names.isEmpty()) IdxName.clear();
+    if (Active()) {
+        CheckBrowseMode();
+        ResolveOrder();
+        Records().clear();
+        ReadRows();
+        Resync();
+        First();
+    }
+}
+
+void TTable::SetIndexName(const QString& name)
+{
+    IdxName = name;
+    if (!name.isEmpty()) IdxFieldNames.clear();
+    if (Active()) SetIndexFieldNames(IdxFieldNames);
+}
+
+QList<TField*> TTable::IndexFields() const
+{
+    QList<TField*> out;
+    for (int s : OrderSlots)
+        out << DataField(s);
+    return out;
+}
+
+void TTable::ResolveOrder()
+{
+    QStringList names = SplitFieldNames(IdxFieldNames);
+    if (names.isEmpty() && !IdxName.isEmpty()) {
+        for (const engine::IndexDef& ix : Def.Indexes)
+            if (ix.Name.compare(IdxName, Qt::CaseInsensitive) == 0)
+                names = ix.Fields;
+        if (names.isEmpty() && IdxName.compare(QLatin1String("PrimaryKey"), Qt::CaseInsensitive) == 0)
+            names = Def.PrimaryKey;
+        if (names.isEmpty())
+            names = SplitFieldNames(IdxName); // an index named by its fields
+    }
+    if (names.isEmpty())
+        names = Def.PrimaryKey;
+    OrderSlots.clear();
+    for (const QString& n : names) {
+        TField& f = FieldByName(n);
+        if (f.FieldKind() != fkData)
+            DatabaseError(QString::fromLatin1(DbText::FieldNotFound).arg(n));
+        OrderSlots.push_back(SlotOf(f));
+    }
+    KeySlots.clear();
+    for (const QString& n : Def.PrimaryKey)
+        if (TField* f = FindField(n); f && f->FieldKind() == fkData)
+            KeySlots.push_back(SlotOf(*f));
+}
+
+void TTable::InternalOpen()
+{
+    if (Table.isEmpty())
+        DatabaseError(QString::fromLatin1(DbText::NoTableName));
+    engine::Database& db = Database();
+    Def = db.GetTableDef(engine::PlainTableName(Table));
+    if (FieldCount() == 0) {
+        for (const engine::FieldDef& fd : Def.Fields) {
+            TField& f = AddDynamicField(fd.Type, fd.Name, fd.Size, fd.Required);
+            f.MinValue = fd.MinValue;
+            f.MaxValue = fd.MaxValue;
+        }
+    } else {
+        for (int i = 0; i < DataFieldCount(); ++i)
+            if (Def.FieldIndex(DataField(i)->FieldName()) < 0)
+                DatabaseError(QString::fromLatin1(DbText::FieldNotFound).arg(DataField(i)->FieldName()));
+    }
+    ResolveOrder();
+    UseHandle = db.UseTable(Def.Name, Exclusive);
+    ReadRows();
+    MasterKey.clear();
+    if (MasterLink->Active())
+        for (TField* f : MasterLink->Fields()) MasterKey << f->Value();
+}
+
+void TTable::ReadRows()
+{
+    QStringList cols{QStringLiteral("rowid")};
+    for (int i = 0; i < DataFieldCount(); ++i)
+        cols << Ident(DataField(i)->FieldName());
+    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(cols.join(','), Ident(Def.Name));
+    QStringList order;
+    for (int s : OrderSlots)
+        order << Ident(DataField(s)->FieldName());
+    if (!order.isEmpty())
+        sql += QStringLiteral(" ORDER BY ") + order.join(',');
+    engine::Cursor c = Database().Query(sql);
+    LoadRows(c, 1, true);
+}
+
+void TTable::InternalClose()
+{
+    if (UseHandle) {
+        try { Database().ReleaseTable(UseHandle); } catch (...) {}
+        UseHandle = 0;
+    }
+    Locked = -1;
+    HasRange = false;
+}
+
+void TTable::InternalRefresh()
+{
+    Records().clear();
+    ReadRows();
+}
+
+void TTable::InternalEdit(TRecord& current)
+{
+    engine::Database& db = Database();
+    db.LockRecord(Def.Name, current.Id);
+    Locked = current.Id;
+    // The row as it is stored now: another workstation may have changed it.
+    QStringList cols;
+    for (int i = 0; i < DataFieldCount(); ++i)
+        cols << Ident(DataField(i)->FieldName());
+    engine::Cursor c = db.Query(QStringLiteral("SELECT %1 FROM %2 WHERE rowid=:RowId").arg(cols.join(','), Ident(Def.Name)),
+                                {{QStringLiteral("RowId"), qlonglong(current.Id)}});
+    std::vector<TRecord> fresh;
+    std::swap(fresh, Records());
+    try {
+        LoadRows(c, 0, false);
+    } catch (...) {
+        std::swap(fresh, Records());
+        throw;
+    }
+    std::swap(fresh, Records());
+    if (fresh.empty()) {
+        db.UnlockRecord(Def.Name, current.Id);
+        Locked = -1;
+        throw engine::EEngineError(8708 /* record deleted meanwhile */, QStringLiteral("Record/Key deleted."));
+    }
+    current.Values = std::move(fresh.front().Values);
+}
+
+void TTable::InternalPost(TRecord& record, bool inserting)
+{
+    QStringList names;
+    QVariantList values;
+    int autoSlot = -1;
+    for (int i = 0; i < DataFieldCount(); ++i) {
+        TField* f = DataField(i);
+        if (f->DataType() == TFieldType::AutoInc) {
+            autoSlot = i;
+            if (inserting && record.Values[size_t(i)].isNull()) continue;
+            if (!inserting) continue;
+        }
+        names << f->FieldName();
+        values << ToEngine(record.Values[size_t(i)]);
+    }
+    engine::Database& db = Database();
+    if (inserting) {
+        const engine::Database::Inserted ins = db.InsertRow(Def.Name, names, values);
+        record.Id = ins.Row;
+        if (autoSlot >= 0 && record.Values[size_t(autoSlot)].isNull())
+            record.Values[size_t(autoSlot)] = qint64(ins.AutoInc);
+    } else {
+        db.UpdateRow(Def.Name, record.Id, names, values);
+    }
+}
+
+void TTable::InternalAfterPost(const TRecord& record)
+{
+    Q_UNUSED(record);
+    if (Locked >= 0) {
+        try { Database().UnlockRecord(Def.Name, Locked); } catch (...) {}
+        Locked = -1;
+    }
+}
+
+void TTable::InternalDelete(const TRecord& record)
+{
+    Database().DeleteRow(Def.Name, record.Id);
+    InternalAfterPost(record);
+}
+
+void TTable::InternalCancel(const TRecord* current)
+{
+    if (current) InternalAfterPost(*current);
+}
+
+TBookmark TTable::BookmarkOf(const TRecord& record) const
+{
+    if (KeySlots.empty())
+        return {qlonglong(record.Id)};
+    TBookmark b;
+    for (int s : KeySlots)
+        b << record.Values[size_t(s)];
+    return b;
+}
+
+int TTable::CompareRecords(const TRecord& a, const TRecord& b) const
+{
+    for (int s : OrderSlots)
+        if (const int c = CompareValues(a.Values[size_t(s)], b.Values[size_t(s)]))
+            return c;
+    return 0;
+}
+
+int TTable::CompareKey(const TRecord& r, const QVariantList& key, int count) const
+{
+    for (int k = 0; k < count && k < int(OrderSlots.size()); ++k) {
+        TField* f = DataField(OrderSlots[size_t(k)]);
+        QVariant want;
+        try { want = f->Convert(key.value(k)); } catch (const EDatabaseError&) { want = key.value(k); }
+        if (const int c = CompareValues(r.Values[size_t(OrderSlots[size_t(k)])], want))
+            return c;
+    }
+    return 0;
+}
+
+bool TTable::InScope(const TRecord& record) const
+{
+    if (MasterLink->Active() && !MasterKey.isEmpty() && CompareKey(record, MasterKey, int(MasterKey.size())) != 0)
+        return false;
+    if (HasRange) {
+        if (!RangeStart.isEmpty() && CompareKey(record, RangeStart, int(RangeStart.size())) < 0) return false;
+        if (!RangeEnd.isEmpty() && CompareKey(record, RangeEnd, int(RangeEnd.size())) > 0) return false;
+    }
+    return true;
+}
+
+int TTable::FindKeyPos(const QVariantList& values, bool exact) const
+{
+    if (OrderSlots.empty())
+        DatabaseError(QString::fromLatin1(DbText::NoIndexFields));
+    const int n = int(std::min<size_t>(size_t(values.size()), OrderSlots.size()));
+    for (int pos = 0; pos < RecordCount(); ++pos) {
+        const int c = CompareKey(Records()[size_t(ViewIndex(pos))], values, n);
+        if (c == 0 || (!exact && c > 0))
+            return pos;
+    }
+    return exact ? -1 : RecordCount() - 1;
+}
+
+void TTable::MoveToPos(int pos)
+{
+    if (pos >= 0)
+        SetRecNo(pos + 1);
+}
+
+bool TTable::FindKey(const QVariantList& values)
+{
+    CheckBrowseMode();
+    const int pos = FindKeyPos(values, true);
+    MoveToPos(pos);
+    return pos >= 0;
+}
+
+void TTable::FindNearest(const QVariantList& values)
+{
+    CheckBrowseMode();
+    MoveToPos(FindKeyPos(values, false));
+}
+
+void TTable::SetKey()
+{
+    CheckBrowseMode();
+    EditBuffer().assign(size_t(DataFieldCount()), QVariant());
+    SetState(dsSetKey);
+}
+
+bool TTable::GotoKey()
+{
+    if (State() != dsSetKey) return false;
+    QVariantList key;
+    for (int s : OrderSlots) key << EditBuffer()[size_t(s)];
+    while (!key.isEmpty() && key.last().isNull()) key.removeLast();
+    SetState(dsBrowse);
+    return FindKey(key);
+}
+
+void TTable::GotoNearest()
+{
+    if (State() != dsSetKey) return;
+    QVariantList key;
+    for (int s : OrderSlots) key << EditBuffer()[size_t(s)];
+    while (!key.isEmpty() && key.last().isNull()) key.removeLast();
+    SetState(dsBrowse);
+    FindNearest(key);
+}
+
+void TTable::SetRange(const QVariantList& start, const QVariantList& end)
+{
+    CheckBrowseMode();
+    HasRange = true;
+    RangeStart = start;
+    RangeEnd = end;
+    Resync();
+    First();
+}
+
+void TTable::CancelRange()
+{
+    CheckBrowseMode();
+    HasRange = false;
+    Resync(GetBookmark());
+    DataEvent(deDataSetChange);
+}
+
+TDataSource* TTable::MasterSource() const { return MasterLink->DataSource(); }
+
+void TTable::SetMasterSource(TDataSource* src)
+{
+    if (src && src->DataSet() == this)
+        DatabaseError(QString::fromLatin1(DbText::CircularLink));
+    MasterLink->SetDataSource(src);
+    MasterChanged();
+}
+
+QString TTable::MasterFields() const { return MasterLink->FieldNames; }
+
+void TTable::SetMasterFields(const QString& names)
+{
+    MasterLink->FieldNames = names;
+    MasterChanged();
+}
+
+void TTable::MasterChanged()
+{
+    if (!Active())
+        return;
+    QVariantList key;
+    if (MasterLink->Active() && !MasterLink->FieldNames.isEmpty())
+        for (TField* f : MasterLink->Fields()) key << f->Value();
+    if (key == MasterKey && !key.isEmpty())
+        return;
+    if (State() == dsEdit || State() == dsInsert)
+        CheckBrowseMode();
+    MasterKey = key;
+    Resync();
+    First();
+}
+
+void TTable::DoOnNewRecord()
+{
+    if (MasterLink->Active() && !MasterLink->FieldNames.isEmpty()) {
+        const QList<TField*> masters = MasterLink->Fields();
+        const QList<TField*> idx = IndexFields();
+        for (int i = 0; i < masters.size() && i < idx.size(); ++i)
+            idx[i]->SetValue(masters[i]->Value());
+    }
+    TDBDataSet::DoOnNewRecord();
+}
+
+engine::TableDef TTable::TableDefFromFields(const QStringList& primaryKey) const
+{
+    engine::TableDef def;
+    def.Name = engine::PlainTableName(Table);
+    for (int i = 0; i < DataFieldCount(); ++i) {
+        const TField* f = DataField(i);
+        engine::FieldDef fd;
+        fd.Name = f->FieldName();
+        fd.Type = f->DataType();
+        fd.Size = f->DataType() == TFieldType::String ? f->Size() : 0;
+        fd.Required = f->Required;
+        fd.MinValue = ToEngine(f->MinValue);
+        fd.MaxValue = ToEngine(f->MaxValue);
+        def.Fields << fd;
+    }
+    def.PrimaryKey = primaryKey;
+    return def;
+}
+
+void TTable::CreateTable(const QStringList& primaryKey)
+{
+    CheckInactive();
+    Database().CreateTable(TableDefFromFields(primaryKey));
+}
+
+void TTable::EmptyTable()
+{
+    const bool was = Active();
+    Close();
+    Database().EmptyTable(engine::PlainTableName(Table));
+    if (was) Open();
+}
+
+void TTable::DeleteTable()
+{
+    CheckInactive();
+    Database().DeleteTable(engine::PlainTableName(Table));
+}
+
+bool TTable::Exists() const
+{
+    return Database().TableExists(engine::PlainTableName(Table));
+}
+
+// ---------------------------------------------------------------- TParams, TQuery
+
+TParam* TParams::FindParam(const QString& name)
+{
+    for (TParam& p : Items)
+        if (p.Name.compare(name, Qt::CaseInsensitive) == 0)
+            return &p;
+    return nullptr;
+}
+
+TParam& TParams::ParamByName(const QString& name)
+{
+    TParam* p = FindParam(name);
+    if (!p)
+        DatabaseError(QString::fromLatin1(DbText::ParamNotFound).arg(name));
+    return *p;
+}
+
+void TParams::SetNames(const QStringList& names)
+{
+    QList<TParam> next;
+    for (const QString& n : names) {
+        TParam* old = FindParam(n);
+        next << (old ? *old : TParam(n));
+    }
+    Items = next;
+}
+
+QStringList TQuery::ScanParamNames(const QString& sql)
+{
+    QStringList out;
+    const qsizetype n = sql.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = sql[i];
+        if (c == '\'' || c == '"') {
+            const qsizetype end = sql.indexOf(c, i + 1);
+            i = end < 0 ? n : end;
+            continue;
+        }
+        if (c != ':' || (i > 0 && (sql[i - 1].isLetterOrNumber() || sql[i - 1] == ':')))
+            continue;
+        qsizetype j = i + 1;
+        while (j < n && (sql[j].isLetterOrNumber() || sql[j] == '_')) ++j;
+        if (j == i + 1)
+            continue;
+        if (j < n && sql[j] == ':') { i = j; continue; } // ":Alias:Table"
+        const QString name = sql.mid(i + 1, j - i - 1);
+        if (!out.contains(name, Qt::CaseInsensitive))
+            out << name;
+        i = j - 1;
+    }
+    return out;
+}
+
+void TQuery::SetSQL(const QStringList& lines)
+{
+    Close();
+    Lines = lines;
+    FParams.SetNames(ScanParamNames(SQLText()));
+}
+
+QList<engine::Param> TQuery::EngineParams() const
+{
+    QList<engine::Param> out;
+    for (const TParam& p : FParams.List())
+        out << engine::Param{p.Name, ToEngine(p.Value)};
+    return out;
+}
+
+void TQuery::InternalOpen()
+{
+    if (SQLText().trimmed().isEmpty())
+        DatabaseError(QString::fromLatin1(DbText::NoSql));
+    engine::Cursor c = Database().Query(SQLText(), EngineParams());
+    if (FieldCount() == 0) {
+        for (int i = 0; i < c.ColumnCount(); ++i) {
+            TFieldType t = c.ColumnType(i);
+            if (t == TFieldType::Unknown) t = TFieldType::String;
+            AddDynamicField(t, c.ColumnName(i), c.ColumnSize(i), false);
+        }
+        LoadRows(c, 0, false);
+        return;
+    }
+    // Persistent fields take the columns of their names.
+    std::vector<int> cols;
+    for (int i = 0; i < DataFieldCount(); ++i) {
+        const int col = c.ColumnIndex(DataField(i)->FieldName());
+        if (col < 0)
+            DatabaseError(QString::fromLatin1(DbText::FieldNotFound).arg(DataField(i)->FieldName()));
+        cols.push_back(col);
+    }
+    bool inOrder = true;
+    for (size_t i = 0; i < cols.size(); ++i) inOrder = inOrder && cols[i] == int(i);
+    if (inOrder) {
+        LoadRows(c, 0, false);
+        return;
+    }
+    while (c.Next()) {
+        TRecord r = MakeRecord();
+        for (int i = 0; i < DataFieldCount(); ++i) {
+            QVariant v = c.Value(cols[size_t(i)]);
+            if (DataField(i)->DataType() == TFieldType::Currency && !v.isNull())
+                v = QVariant::fromValue(Currency::FromRaw(v.toLongLong()));
+            r.Values[size_t(i)] = DataField(i)->Convert(v);
+        }
+        Records().push_back(std::move(r));
+    }
+}
+
+void TQuery::InternalRefresh()
+{
+    Records().clear();
+    const bool dyn = DefaultFields();
+    Q_UNUSED(dyn);
+    engine::Cursor c = Database().Query(SQLText(), EngineParams());
+    LoadRows(c, 0, false);
+}
+
+void TQuery::InternalPost(TRecord&, bool) { DatabaseError(QString::fromLatin1(DbText::ReadOnlyDataSet)); }
+void TQuery::InternalDelete(const TRecord&) { DatabaseError(QString::fromLatin1(DbText::ReadOnlyDataSet)); }
+
+TBookmark TQuery::BookmarkOf(const TRecord& record) const
+{
+    const int n = BookmarkFieldCount > 0 ? std::min(BookmarkFieldCount, int(record.Values.size())) : int(record.Values.size());
+    return TBookmark(record.Values.begin(), record.Values.begin() + n);
+}
+
+void TQuery::ExecSQL()
+{
+    CheckInactive();
+    Affected = Database().Exec(SQLText(), EngineParams());
+}
+
+int64_t TQuery::SaveAnswer(const QString& tableName)
+{
+    return Database().SaveQueryResult(SQLText(), EngineParams(), tableName);
+}

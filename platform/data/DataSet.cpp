@@ -1,0 +1,933 @@
+#include "platform/data/DataSet.h"
+#include "platform/data/DataSource.h"
+#include "platform/data/DbExceptions.h"
+#include "platform/data/Filter.h"
+#include <algorithm>
+#include <numeric>
+
+namespace {
+const QVariant NullValue;
+
+// Sets a flag for the lifetime of the scope and restores the previous value.
+template <class T> struct Restore {
+    T& Ref; T Saved;
+    explicit Restore(T& r) : Ref(r), Saved(r) {}
+    ~Restore() { Ref = Saved; }
+};
+} // namespace
+
+TDataSet::TDataSet(QObject* owner, const QString& name) : QObject(owner)
+{
+    if (!name.isEmpty())
+        setObjectName(name);
+}
+
+TDataSet::~TDataSet()
+{
+    for (TDataSource* s : Sources)
+        s->Ds = nullptr;
+}
+
+// ---------------------------------------------------------------- fields
+
+TField& TDataSet::AddField(std::unique_ptr<TField> field)
+{
+    CheckInactive();
+    TField& f = *field;
+    f.Owner = this;
+    f.FIndex = int(FieldsList.size());
+    FieldsList.push_back(std::move(field));
+    IndexField(f);
+    return f;
+}
+
+void TDataSet::IndexField(TField& f)
+{
+    if (f.Kind == fkData) {
+        f.Slot = int(DataFields.size());
+        DataFields.push_back(&f);
+    } else {
+        f.Slot = CalcCount++;
+    }
+    ByName.insert(f.FieldName().toUpper(), &f);
+}
+
+TField& TDataSet::AddField(TFieldType type, const QString& name, int size, bool required)
+{
+    TField& f = AddField(CreateField(type, name, size));
+    f.Required = required;
+    return f;
+}
+
+void TDataSet::AddFields(std::initializer_list<FieldSpec> specs)
+{
+    for (const FieldSpec& s : specs)
+        AddField(s.Type, s.Name, s.Size, s.Required);
+}
+
+TField& TDataSet::AddCalcField(TFieldType type, const QString& name, int size)
+{
+    auto f = CreateField(type, name, size);
+    f->Kind = fkCalculated;
+    return AddField(std::move(f));
+}
+
+TField& TDataSet::AddLookupField(TFieldType type, const QString& name, int size, TDataSet* lookupDataSet,
+                                 const QString& keyFields, const QString& lookupKeyFields,
+                                 const QString& resultField)
+{
+    auto f = CreateField(type, name, size);
+    f->Kind = fkLookup;
+    f->LookupDataSet = lookupDataSet;
+    f->KeyFields = keyFields;
+    f->LookupKeyFields = lookupKeyFields;
+    f->LookupResultField = resultField;
+    return AddField(std::move(f));
+}
+
+TField& TDataSet::AddDynamicField(TFieldType type, const QString& name, int size, bool required)
+{
+    auto f = CreateField(type, name, size);
+    f->Required = required;
+    f->Owner = this;
+    f->FIndex = int(FieldsList.size());
+    TField& ref = *f;
+    FieldsList.push_back(std::move(f));
+    IndexField(ref);
+    Dynamic = true;
+    return ref;
+}
+
+void TDataSet::ClearFields()
+{
+    CheckInactive();
+    FieldsList.clear();
+    DataFields.clear();
+    ByName.clear();
+    CalcCount = 0;
+    Dynamic = false;
+}
+
+TField* TDataSet::FindField(const QString& name) const
+{
+    return ByName.value(name.trimmed().toUpper(), nullptr);
+}
+
+TField& TDataSet::FieldByName(const QString& name) const
+{
+    TField* f = FindField(name);
+    if (!f)
+        DatabaseError(QString::fromLatin1(DbText::FieldNotFound).arg(name));
+    return *f;
+}
+
+QList<TField*> TDataSet::GetFieldList(const QString& names) const
+{
+    QList<TField*> out;
+    for (const QString& n : SplitFieldNames(names))
+        out << &FieldByName(n);
+    return out;
+}
+
+QVariant TDataSet::FieldValues(const QString& names) const
+{
+    const QList<TField*> fs = GetFieldList(names);
+    if (fs.size() == 1)
+        return fs.first()->Value();
+    QVariantList out;
+    for (TField* f : fs)
+        out << f->Value();
+    return out;
+}
+
+// ---------------------------------------------------------------- buffers
+
+const std::vector<QVariant>* TDataSet::ActiveValues() const
+{
+    if (TempValues)
+        return TempValues;
+    switch (FState) {
+    case dsEdit: case dsInsert: case dsSetKey: return &EditBuf;
+    default: break;
+    }
+    if (Cur >= 0)
+        return &Rows[size_t(View[size_t(Cur)])].Values;
+    return nullptr;
+}
+
+std::vector<QVariant>* TDataSet::ActiveCalc()
+{
+    return TempCalc ? TempCalc : &CurCalc;
+}
+
+const QVariant& TDataSet::FieldData(const TField& f) const
+{
+    if (f.Kind == fkData) {
+        const std::vector<QVariant>* b = ActiveValues();
+        return b && size_t(f.Slot) < b->size() ? (*b)[size_t(f.Slot)] : NullValue;
+    }
+    const std::vector<QVariant>* c = TempCalc ? TempCalc : &CurCalc;
+    return size_t(f.Slot) < c->size() ? (*c)[size_t(f.Slot)] : NullValue;
+}
+
+void TDataSet::SetFieldData(TField& f, const QVariant& value)
+{
+    if (f.Kind != fkData) {
+        if (FState == dsCalcFields) {
+            std::vector<QVariant>* c = ActiveCalc();
+            if (c->size() < size_t(CalcCount)) c->resize(size_t(CalcCount));
+            (*c)[size_t(f.Slot)] = value;
+            return;
+        }
+        if (f.Kind == fkLookup && (FState == dsEdit || FState == dsInsert) && f.LookupDataSet) {
+            // Choosing a lookup value sets the key fields.
+            const QList<TField*> keys = GetFieldList(f.KeyFields);
+            TDataSet& l = *f.LookupDataSet;
+            if (value.isNull()) {
+                for (TField* k : keys) k->Clear();
+            } else if (l.Locate(f.LookupResultField, value, 0)) {
+                const QList<TField*> lk = l.GetFieldList(f.LookupKeyFields);
+                for (int i = 0; i < keys.size() && i < lk.size(); ++i)
+                    keys[i]->SetValue(lk[i]->Value());
+            } else {
+                DatabaseError(QString::fromLatin1(DbText::InvalidValue).arg(value.toString(), f.DisplayName()));
+            }
+            return;
+        }
+        DatabaseError(QString::fromLatin1(DbText::NotEditing));
+    }
+    if (FState != dsEdit && FState != dsInsert && FState != dsSetKey)
+        DatabaseError(QString::fromLatin1(DbText::NotEditing));
+    if (FState != dsSetKey) {
+        if (f.ReadOnly)
+            DatabaseError(QString::fromLatin1(DbText::FieldReadOnly).arg(f.DisplayName()));
+        f.Validate(value);
+    }
+    EditBuf[size_t(f.Slot)] = value;
+    if (FState == dsSetKey)
+        return;
+    FModified = true;
+    CalcCurrent();
+    if (f.OnChange)
+        f.OnChange(f);
+    DataEvent(deFieldChange, &f);
+}
+
+void TDataSet::CalculateFields(const std::vector<QVariant>* values, std::vector<QVariant>& calc)
+{
+    if (CalcCount == 0)
+        return;
+    calc.assign(size_t(CalcCount), QVariant());
+    Restore<const std::vector<QVariant>*> rv(TempValues);
+    Restore<std::vector<QVariant>*> rc(TempCalc);
+    Restore<TDataSetState> rs(FState);
+    TempValues = values;
+    TempCalc = &calc;
+    FState = dsCalcFields;
+    for (const auto& f : FieldsList) {
+        if (f->Kind != fkLookup || !f->LookupDataSet || !f->LookupDataSet->Active())
+            continue;
+        const QVariant key = FieldValues(f->KeyFields);
+        const bool empty = key.typeId() == QMetaType::QVariantList
+            ? std::all_of(key.toList().begin(), key.toList().end(), [](const QVariant& v) { return v.isNull(); })
+            : key.isNull();
+        if (!empty)
+            calc[size_t(f->Slot)] = f->Convert(f->LookupDataSet->Lookup(f->LookupKeyFields, key, f->LookupResultField));
+    }
+    DoOnCalcFields();
+}
+
+void TDataSet::CalcCurrent()
+{
+    if (CalcCount == 0)
+        return;
+    const std::vector<QVariant>* v = ActiveValues();
+    if (!v) { CurCalc.assign(size_t(CalcCount), QVariant()); return; }
+    std::vector<QVariant> calc;
+    CalculateFields(v, calc);
+    CurCalc = std::move(calc);
+}
+
+TDataSet::RowScope::RowScope(TDataSet& ds, int viewRow)
+    : Ds(ds), SavedValues(ds.TempValues), SavedCalc(ds.TempCalc), SavedState(ds.FState)
+{
+    const bool editing = (ds.FState == dsEdit || ds.FState == dsInsert) && viewRow == ds.Cur;
+    if (editing)
+        return; // the row being edited shows its buffer
+    if (viewRow < 0 || size_t(viewRow) >= ds.View.size())
+        return;
+    const std::vector<QVariant>* values = &ds.Rows[size_t(ds.View[size_t(viewRow)])].Values;
+    if (ds.CalcCount > 0) {
+        if (viewRow == ds.Cur && ds.FState == dsBrowse) {
+            ds.TempValues = values;
+            ds.TempCalc = &ds.CurCalc;
+            return;
+        }
+        ds.CalculateFields(values, Calc);
+    }
+    ds.TempValues = values;
+    ds.TempCalc = &Calc;
+}
+
+TDataSet::RowScope::~RowScope()
+{
+    Ds.TempValues = SavedValues;
+    Ds.TempCalc = SavedCalc;
+    Ds.FState = SavedState;
+}
+
+// ---------------------------------------------------------------- view
+
+void TDataSet::RebuildView()
+{
+    View.clear();
+    View.reserve(Rows.size());
+    const bool filtering = FFiltered && (FilterExpr || OnFilterRecord);
+    Restore<const std::vector<QVariant>*> rv(TempValues);
+    Restore<std::vector<QVariant>*> rc(TempCalc);
+    std::vector<QVariant> calc;
+    for (size_t i = 0; i < Rows.size(); ++i) {
+        const TRecord& r = Rows[i];
+        if (!InScope(r))
+            continue;
+        if (filtering) {
+            Restore<TDataSetState> rs(FState);
+            if (CalcCount > 0) CalculateFields(&r.Values, calc);
+            TempValues = &r.Values;
+            TempCalc = &calc;
+            FState = dsFilter;
+            bool accept = true;
+            if (FilterExpr)
+                accept = FilterExpr->Evaluate(*this, FilterOptions);
+            if (accept && OnFilterRecord)
+                OnFilterRecord(*this, accept);
+            if (!accept)
+                continue;
+        }
+        View.push_back(int(i));
+    }
+}
+
+bool TDataSet::RecordInView(const TRecord& rec)
+{
+    return std::any_of(View.begin(), View.end(), [&](int i) { return Rows[size_t(i)].Serial == rec.Serial; });
+}
+
+void TDataSet::PositionOn(size_t rowIndex, int fallbackCur)
+{
+    auto it = std::find(View.begin(), View.end(), int(rowIndex));
+    if (it != View.end())
+        Cur = int(it - View.begin());
+    else
+        Cur = View.empty() ? -1 : std::clamp(fallbackCur, 0, int(View.size()) - 1);
+    FBof = View.empty();
+    FEof = View.empty();
+}
+
+void TDataSet::Resync(const TBookmark& keep)
+{
+    const int oldCur = Cur;
+    RebuildView();
+    int idx = keep.isEmpty() ? -1 : FindRowIndex(keep);
+    if (idx >= 0)
+        PositionOn(size_t(idx), oldCur);
+    else {
+        Cur = View.empty() ? -1 : std::clamp(oldCur, 0, int(View.size()) - 1);
+        FBof = FEof = View.empty();
+    }
+    CalcCurrent();
+}
+
+void TDataSet::SortRecords()
+{
+    if (!IsOrdered())
+        return;
+    std::stable_sort(Rows.begin(), Rows.end(),
+                     [this](const TRecord& a, const TRecord& b) { return CompareRecords(a, b) < 0; });
+}
+
+// ---------------------------------------------------------------- state
+
+void TDataSet::CheckActive() const
+{
+    if (FState == dsInactive)
+        DatabaseError(QString::fromLatin1(DbText::ClosedDataSet));
+}
+
+void TDataSet::CheckInactive() const
+{
+    if (FState != dsInactive)
+        DatabaseError(QString::fromLatin1(DbText::OpenDataSet));
+}
+
+void TDataSet::SetState(TDataSetState state)
+{
+    if (FState == state)
+        return;
+    FState = state;
+    FModified = false;
+    DataEvent(deUpdateState);
+}
+
+void TDataSet::Open()
+{
+    if (Active())
+        return;
+    DoBeforeOpen();
+    Rows.clear();
+    try {
+        InternalOpen();
+    } catch (...) {
+        Rows.clear();
+        InternalClose();
+        if (Dynamic) { FieldsList.clear(); DataFields.clear(); ByName.clear(); CalcCount = 0; Dynamic = false; }
+        throw;
+    }
+    FState = dsBrowse;
+    FModified = false;
+    RebuildView();
+    Cur = View.empty() ? -1 : 0;
+    FBof = true;
+    FEof = View.empty();
+    CalcCurrent();
+    DataEvent(deUpdateState);
+    DoAfterOpen();
+    DoAfterScroll();
+}
+
+void TDataSet::Close()
+{
+    if (!Active())
+        return;
+    DoBeforeClose();
+    if (FState == dsEdit || FState == dsInsert)
+        InternalCancel(FState == dsEdit ? &EditRecord : nullptr);
+    FState = dsInactive;
+    DataEvent(deUpdateState);
+    InternalClose();
+    Rows.clear();
+    View.clear();
+    EditBuf.clear();
+    CurCalc.clear();
+    Cur = -1;
+    FBof = FEof = true;
+    if (Dynamic) {
+        FieldsList.clear(); DataFields.clear(); ByName.clear(); CalcCount = 0; Dynamic = false;
+    }
+    DoAfterClose();
+}
+
+// ---------------------------------------------------------------- navigation
+
+void TDataSet::CheckBrowseMode()
+{
+    CheckActive();
+    DataEvent(deCheckBrowseMode);
+    switch (FState) {
+    case dsEdit: case dsInsert:
+        UpdateRecord();
+        if (FModified) Post(); else Cancel();
+        break;
+    case dsSetKey:
+        Post();
+        break;
+    default:
+        break;
+    }
+}
+
+void TDataSet::First()
+{
+    CheckBrowseMode();
+    DoBeforeScroll();
+    Cur = View.empty() ? -1 : 0;
+    FBof = true;
+    FEof = View.empty();
+    CalcCurrent();
+    DataEvent(deDataSetChange);
+    DoAfterScroll();
+}
+
+void TDataSet::Last()
+{
+    CheckBrowseMode();
+    DoBeforeScroll();
+    Cur = int(View.size()) - 1;
+    FEof = true;
+    FBof = View.empty();
+    CalcCurrent();
+    DataEvent(deDataSetChange);
+    DoAfterScroll();
+}
+
+int TDataSet::MoveBy(int distance)
+{
+    CheckBrowseMode();
+    if (distance == 0 || (distance > 0 && FEof) || (distance < 0 && FBof))
+        return 0;
+    FBof = FEof = false;
+    DoBeforeScroll();
+    const int target = Cur + distance;
+    int moved;
+    if (target >= int(View.size())) {
+        moved = int(View.size()) - 1 - Cur;
+        Cur = int(View.size()) - 1;
+        FEof = true;
+    } else if (target < 0) {
+        moved = -Cur;
+        Cur = View.empty() ? -1 : 0;
+        FBof = true;
+    } else {
+        moved = distance;
+        Cur = target;
+    }
+    if (View.empty()) FBof = FEof = true;
+    CalcCurrent();
+    if (moved != 0)
+        DataEvent(deDataSetScroll);
+    DoAfterScroll();
+    return moved;
+}
+
+void TDataSet::SetRecNo(int recNo)
+{
+    CheckBrowseMode();
+    if (View.empty())
+        return;
+    const int target = std::clamp(recNo - 1, 0, int(View.size()) - 1);
+    if (target == Cur)
+        return;
+    DoBeforeScroll();
+    Cur = target;
+    FBof = FEof = false;
+    CalcCurrent();
+    DataEvent(deDataSetScroll);
+    DoAfterScroll();
+}
+
+// ---------------------------------------------------------------- editing
+
+void TDataSet::BeginInsertAppend(bool append)
+{
+    CheckActive();
+    if (!CanModify())
+        DatabaseError(QString::fromLatin1(DbText::ReadOnlyDataSet));
+    CheckBrowseMode();
+    DoBeforeInsert();
+    DoBeforeScroll();
+    InsertAppend = append;
+    InsertCur = append ? int(View.size()) : std::max(Cur, 0);
+    EditRecord = MakeRecord();
+    EditBuf.assign(DataFields.size(), QVariant());
+    InternalInitRecord(EditBuf);
+    FState = dsInsert;
+    CalcCurrent();
+    DataEvent(deUpdateState);
+    try {
+        DoOnNewRecord();
+    } catch (...) {
+        FState = dsBrowse;
+        EditBuf.clear();
+        CalcCurrent();
+        DataEvent(deUpdateState);
+        throw;
+    }
+    FModified = false;
+    DataEvent(deDataSetChange);
+    DoAfterInsert();
+    DoAfterScroll();
+}
+
+void TDataSet::Insert() { BeginInsertAppend(false); }
+void TDataSet::Append() { BeginInsertAppend(true); }
+
+void TDataSet::Edit()
+{
+    CheckActive();
+    if (FState == dsEdit || FState == dsInsert)
+        return;
+    if (View.empty()) {
+        Insert();
+        return;
+    }
+    if (!CanModify())
+        DatabaseError(QString::fromLatin1(DbText::ReadOnlyDataSet));
+    CheckBrowseMode();
+    DoBeforeEdit();
+    TRecord& rec = Rows[size_t(View[size_t(Cur)])];
+    InternalEdit(rec);
+    EditRecord = rec;
+    EditBuf = rec.Values;
+    FState = dsEdit;
+    FModified = false;
+    CalcCurrent();
+    DataEvent(deUpdateState);
+    DataEvent(deRecordChange);
+    DoAfterEdit();
+}
+
+void TDataSet::UpdateRecord()
+{
+    if (FState != dsEdit && FState != dsInsert && FState != dsSetKey)
+        DatabaseError(QString::fromLatin1(DbText::NotEditing));
+    DataEvent(deUpdateRecord);
+}
+
+void TDataSet::CheckRequiredFields()
+{
+    for (TField* f : DataFields)
+        if (f->Required && !f->ReadOnly && f->DataType() != TFieldType::AutoInc && f->IsNull())
+            DatabaseError(QString::fromLatin1(DbText::FieldRequired).arg(f->DisplayName()));
+}
+
+void TDataSet::Post()
+{
+    CheckActive();
+    if (FState == dsSetKey) {
+        SetState(dsBrowse);
+        return;
+    }
+    if (FState != dsEdit && FState != dsInsert)
+        DatabaseError(QString::fromLatin1(DbText::NotEditing));
+    UpdateRecord();
+    DataEvent(deCheckBrowseMode);
+    DoBeforePost();
+    CheckRequiredFields();
+    const bool inserting = FState == dsInsert;
+    TRecord rec = EditRecord;
+    rec.Values = EditBuf;
+    InternalPost(rec, inserting);
+    size_t at;
+    if (inserting) {
+        if (IsOrdered()) {
+            auto it = std::upper_bound(Rows.begin(), Rows.end(), rec,
+                                       [this](const TRecord& a, const TRecord& b) { return CompareRecords(a, b) < 0; });
+            at = size_t(it - Rows.begin());
+        } else if (InsertAppend || InsertCur >= int(View.size())) {
+            at = Rows.size();
+        } else {
+            at = size_t(View[size_t(InsertCur)]);
+        }
+        Rows.insert(Rows.begin() + std::ptrdiff_t(at), std::move(rec));
+    } else {
+        auto it = std::find_if(Rows.begin(), Rows.end(), [&](const TRecord& r) { return r.Serial == rec.Serial; });
+        at = size_t(it - Rows.begin());
+        if (it == Rows.end()) {
+            Rows.push_back(std::move(rec));
+        } else if (IsOrdered()) {
+            Rows.erase(it);
+            auto pos = std::upper_bound(Rows.begin(), Rows.end(), rec,
+                                        [this](const TRecord& a, const TRecord& b) { return CompareRecords(a, b) < 0; });
+            at = size_t(pos - Rows.begin());
+            Rows.insert(pos, std::move(rec));
+        } else {
+            *it = std::move(rec);
+        }
+    }
+    InternalAfterPost(Rows[at]);
+    const int fallback = inserting ? InsertCur : Cur;
+    FState = dsBrowse;
+    FModified = false;
+    EditBuf.clear();
+    RebuildView();
+    PositionOn(at, fallback);
+    CalcCurrent();
+    DataEvent(deUpdateState);
+    DataEvent(deDataSetChange);
+    DoAfterPost();
+}
+
+void TDataSet::Cancel()
+{
+    CheckActive();
+    if (FState == dsSetKey) {
+        SetState(dsBrowse);
+        return;
+    }
+    if (FState != dsEdit && FState != dsInsert)
+        return;
+    DataEvent(deCheckBrowseMode);
+    DoBeforeCancel();
+    InternalCancel(FState == dsEdit ? &EditRecord : nullptr);
+    FState = dsBrowse;
+    FModified = false;
+    EditBuf.clear();
+    if (Cur >= int(View.size())) Cur = int(View.size()) - 1;
+    FBof = FEof = View.empty();
+    CalcCurrent();
+    DataEvent(deUpdateState);
+    DataEvent(deDataSetChange);
+    DoAfterCancel();
+}
+
+void TDataSet::Delete()
+{
+    CheckActive();
+    if (FState == dsInsert || FState == dsSetKey) {
+        Cancel();
+        return;
+    }
+    if (View.empty())
+        DatabaseError(QString::fromLatin1(DbText::EmptyDataSet));
+    if (!CanModify())
+        DatabaseError(QString::fromLatin1(DbText::ReadOnlyDataSet));
+    DataEvent(deCheckBrowseMode);
+    DoBeforeDelete();
+    DoBeforeScroll();
+    const size_t idx = size_t(View[size_t(Cur)]);
+    InternalDelete(Rows[idx]);
+    Rows.erase(Rows.begin() + std::ptrdiff_t(idx));
+    const int keep = Cur;
+    FState = dsBrowse;
+    FModified = false;
+    EditBuf.clear();
+    RebuildView();
+    Cur = View.empty() ? -1 : std::min(keep, int(View.size()) - 1);
+    FBof = FEof = View.empty();
+    CalcCurrent();
+    DataEvent(deUpdateState);
+    DataEvent(deDataSetChange);
+    DoAfterDelete();
+    DoAfterScroll();
+}
+
+void TDataSet::Refresh()
+{
+    CheckBrowseMode();
+    const TBookmark bm = GetBookmark();
+    InternalRefresh();
+    Resync(bm);
+    DataEvent(deDataSetChange);
+}
+
+// ---------------------------------------------------------------- bookmarks and search
+
+TBookmark TDataSet::BookmarkOf(const TRecord& record) const
+{
+    return {QVariant::fromValue(qulonglong(record.Serial))};
+}
+
+TBookmark TDataSet::GetBookmark() const
+{
+    const TRecord* r = CurrentRecord();
+    return r ? BookmarkOf(*r) : TBookmark();
+}
+
+int TDataSet::FindRowIndex(const TBookmark& bm) const
+{
+    for (int i : View)
+        if (BookmarkOf(Rows[size_t(i)]) == bm)
+            return i;
+    return -1;
+}
+
+TBookmark TDataSet::BookmarkAt(int viewRow) const
+{
+    if (viewRow < 0 || size_t(viewRow) >= View.size())
+        return {};
+    return BookmarkOf(Rows[size_t(View[size_t(viewRow)])]);
+}
+
+int TDataSet::BookmarkRow(const TBookmark& bm) const
+{
+    for (size_t pos = 0; pos < View.size(); ++pos)
+        if (BookmarkOf(Rows[size_t(View[pos])]) == bm)
+            return int(pos);
+    return -1;
+}
+
+bool TDataSet::BookmarkValid(const TBookmark& bm) const
+{
+    return !bm.isEmpty() && Active() && FindRowIndex(bm) >= 0;
+}
+
+void TDataSet::GotoBookmark(const TBookmark& bm)
+{
+    CheckBrowseMode();
+    const int idx = FindRowIndex(bm);
+    if (idx < 0)
+        DatabaseError(QString::fromLatin1(DbText::BookmarkNotFound));
+    DoBeforeScroll();
+    PositionOn(size_t(idx), Cur);
+    FBof = FEof = false;
+    CalcCurrent();
+    DataEvent(deDataSetChange);
+    DoAfterScroll();
+}
+
+namespace {
+bool ValueMatches(const TField& f, const QVariant& have, const QVariant& want, TLocateOptions opt)
+{
+    if (want.isNull() || (want.typeId() == QMetaType::QString && want.toString().isEmpty()))
+        return have.isNull();
+    if (have.isNull())
+        return false;
+    if (f.DataType() == TFieldType::String || f.DataType() == TFieldType::Memo) {
+        const QString h = have.toString();
+        const QString w = want.toString();
+        const Qt::CaseSensitivity cs = (opt & loCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+        return (opt & loPartialKey) ? h.startsWith(w, cs) : h.compare(w, cs) == 0;
+    }
+    QVariant w;
+    try { w = f.Convert(want); } catch (const EDatabaseError&) { return false; }
+    return have == w;
+}
+} // namespace
+
+int TDataSet::LocateRow(const QList<TField*>& fields, const QVariantList& values, TLocateOptions options)
+{
+    for (int pos = 0; pos < int(View.size()); ++pos) {
+        const TRecord& r = Rows[size_t(View[size_t(pos)])];
+        bool all = true;
+        std::vector<QVariant> calc;
+        bool calcDone = false;
+        for (int k = 0; k < fields.size() && all; ++k) {
+            const TField* f = fields[k];
+            QVariant have;
+            if (f->Kind == fkData) have = r.Values[size_t(f->Slot)];
+            else {
+                if (!calcDone) { CalculateFields(&r.Values, calc); calcDone = true; }
+                have = size_t(f->Slot) < calc.size() ? calc[size_t(f->Slot)] : QVariant();
+            }
+            all = ValueMatches(*f, have, k < values.size() ? values[k] : QVariant(), options);
+        }
+        if (all)
+            return pos;
+    }
+    return -1;
+}
+
+bool TDataSet::Locate(const QString& keyFields, const QVariant& keyValues, TLocateOptions options)
+{
+    CheckBrowseMode();
+    const QList<TField*> fields = GetFieldList(keyFields);
+    const QVariantList values = keyValues.typeId() == QMetaType::QVariantList ? keyValues.toList() : QVariantList{keyValues};
+    const int pos = LocateRow(fields, values, options);
+    if (pos < 0)
+        return false;
+    DoBeforeScroll();
+    Cur = pos;
+    FBof = FEof = false;
+    CalcCurrent();
+    DataEvent(deDataSetChange);
+    DoAfterScroll();
+    return true;
+}
+
+QVariant TDataSet::Lookup(const QString& keyFields, const QVariant& keyValues, const QString& resultFields)
+{
+    if (!Active())
+        return {};
+    const QList<TField*> fields = GetFieldList(keyFields);
+    const QVariantList values = keyValues.typeId() == QMetaType::QVariantList ? keyValues.toList() : QVariantList{keyValues};
+    const int pos = LocateRow(fields, values, 0);
+    if (pos < 0)
+        return {};
+    RowScope scope(*this, pos);
+    return FieldValues(resultFields);
+}
+
+// ---------------------------------------------------------------- filter
+
+void TDataSet::SetFilter(const QString& text)
+{
+    if (text == FilterText)
+        return;
+    FilterExpr = text.trimmed().isEmpty() ? nullptr : ParseFilter(text);
+    FilterText = text;
+    if (Active() && FFiltered) {
+        CheckBrowseMode();
+        Resync(GetBookmark());
+        First();
+    }
+}
+
+void TDataSet::SetFiltered(bool on)
+{
+    if (on == FFiltered)
+        return;
+    FFiltered = on;
+    if (Active()) {
+        CheckBrowseMode();
+        Resync(GetBookmark());
+        First();
+    }
+}
+
+// ---------------------------------------------------------------- controls
+
+void TDataSet::DisableControls()
+{
+    if (DisableCount == 0) {
+        DisableState = FState;
+        EnableEvent = deDataSetChange;
+    }
+    ++DisableCount;
+}
+
+void TDataSet::EnableControls()
+{
+    if (DisableCount == 0)
+        return;
+    if (--DisableCount == 0) {
+        if (DisableState != FState)
+            DataEvent(deUpdateState);
+        if (DisableState != dsInactive && FState != dsInactive)
+            DataEvent(EnableEvent);
+    }
+}
+
+void TDataSet::DataEvent(TDataEvent event, TField* info)
+{
+    if (DisableCount > 0) {
+        if ((event == deUpdateState && FState == dsInactive) || event == deLayoutChange)
+            EnableEvent = deLayoutChange;
+        return;
+    }
+    NotifyLinks(event, info);
+}
+
+void TDataSet::NotifyLinks(TDataEvent event, TField* info)
+{
+    const QList<TDataSource*> sources = Sources;
+    for (TDataSource* s : sources)
+        s->DataEvent(event, info);
+}
+
+// ---------------------------------------------------------------- bookmark list
+
+bool TBookmarkList::CurrentRowSelected() const
+{
+    return Ds && Ds->Active() && !Ds->IsEmpty() && Items.contains(Ds->GetBookmark());
+}
+
+void TBookmarkList::SetCurrentRowSelected(bool on)
+{
+    if (Ds && Ds->Active() && !Ds->IsEmpty())
+        Select(Ds->GetBookmark(), on);
+}
+
+void TBookmarkList::Select(const TBookmark& bm, bool on)
+{
+    const int i = int(Items.indexOf(bm));
+    if (on && i < 0) Items << bm;
+    if (!on && i >= 0) Items.removeAt(i);
+}
+
+bool TBookmarkList::Refresh()
+{
+    const qsizetype before = Items.size();
+    Items.removeIf([this](const TBookmark& b) { return !Ds || !Ds->BookmarkValid(b); });
+    return Items.size() != before;
+}
+
+void TBookmarkList::Delete()
+{
+    if (!Ds) return;
+    const QList<TBookmark> items = Items;
+    for (const TBookmark& b : items) {
+        Ds->GotoBookmark(b);
+        Ds->Delete();
+        Items.removeAll(b);
+    }
+}

@@ -1,0 +1,521 @@
+#include "platform/engine/Connection.h"
+#include "platform/engine/CzechText.h"
+#include "platform/engine/Engine.h"
+#include <QDir>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <cstring>
+#include <map>
+#include <sqlite3.h>
+
+namespace engine {
+
+// --- engine functions the triggers call ---
+namespace {
+
+Connection* ConnOf(sqlite3_context* ctx) { return static_cast<Connection*>(sqlite3_user_data(ctx)); }
+
+void TxnFunction(sqlite3_context* ctx, int, sqlite3_value**)
+{
+    Connection* c = ConnOf(ctx);
+    sqlite3_result_int64(ctx, c && !c->Replaying ? c->CurrentTxn : 0);
+}
+
+void SessionFunction(sqlite3_context* ctx, int, sqlite3_value**)
+{
+    Connection* c = ConnOf(ctx);
+    if (!c)
+        return sqlite3_result_null(ctx);
+    sqlite3_result_text(ctx, c->SessionUtf8.constData(), int(c->SessionUtf8.size()), SQLITE_STATIC);
+}
+
+void ReplayFunction(sqlite3_context* ctx, int, sqlite3_value**)
+{
+    Connection* c = ConnOf(ctx);
+    sqlite3_result_int(ctx, c && c->Replaying ? 1 : 0);
+}
+
+// Former values of a row: per value a tag (0 null, 1 integer, 2 real, 3 text, 4 blob) and data.
+void PackFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    QByteArray out;
+    out.reserve(argc * 9);
+    for (int i = 0; i < argc; ++i) {
+        sqlite3_value* v = argv[i];
+        switch (sqlite3_value_type(v)) {
+        case SQLITE_INTEGER: {
+            const int64_t x = sqlite3_value_int64(v);
+            out.append(char(1)).append(reinterpret_cast<const char*>(&x), 8);
+            break;
+        }
+        case SQLITE_FLOAT: {
+            const double x = sqlite3_value_double(v);
+            out.append(char(2)).append(reinterpret_cast<const char*>(&x), 8);
+            break;
+        }
+        case SQLITE_TEXT:
+        case SQLITE_BLOB: {
+            const bool text = sqlite3_value_type(v) == SQLITE_TEXT;
+            const void* p = text ? static_cast<const void*>(sqlite3_value_text(v)) : sqlite3_value_blob(v);
+            const uint32_t n = uint32_t(sqlite3_value_bytes(v));
+            out.append(char(text ? 3 : 4)).append(reinterpret_cast<const char*>(&n), 4);
+            out.append(static_cast<const char*>(p), n);
+            break;
+        }
+        default:
+            out.append(char(0));
+        }
+    }
+    sqlite3_result_blob(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
+}
+
+// Binds packed values to ?first.. ; returns their count or -1 when damaged.
+int BindPacked(sqlite3_stmt* stmt, int first, const char* p, int n)
+{
+    const char* end = p + n;
+    int count = 0;
+    while (p < end) {
+        const char tag = *p++;
+        const int idx = first + count++;
+        if (tag == 0) {
+            sqlite3_bind_null(stmt, idx);
+        } else if (tag == 1 || tag == 2) {
+            if (end - p < 8) return -1;
+            if (tag == 1) { int64_t x; memcpy(&x, p, 8); sqlite3_bind_int64(stmt, idx, x); }
+            else { double x; memcpy(&x, p, 8); sqlite3_bind_double(stmt, idx, x); }
+            p += 8;
+        } else {
+            if (end - p < 4) return -1;
+            uint32_t len; memcpy(&len, p, 4); p += 4;
+            if (uint32_t(end - p) < len) return -1;
+            if (tag == 3) sqlite3_bind_text(stmt, idx, p, int(len), SQLITE_TRANSIENT);
+            else sqlite3_bind_blob(stmt, idx, p, int(len), SQLITE_TRANSIENT);
+            p += len;
+        }
+    }
+    return count;
+}
+
+struct Stmt {
+    sqlite3_stmt* S = nullptr;
+    Stmt(sqlite3* db, const QString& sql)
+    {
+        const QByteArray u = sql.toUtf8();
+        if (sqlite3_prepare_v2(db, u.constData(), int(u.size()), &S, nullptr) != SQLITE_OK)
+            S = nullptr;
+    }
+    ~Stmt() { sqlite3_finalize(S); }
+    explicit operator bool() const { return S != nullptr; }
+};
+
+QString Utf8Text(sqlite3_stmt* s, int i)
+{
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, i)), sqlite3_column_bytes(s, i));
+}
+
+} // namespace
+
+void RegisterEngineFunctions(sqlite3* db, Connection* conn)
+{
+    const int flags = SQLITE_UTF8 | SQLITE_INNOCUOUS;
+    sqlite3_create_function(db, "vl_txn", 0, flags, conn, TxnFunction, nullptr, nullptr);
+    sqlite3_create_function(db, "vl_session", 0, flags, conn, SessionFunction, nullptr, nullptr);
+    sqlite3_create_function(db, "vl_replay", 0, flags, conn, ReplayFunction, nullptr, nullptr);
+    sqlite3_create_function(db, "vl_pack", -1, flags | SQLITE_DETERMINISTIC, nullptr, PackFunction, nullptr, nullptr);
+    RegisterCzechText(db);
+}
+
+void InitCatalog(sqlite3* db)
+{
+    sqlite3_exec(db,
+        "CREATE TABLE IF NOT EXISTS _vl_tables(name TEXT PRIMARY KEY COLLATE NOCASE, def TEXT NOT NULL,"
+        " password TEXT);"
+        "CREATE TABLE IF NOT EXISTS _vl_undo(seq INTEGER PRIMARY KEY, session TEXT NOT NULL,"
+        " txn INTEGER NOT NULL, tbl TEXT NOT NULL, op INTEGER NOT NULL, rid INTEGER, rid2 INTEGER, data BLOB);"
+        "CREATE TABLE IF NOT EXISTS _vl_locks(tbl TEXT NOT NULL COLLATE NOCASE, rid INTEGER NOT NULL,"
+        " session TEXT NOT NULL, PRIMARY KEY(tbl, rid)) WITHOUT ROWID;"
+        "CREATE TABLE IF NOT EXISTS _vl_use(id INTEGER PRIMARY KEY, tbl TEXT NOT NULL COLLATE NOCASE,"
+        " session TEXT NOT NULL, exclusive INTEGER NOT NULL);",
+        nullptr, nullptr, nullptr);
+}
+
+sqlite3* OpenTablesFile(const QString& file, bool create)
+{
+    sqlite3* db = nullptr;
+    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+    const int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
+        sqlite3_close_v2(db);
+        throw EEngineError(rc == SQLITE_CANTOPEN ? Code::DatabaseMissing : Code::Corrupt,
+                           QStringLiteral("Soubor %1 nelze otevřít: %2").arg(file, msg));
+    }
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, 10000);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 1, nullptr);
+    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF;"
+                     "PRAGMA legacy_alter_table=ON;", nullptr, nullptr, nullptr);
+    RegisterEngineFunctions(db, nullptr);
+    return db;
+}
+
+// --- connection ---
+
+Connection::Connection(Engine& owner, const QString& dir, const QString& file)
+    : Owner(owner), DirPath(dir)
+{
+    SessionUtf8 = owner.GetSession().Id().toUtf8();
+    Db = OpenTablesFile(file, true);
+    RegisterEngineFunctions(Db, this);
+    InitCatalog(Db);
+    RecoverDeadSessions();
+}
+
+Connection::~Connection()
+{
+    for (Cached* c : std::as_const(Statements)) {
+        sqlite3_finalize(c->Stmt);
+        delete c;
+    }
+    sqlite3_close_v2(Db);
+}
+
+void Connection::ClearCache()
+{
+    for (auto it = Statements.begin(); it != Statements.end();) {
+        Cached* c = it.value();
+        if (c->InUse) {
+            ++it;
+            continue;
+        }
+        ByStmt.remove(c->Stmt);
+        sqlite3_finalize(c->Stmt);
+        delete c;
+        it = Statements.erase(it);
+    }
+}
+
+sqlite3_stmt* Connection::Prepare(const QString& sql, QStringList*& names, bool& cached)
+{
+    Cached* c = Statements.value(sql);
+    if (!c) {
+        if (Statements.size() > 256)
+            ClearCache();
+        TranslatedSql t = TranslateSql(sql, [this](const QString& a) { return SchemaFor(a); });
+        const QByteArray u = t.Sql.toUtf8();
+        sqlite3_stmt* s = nullptr;
+        const int rc = sqlite3_prepare_v3(Db, u.constData(), int(u.size()), SQLITE_PREPARE_PERSISTENT, &s, nullptr);
+        if (rc != SQLITE_OK)
+            Fail(rc, sql);
+        c = new Cached{std::move(t), s, false};
+        Statements.insert(sql, c);
+        ByStmt.insert(s, c);
+    } else {
+        for (const QString& a : std::as_const(c->Translated.Aliases))
+            SchemaFor(a);
+    }
+    names = &c->Translated.ParamNames;
+    if (!c->InUse) {
+        c->InUse = true;
+        cached = true;
+        return c->Stmt;
+    }
+    cached = false;
+    const QByteArray u = c->Translated.Sql.toUtf8();
+    sqlite3_stmt* s = nullptr;
+    const int rc = sqlite3_prepare_v2(Db, u.constData(), int(u.size()), &s, nullptr);
+    if (rc != SQLITE_OK)
+        Fail(rc, sql);
+    return s;
+}
+
+void Connection::Release(sqlite3_stmt* stmt)
+{
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    if (Cached* c = ByStmt.value(stmt))
+        c->InUse = false;
+    else
+        sqlite3_finalize(stmt);
+}
+
+void Connection::Bind(sqlite3_stmt* stmt, const QStringList& names, const ParamList& params)
+{
+    for (int i = 0; i < names.size(); ++i) {
+        const QString& n = names[i];
+        const Param* found = nullptr;
+        for (const Param& p : params)
+            if (p.Name.compare(n, Qt::CaseInsensitive) == 0) { found = &p; break; }
+        if (found)
+            BindValue(stmt, i + 1, found->Value);
+        else
+            sqlite3_bind_null(stmt, i + 1);
+    }
+}
+
+int64_t Connection::Exec(const QString& sql, const ParamList& params, int64_t txn)
+{
+    QStringList* names = nullptr;
+    bool cached = false;
+    sqlite3_stmt* s = Prepare(sql, names, cached);
+    Bind(s, *names, params);
+    CurrentTxn = txn;
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {}
+    CurrentTxn = 0;
+    if (rc != SQLITE_DONE) {
+        const int ext = sqlite3_extended_errcode(Db);
+        const QString msg = QString::fromUtf8(sqlite3_errmsg(Db));
+        if (cached) {
+            sqlite3_reset(s);
+            Release(s);
+        } else {
+            sqlite3_finalize(s);
+        }
+        Fail(ext, msg);
+    }
+    const int64_t changes = sqlite3_changes64(Db);
+    if (cached)
+        Release(s);
+    else
+        sqlite3_finalize(s);
+    return changes;
+}
+
+Cursor Connection::OpenCursor(const QString& sql, const ParamList& params)
+{
+    QStringList* names = nullptr;
+    bool cached = false;
+    sqlite3_stmt* s = Prepare(sql, names, cached);
+    Bind(s, *names, params);
+    return Cursor(shared_from_this(), s, cached);
+}
+
+void Connection::Run(const char* sql)
+{
+    char* err = nullptr;
+    const int rc = sqlite3_exec(Db, sql, nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
+        const QString msg = QString::fromUtf8(err ? err : sqlite3_errstr(rc));
+        sqlite3_free(err);
+        Fail(sqlite3_extended_errcode(Db), msg);
+    }
+}
+
+void Connection::Begin() { Run("BEGIN IMMEDIATE"); }
+void Connection::CommitWork() { Run("COMMIT"); }
+void Connection::RollbackWork() { sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr); }
+
+void Connection::Fail(int rc, const QString& context)
+{
+    const int ext = rc;
+    const QString raw = context.isEmpty() ? QString::fromUtf8(sqlite3_errmsg(Db)) : context;
+    const QString sqliteMsg = QString::fromUtf8(sqlite3_errmsg(Db));
+    int code = Code::General;
+    QString text = raw;
+    const QString m = raw.startsWith("vl:") ? raw : sqliteMsg;
+    if (m.startsWith("vl:")) { // RAISE of an engine trigger: "vl:<code>:<text>"
+        const QString rest = m.mid(3);
+        const qsizetype colon = rest.indexOf(':');
+        code = rest.left(colon).toInt();
+        text = rest.mid(colon + 1);
+        if (code == Code::MasterMissing)
+            text = QStringLiteral("Záznam, na který odkazuje vazba %1, neexistuje.").arg(text);
+        else if (code == Code::MasterHasDetails)
+            text = QStringLiteral("Záznam má podřízené záznamy (vazba %1).").arg(text);
+    } else if (ext == SQLITE_CONSTRAINT_UNIQUE || ext == SQLITE_CONSTRAINT_PRIMARYKEY) {
+        code = Code::KeyViolation;
+        text = QStringLiteral("Porušení klíče: %1").arg(sqliteMsg.section(": ", 1));
+    } else if (ext == SQLITE_CONSTRAINT_NOTNULL) {
+        code = Code::RequiredField;
+        text = QStringLiteral("Pole %1 musí mít hodnotu.").arg(sqliteMsg.section(": ", 1).section('.', -1));
+    } else if (ext == SQLITE_CONSTRAINT_CHECK) {
+        const QString what = sqliteMsg.section(": ", 1);
+        const QString field = what.section(':', 1);
+        if (what.startsWith("min:")) {
+            code = Code::MinValue;
+            text = QStringLiteral("Hodnota pole %1 je menší než povolené minimum.").arg(field);
+        } else if (what.startsWith("max:")) {
+            code = Code::MaxValue;
+            text = QStringLiteral("Hodnota pole %1 je větší než povolené maximum.").arg(field);
+        } else {
+            code = Code::CheckViolation;
+            text = QStringLiteral("Hodnota pole %1 neodpovídá kontrole platnosti.").arg(field.isEmpty() ? what : field);
+        }
+    } else if (sqliteMsg.startsWith("no such table")) {
+        code = Code::TableMissing;
+        text = QStringLiteral("Tabulka %1 neexistuje.").arg(sqliteMsg.section(": ", 1));
+    } else if ((ext & 0xFF) == SQLITE_CORRUPT || (ext & 0xFF) == SQLITE_NOTADB) {
+        code = Code::Corrupt;
+        text = QStringLiteral("Databázový soubor v %1 je poškozen.").arg(DirPath);
+    } else if ((ext & 0xFF) == SQLITE_BUSY || (ext & 0xFF) == SQLITE_LOCKED) {
+        code = Code::TableBusy;
+        text = QStringLiteral("Tabulka je obsazena jiným uživatelem.");
+    }
+    EEngineError e(code, text);
+    if (code != Code::General)
+        e.Add(Code::General, sqliteMsg);
+    throw e;
+}
+
+QString Connection::SchemaFor(const QString& alias)
+{
+    Database& db = Owner.GetDatabase(alias);
+    if (!db.IsConnected())
+        db.Connect();
+    const QString dir = db.Path();
+    if (dir == DirPath)
+        return QString();
+    const QString schema = db.Alias();
+    const auto it = Attached.constFind(schema.toLower());
+    if (it != Attached.constEnd() && it.value() == dir)
+        return schema;
+    if (it != Attached.constEnd()) {
+        Run(QStringLiteral("DETACH %1").arg(QuoteIdent(schema)));
+        Attached.remove(schema.toLower());
+    }
+    Stmt s(Db, QStringLiteral("ATTACH ?1 AS %1").arg(QuoteIdent(schema)));
+    const QByteArray file = QFile::encodeName(QDir(dir).filePath(TablesFileName));
+    sqlite3_bind_text(s.S, 1, file.constData(), int(file.size()), SQLITE_TRANSIENT);
+    if (!s || sqlite3_step(s.S) != SQLITE_DONE)
+        Fail(sqlite3_extended_errcode(Db));
+    Attached.insert(schema.toLower(), dir);
+    return schema;
+}
+
+QStringList Connection::UndoSchemas() const
+{
+    QStringList out{QStringLiteral("main")};
+    for (auto it = Attached.constBegin(); it != Attached.constEnd(); ++it)
+        out << it.key();
+    return out;
+}
+
+void Connection::DropUndo(int64_t txn)
+{
+    for (const QString& schema : UndoSchemas()) {
+        Stmt s(Db, QStringLiteral("DELETE FROM %1._vl_undo WHERE session=?1 AND txn=?2").arg(QuoteIdent(schema)));
+        sqlite3_bind_text(s.S, 1, SessionUtf8.constData(), int(SessionUtf8.size()), SQLITE_STATIC);
+        sqlite3_bind_int64(s.S, 2, txn);
+        if (sqlite3_step(s.S) != SQLITE_DONE)
+            Fail(sqlite3_extended_errcode(Db));
+    }
+}
+
+namespace {
+
+// Replays the undo records of a session (one transaction, or all with txn 0) in one schema.
+void ReplaySchema(Connection& c, sqlite3* db, const QString& schema, const QByteArray& session, int64_t txn)
+{
+    const QString q = QuoteIdent(schema);
+    Stmt sel(db, QStringLiteral("SELECT tbl, op, rid, rid2, data FROM %1._vl_undo WHERE session=?1"
+                                " AND (?2=0 OR txn=?2) ORDER BY seq DESC").arg(q));
+    if (!sel)
+        c.Fail(sqlite3_extended_errcode(db));
+    sqlite3_bind_text(sel.S, 1, session.constData(), int(session.size()), SQLITE_STATIC);
+    sqlite3_bind_int64(sel.S, 2, txn);
+    struct TableStmts { std::unique_ptr<Stmt> Del, Ins; int Columns = 0; };
+    std::map<QString, TableStmts> tables;
+    int rc;
+    while ((rc = sqlite3_step(sel.S)) == SQLITE_ROW) {
+        const QString tbl = Utf8Text(sel.S, 0);
+        const int op = sqlite3_column_int(sel.S, 1);
+        const int64_t rid = sqlite3_column_int64(sel.S, 2);
+        const int64_t rid2 = sqlite3_column_int64(sel.S, 3);
+        TableStmts& t = tables[tbl.toLower()];
+        if (!t.Del) {
+            QStringList cols;
+            Stmt info(db, QStringLiteral("SELECT name FROM pragma_table_info(?1, ?2)"));
+            const QByteArray tu = tbl.toUtf8(), su = schema.toUtf8();
+            sqlite3_bind_text(info.S, 1, tu.constData(), int(tu.size()), SQLITE_STATIC);
+            sqlite3_bind_text(info.S, 2, su.constData(), int(su.size()), SQLITE_STATIC);
+            while (sqlite3_step(info.S) == SQLITE_ROW)
+                cols << QuoteIdent(Utf8Text(info.S, 0));
+            t.Columns = int(cols.size());
+            const QString target = q + '.' + QuoteIdent(tbl);
+            t.Del = std::make_unique<Stmt>(db, QStringLiteral("DELETE FROM %1 WHERE rowid=?1").arg(target));
+            QString marks = QStringLiteral("?1");
+            for (int i = 0; i < cols.size(); ++i)
+                marks += QStringLiteral(",?%1").arg(i + 2);
+            t.Ins = std::make_unique<Stmt>(db, QStringLiteral("INSERT INTO %1(rowid,%2) VALUES(%3)")
+                                                   .arg(target, cols.join(','), marks));
+            if (!*t.Del || !*t.Ins)
+                c.Fail(sqlite3_extended_errcode(db));
+        }
+        const auto run = [&](sqlite3_stmt* s) {
+            const int r = sqlite3_step(s);
+            sqlite3_reset(s);
+            if (r != SQLITE_DONE)
+                qWarning("engine: undo of a row of %s failed: %s", qPrintable(tbl), sqlite3_errmsg(db));
+        };
+        sqlite3_bind_int64(t.Del->S, 1, op == 2 ? rid2 : rid);
+        run(t.Del->S);
+        if (op == 2 || op == 3) {
+            sqlite3_clear_bindings(t.Ins->S);
+            sqlite3_bind_int64(t.Ins->S, 1, rid);
+            const int n = BindPacked(t.Ins->S, 2, static_cast<const char*>(sqlite3_column_blob(sel.S, 4)),
+                                     sqlite3_column_bytes(sel.S, 4));
+            if (n == t.Columns)
+                run(t.Ins->S);
+            else
+                qWarning("engine: undo record of %s does not fit the table", qPrintable(tbl));
+        }
+    }
+    if (rc != SQLITE_DONE)
+        c.Fail(sqlite3_extended_errcode(db));
+    Stmt del(db, QStringLiteral("DELETE FROM %1._vl_undo WHERE session=?1 AND (?2=0 OR txn=?2)").arg(q));
+    sqlite3_bind_text(del.S, 1, session.constData(), int(session.size()), SQLITE_STATIC);
+    sqlite3_bind_int64(del.S, 2, txn);
+    if (sqlite3_step(del.S) != SQLITE_DONE)
+        c.Fail(sqlite3_extended_errcode(db));
+}
+
+} // namespace
+
+void Connection::ReplayUndo(const QString& session, int64_t txn)
+{
+    const QByteArray s = session.toUtf8();
+    const QStringList schemas = txn == 0 ? QStringList{QStringLiteral("main")} : UndoSchemas();
+    Atomic([&] {
+        Replaying = true;
+        try {
+            for (const QString& schema : schemas)
+                ReplaySchema(*this, Db, schema, s, txn);
+        } catch (...) {
+            Replaying = false;
+            throw;
+        }
+        Replaying = false;
+        if (txn == 0) { // a session that is gone: its locks and table use go too
+            Stmt l(Db, QStringLiteral("DELETE FROM _vl_locks WHERE session=?1"));
+            Stmt u(Db, QStringLiteral("DELETE FROM _vl_use WHERE session=?1"));
+            for (Stmt* st : {&l, &u}) {
+                sqlite3_bind_text(st->S, 1, s.constData(), int(s.size()), SQLITE_STATIC);
+                sqlite3_step(st->S);
+            }
+        }
+    });
+}
+
+bool Connection::RecoverIfDead(const QString& session)
+{
+    if (session.toUtf8() == SessionUtf8 || Owner.GetSession().IsSessionAlive(session))
+        return false;
+    ReplayUndo(session, 0);
+    return true;
+}
+
+void Connection::RecoverDeadSessions()
+{
+    QStringList sessions;
+    {
+        Stmt s(Db, QStringLiteral("SELECT session FROM _vl_undo UNION SELECT session FROM _vl_locks"
+                                  " UNION SELECT session FROM _vl_use"));
+        while (s && sqlite3_step(s.S) == SQLITE_ROW)
+            sessions << Utf8Text(s.S, 0);
+    }
+    for (const QString& id : std::as_const(sessions))
+        RecoverIfDead(id);
+}
+
+} // namespace engine

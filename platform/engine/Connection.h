@@ -1,0 +1,110 @@
+#pragma once
+// One physical SQLite connection per directory and session (internal to the engine).
+#include "platform/engine/Cursor.h"
+#include "platform/engine/SqlDialect.h"
+#include "platform/engine/TableDef.h"
+#include <QHash>
+#include <QString>
+#include <functional>
+#include <memory>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace engine {
+
+class Engine;
+class Database;
+
+class Connection : public std::enable_shared_from_this<Connection> {
+public:
+    Connection(Engine& owner, const QString& dir, const QString& file);
+    ~Connection();
+
+    sqlite3* Handle() const { return Db; }
+    QString Dir() const { return DirPath; }
+
+    // Statement of the dialect, prepared once and kept. cached tells whether the caller must
+    // give it back with Release (else finalize it).
+    sqlite3_stmt* Prepare(const QString& sql, QStringList*& paramNames, bool& cached);
+    void Release(sqlite3_stmt* stmt);
+    void Bind(sqlite3_stmt* stmt, const QStringList& names, const ParamList& params);
+    void ClearCache();
+
+    // Runs a statement with its own parameters under the undo tag of a transaction (0: none).
+    int64_t Exec(const QString& sql, const ParamList& params, int64_t txn);
+    Cursor OpenCursor(const QString& sql, const ParamList& params);
+    static sqlite3_stmt* StmtOf(const Cursor& c) { return c.Stmt; }
+    // Plain SQLite statements of the engine itself (no dialect, no parameters).
+    void Run(const char* sql);
+    void Run(const QString& sql) { Run(sql.toUtf8().constData()); }
+
+    // Short SQLite write transaction of the engine's own work.
+    void Begin();
+    void CommitWork();
+    void RollbackWork();
+    template <class F> void Atomic(F&& work)
+    {
+        Begin();
+        try { work(); } catch (...) { RollbackWork(); throw; }
+        CommitWork();
+    }
+
+    // The engine error for the connection's last SQLite failure.
+    [[noreturn]] void Fail(int rc, const QString& context = QString());
+
+    // Schemas to write for aliases; attaches other directories' files on demand.
+    QString SchemaFor(const QString& alias);
+    QStringList UndoSchemas() const; // "main" and every attached file
+
+    // Undo of a transaction of this session (rows replayed backwards, records dropped).
+    void DropUndo(int64_t txn);
+    void ReplayUndo(const QString& session, int64_t txn); // txn 0: every transaction
+    // Sessions that left rows of undo, locks or table use behind and no longer run.
+    void RecoverDeadSessions();
+    bool RecoverIfDead(const QString& session);
+
+    // Current undo tag of the running statement (read by the triggers).
+    int64_t CurrentTxn = 0;
+    bool Replaying = false;
+    QByteArray SessionUtf8;
+
+    Engine& Owner;
+
+private:
+    struct Cached {
+        TranslatedSql Translated;
+        sqlite3_stmt* Stmt = nullptr;
+        bool InUse = false;
+    };
+    sqlite3* Db = nullptr;
+    QString DirPath;
+    QHash<QString, Cached*> Statements;
+    QHash<sqlite3_stmt*, Cached*> ByStmt;
+    QHash<QString, QString> Attached; // schema -> directory
+};
+
+// Opens a file with the engine's pragmas, functions and catalog (also used by rebuild).
+sqlite3* OpenTablesFile(const QString& file, bool create);
+void RegisterEngineFunctions(sqlite3* db, Connection* conn);
+void InitCatalog(sqlite3* db);
+
+} // namespace engine
+
+namespace engine {
+
+// Binding of a parameter value by its type (see Param).
+void BindValue(sqlite3_stmt* stmt, int index, const QVariant& value);
+QString DateText(const QDate& d);
+QString TimeText(const QTime& t);
+QString DateTimeText(const QDateTime& dt);
+// Field type and string size from a column's declared type.
+FieldType TypeFromDecl(const char* decl, int* size);
+// The column of CREATE TABLE for a field.
+QString ColumnSql(const FieldDef& f);
+QString LiteralSql(const FieldDef& f, const QVariant& v);
+// Table layouts as stored in the catalog.
+QByteArray TableDefToJson(const TableDef& def);
+TableDef TableDefFromJson(const QByteArray& json);
+
+} // namespace engine

@@ -1,0 +1,182 @@
+#include "platform/engine/Cursor.h"
+#include "platform/engine/Connection.h"
+#include <sqlite3.h>
+
+namespace engine {
+
+Cursor::Cursor(std::shared_ptr<Connection> conn, sqlite3_stmt* stmt, bool cached)
+    : Conn(std::move(conn)), Stmt(stmt), Cached(cached)
+{
+    Columns = sqlite3_column_count(stmt);
+    Types = std::make_unique<FieldType[]>(size_t(Columns));
+    Sizes = std::make_unique<int[]>(size_t(Columns));
+    for (int i = 0; i < Columns; ++i)
+        Types[i] = TypeFromDecl(sqlite3_column_decltype(stmt, i), &Sizes[i]);
+}
+
+Cursor::Cursor(Cursor&& o) noexcept { *this = std::move(o); }
+
+Cursor& Cursor::operator=(Cursor&& o) noexcept
+{
+    if (this != &o) {
+        Close();
+        Conn = std::move(o.Conn);
+        Stmt = o.Stmt;
+        Cached = o.Cached;
+        Columns = o.Columns;
+        Types = std::move(o.Types);
+        Sizes = std::move(o.Sizes);
+        o.Stmt = nullptr;
+        o.Columns = 0;
+    }
+    return *this;
+}
+
+Cursor::~Cursor() { Close(); }
+
+void Cursor::Close()
+{
+    if (Stmt) {
+        if (Cached)
+            Conn->Release(Stmt);
+        else
+            sqlite3_finalize(Stmt);
+    }
+    Stmt = nullptr;
+    Conn.reset();
+}
+
+bool Cursor::Next()
+{
+    if (!Stmt)
+        return false;
+    const int rc = sqlite3_step(Stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE) {
+        Close();
+        return false;
+    }
+    const int ext = sqlite3_extended_errcode(Conn->Handle());
+    const QString msg = QString::fromUtf8(sqlite3_errmsg(Conn->Handle()));
+    std::shared_ptr<Connection> c = Conn;
+    Close();
+    c->Fail(ext, msg);
+}
+
+QString Cursor::ColumnName(int i) const
+{
+    return QString::fromUtf8(sqlite3_column_name(Stmt, i));
+}
+
+int Cursor::ColumnIndex(const QString& name) const
+{
+    for (int i = 0; i < Columns; ++i)
+        if (ColumnName(i).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+FieldType Cursor::ColumnType(int i) const
+{
+    if (Types[i] != FieldType::Unknown || !Stmt)
+        return Types[i];
+    switch (sqlite3_column_type(Stmt, i)) {
+    case SQLITE_INTEGER: return FieldType::Integer;
+    case SQLITE_FLOAT: return FieldType::Float;
+    case SQLITE_TEXT: return FieldType::Memo;
+    case SQLITE_BLOB: return FieldType::Blob;
+    default: return FieldType::Unknown;
+    }
+}
+
+int Cursor::ColumnSize(int i) const { return Sizes[i]; }
+bool Cursor::IsNull(int i) const { return sqlite3_column_type(Stmt, i) == SQLITE_NULL; }
+int64_t Cursor::Int(int i) const { return sqlite3_column_int64(Stmt, i); }
+double Cursor::Double(int i) const { return sqlite3_column_double(Stmt, i); }
+
+bool Cursor::Bool(int i) const
+{
+    if (sqlite3_column_type(Stmt, i) == SQLITE_TEXT) {
+        const unsigned char* t = sqlite3_column_text(Stmt, i);
+        return t && (t[0] == 'T' || t[0] == 't');
+    }
+    return sqlite3_column_int64(Stmt, i) != 0;
+}
+
+std::string_view Cursor::TextUtf8(int i) const
+{
+    const char* t = reinterpret_cast<const char*>(sqlite3_column_text(Stmt, i));
+    return t ? std::string_view(t, size_t(sqlite3_column_bytes(Stmt, i))) : std::string_view();
+}
+
+QString Cursor::Text(int i) const
+{
+    const std::string_view v = TextUtf8(i);
+    return QString::fromUtf8(v.data(), qsizetype(v.size()));
+}
+
+QByteArray Cursor::Blob(int i) const
+{
+    const void* p = sqlite3_column_blob(Stmt, i);
+    return QByteArray(static_cast<const char*>(p), sqlite3_column_bytes(Stmt, i));
+}
+
+QDate Cursor::Date(int i) const
+{
+    const std::string_view v = TextUtf8(i);
+    if (v.size() >= 10) { // yyyy-MM-dd
+        const auto d = [&](size_t at, size_t n) {
+            int x = 0;
+            for (size_t k = at; k < at + n; ++k)
+                x = x * 10 + (v[k] - '0');
+            return x;
+        };
+        return QDate(d(0, 4), d(5, 2), d(8, 2));
+    }
+    return QDate();
+}
+
+QTime Cursor::Time(int i) const
+{
+    const std::string_view v = TextUtf8(i);
+    return QTime::fromString(QLatin1String(v.data(), qsizetype(v.size())), Qt::ISODateWithMs);
+}
+
+QDateTime Cursor::DateTime(int i) const
+{
+    const std::string_view v = TextUtf8(i);
+    if (v.size() < 10)
+        return QDateTime();
+    const QDate d = Date(i);
+    const QTime t = v.size() > 11 ? QTime::fromString(QLatin1String(v.data() + 11, qsizetype(v.size() - 11)),
+                                                      Qt::ISODateWithMs)
+                                  : QTime(0, 0);
+    return QDateTime(d, t);
+}
+
+QVariant Cursor::Value(int i) const
+{
+    if (IsNull(i))
+        return QVariant();
+    switch (ColumnType(i)) {
+    case FieldType::SmallInt: case FieldType::Integer: case FieldType::AutoInc: case FieldType::Currency:
+        return QVariant(qlonglong(Int(i)));
+    case FieldType::Float: case FieldType::Bcd: return Double(i);
+    case FieldType::Date: return Date(i);
+    case FieldType::Time: return Time(i);
+    case FieldType::DateTime: return DateTime(i);
+    case FieldType::Boolean: return Bool(i);
+    case FieldType::Blob: case FieldType::Graphic: return Blob(i);
+    case FieldType::String: case FieldType::Memo: return Text(i);
+    default: break;
+    }
+    switch (sqlite3_column_type(Stmt, i)) {
+    case SQLITE_INTEGER: return QVariant(qlonglong(Int(i)));
+    case SQLITE_FLOAT: return Double(i);
+    case SQLITE_BLOB: return Blob(i);
+    default: return Text(i);
+    }
+}
+
+} // namespace engine

@@ -1,0 +1,70 @@
+#pragma once
+// A forward cursor over the answer of a statement. Columns are read by position, either
+// as QVariant (typed by the column's field type) or through the typed getters, which
+// allocate nothing except for text and blobs.
+#include "platform/engine/TableDef.h"
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QTime>
+#include <QVariant>
+#include <memory>
+#include <string_view>
+
+struct sqlite3_stmt;
+
+namespace engine {
+
+class Connection;
+
+class Cursor {
+public:
+    Cursor() = default;
+    Cursor(Cursor&& other) noexcept;
+    Cursor& operator=(Cursor&& other) noexcept;
+    Cursor(const Cursor&) = delete;
+    Cursor& operator=(const Cursor&) = delete;
+    ~Cursor();
+
+    // Steps to the next row; false at the end (the cursor then holds no row).
+    bool Next();
+    bool IsOpen() const { return Stmt != nullptr; }
+    void Close();
+
+    int ColumnCount() const { return Columns; }
+    QString ColumnName(int i) const;
+    int ColumnIndex(const QString& name) const; // case-insensitive; -1 when absent
+    // The field type of the column's table field; for expressions the type of the value
+    // in the current row (Unknown before the first row).
+    FieldType ColumnType(int i) const;
+    // Declared size of a string column (0 otherwise).
+    int ColumnSize(int i) const;
+
+    bool IsNull(int i) const;
+    int64_t Int(int i) const;
+    double Double(int i) const;
+    bool Bool(int i) const;            // "T" (or a non-zero number) is true
+    QString Text(int i) const;
+    std::string_view TextUtf8(int i) const; // valid until the next step
+    QByteArray Blob(int i) const;
+    QDate Date(int i) const;
+    QTime Time(int i) const;
+    QDateTime DateTime(int i) const;
+    // Typed by ColumnType: integers qint64 (currency raw ten-thousandths), Float/Bcd double,
+    // dates QDate/QTime/QDateTime, Boolean bool, String/Memo QString, Blob QByteArray.
+    QVariant Value(int i) const;
+
+private:
+    friend class Connection;
+    Cursor(std::shared_ptr<Connection> conn, sqlite3_stmt* stmt, bool cached);
+
+    std::shared_ptr<Connection> Conn;
+    sqlite3_stmt* Stmt = nullptr;
+    bool Cached = false;
+    int Columns = 0;
+    std::unique_ptr<FieldType[]> Types;
+    std::unique_ptr<int[]> Sizes;
+};
+
+} // namespace engine

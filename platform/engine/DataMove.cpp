@@ -1,0 +1,163 @@
+// Batch move between tables and saved query answers.
+#include "platform/engine/Connection.h"
+#include "platform/engine/Engine.h"
+#include <sqlite3.h>
+
+namespace engine {
+namespace {
+
+struct Column {
+    QString Dest;
+    int Source = -1;
+};
+
+// Appends every row of the cursor (already on its first row when hasRow) to the table.
+int64_t CopyRows(Cursor& cur, bool hasRow, Database& dest, Connection& conn, const QString& table,
+                 const QList<Column>& cols, int64_t txn)
+{
+    QStringList names, marks;
+    for (int i = 0; i < cols.size(); ++i) {
+        names << QuoteIdent(cols[i].Dest);
+        marks << QStringLiteral("?%1").arg(i + 1);
+    }
+    const QByteArray sql = QStringLiteral("INSERT INTO %1(%2) VALUES(%3)")
+                               .arg(QuoteIdent(table), names.join(','), marks.join(',')).toUtf8();
+    sqlite3* db = conn.Handle();
+    sqlite3_stmt* ins = nullptr;
+    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &ins, nullptr) != SQLITE_OK)
+        conn.Fail(sqlite3_extended_errcode(db));
+    int64_t n = 0;
+    conn.Begin();
+    conn.CurrentTxn = txn;
+    try {
+        sqlite3_stmt* src = Connection::StmtOf(cur);
+        while (hasRow) {
+            for (int i = 0; i < cols.size(); ++i)
+                sqlite3_bind_value(ins, i + 1, sqlite3_column_value(src, cols[i].Source));
+            if (sqlite3_step(ins) != SQLITE_DONE) {
+                const int ext = sqlite3_extended_errcode(db);
+                const QString msg = QString::fromUtf8(sqlite3_errmsg(db));
+                sqlite3_reset(ins);
+                conn.Fail(ext, msg);
+            }
+            sqlite3_reset(ins);
+            ++n;
+            hasRow = cur.Next();
+            src = Connection::StmtOf(cur);
+        }
+    } catch (...) {
+        conn.CurrentTxn = 0;
+        sqlite3_finalize(ins);
+        conn.RollbackWork();
+        throw;
+    }
+    conn.CurrentTxn = 0;
+    sqlite3_finalize(ins);
+    conn.CommitWork();
+    Q_UNUSED(dest);
+    return n;
+}
+
+FieldDef FieldOf(const Cursor& cur, int i, const QString& name)
+{
+    FieldDef f;
+    f.Name = name;
+    f.Type = cur.ColumnType(i);
+    if (f.Type == FieldType::Unknown)
+        f.Type = FieldType::Memo;
+    if (f.Type == FieldType::AutoInc)
+        f.Type = FieldType::Integer;
+    if (f.Type == FieldType::String)
+        f.Size = cur.ColumnSize(i) > 0 ? cur.ColumnSize(i) : 255;
+    return f;
+}
+
+// ":Alias:Table" or a plain name of the given database.
+std::pair<Database*, QString> Target(Engine& engine, Database& self, const QString& name)
+{
+    if (name.startsWith(':')) {
+        const qsizetype k = name.indexOf(':', 1);
+        if (k > 1)
+            return {&engine.GetDatabase(name.mid(1, k - 1)), PlainTableName(name.mid(k + 1))};
+    }
+    return {&self, PlainTableName(name)};
+}
+
+} // namespace
+
+int64_t Database::SaveQueryResult(const QString& sql, const ParamList& params, const QString& table)
+{
+    auto [dest, name] = Target(Owner, *this, table);
+    Cursor cur = Query(sql, params);
+    const bool hasRow = cur.Next();
+    TableDef def;
+    def.Name = name;
+    QList<Column> cols;
+    for (int i = 0; i < cur.ColumnCount(); ++i) {
+        QString n = cur.ColumnName(i);
+        for (int k = 1; def.Field(n); ++k)
+            n = cur.ColumnName(i) + QStringLiteral("_%1").arg(k);
+        def.Fields << FieldOf(cur, i, n);
+        cols << Column{n, i};
+    }
+    if (dest->TableExists(name))
+        dest->DeleteTable(name);
+    dest->CreateTable(def);
+    return CopyRows(cur, hasRow, *dest, Engine::Need(*dest), name, cols, dest->TxnTag());
+}
+
+int64_t Engine::BatchMove(const BatchMoveSpec& spec)
+{
+    if (!spec.Source || !spec.Dest || spec.DestTable.isEmpty() || (spec.SourceTable.isEmpty() && spec.SourceSql.isEmpty()))
+        throw EEngineError(Code::General, QStringLiteral("Settings of component are not valid"));
+    Database& src = *spec.Source;
+    Database& dest = *spec.Dest;
+    const QString destName = PlainTableName(spec.DestTable);
+    Cursor cur = spec.SourceSql.isEmpty()
+        ? src.Query(QStringLiteral("SELECT * FROM %1").arg(QuoteIdent(PlainTableName(spec.SourceTable))))
+        : src.Query(spec.SourceSql, spec.Params);
+    const bool hasRow = cur.Next();
+    QList<Column> cols;
+    if (spec.Mappings.isEmpty()) {
+        const TableDef destDef = spec.Mode == BatchMode::Append ? dest.GetTableDef(destName) : TableDef();
+        for (int i = 0; i < cur.ColumnCount(); ++i)
+            if (spec.Mode == BatchMode::Copy || destDef.Field(cur.ColumnName(i)))
+                cols << Column{spec.Mode == BatchMode::Copy ? cur.ColumnName(i)
+                                                            : destDef.Field(cur.ColumnName(i))->Name, i};
+    } else {
+        for (const QString& m : spec.Mappings) {
+            const QString d = m.section('=', 0, 0).trimmed();
+            const QString s = m.contains('=') ? m.section('=', 1).trimmed() : d;
+            const int i = cur.ColumnIndex(s);
+            if (i < 0)
+                throw EEngineError(Code::General, QStringLiteral("Pole %1 zdroje neexistuje.").arg(s));
+            cols << Column{d, i};
+        }
+    }
+    if (spec.Mode == BatchMode::Copy) {
+        TableDef def;
+        def.Name = destName;
+        const TableDef srcDef = spec.SourceSql.isEmpty() ? src.GetTableDef(spec.SourceTable) : TableDef();
+        for (const Column& c : cols) {
+            const FieldDef* sf = srcDef.Field(cur.ColumnName(c.Source));
+            FieldDef f = sf ? *sf : FieldOf(cur, c.Source, c.Dest);
+            f.Name = c.Dest;
+            if (f.Type == FieldType::AutoInc)
+                f.Type = FieldType::Integer;
+            def.Fields << f;
+        }
+        if (dest.TableExists(destName))
+            dest.DeleteTable(destName);
+        dest.CreateTable(def);
+    }
+    return CopyRows(cur, hasRow, dest, Need(dest), destName, cols, dest.TxnTag());
+}
+
+Connection& Engine::Need(Database& db)
+{
+    if (!db.Conn)
+        db.Connect();
+    return *db.Conn;
+}
+
+} // namespace engine

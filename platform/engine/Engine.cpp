@@ -1,0 +1,1110 @@
+#include "platform/engine/Engine.h"
+#include "platform/engine/Connection.h"
+#include "platform/engine/LockFile.h"
+#include "platform/engine/SqlDialect.h"
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSysInfo>
+#include <QThread>
+#include <sqlite3.h>
+#include <unistd.h>
+
+namespace engine {
+
+const char* const TablesFileName = "Tables.vldb";
+const char* const DirLockName = "Paradox.lck";
+const char* const DirUsersLockName = "Pdoxusrs.lck";
+const char* const PrivateLockName = "PDOXUSRS.LCK";
+
+namespace LockFiles {
+bool IsHeld(const QString& path) { return LockFile::IsHeld(path); }
+
+bool RemoveIfStale(const QString& path)
+{
+    LockFile f(path);
+    if (!QFile::exists(path) || !f.Lock(true))
+        return false;
+    return QFile::remove(path); // removed while we hold it, so nobody takes it meanwhile
+}
+} // namespace LockFiles
+
+namespace {
+
+// A statement of the engine's own with positional values ?1..?n.
+struct Q {
+    Connection& C;
+    sqlite3_stmt* S = nullptr;
+    bool Cached = false;
+    Q(Connection& c, const QString& sql, const QVariantList& values = {}) : C(c)
+    {
+        QStringList* names = nullptr;
+        S = c.Prepare(sql, names, Cached);
+        for (int i = 0; i < values.size(); ++i)
+            BindValue(S, i + 1, values[i]);
+    }
+    ~Q()
+    {
+        if (Cached)
+            C.Release(S);
+        else
+            sqlite3_finalize(S);
+    }
+    bool Row()
+    {
+        const int rc = sqlite3_step(S);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc != SQLITE_DONE)
+            C.Fail(sqlite3_extended_errcode(C.Handle()), QString::fromUtf8(sqlite3_errmsg(C.Handle())));
+        return false;
+    }
+    void Done() { while (Row()) {} }
+    QString Text(int i) const
+    {
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(S, i)), sqlite3_column_bytes(S, i));
+    }
+    int64_t Int(int i) const { return sqlite3_column_int64(S, i); }
+};
+
+// The undo tag of the statements that run while it lives.
+struct TxnScope {
+    Connection& C;
+    int64_t Before;
+    TxnScope(Connection& c, int64_t txn) : C(c), Before(sqlite3_total_changes64(c.Handle())) { c.CurrentTxn = txn; }
+    ~TxnScope() { C.CurrentTxn = 0; }
+    bool Changed() const { return sqlite3_total_changes64(C.Handle()) != Before; }
+};
+
+QString CanonicalDir(const QString& dir)
+{
+    const QFileInfo fi(dir);
+    if (dir.isEmpty() || !fi.isDir())
+        throw EEngineError(Code::DatabaseMissing, QStringLiteral("Adresář %1 neexistuje.").arg(dir));
+    return fi.canonicalFilePath();
+}
+
+QString PasswordHash(const QString& salt, const QString& password)
+{
+    return salt + '$' + QString::fromLatin1(QCryptographicHash::hash((salt + password).toUtf8(),
+                                                                     QCryptographicHash::Sha256).toHex());
+}
+
+QString Cols(const QStringList& fields, const QString& prefix = QString())
+{
+    QStringList out;
+    for (const QString& f : fields)
+        out << prefix + QuoteIdent(f);
+    return out.join(',');
+}
+
+QString Match(const QStringList& a, const QString& pa, const QStringList& b, const QString& pb)
+{
+    QStringList out;
+    for (int i = 0; i < a.size() && i < b.size(); ++i)
+        out << pa + QuoteIdent(a[i]) + '=' + pb + QuoteIdent(b[i]);
+    return out.join(QStringLiteral(" AND "));
+}
+
+QString Raise(int code, const QString& name)
+{
+    return QStringLiteral("SELECT RAISE(ABORT,%1);").arg(QuoteText(QStringLiteral("vl:%1:%2").arg(code).arg(name)));
+}
+
+bool IsAutoIncKey(const TableDef& def)
+{
+    return def.PrimaryKey.size() == 1 && def.Field(def.PrimaryKey.first())
+        && def.Field(def.PrimaryKey.first())->Type == FieldType::AutoInc;
+}
+
+QString IndexSql(const TableDef& def, const QString& table, const IndexDef& idx)
+{
+    QStringList cols;
+    for (const QString& f : idx.Fields) {
+        const FieldDef* fd = def.Field(f);
+        const bool text = fd && (fd->Type == FieldType::String || fd->Type == FieldType::Memo);
+        cols << QuoteIdent(f) + (idx.CaseInsensitive && text ? QStringLiteral(" COLLATE VL_CZ_CI") : QString());
+    }
+    return QStringLiteral("CREATE %1INDEX %2 ON %3(%4)")
+        .arg(idx.Unique ? QStringLiteral("UNIQUE ") : QString(), QuoteIdent(table + '$' + idx.Name),
+             QuoteIdent(table), cols.join(','));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- Session
+
+Session::Session(Engine& owner) : Owner(owner) {}
+Session::~Session() = default;
+
+void Session::SetPrivateDir(const QString& dir) { PrivateDirPath = dir; }
+void Session::SetNetDir(const QString& dir) { NetDirPath = dir; }
+
+QString Session::NetDir() const
+{
+    return NetDirPath.isEmpty() ? QDir::tempPath() + QStringLiteral("/VLNet") : NetDirPath;
+}
+
+void Session::Open()
+{
+    if (Opened)
+        return;
+    const QString net = NetDir();
+    QDir().mkpath(net);
+    QString host = QSysInfo::machineHostName();
+    host.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]")), QStringLiteral("_"));
+    const QString id = QStringLiteral("%1-%2-%3-%4").arg(host).arg(::getpid())
+                           .arg(QDateTime::currentMSecsSinceEpoch(), 0, 36)
+                           .arg(QRandomGenerator::global()->generate(), 8, 16, QChar('0'));
+    for (const QString& f : QDir(net).entryList({QStringLiteral("*.ses")}, QDir::Files))
+        LockFiles::RemoveIfStale(QDir(net).filePath(f));
+    auto reg = std::make_unique<LockFile>(QDir(net).filePath(id + QStringLiteral(".ses")));
+    if (!reg->Lock(true))
+        throw EEngineError(Code::General, QStringLiteral("Síťový adresář %1 nelze použít.").arg(net));
+    if (!PrivateDirPath.isEmpty()) {
+        QDir().mkpath(PrivateDirPath);
+        auto priv = std::make_unique<LockFile>(QDir(PrivateDirPath).filePath(PrivateLockName));
+        if (!priv->Lock(true))
+            throw EEngineError(Code::TableBusy,
+                               QStringLiteral("Soukromý adresář %1 používá jiný program.").arg(PrivateDirPath));
+        PrivateLock = std::move(priv);
+    }
+    RegistryLock = std::move(reg);
+    SessionId = id;
+    Opened = true;
+}
+
+void Session::Close()
+{
+    if (!Opened)
+        return;
+    for (auto& db : Owner.Databases)
+        db->Disconnect();
+    Owner.Connections.clear();
+    QStringList dirs;
+    for (const auto& [dir, locks] : DirLocks)
+        dirs << dir;
+    for (const QString& dir : dirs)
+        DirUse[dir] = 1, ReleaseDirLocks(dir);
+    if (PrivateLock) {
+        QFile::remove(PrivateLock->Path()); // ours alone: removed while held
+        PrivateLock.reset();
+    }
+    if (RegistryLock) {
+        QFile::remove(RegistryLock->Path());
+        RegistryLock.reset();
+    }
+    Opened = false;
+    SessionId.clear();
+}
+
+void Session::AddPassword(const QString& password)
+{
+    if (!password.isEmpty() && !Passwords.contains(password))
+        Passwords << password;
+}
+
+bool Session::HasPassword(const QString& password) const { return Passwords.contains(password); }
+
+bool Session::IsSessionAlive(const QString& id) const
+{
+    if (id == SessionId)
+        return Opened;
+    if (id.contains('/') || id.contains('\\') || id.isEmpty())
+        return false;
+    return LockFile::IsHeld(QDir(NetDir()).filePath(id + QStringLiteral(".ses")));
+}
+
+QStringList Session::LiveSessions() const
+{
+    QStringList out;
+    for (const QString& f : QDir(NetDir()).entryList({QStringLiteral("*.ses")}, QDir::Files, QDir::Name))
+        if (LockFile::IsHeld(QDir(NetDir()).filePath(f)))
+            out << f.chopped(4);
+    return out;
+}
+
+void Session::TakeDirLocks(const QString& dir)
+{
+    if (DirUse[dir]++ > 0)
+        return;
+    std::vector<std::unique_ptr<LockFile>> locks;
+    for (const char* name : {DirLockName, DirUsersLockName}) {
+        const QString path = QDir(dir).filePath(QString::fromLatin1(name));
+        bool ok = false;
+        for (int attempt = 0; attempt < 50 && !ok; ++attempt) { // a stale file may be being removed
+            auto lf = std::make_unique<LockFile>(path);
+            ok = lf->Lock(false);
+            if (ok)
+                locks.push_back(std::move(lf));
+            else
+                QThread::msleep(10);
+        }
+        if (!ok) {
+            DirUse.remove(dir);
+            throw EEngineError(Code::TableBusy, QStringLiteral("Adresář %1 používá jiný uživatel výhradně.").arg(dir));
+        }
+    }
+    DirLocks[dir] = std::move(locks);
+}
+
+void Session::ReleaseDirLocks(const QString& dir)
+{
+    if (--DirUse[dir] > 0)
+        return;
+    DirUse.remove(dir);
+    auto it = DirLocks.find(dir);
+    if (it == DirLocks.end())
+        return;
+    for (auto& lf : it->second)
+        if (lf->Lock(true)) // nobody else uses the directory: the file goes
+            QFile::remove(lf->Path());
+    DirLocks.erase(it);
+}
+
+// ---------------------------------------------------------------- Engine
+
+Engine::Engine() : DefaultSession(new Session(*this)) {}
+
+Engine::~Engine()
+{
+    DefaultSession->Close();
+    Databases.clear();
+}
+
+Engine& Engine::Default()
+{
+    static Engine engine;
+    return engine;
+}
+
+void Engine::Start(const QString& configFile)
+{
+    if (Started && configFile != Config)
+        throw EEngineError(Code::OtherConfig, QStringLiteral("Jádro databáze je již spuštěno s jinou konfigurací."));
+    Config = configFile;
+    Started = true;
+}
+
+void Engine::Stop()
+{
+    DefaultSession->Close();
+    Started = false;
+    Config.clear();
+}
+
+void Engine::SetDriverParam(const QString& param)
+{
+    const QString key = param.section('=', 0, 0).toUpper();
+    Driver.erase(std::remove_if(Driver.begin(), Driver.end(),
+                                [&](const QString& p) { return p.section('=', 0, 0).toUpper() == key; }),
+                 Driver.end());
+    Driver << param;
+}
+
+int Engine::Version() { return 100; }
+int Engine::ClientLevel() { return 100; }
+
+Database& Engine::AddDatabase(const QString& alias, const QStringList& params)
+{
+    if (FindDatabase(alias))
+        throw EEngineError(Code::General, QStringLiteral("Databáze %1 již existuje.").arg(alias));
+    Databases.push_back(std::unique_ptr<Database>(new Database(*this, alias)));
+    Database& db = *Databases.back();
+    db.Params = params;
+    db.Temporary = alias.compare(QLatin1String("Temp"), Qt::CaseInsensitive) == 0;
+    for (const QString& p : params)
+        if (p.startsWith(QLatin1String("PATH="), Qt::CaseInsensitive))
+            db.DirPath = p.mid(5);
+    if (!db.DirPath.isEmpty()) {
+        try {
+            db.Connect();
+        } catch (...) {
+            Databases.pop_back();
+            throw;
+        }
+    }
+    return db;
+}
+
+Database& Engine::OpenDatabase(const QString& alias, const QString& path)
+{
+    if (Database* db = FindDatabase(alias)) {
+        if (db->IsConnected() && db->DirPath == QFileInfo(path).canonicalFilePath())
+            return *db;
+        SetDatabasePath(alias, path);
+        return *db;
+    }
+    return AddDatabase(alias, {QStringLiteral("PATH=") + path});
+}
+
+void Engine::SetDatabasePath(const QString& alias, const QString& path)
+{
+    Database& db = GetDatabase(alias);
+    db.Disconnect();
+    db.DirPath = path;
+    for (QString& p : db.Params)
+        if (p.startsWith(QLatin1String("PATH="), Qt::CaseInsensitive))
+            p = QStringLiteral("PATH=") + path;
+    for (auto it = Connections.begin(); it != Connections.end(); ++it)
+        if (auto c = it.value().lock())
+            c->ClearCache();
+    if (!path.isEmpty())
+        db.Connect();
+}
+
+void Engine::CloseDatabase(const QString& alias)
+{
+    if (Database* db = FindDatabase(alias))
+        db->Disconnect();
+}
+
+void Engine::RemoveDatabase(const QString& alias)
+{
+    for (auto it = Databases.begin(); it != Databases.end(); ++it)
+        if ((*it)->Alias().compare(alias, Qt::CaseInsensitive) == 0) {
+            (*it)->Disconnect();
+            Databases.erase(it);
+            return;
+        }
+}
+
+Database* Engine::FindDatabase(const QString& alias) const
+{
+    for (const auto& db : Databases)
+        if (db->Alias().compare(alias, Qt::CaseInsensitive) == 0)
+            return db.get();
+    return nullptr;
+}
+
+Database& Engine::GetDatabase(const QString& alias) const
+{
+    if (Database* db = FindDatabase(alias))
+        return *db;
+    throw EEngineError(Code::DatabaseMissing, QStringLiteral("Databáze %1 neexistuje.").arg(alias));
+}
+
+QStringList Engine::DatabaseNames() const
+{
+    QStringList out;
+    for (const auto& db : Databases)
+        out << db->Alias();
+    return out;
+}
+
+std::shared_ptr<Connection> Engine::ConnectionFor(const QString& dir)
+{
+    if (auto c = Connections.value(dir).lock())
+        return c;
+    auto c = std::make_shared<Connection>(*this, dir, QDir(dir).filePath(TablesFileName));
+    Connections.insert(dir, c);
+    return c;
+}
+
+// ---------------------------------------------------------------- Database
+
+Database::Database(Engine& owner, const QString& alias) : Owner(owner), AliasName(alias) {}
+
+Database::~Database()
+{
+    try {
+        Disconnect();
+    } catch (...) {
+    }
+}
+
+void Database::Connect()
+{
+    if (Conn)
+        return;
+    const QString dir = CanonicalDir(DirPath);
+    Session& s = Owner.GetSession();
+    if (!s.IsOpen())
+        s.Open();
+    s.TakeDirLocks(dir);
+    try {
+        Conn = Owner.ConnectionFor(dir);
+    } catch (...) {
+        s.ReleaseDirLocks(dir);
+        throw;
+    }
+    DirPath = dir;
+}
+
+void Database::Disconnect()
+{
+    if (!Conn)
+        return;
+    if (InTransaction()) {
+        try {
+            Rollback();
+        } catch (...) {
+            TxnId = 0; // left for the recovery of a later opening
+        }
+    }
+    for (auto it = TableUses.begin(); it != TableUses.end(); ++it) {
+        try {
+            Q(*Conn, QStringLiteral("DELETE FROM _vl_use WHERE id=?1"), {it.key()}).Done();
+        } catch (...) {
+        }
+    }
+    TableUses.clear();
+    Conn.reset();
+    Owner.GetSession().ReleaseDirLocks(DirPath);
+}
+
+int64_t Database::TxnTag() const { return Temporary ? 0 : TxnId; }
+
+static Connection& Need(const std::shared_ptr<Connection>& c, const QString& alias)
+{
+    if (!c)
+        throw EEngineError(Code::DatabaseMissing, QStringLiteral("Databáze %1 není otevřena.").arg(alias));
+    return *c;
+}
+
+void Database::StartTransaction()
+{
+    Need(Conn, AliasName);
+    if (InTransaction())
+        throw EEngineError(Code::InTransaction, QStringLiteral("Transakce databáze %1 již běží.").arg(AliasName));
+    TxnId = Owner.NextTxn++;
+    TxnDirty = false;
+}
+
+void Database::Commit()
+{
+    Connection& c = Need(Conn, AliasName);
+    if (!InTransaction())
+        throw EEngineError(Code::NotInTransaction, QStringLiteral("Databáze %1 nemá otevřenou transakci.").arg(AliasName));
+    if (TxnDirty)
+        c.DropUndo(TxnId);
+    TxnId = 0;
+    TxnDirty = false;
+}
+
+void Database::Rollback()
+{
+    Connection& c = Need(Conn, AliasName);
+    if (!InTransaction())
+        throw EEngineError(Code::NotInTransaction, QStringLiteral("Databáze %1 nemá otevřenou transakci.").arg(AliasName));
+    if (TxnDirty)
+        c.ReplayUndo(Owner.GetSession().Id(), TxnId);
+    TxnId = 0;
+    TxnDirty = false;
+}
+
+int64_t Database::Exec(const QString& sql, const ParamList& params)
+{
+    Connection& c = Need(Conn, AliasName);
+    const int64_t before = sqlite3_total_changes64(c.Handle());
+    int64_t n = 0;
+    try {
+        n = c.Exec(sql, params, TxnTag());
+    } catch (...) {
+        if (TxnId && sqlite3_total_changes64(c.Handle()) != before)
+            TxnDirty = true;
+        throw;
+    }
+    if (TxnId && sqlite3_total_changes64(c.Handle()) != before)
+        TxnDirty = true;
+    return n;
+}
+
+Cursor Database::Query(const QString& sql, const ParamList& params)
+{
+    return Need(Conn, AliasName).OpenCursor(sql, params);
+}
+
+QStringList Database::ParamNames(const QString& sql) const
+{
+    return TranslateSql(sql, [](const QString& a) { return a; }).ParamNames;
+}
+
+// --- tables ---
+
+bool Database::TableExists(const QString& table) const
+{
+    Q q(Need(Conn, AliasName), QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name=?1 COLLATE NOCASE"),
+        {PlainTableName(table)});
+    return q.Row();
+}
+
+QStringList Database::TableNames() const
+{
+    QStringList out;
+    Q q(Need(Conn, AliasName), QStringLiteral("SELECT name FROM sqlite_master WHERE type='table'"
+                                              " AND substr(name,1,4)<>'_vl_' AND substr(name,1,7)<>'sqlite_'"));
+    while (q.Row())
+        out << q.Text(0);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TableDef Database::GetTableDef(const QString& table) const
+{
+    Connection& c = Need(Conn, AliasName);
+    const QString name = PlainTableName(table);
+    {
+        Q q(c, QStringLiteral("SELECT def FROM _vl_tables WHERE name=?1"), {name});
+        if (q.Row())
+            return TableDefFromJson(q.Text(0).toUtf8());
+    }
+    // A table made by SQL: its layout from the declared column types.
+    TableDef def;
+    Q q(c, QStringLiteral("SELECT name, type, \"notnull\", pk FROM pragma_table_info(?1)"), {name});
+    while (q.Row()) {
+        FieldDef f;
+        f.Name = q.Text(0);
+        const QByteArray decl = q.Text(1).toUtf8();
+        f.Type = TypeFromDecl(decl.constData(), &f.Size);
+        if (f.Type == FieldType::Unknown)
+            f.Type = FieldType::Memo;
+        f.Required = q.Int(2) != 0;
+        def.Fields << f;
+    }
+    if (def.Fields.isEmpty())
+        throw EEngineError(Code::TableMissing, QStringLiteral("Tabulka %1 neexistuje.").arg(name));
+    Q real(c, QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name=?1 COLLATE NOCASE"), {name});
+    def.Name = real.Row() ? real.Text(0) : name;
+    return def;
+}
+
+namespace {
+
+// Every statement that gives a table of a layout its triggers (undo, links as child and as
+// parent, and the links of other tables that name it as parent).
+QStringList TriggerSql(const TableDef& def, bool undo, const QList<TableDef>& all)
+{
+    QStringList out;
+    const QString t = QuoteIdent(def.Name);
+    const QString tl = QuoteText(def.Name);
+    if (undo) {
+        QStringList oldCols;
+        for (const FieldDef& f : def.Fields)
+            oldCols << QStringLiteral("OLD.") + QuoteIdent(f.Name);
+        const QString pack = QStringLiteral("vl_pack(%1)").arg(oldCols.join(','));
+        out << QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 WHEN vl_txn()<>0 BEGIN INSERT INTO _vl_undo"
+                              "(session,txn,tbl,op,rid) VALUES(vl_session(),vl_txn(),%3,1,NEW.rowid); END")
+                   .arg(QuoteIdent("_vl_ui_" + def.Name), t, tl)
+            << QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE ON %2 WHEN vl_txn()<>0 BEGIN INSERT INTO _vl_undo"
+                              "(session,txn,tbl,op,rid,rid2,data) VALUES(vl_session(),vl_txn(),%3,2,OLD.rowid,"
+                              "NEW.rowid,%4); END")
+                   .arg(QuoteIdent("_vl_uu_" + def.Name), t, tl, pack)
+            << QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON %2 WHEN vl_txn()<>0 BEGIN INSERT INTO _vl_undo"
+                              "(session,txn,tbl,op,rid,data) VALUES(vl_session(),vl_txn(),%3,3,OLD.rowid,%4); END")
+                   .arg(QuoteIdent("_vl_ud_" + def.Name), t, tl, pack);
+    }
+    const auto linkSql = [&](const TableDef& child, int n, const LinkDef& l, bool childSide, bool parentSide) {
+        const TableDef* parent = nullptr;
+        for (const TableDef& d : all)
+            if (d.Name.compare(l.ParentTable, Qt::CaseInsensitive) == 0)
+                parent = &d;
+        if (!parent)
+            throw EEngineError(Code::TableMissing, QStringLiteral("Tabulka %1 neexistuje.").arg(l.ParentTable));
+        const QStringList& key = parent->PrimaryKey;
+        const QString c = QuoteIdent(child.Name), p = QuoteIdent(parent->Name);
+        const QString base = QStringLiteral("_vl_ri_%1_%2_").arg(child.Name).arg(n);
+        QStringList notNull, changed;
+        for (const QString& f : l.ChildFields)
+            notNull << QStringLiteral("NEW.%1 IS NOT NULL").arg(QuoteIdent(f));
+        for (const QString& k : key)
+            changed << QStringLiteral("OLD.%1 IS NOT NEW.%1").arg(QuoteIdent(k));
+        const QString missing = QStringLiteral("NOT EXISTS(SELECT 1 FROM %1 WHERE %2)")
+                                    .arg(p, Match(key, QString(), l.ChildFields, QStringLiteral("NEW.")));
+        const QString details = QStringLiteral("EXISTS(SELECT 1 FROM %1 WHERE %2)")
+                                    .arg(c, Match(l.ChildFields, QString(), key, QStringLiteral("OLD.")));
+        if (childSide) {
+            out << QStringLiteral("CREATE TRIGGER %1 BEFORE INSERT ON %2 WHEN vl_replay()=0 AND %3 AND %4 BEGIN %5 END")
+                       .arg(QuoteIdent(base + "i"), c, notNull.join(" AND "), missing, Raise(Code::MasterMissing, l.Name))
+                << QStringLiteral("CREATE TRIGGER %1 BEFORE UPDATE OF %2 ON %3 WHEN vl_replay()=0 AND %4 AND %5 BEGIN %6 END")
+                       .arg(QuoteIdent(base + "u"), Cols(l.ChildFields), c, notNull.join(" AND "), missing,
+                            Raise(Code::MasterMissing, l.Name));
+        }
+        if (parentSide) {
+            out << QStringLiteral("CREATE TRIGGER %1 BEFORE DELETE ON %2 WHEN vl_replay()=0 AND %3 BEGIN %4 END")
+                       .arg(QuoteIdent(base + "pd"), p, details, Raise(Code::MasterHasDetails, l.Name));
+            if (l.CascadeModify) {
+                QStringList set;
+                for (int i = 0; i < key.size() && i < l.ChildFields.size(); ++i)
+                    set << QStringLiteral("%1=NEW.%2").arg(QuoteIdent(l.ChildFields[i]), QuoteIdent(key[i]));
+                out << QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF %2 ON %3 WHEN vl_replay()=0 AND (%4) BEGIN "
+                                      "UPDATE %5 SET %6 WHERE %7; END")
+                           .arg(QuoteIdent(base + "pu"), Cols(key), p, changed.join(" OR "), c, set.join(','),
+                                Match(l.ChildFields, QString(), key, QStringLiteral("OLD.")));
+            } else {
+                out << QStringLiteral("CREATE TRIGGER %1 BEFORE UPDATE OF %2 ON %3 WHEN vl_replay()=0 AND (%4) AND %5 "
+                                      "BEGIN %6 END")
+                           .arg(QuoteIdent(base + "pu"), Cols(key), p, changed.join(" OR "), details,
+                                Raise(Code::MasterHasDetails, l.Name));
+            }
+        }
+    };
+    for (int i = 0; i < def.Links.size(); ++i)
+        linkSql(def, i + 1, def.Links[i], true, true);
+    for (const TableDef& other : all) {
+        if (other.Name.compare(def.Name, Qt::CaseInsensitive) == 0)
+            continue;
+        for (int i = 0; i < other.Links.size(); ++i)
+            if (other.Links[i].ParentTable.compare(def.Name, Qt::CaseInsensitive) == 0)
+                linkSql(other, i + 1, other.Links[i], false, true);
+    }
+    return out;
+}
+
+} // namespace
+
+QList<TableDef> Database::CatalogDefs() const
+{
+    QList<TableDef> out;
+    Q q(Need(Conn, AliasName), QStringLiteral("SELECT def FROM _vl_tables"));
+    while (q.Row())
+        out << TableDefFromJson(q.Text(0).toUtf8());
+    return out;
+}
+
+void Database::DropTriggers(const QString& table)
+{
+    Connection& c = *Conn;
+    QStringList names;
+    {
+        Q q(c, QStringLiteral("SELECT name FROM sqlite_master WHERE type='trigger' AND (tbl_name=?1 COLLATE NOCASE"
+                              " OR substr(name,1,?2)=?3 COLLATE NOCASE)"),
+            {table, qlonglong(8 + table.size()), QStringLiteral("_vl_ri_") + table + '_'});
+        while (q.Row())
+            names << q.Text(0);
+    }
+    for (const QString& n : names)
+        c.Run(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(QuoteIdent(n)));
+}
+
+void Database::BuildTable(const TableDef& def, const QString& sqlName, bool withIndexes)
+{
+    Connection& c = *Conn;
+    QStringList cols;
+    for (const FieldDef& f : def.Fields)
+        cols << ColumnSql(f);
+    c.Run(QStringLiteral("CREATE TABLE %1(%2)").arg(QuoteIdent(sqlName), cols.join(',')));
+    if (!withIndexes)
+        return;
+    if (!def.PrimaryKey.isEmpty() && !IsAutoIncKey(def))
+        c.Run(IndexSql(def, def.Name, IndexDef{QStringLiteral("PrimaryKey"), def.PrimaryKey, true, false}));
+    for (const IndexDef& idx : def.Indexes)
+        c.Run(IndexSql(def, def.Name, idx));
+}
+
+void Database::FinishTable(const TableDef& def)
+{
+    Connection& c = *Conn;
+    QList<TableDef> all = CatalogDefs();
+    all.erase(std::remove_if(all.begin(), all.end(),
+                             [&](const TableDef& d) { return d.Name.compare(def.Name, Qt::CaseInsensitive) == 0; }),
+              all.end());
+    all << def;
+    DropTriggers(def.Name);
+    for (const QString& sql : TriggerSql(def, !Temporary, all))
+        c.Run(sql);
+    for (const LinkDef& l : def.Links) { // existing rows must have their masters
+        const TableDef* parent = nullptr;
+        for (const TableDef& d : all)
+            if (d.Name.compare(l.ParentTable, Qt::CaseInsensitive) == 0)
+                parent = &d;
+        QStringList notNull;
+        for (const QString& f : l.ChildFields)
+            notNull << QStringLiteral("c.%1 IS NOT NULL").arg(QuoteIdent(f));
+        Q q(c, QStringLiteral("SELECT 1 FROM %1 c WHERE %2 AND NOT EXISTS(SELECT 1 FROM %3 p WHERE %4) LIMIT 1")
+                   .arg(QuoteIdent(def.Name), notNull.join(" AND "), QuoteIdent(parent->Name),
+                        Match(parent->PrimaryKey, QStringLiteral("p."), l.ChildFields, QStringLiteral("c."))));
+        if (q.Row())
+            throw EEngineError(Code::MasterMissing,
+                               QStringLiteral("Záznam, na který odkazuje vazba %1, neexistuje.").arg(l.Name));
+    }
+    Q(c, QStringLiteral("INSERT OR REPLACE INTO _vl_tables(name, def, password) VALUES(?1, ?2,"
+                        " (SELECT password FROM _vl_tables WHERE name=?1))"),
+      {def.Name, QString::fromUtf8(TableDefToJson(def))}).Done();
+}
+
+void Database::Reindex(const TableDef& def)
+{
+    Connection& c = *Conn;
+    c.Atomic([&] {
+        if (!def.PrimaryKey.isEmpty() && !IsAutoIncKey(def))
+            c.Run(IndexSql(def, def.Name, IndexDef{QStringLiteral("PrimaryKey"), def.PrimaryKey, true, false}));
+        for (const IndexDef& idx : def.Indexes)
+            c.Run(IndexSql(def, def.Name, idx));
+        FinishTable(def);
+    });
+}
+
+static void CheckDef(const TableDef& def)
+{
+    if (def.Name.isEmpty() || def.Fields.isEmpty())
+        throw EEngineError(Code::General, QStringLiteral("Tabulka nemá název nebo pole."));
+    for (const QString& k : def.PrimaryKey)
+        if (!def.Field(k))
+            throw EEngineError(Code::General, QStringLiteral("Pole %1 klíče tabulky %2 neexistuje.").arg(k, def.Name));
+    for (const IndexDef& i : def.Indexes)
+        for (const QString& f : i.Fields)
+            if (!def.Field(f))
+                throw EEngineError(Code::General, QStringLiteral("Pole %1 indexu %2 neexistuje.").arg(f, i.Name));
+}
+
+void Database::CreateTable(const TableDef& input)
+{
+    Connection& c = Need(Conn, AliasName);
+    TableDef def = input;
+    def.Name = PlainTableName(def.Name);
+    CheckDef(def);
+    if (TableExists(def.Name))
+        throw EEngineError(Code::General, QStringLiteral("Tabulka %1 již existuje.").arg(def.Name));
+    c.Atomic([&] {
+        BuildTable(def, def.Name, true);
+        FinishTable(def);
+    });
+    c.ClearCache();
+}
+
+void Database::CheckExclusive(const QString& table)
+{
+    Connection& c = *Conn;
+    const QString me = Owner.GetSession().Id();
+    for (int round = 0; round < 2; ++round) {
+        QStringList others;
+        {
+            Q q(c, QStringLiteral("SELECT session FROM _vl_use WHERE tbl=?1 UNION SELECT session FROM _vl_locks"
+                                  " WHERE tbl=?1 UNION SELECT session FROM _vl_undo WHERE tbl=?1 COLLATE NOCASE"),
+                {table});
+            while (q.Row())
+                if (q.Text(0) != me)
+                    others << q.Text(0);
+        }
+        bool recovered = false;
+        for (const QString& s : std::as_const(others)) {
+            if (!c.RecoverIfDead(s))
+                throw EEngineError(Code::TableBusy, QStringLiteral("Tabulka %1 je používána jiným uživatelem.").arg(table));
+            recovered = true;
+        }
+        if (!recovered)
+            return;
+    }
+}
+
+void Database::EmptyTable(const QString& table)
+{
+    Connection& c = Need(Conn, AliasName);
+    const TableDef def = GetTableDef(table);
+    CheckExclusive(def.Name);
+    c.Run(QStringLiteral("DELETE FROM %1").arg(QuoteIdent(def.Name)));
+}
+
+void Database::DeleteTable(const QString& table)
+{
+    Connection& c = Need(Conn, AliasName);
+    const TableDef def = GetTableDef(table);
+    CheckExclusive(def.Name);
+    c.Atomic([&] {
+        DropTriggers(def.Name);
+        c.Run(QStringLiteral("DROP TABLE %1").arg(QuoteIdent(def.Name)));
+        Q(c, QStringLiteral("DELETE FROM _vl_tables WHERE name=?1"), {def.Name}).Done();
+    });
+    c.ClearCache();
+}
+
+void Database::AddIndex(const QString& table, const IndexDef& index)
+{
+    TableDef def = GetTableDef(table);
+    if (index.Name.compare(QLatin1String("PrimaryKey"), Qt::CaseInsensitive) == 0) {
+        def.PrimaryKey = index.Fields;
+    } else {
+        bool replaced = false;
+        for (IndexDef& i : def.Indexes)
+            if (i.Name.compare(index.Name, Qt::CaseInsensitive) == 0)
+                i = index, replaced = true;
+        if (!replaced)
+            def.Indexes << index;
+    }
+    Restructure(def);
+}
+
+void Database::DeleteIndexes(const QString& table)
+{
+    TableDef def = GetTableDef(table);
+    def.PrimaryKey.clear();
+    def.Indexes.clear();
+    Restructure(def);
+}
+
+void Database::Restructure(const TableDef& input)
+{
+    Connection& c = Need(Conn, AliasName);
+    TableDef def = input;
+    def.Name = PlainTableName(def.Name);
+    CheckDef(def);
+    const TableDef old = GetTableDef(def.Name);
+    def.Name = old.Name;
+    CheckExclusive(def.Name);
+    QStringList common;
+    for (const FieldDef& f : def.Fields)
+        if (old.Field(f.Name))
+            common << f.Name;
+    const QString temp = QStringLiteral("_vl_new_") + def.Name;
+    c.Atomic([&] {
+        DropTriggers(def.Name);
+        BuildTable(def, temp, false);
+        c.Run(QStringLiteral("INSERT INTO %1(rowid,%2) SELECT rowid,%2 FROM %3")
+                  .arg(QuoteIdent(temp), Cols(common), QuoteIdent(def.Name)));
+        c.Run(QStringLiteral("DROP TABLE %1").arg(QuoteIdent(def.Name)));
+        c.Run(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(QuoteIdent(temp), QuoteIdent(def.Name)));
+        if (!def.PrimaryKey.isEmpty() && !IsAutoIncKey(def))
+            c.Run(IndexSql(def, def.Name, IndexDef{QStringLiteral("PrimaryKey"), def.PrimaryKey, true, false}));
+        for (const IndexDef& idx : def.Indexes)
+            c.Run(IndexSql(def, def.Name, idx));
+        FinishTable(def);
+    });
+    c.ClearCache();
+}
+
+void Database::ProtectTable(const QString& table, const QString& password)
+{
+    Connection& c = Need(Conn, AliasName);
+    const TableDef def = GetTableDef(table);
+    const QString salt = QString::number(QRandomGenerator::global()->generate64(), 36);
+    c.Atomic([&] {
+        Q(c, QStringLiteral("INSERT OR IGNORE INTO _vl_tables(name, def) VALUES(?1, ?2)"),
+          {def.Name, QString::fromUtf8(TableDefToJson(def))}).Done();
+        Q(c, QStringLiteral("UPDATE _vl_tables SET password=?2 WHERE name=?1"),
+          {def.Name, password.isEmpty() ? QVariant() : QVariant(PasswordHash(salt, password))}).Done();
+    });
+}
+
+bool Database::IsTableProtected(const QString& table) const
+{
+    Q q(Need(Conn, AliasName), QStringLiteral("SELECT password FROM _vl_tables WHERE name=?1"), {PlainTableName(table)});
+    return q.Row() && sqlite3_column_type(q.S, 0) != SQLITE_NULL;
+}
+
+// --- rows ---
+
+const TableDef& Database::CachedDef(const QString& table)
+{
+    Connection& c = *Conn;
+    int64_t version = 0;
+    {
+        Q q(c, QStringLiteral("PRAGMA schema_version"));
+        if (q.Row())
+            version = q.Int(0);
+    }
+    if (version != DefsVersion) {
+        Defs.clear();
+        DefsVersion = version;
+    }
+    const QString key = PlainTableName(table).toLower();
+    auto it = Defs.find(key);
+    if (it == Defs.end())
+        it = Defs.insert(key, GetTableDef(table));
+    return it.value();
+}
+
+static QVariant Fit(const FieldDef* f, const QVariant& v)
+{
+    if (f && f->Type == FieldType::String && f->Size > 0 && v.typeId() == QMetaType::QString) {
+        const QString s = v.toString();
+        if (s.size() > f->Size)
+            return s.left(f->Size);
+    }
+    return v;
+}
+
+Database::Inserted Database::InsertRow(const QString& table, const QStringList& fields, const QVariantList& values)
+{
+    Connection& c = Need(Conn, AliasName);
+    const TableDef& def = CachedDef(table);
+    QString sql;
+    if (fields.isEmpty()) {
+        sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(QuoteIdent(def.Name));
+    } else {
+        QString marks;
+        for (int i = 0; i < fields.size(); ++i)
+            marks += (i ? QStringLiteral(",?") : QStringLiteral("?")) + QString::number(i + 1);
+        sql = QStringLiteral("INSERT INTO %1(%2) VALUES(%3)").arg(QuoteIdent(def.Name), Cols(fields), marks);
+    }
+    QVariantList fitted;
+    fitted.reserve(values.size());
+    for (int i = 0; i < values.size(); ++i)
+        fitted << Fit(def.Field(fields.value(i)), values[i]);
+    Inserted out;
+    {
+        TxnScope scope(c, TxnTag());
+        Q q(c, sql, fitted);
+        try {
+            q.Done();
+        } catch (...) {
+            if (TxnId && scope.Changed()) TxnDirty = true;
+            throw;
+        }
+        if (TxnId && scope.Changed())
+            TxnDirty = true;
+        out.Row = sqlite3_last_insert_rowid(c.Handle());
+    }
+    for (const FieldDef& f : def.Fields)
+        if (f.Type == FieldType::AutoInc)
+            out.AutoInc = out.Row;
+    return out;
+}
+
+void Database::UpdateRow(const QString& table, RowId row, const QStringList& fields, const QVariantList& values)
+{
+    Connection& c = Need(Conn, AliasName);
+    const TableDef& def = CachedDef(table);
+    if (fields.isEmpty())
+        return;
+    QStringList set;
+    QVariantList fitted;
+    for (int i = 0; i < fields.size(); ++i) {
+        set << QStringLiteral("%1=?%2").arg(QuoteIdent(fields[i])).arg(i + 1);
+        fitted << Fit(def.Field(fields[i]), values.value(i));
+    }
+    fitted << qlonglong(row);
+    TxnScope scope(c, TxnTag());
+    Q q(c, QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?%3").arg(QuoteIdent(def.Name), set.join(',')).arg(fields.size() + 1),
+        fitted);
+    try {
+        q.Done();
+    } catch (...) {
+        if (TxnId && scope.Changed()) TxnDirty = true;
+        throw;
+    }
+    if (TxnId && scope.Changed())
+        TxnDirty = true;
+    if (sqlite3_changes64(c.Handle()) == 0)
+        throw EEngineError(Code::RecordDeleted, QStringLiteral("Záznam byl mezitím smazán."));
+}
+
+void Database::DeleteRow(const QString& table, RowId row)
+{
+    Connection& c = Need(Conn, AliasName);
+    const TableDef& def = CachedDef(table);
+    TxnScope scope(c, TxnTag());
+    Q q(c, QStringLiteral("DELETE FROM %1 WHERE rowid=?1").arg(QuoteIdent(def.Name)), {qlonglong(row)});
+    try {
+        q.Done();
+    } catch (...) {
+        if (TxnId && scope.Changed()) TxnDirty = true;
+        throw;
+    }
+    if (TxnId && scope.Changed())
+        TxnDirty = true;
+    if (sqlite3_changes64(c.Handle()) == 0)
+        throw EEngineError(Code::RecordDeleted, QStringLiteral("Záznam byl mezitím smazán."));
+}
+
+RowId Database::FindRow(const QString& table, const QVariantList& key)
+{
+    Connection& c = Need(Conn, AliasName);
+    const TableDef& def = CachedDef(table);
+    if (def.PrimaryKey.isEmpty() || key.size() != def.PrimaryKey.size())
+        throw EEngineError(Code::General, QStringLiteral("Tabulka %1 nemá takový primární klíč.").arg(def.Name));
+    QStringList where;
+    for (int i = 0; i < def.PrimaryKey.size(); ++i)
+        where << QStringLiteral("%1=?%2").arg(QuoteIdent(def.PrimaryKey[i])).arg(i + 1);
+    Q q(c, QStringLiteral("SELECT rowid FROM %1 WHERE %2").arg(QuoteIdent(def.Name), where.join(" AND ")), key);
+    return q.Row() ? q.Int(0) : -1;
+}
+
+// --- locks ---
+
+void Database::LockRecord(const QString& table, RowId row)
+{
+    Connection& c = Need(Conn, AliasName);
+    const QString name = CachedDef(table).Name;
+    const QString me = Owner.GetSession().Id();
+    for (int round = 0; round < 3; ++round) {
+        QStringList dead;
+        c.Atomic([&] {
+            Q q(c, QStringLiteral("SELECT session FROM _vl_locks WHERE tbl=?1 AND rid=?2 UNION SELECT session FROM"
+                                  " _vl_undo WHERE tbl=?1 COLLATE NOCASE AND (rid=?2 OR rid2=?2)"),
+                {name, qlonglong(row)});
+            while (q.Row()) {
+                const QString s = q.Text(0);
+                if (s == me)
+                    continue;
+                if (Owner.GetSession().IsSessionAlive(s))
+                    throw EEngineError(Code::RecordLocked,
+                                       QStringLiteral("Záznam je uzamčen jiným uživatelem."));
+                dead << s;
+            }
+            if (dead.isEmpty())
+                Q(c, QStringLiteral("INSERT OR REPLACE INTO _vl_locks(tbl, rid, session) VALUES(?1, ?2, ?3)"),
+                  {name, qlonglong(row), me}).Done();
+        });
+        if (dead.isEmpty())
+            return;
+        for (const QString& s : std::as_const(dead))
+            c.RecoverIfDead(s);
+    }
+}
+
+void Database::UnlockRecord(const QString& table, RowId row)
+{
+    Connection& c = Need(Conn, AliasName);
+    Q(c, QStringLiteral("DELETE FROM _vl_locks WHERE tbl=?1 AND rid=?2 AND session=?3"),
+      {CachedDef(table).Name, qlonglong(row), Owner.GetSession().Id()}).Done();
+}
+
+int Database::UseTable(const QString& table, bool exclusive)
+{
+    Connection& c = Need(Conn, AliasName);
+    const TableDef& def = CachedDef(table);
+    const QString name = def.Name;
+    if (IsTableProtected(name)) {
+        Q q(c, QStringLiteral("SELECT password FROM _vl_tables WHERE name=?1"), {name});
+        const QString stored = q.Row() ? q.Text(0) : QString();
+        const QString salt = stored.section('$', 0, 0);
+        bool ok = false;
+        for (const QString& p : Owner.GetSession().Passwords)
+            ok = ok || PasswordHash(salt, p) == stored;
+        if (!ok)
+            throw EEngineError(Code::AccessDenied, QStringLiteral("Tabulka %1 je chráněna heslem.").arg(name));
+    }
+    const QString me = Owner.GetSession().Id();
+    for (int round = 0; round < 3; ++round) {
+        QStringList dead;
+        int64_t id = 0;
+        c.Atomic([&] {
+            Q q(c, QStringLiteral("SELECT session, exclusive FROM _vl_use WHERE tbl=?1"), {name});
+            while (q.Row()) {
+                const QString s = q.Text(0);
+                if (s == me || !(exclusive || q.Int(1)))
+                    continue;
+                if (Owner.GetSession().IsSessionAlive(s))
+                    throw EEngineError(Code::TableBusy,
+                                       QStringLiteral("Tabulka %1 je používána jiným uživatelem.").arg(name));
+                dead << s;
+            }
+            if (dead.isEmpty()) {
+                Q(c, QStringLiteral("INSERT INTO _vl_use(tbl, session, exclusive) VALUES(?1, ?2, ?3)"),
+                  {name, me, int(exclusive)}).Done();
+                id = sqlite3_last_insert_rowid(c.Handle());
+            }
+        });
+        if (dead.isEmpty()) {
+            TableUses.insert(int(id), name);
+            return int(id);
+        }
+        for (const QString& s : std::as_const(dead))
+            c.RecoverIfDead(s);
+    }
+    throw EEngineError(Code::TableBusy, QStringLiteral("Tabulka %1 je používána jiným uživatelem.").arg(name));
+}
+
+void Database::ReleaseTable(int handle)
+{
+    if (!Conn || !TableUses.remove(handle))
+        return;
+    Q(*Conn, QStringLiteral("DELETE FROM _vl_use WHERE id=?1"), {handle}).Done();
+}
+
+} // namespace engine

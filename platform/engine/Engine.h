@@ -1,0 +1,264 @@
+#pragma once
+// The table engine: a session with its directories and lock files, databases by alias over
+// directories (one SQLite file per directory, one physical connection per directory and
+// process), transactions with undo, record and table locks shared by all processes.
+#include "platform/engine/Cursor.h"
+#include "platform/engine/EngineError.h"
+#include "platform/engine/TableDef.h"
+#include <QHash>
+#include <QStringList>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace engine {
+
+class Connection;
+class Engine;
+class LockFile;
+
+// Name of the SQLite file that holds the tables of a directory.
+extern const char* const TablesFileName;   // "Tables.vldb"
+// Lock files of every directory a session works in, and of the private directory.
+extern const char* const DirLockName;      // "Paradox.lck"
+extern const char* const DirUsersLockName; // "Pdoxusrs.lck"
+extern const char* const PrivateLockName;  // "PDOXUSRS.LCK"
+
+// Lock files are held under an OS file lock by the live sessions that use them.
+namespace LockFiles {
+// True when a live process holds the file (a stale file is not held).
+bool IsHeld(const QString& path);
+// Deletes the file unless a live process holds it; false when held or not deleted.
+bool RemoveIfStale(const QString& path);
+} // namespace LockFiles
+
+class Session {
+public:
+    ~Session();
+
+    void SetPrivateDir(const QString& dir);
+    QString PrivateDir() const { return PrivateDirPath; }
+    // Network control directory shared by every workstation of a data directory; it holds
+    // the registry of live sessions. Empty: a folder "VLNet" in the system temporary folder.
+    void SetNetDir(const QString& dir);
+    QString NetDir() const;
+
+    // Creates the session's registry entry and takes the private directory's lock.
+    void Open();
+    // Closes every database of the engine and releases the session's locks and files.
+    void Close();
+    bool IsOpen() const { return Opened; }
+    // Unique among all sessions ever run on the network directory.
+    QString Id() const { return SessionId; }
+
+    // Password of the protected tables; never logged.
+    void AddPassword(const QString& password);
+    bool HasPassword(const QString& password) const;
+
+    // Whether the session of that id still runs (its registry entry is held).
+    bool IsSessionAlive(const QString& id) const;
+    // Ids of the live sessions registered in the network directory.
+    QStringList LiveSessions() const;
+
+private:
+    friend class Engine;
+    friend class Database;
+    explicit Session(Engine& owner);
+    void TakeDirLocks(const QString& dir);
+    void ReleaseDirLocks(const QString& dir);
+
+    Engine& Owner;
+    QString PrivateDirPath;
+    QString NetDirPath;
+    QString SessionId;
+    bool Opened = false;
+    QStringList Passwords;
+    std::unique_ptr<LockFile> RegistryLock;
+    std::unique_ptr<LockFile> PrivateLock;
+    std::map<QString, std::vector<std::unique_ptr<LockFile>>> DirLocks; // dir -> held lock files
+    QHash<QString, int> DirUse;
+};
+
+enum class BatchMode { Append, Copy };
+
+class Database;
+
+struct BatchMoveSpec {
+    Database* Source = nullptr;
+    QString SourceTable;      // a table of Source ...
+    QString SourceSql;        // ... or a statement on Source (then SourceTable is unused)
+    ParamList Params;
+    Database* Dest = nullptr;
+    QString DestTable;
+    BatchMode Mode = BatchMode::Append; // Copy: the destination is made anew from the source
+    QStringList Mappings;     // "dest=src"; empty: fields of equal names
+};
+
+// Verification result of one table: 0 no error, 3 damaged (rebuild), 4 unreadable.
+struct TableCheck {
+    QString Table;
+    int Level = 0;
+    QString Detail;
+};
+
+struct RebuildResult {
+    QString Table;
+    int64_t RowsSalvaged = 0;
+    int64_t RowsLost = 0; // rows the damaged file still counted but that could not be read
+};
+
+// One alias: a name over a directory. Several aliases on one directory share one connection
+// but keep their own transactions.
+class Database {
+public:
+    ~Database();
+    QString Alias() const { return AliasName; }
+    QString Path() const { return DirPath; }
+    bool IsConnected() const { return Conn != nullptr; }
+    // Tables of this database need no undo (work tables of "Temp").
+    bool IsTemporary() const { return Temporary; }
+
+    // --- transactions (dirty read: every statement sees the rows written by anybody) ---
+    void StartTransaction();
+    void Commit();
+    void Rollback();
+    bool InTransaction() const { return TxnId != 0; }
+
+    // --- SQL in the program's local dialect ---
+    // Returns the number of rows changed.
+    int64_t Exec(const QString& sql, const ParamList& params = {});
+    Cursor Query(const QString& sql, const ParamList& params = {});
+    // Names of the statement's parameters, each once, in order of first use.
+    QStringList ParamNames(const QString& sql) const;
+    // Saves the answer as a table (the name may carry an alias, ":Temp:Transfer"); an
+    // existing table is replaced. Returns the number of rows.
+    int64_t SaveQueryResult(const QString& sql, const ParamList& params, const QString& table);
+
+    // --- tables ---
+    bool TableExists(const QString& table) const;
+    QStringList TableNames() const; // plain names, sorted
+    TableDef GetTableDef(const QString& table) const; // throws TableMissing
+    void CreateTable(const TableDef& def);            // replaces nothing; exists -> error
+    void EmptyTable(const QString& table);            // exclusive use
+    void DeleteTable(const QString& table);           // exclusive use
+    // Adds a secondary index (or the primary key when name is "PrimaryKey").
+    void AddIndex(const QString& table, const IndexDef& index);
+    void DeleteIndexes(const QString& table);         // secondary indexes and primary key
+    // Gives the table a new layout, keys, indexes, links and checks: the table is rebuilt
+    // in one SQLite transaction; a failure leaves it as it was.
+    void Restructure(const TableDef& def);
+    void ProtectTable(const QString& table, const QString& password);
+    bool IsTableProtected(const QString& table) const;
+
+    // --- rows written by the data-set layer; each applied at once, with undo inside a
+    // transaction. Values are bound as Param values; strings are cut to the field size.
+    struct Inserted { RowId Row = 0; int64_t AutoInc = 0; };
+    Inserted InsertRow(const QString& table, const QStringList& fields, const QVariantList& values);
+    void UpdateRow(const QString& table, RowId row, const QStringList& fields, const QVariantList& values);
+    void DeleteRow(const QString& table, RowId row);
+    // Row of the given primary-key values, or -1.
+    RowId FindRow(const QString& table, const QVariantList& key);
+
+    // --- locks shared by every session on the directory ---
+    // Refused at once with RecordLocked when another live session holds the row (or changed
+    // it in an open transaction). Rows this session's transaction changed stay locked until
+    // the transaction ends, whatever UnlockRecord says.
+    void LockRecord(const QString& table, RowId row);
+    void UnlockRecord(const QString& table, RowId row);
+    // Table use: shared by default, exclusive on request; refused with TableBusy when in
+    // conflict with another live session. Returns a handle for ReleaseTable.
+    int UseTable(const QString& table, bool exclusive = false);
+    void ReleaseTable(int handle);
+
+    // --- maintenance ---
+    QList<TableCheck> Verify();
+    // Salvages the readable rows of every table into a new file that replaces the old one.
+    // Needs the directory alone (TableBusy otherwise); reconnects afterwards.
+    QList<RebuildResult> Rebuild();
+    // A consistent copy of the directory's file.
+    void Snapshot(const QString& destFile);
+
+private:
+    friend class Engine;
+    friend class Connection;
+    friend class Session;
+    Database(Engine& owner, const QString& alias);
+    void Connect();
+    void Disconnect();
+    int64_t TxnTag() const;
+    const TableDef& CachedDef(const QString& table);
+    QList<TableDef> CatalogDefs() const;
+    void DropTriggers(const QString& table);
+    void BuildTable(const TableDef& def, const QString& sqlName, bool withIndexes);
+    void FinishTable(const TableDef& def);
+    void CheckExclusive(const QString& table);
+    void Reindex(const TableDef& def);
+
+    Engine& Owner;
+    QString AliasName;
+    QString DirPath;
+    QStringList Params;
+    bool Temporary = false;
+    std::shared_ptr<Connection> Conn;
+    int64_t TxnId = 0;
+    bool TxnDirty = false;
+    QHash<int, QString> TableUses;
+    QHash<QString, TableDef> Defs;
+    int64_t DefsVersion = -1;
+};
+
+class Engine {
+public:
+    Engine();
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // The process-wide engine. Further Engine objects are further sessions (tests).
+    static Engine& Default();
+
+    // Starts with a configuration name; a second start with another name raises 8454.
+    void Start(const QString& configFile);
+    void Stop();
+    bool IsStarted() const { return Started; }
+    QString ConfigFile() const { return Config; }
+    // Driver parameters ("LEVEL=7", ...), kept for the tables the engine creates.
+    void SetDriverParam(const QString& param);
+    QStringList DriverParams() const { return Driver; }
+    static int Version();      // 100 = "1.00"
+    static int ClientLevel();
+
+    Session& GetSession() { return *DefaultSession; }
+
+    // Databases by alias. Params: "PATH=<dir>" and others kept as given.
+    // The alias "Temp" gets tables without undo.
+    Database& AddDatabase(const QString& alias, const QStringList& params = {});
+    Database& OpenDatabase(const QString& alias, const QString& path);
+    // Closes the connection and re-points the alias to another directory (open again).
+    void SetDatabasePath(const QString& alias, const QString& path);
+    void CloseDatabase(const QString& alias);
+    void RemoveDatabase(const QString& alias);
+    Database* FindDatabase(const QString& alias) const; // case-insensitive
+    Database& GetDatabase(const QString& alias) const;  // DatabaseMissing when absent
+    QStringList DatabaseNames() const;
+
+    int64_t BatchMove(const BatchMoveSpec& spec);
+
+private:
+    friend class Database;
+    friend class Session;
+    friend class Connection;
+    std::shared_ptr<Connection> ConnectionFor(const QString& dir);
+    static Connection& Need(Database& db);
+
+    std::unique_ptr<Session> DefaultSession;
+    std::vector<std::unique_ptr<Database>> Databases;
+    QHash<QString, std::weak_ptr<Connection>> Connections; // canonical dir -> connection
+    QString Config;
+    QStringList Driver;
+    bool Started = false;
+    int64_t NextTxn = 1;
+    int NextUse = 1;
+};
+
+} // namespace engine

@@ -1,0 +1,224 @@
+#include "platform/ui/DBControls.h"
+#include "platform/ui/Guard.h"
+
+QString QtInputMask(const QString& editMask)
+{
+    if (editMask.isEmpty())
+        return {};
+    const QStringList parts = editMask.split(';');
+    const QString mask = parts.value(0);
+    const QString blank = parts.size() > 2 ? parts[2] : QStringLiteral("_");
+    QString out;
+    for (int i = 0; i < mask.size(); ++i) {
+        const QChar c = mask[i];
+        if (c == '\\' && i + 1 < mask.size()) { out += '\\'; out += mask[++i]; continue; }
+        if (c == '!' || c == '>' || c == '<') { if (c != '!') out += c; continue; }
+        if (c == '0') out += '9';       // required digit
+        else if (c == '9' || c == '#') out += '0'; // optional digit
+        else if (c == 'L') out += 'A';
+        else if (c == 'l') out += 'a';
+        else if (c == 'A') out += 'N';
+        else if (c == 'a') out += 'n';
+        else if (c == 'C') out += 'X';
+        else if (c == 'c') out += 'x';
+        else if (QStringLiteral("9aAnNxXhHbBdD#").contains(c)) { out += '\\'; out += c; }
+        else out += c;
+    }
+    return out + ';' + (blank.isEmpty() ? QStringLiteral(" ") : blank.left(1));
+}
+
+namespace {
+// Runs while a control shows a value, so its own change signals are not taken as typing.
+struct ShowScope {
+    bool& Flag;
+    explicit ShowScope(bool& f) : Flag(f) { Flag = true; }
+    ~ShowScope() { Flag = false; }
+};
+bool Editable(TFieldDataLink& l) { return l.Field() && l.CanModify(); }
+} // namespace
+
+// ---------------------------------------------------------------- TDBEdit
+
+TDBEdit::TDBEdit(QWidget* parent) : QLineEdit(parent)
+{
+    Link.OnDataChange = [this] { Show(); };
+    Link.OnEditingChange = [this] { Show(); };
+    Link.OnUpdateData = [this] { Link.Field()->SetText(text()); };
+    connect(this, &QLineEdit::textEdited, this, Guard([this](const QString& typed) {
+        if (Showing) return;
+        const int caret = cursorPosition();
+        if (!Editable(Link) || !Link.Edit()) { Show(); return; }
+        {
+            ShowScope s(Showing); // going into edit shows the field again: keep what was typed
+            setText(typed);
+            setCursorPosition(caret);
+        }
+        Link.Modified();
+    }));
+    connect(this, &QLineEdit::editingFinished, this, Guard([this] {
+        if (Link.IsModified() && Link.Editing()) Link.UpdateRecord();
+    }));
+}
+
+void TDBEdit::Show()
+{
+    ShowScope s(Showing);
+    TField* f = Link.Field();
+    setInputMask(f ? QtInputMask(f->EditMask) : QString());
+    if (f && f->DataType() == TFieldType::String && f->Size() > 0) setMaxLength(f->Size());
+    setText(!f ? QString() : (Link.Editing() ? f->Text() : f->DisplayText()));
+    setReadOnly(!f || !Link.CanModify());
+}
+
+void TDBEdit::focusOutEvent(QFocusEvent* e)
+{
+    Guarded([this] { if (Link.IsModified() && Link.Editing()) Link.UpdateRecord(); });
+    QLineEdit::focusOutEvent(e);
+}
+
+// ---------------------------------------------------------------- TDBMemo
+
+TDBMemo::TDBMemo(QWidget* parent) : QPlainTextEdit(parent)
+{
+    Link.OnDataChange = [this] {
+        ShowScope s(Showing);
+        setPlainText(Link.Field() ? Link.Field()->AsString() : QString());
+        setReadOnly(!Link.Field() || !Link.CanModify());
+    };
+    Link.OnUpdateData = [this] { Link.Field()->SetAsString(toPlainText()); };
+    connect(this, &QPlainTextEdit::textChanged, this, Guard([this] {
+        if (Showing) return;
+        const QString typed = toPlainText();
+        if (!Editable(Link) || !Link.Edit()) return;
+        if (toPlainText() != typed) {
+            ShowScope s(Showing);
+            setPlainText(typed);
+            moveCursor(QTextCursor::End);
+        }
+        Link.Modified();
+    }));
+}
+
+void TDBMemo::focusOutEvent(QFocusEvent* e)
+{
+    Guarded([this] { if (Link.IsModified() && Link.Editing()) Link.UpdateRecord(); });
+    QPlainTextEdit::focusOutEvent(e);
+}
+
+// ---------------------------------------------------------------- TDBText
+
+TDBText::TDBText(QWidget* parent) : QLabel(parent)
+{
+    Link.OnDataChange = [this] { setText(Link.Field() ? Link.Field()->DisplayText() : QString()); };
+}
+
+// ---------------------------------------------------------------- TDBCheckBox
+
+TDBCheckBox::TDBCheckBox(QWidget* parent) : QCheckBox(parent)
+{
+    Link.OnDataChange = [this] {
+        ShowScope s(Showing);
+        TField* f = Link.Field();
+        bool on = false;
+        if (f && f->DataType() == TFieldType::Boolean) on = f->AsBoolean();
+        else if (f) on = f->AsString().compare(ValueChecked, Qt::CaseInsensitive) == 0;
+        setChecked(on);
+        setEnabled(f && Link.CanModify());
+    };
+    Link.OnUpdateData = [this] {
+        TField* f = Link.Field();
+        if (f->DataType() == TFieldType::Boolean) f->SetAsBoolean(isChecked());
+        else f->SetAsString(isChecked() ? ValueChecked : ValueUnchecked);
+    };
+    connect(this, &QCheckBox::toggled, this, Guard([this](bool on) {
+        if (Showing) return;
+        if (!Editable(Link) || !Link.Edit()) { Link.Reset(); return; }
+        { ShowScope s(Showing); setChecked(on); }
+        Link.Modified();
+        Link.UpdateRecord();
+    }));
+}
+
+// ---------------------------------------------------------------- TDBComboBox
+
+TDBComboBox::TDBComboBox(QWidget* parent) : QComboBox(parent)
+{
+    setEditable(true);
+    Link.OnDataChange = [this] {
+        ShowScope s(Showing);
+        setCurrentText(Link.Field() ? Link.Field()->Text() : QString());
+    };
+    Link.OnUpdateData = [this] { Link.Field()->SetText(currentText()); };
+    connect(this, &QComboBox::currentTextChanged, this, Guard([this](const QString&) { Take(); }));
+}
+
+void TDBComboBox::Take()
+{
+    if (Showing) return;
+    const QString chosen = currentText();
+    if (!Editable(Link) || !Link.Edit()) { Link.Reset(); return; }
+    { ShowScope s(Showing); setCurrentText(chosen); }
+    Link.Modified();
+    if (!isEditable() || findText(currentText()) >= 0) Link.UpdateRecord();
+}
+
+// ---------------------------------------------------------------- TDBLookupComboBox
+
+TDBLookupComboBox::TDBLookupComboBox(QWidget* parent) : QComboBox(parent)
+{
+    Link.OnDataChange = [this] { ShowValue(); };
+    Link.OnUpdateData = [this] {
+        const int i = currentIndex();
+        Link.Field()->SetValue(i >= 0 && i < Keys.size() ? Keys[i] : QVariant());
+    };
+    connect(this, qOverload<int>(&QComboBox::currentIndexChanged), this, Guard([this](int i) { Take(i); }));
+}
+
+void TDBLookupComboBox::SetListSource(TDataSource* src, const QString& keyField, const QString& listField)
+{
+    ListSource = src;
+    KeyField = keyField;
+    ListField = listField;
+    FillList();
+}
+
+void TDBLookupComboBox::FillList()
+{
+    ShowScope s(Showing);
+    clear();
+    Keys.clear();
+    TDataSet* ds = ListSource ? ListSource->DataSet() : nullptr;
+    if (ds && ds->Active()) {
+        TField& key = ds->FieldByName(KeyField);
+        TField& text = ds->FieldByName(ListField);
+        for (int row = 0; row < ds->RecordCount(); ++row) {
+            TDataSet::RowScope scope(*ds, row);
+            Keys << key.Value();
+            addItem(text.DisplayText());
+        }
+    }
+    ShowValue();
+}
+
+void TDBLookupComboBox::ShowValue()
+{
+    ShowScope s(Showing);
+    TField* f = Link.Field();
+    int index = -1;
+    if (f && !f->IsNull()) {
+        const QVariant have = f->Value();
+        for (int i = 0; i < Keys.size() && index < 0; ++i)
+            if (Keys[i] == have || Keys[i].toString() == have.toString()) index = i;
+    }
+    setCurrentIndex(index);
+    setEnabled(f && Link.CanModify());
+}
+
+void TDBLookupComboBox::Take(int index)
+{
+    if (Showing) return;
+    if (!Editable(Link) || !Link.Edit()) { ShowValue(); return; }
+    { ShowScope s(Showing); setCurrentIndex(index); }
+    Link.Modified();
+    Link.UpdateRecord();
+}

@@ -1,0 +1,101 @@
+#pragma once
+// Edit controls bound to a field through DataSource and DataField.
+#include "platform/data/DataSource.h"
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+// Qt's input mask of an edit mask written as "!99:99;1;_".
+QString QtInputMask(const QString& editMask);
+
+class TDBEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit TDBEdit(QWidget* parent = nullptr);
+    void SetDataSource(TDataSource* src) { Link.SetDataSource(src); }
+    void SetDataField(const QString& name) { Link.SetFieldName(name); }
+    TField* Field() const { return Link.Field(); }
+    TFieldDataLink& DataLink() { return Link; }
+protected:
+    void focusOutEvent(QFocusEvent* e) override;
+private:
+    void Show();
+    TFieldDataLink Link;
+    bool Showing = false;
+};
+
+class TDBMemo : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    explicit TDBMemo(QWidget* parent = nullptr);
+    void SetDataSource(TDataSource* src) { Link.SetDataSource(src); }
+    void SetDataField(const QString& name) { Link.SetFieldName(name); }
+    TFieldDataLink& DataLink() { return Link; }
+protected:
+    void focusOutEvent(QFocusEvent* e) override;
+private:
+    TFieldDataLink Link;
+    bool Showing = false;
+};
+
+class TDBText : public QLabel {
+    Q_OBJECT
+public:
+    explicit TDBText(QWidget* parent = nullptr);
+    void SetDataSource(TDataSource* src) { Link.SetDataSource(src); }
+    void SetDataField(const QString& name) { Link.SetFieldName(name); }
+private:
+    TFieldDataLink Link;
+};
+
+// Boolean fields, or string flags with ValueChecked/ValueUnchecked ("T"/"F").
+class TDBCheckBox : public QCheckBox {
+    Q_OBJECT
+public:
+    explicit TDBCheckBox(QWidget* parent = nullptr);
+    void SetDataSource(TDataSource* src) { Link.SetDataSource(src); }
+    void SetDataField(const QString& name) { Link.SetFieldName(name); }
+    QString ValueChecked = QStringLiteral("T");
+    QString ValueUnchecked = QStringLiteral("F");
+    TFieldDataLink& DataLink() { return Link; }
+private:
+    TFieldDataLink Link;
+    bool Showing = false;
+};
+
+// A text field with a list of offered values.
+class TDBComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    explicit TDBComboBox(QWidget* parent = nullptr);
+    void SetDataSource(TDataSource* src) { Link.SetDataSource(src); }
+    void SetDataField(const QString& name) { Link.SetFieldName(name); }
+    TFieldDataLink& DataLink() { return Link; }
+private:
+    void Take();
+    TFieldDataLink Link;
+    bool Showing = false;
+};
+
+// Shows ListField of the rows of ListSource; choosing one writes its KeyField into DataField.
+class TDBLookupComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    explicit TDBLookupComboBox(QWidget* parent = nullptr);
+    void SetDataSource(TDataSource* src) { Link.SetDataSource(src); }
+    void SetDataField(const QString& name) { Link.SetFieldName(name); }
+    void SetListSource(TDataSource* src, const QString& keyField, const QString& listField);
+    // Re-reads the list rows.
+    void FillList();
+    TFieldDataLink& DataLink() { return Link; }
+private:
+    void ShowValue();
+    void Take(int index);
+    TFieldDataLink Link;
+    TDataSource* ListSource = nullptr;
+    QString KeyField, ListField;
+    QVariantList Keys;
+    bool Showing = false;
+};

@@ -1,0 +1,102 @@
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/DataSetModel.h"
+#include "platform/ui/Guard.h"
+#include <QHeaderView>
+#include <QItemSelectionModel>
+
+TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent), FModel(new TDataSetModel(this))
+{
+    setModel(FModel);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            Guard([this](const QModelIndex& cur, const QModelIndex&) { OnCurrentChanged(cur); }));
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            Guard([this](const QItemSelection&, const QItemSelection&) { OnSelectionChanged(); }));
+    connect(FModel, &TDataSetModel::CurrentRowChanged, this, Guard([this](int row) { OnDataSetRow(row); }));
+    connect(FModel, &QAbstractItemModel::modelReset, this, Guard([this] {
+        Selected.SetDataSet(FModel->DataSet());
+        ApplyColumnWidths();
+        if (TDataSet* ds = FModel->DataSet()) OnDataSetRow(ds->RecNo() - 1);
+    }));
+}
+
+void TDBGrid::SetDataSource(TDataSource* src)
+{
+    FModel->SetDataSource(src);
+    Selected.SetDataSet(FModel->DataSet());
+}
+
+TDataSource* TDBGrid::DataSource() const { return FModel->DataSource(); }
+
+void TDBGrid::SetMultiSelect(bool on)
+{
+    setSelectionMode(on ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+}
+
+void TDBGrid::ApplyColumnWidths()
+{
+    for (int c = 0; c < FModel->columnCount(); ++c)
+        setColumnWidth(c, FModel->headerData(c, Qt::Horizontal, Qt::SizeHintRole).toSize().width());
+}
+
+void TDBGrid::OnCurrentChanged(const QModelIndex& cur)
+{
+    if (Syncing || !cur.isValid()) return;
+    TDataSet* ds = FModel->DataSet();
+    if (ds && ds->Active() && ds->RecNo() != cur.row() + 1) {
+        Syncing = true;
+        struct R { bool& b; ~R() { b = false; } } r{Syncing};
+        ds->SetRecNo(cur.row() + 1);
+    }
+}
+
+void TDBGrid::OnDataSetRow(int row)
+{
+    if (Syncing || row < 0 || row >= FModel->rowCount()) return;
+    Syncing = true;
+    struct R { bool& b; ~R() { b = false; } } r{Syncing};
+    const QModelIndex idx = FModel->index(row, std::max(currentIndex().column(), 0));
+    if (selectionMode() == QAbstractItemView::SingleSelection)
+        selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    else
+        selectionModel()->setCurrentIndex(idx, QItemSelectionModel::NoUpdate);
+}
+
+void TDBGrid::OnSelectionChanged()
+{
+    if (Syncing || selectionMode() == QAbstractItemView::SingleSelection) return;
+    TDataSet* ds = FModel->DataSet();
+    if (!ds || !ds->Active()) return;
+    Selected.Clear();
+    QList<int> rows;
+    for (const QModelIndex& i : selectionModel()->selectedRows()) rows << i.row();
+    std::sort(rows.begin(), rows.end());
+    for (int row : rows)
+        Selected.Select(ds->BookmarkAt(row), true);
+}
+
+void TDBGrid::SyncSelection()
+{
+    TDataSet* ds = FModel->DataSet();
+    if (!ds || !ds->Active()) return;
+    Syncing = true;
+    struct R { bool& b; ~R() { b = false; } } r{Syncing};
+    QItemSelection sel;
+    for (const TBookmark& b : Selected.List())
+        if (const int row = ds->BookmarkRow(b); row >= 0)
+            sel.select(FModel->index(row, 0), FModel->index(row, FModel->columnCount() - 1));
+    selectionModel()->select(sel, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void TDBGrid::SelectAllRows()
+{
+    TDataSet* ds = FModel->DataSet();
+    if (!ds || !ds->Active()) return;
+    Selected.Clear();
+    for (int row = 0; row < ds->RecordCount(); ++row)
+        Selected.Select(ds->BookmarkAt(row), true);
+    SyncSelection();
+}

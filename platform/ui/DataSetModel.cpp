@@ -1,0 +1,96 @@
+#include "platform/ui/DataSetModel.h"
+#include <QFontMetrics>
+#include <QGuiApplication>
+
+class TDataSetModel::Link : public TDataLink {
+public:
+    explicit Link(TDataSetModel& m) : M(m) {}
+    TDataSetModel& M;
+protected:
+    void ActiveChanged() override { M.Rebuild(); }
+    void LayoutChanged() override { M.Rebuild(); }
+    void DataSetChanged() override
+    {
+        TDataSet* ds = DataSet();
+        if (!ds || ds->RecordCount() != M.Rows || ds->State() == dsInsert) {
+            M.Rebuild();
+        } else if (M.Rows > 0) {
+            emit M.dataChanged(M.index(0, 0), M.index(M.Rows - 1, std::max<int>(0, int(M.Columns.size()) - 1)));
+        }
+        emit M.CurrentRowChanged(ds ? ds->RecNo() - 1 : -1);
+    }
+    void DataSetScrolled() override
+    {
+        TDataSet* ds = DataSet();
+        emit M.CurrentRowChanged(ds ? ds->RecNo() - 1 : -1);
+    }
+    void RecordChanged(TField* field) override
+    {
+        TDataSet* ds = DataSet();
+        if (!ds || ds->RecNo() < 1 || M.Columns.isEmpty()) return;
+        const int row = ds->RecNo() - 1;
+        const int col = field ? M.FieldColumn(field) : -1;
+        if (field && col < 0 && !ds->HasCalcFields()) return;
+        if (col >= 0 && !ds->HasCalcFields()) emit M.dataChanged(M.index(row, col), M.index(row, col));
+        else emit M.dataChanged(M.index(row, 0), M.index(row, int(M.Columns.size()) - 1));
+    }
+};
+
+TDataSetModel::TDataSetModel(QObject* parent) : QAbstractTableModel(parent), FLink(std::make_unique<Link>(*this)) {}
+TDataSetModel::~TDataSetModel() = default;
+
+void TDataSetModel::SetDataSource(TDataSource* src)
+{
+    FLink->SetDataSource(src);
+    Rebuild();
+}
+
+TDataSource* TDataSetModel::DataSource() const { return FLink->DataSource(); }
+TDataSet* TDataSetModel::DataSet() const { return FLink->DataSet(); }
+
+void TDataSetModel::Rebuild()
+{
+    beginResetModel();
+    Columns.clear();
+    Rows = 0;
+    if (TDataSet* ds = DataSet(); ds && ds->Active()) {
+        for (int i = 0; i < ds->FieldCount(); ++i)
+            if (ds->Fields(i)->Visible) Columns << ds->Fields(i);
+        Rows = ds->RecordCount();
+    }
+    endResetModel();
+}
+
+TField* TDataSetModel::ColumnField(int column) const { return column >= 0 && column < Columns.size() ? Columns[column] : nullptr; }
+int TDataSetModel::FieldColumn(const TField* field) const { return int(Columns.indexOf(const_cast<TField*>(field))); }
+
+int TDataSetModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : Rows; }
+int TDataSetModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(Columns.size()); }
+
+QVariant TDataSetModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::TextAlignmentRole))
+        return {};
+    TDataSet* ds = DataSet();
+    TField* f = ColumnField(index.column());
+    if (!ds || !f || index.row() >= ds->RecordCount())
+        return {};
+    if (role == Qt::TextAlignmentRole)
+        return f->IsNumeric() ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter)) : QVariant();
+    TDataSet::RowScope scope(*ds, index.row());
+    return role == Qt::DisplayRole ? f->DisplayText() : f->Text();
+}
+
+QVariant TDataSetModel::headerData(int section, Qt::Orientation o, int role) const
+{
+    if (o != Qt::Horizontal)
+        return role == Qt::DisplayRole ? QVariant() : QAbstractTableModel::headerData(section, o, role);
+    TField* f = ColumnField(section);
+    if (!f) return {};
+    if (role == Qt::DisplayRole) return f->DisplayLabel();
+    if (role == Qt::SizeHintRole) {
+        const QFontMetrics fm(QGuiApplication::font());
+        return QSize(fm.horizontalAdvance(QLatin1Char('0')) * std::max(f->DisplayWidth(), 2) + 8, fm.height() + 6);
+    }
+    return {};
+}

@@ -1,0 +1,35 @@
+#pragma once
+// A table model over a data set: one column per visible field, one row per row of the view.
+#include "platform/data/DataSource.h"
+#include <QAbstractTableModel>
+#include <memory>
+
+class TDataSetModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit TDataSetModel(QObject* parent = nullptr);
+    ~TDataSetModel() override;
+    void SetDataSource(TDataSource* src);
+    TDataSource* DataSource() const;
+    TDataSet* DataSet() const;
+    // Field of a column, and the column of a field (-1 when not shown).
+    TField* ColumnField(int column) const;
+    int FieldColumn(const TField* field) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation o, int role = Qt::DisplayRole) const override;
+
+signals:
+    // The data set moved to another row (0-based).
+    void CurrentRowChanged(int row);
+
+private:
+    class Link;
+    friend class Link;
+    void Rebuild();
+    std::unique_ptr<Link> FLink;
+    QList<TField*> Columns;
+    int Rows = 0;
+};

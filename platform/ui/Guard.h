@@ -1,0 +1,38 @@
+#pragma once
+// Exceptions never cross Qt's event loop: every handler runs inside Guarded, which hands
+// what escapes to the application's exception handler. EAbort ends silently.
+#include <exception>
+#include <functional>
+#include <type_traits>
+#include <utility>
+
+using TExceptionHandler = std::function<void(std::exception_ptr)>;
+
+// The application-wide handler (by default: the message through the prompter).
+void SetApplicationExceptionHandler(TExceptionHandler handler);
+void HandleException(std::exception_ptr e);
+// The message of an exception as shown to the user.
+class QString;
+QString ExceptionMessage(std::exception_ptr e);
+
+template <class F> void Guarded(F&& f) noexcept
+{
+    try {
+        std::forward<F>(f)();
+    } catch (...) {
+        HandleException(std::current_exception());
+    }
+}
+
+// A slot wrapper: connect(b, &QPushButton::clicked, Guard([&] { ... }));
+template <class F> auto Guard(F f)
+{
+    return [f = std::move(f)](auto&&... args) {
+        Guarded([&] {
+            if constexpr (std::is_invocable_v<const F&, decltype(args)...>)
+                f(std::forward<decltype(args)>(args)...);
+            else
+                f();
+        });
+    };
+}

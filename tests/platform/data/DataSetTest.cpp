@@ -1,0 +1,348 @@
+#include "platform/data/DataSource.h"
+#include "platform/data/DbExceptions.h"
+#include "platform/data/MemoryDataSet.h"
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Recorder {
+    std::vector<std::string> Log;
+    void Hook(TDataSet& ds)
+    {
+        auto ev = [this](const char* n) { return [this, n](TDataSet&) { Log.push_back(n); }; };
+        ds.BeforeOpen = ev("BeforeOpen"); ds.AfterOpen = ev("AfterOpen");
+        ds.BeforeClose = ev("BeforeClose"); ds.AfterClose = ev("AfterClose");
+        ds.BeforeInsert = ev("BeforeInsert"); ds.AfterInsert = ev("AfterInsert");
+        ds.OnNewRecord = ev("OnNewRecord");
+        ds.BeforeEdit = ev("BeforeEdit"); ds.AfterEdit = ev("AfterEdit");
+        ds.BeforePost = ev("BeforePost"); ds.AfterPost = ev("AfterPost");
+        ds.BeforeCancel = ev("BeforeCancel"); ds.AfterCancel = ev("AfterCancel");
+        ds.BeforeDelete = ev("BeforeDelete"); ds.AfterDelete = ev("AfterDelete");
+        ds.AfterScroll = ev("AfterScroll");
+    }
+    std::string Take()
+    {
+        std::string s;
+        for (auto& e : Log) s += (s.empty() ? "" : ",") + e;
+        Log.clear();
+        return s;
+    }
+};
+
+class MemFixture : public ::testing::Test {
+protected:
+    TMemoryDataSet Ds{nullptr, "Lide"};
+    void SetUp() override
+    {
+        Ds.AddFields({StringField("Indx", 5, true), StringField("Jmeno", 20), IntegerField("Vek"),
+                      CurrencyField("Castka"), BooleanField("Aktivni"), DateField("Datum")});
+        Ds.Open();
+        AddRow("001", "Novák", 30);
+        AddRow("002", "Dvořák", 40);
+        AddRow("003", "Svoboda", 50);
+        Ds.First();
+    }
+    void AddRow(const char* indx, const QString& name, int age)
+    {
+        Ds.Append();
+        Ds.FieldByName("Indx").SetAsString(indx);
+        Ds.FieldByName("Jmeno").SetAsString(name);
+        Ds.FieldByName("Vek").SetAsInteger(age);
+        Ds.Post();
+    }
+};
+
+TEST_F(MemFixture, NavigationAndBofEof)
+{
+    EXPECT_EQ(Ds.RecordCount(), 3);
+    EXPECT_TRUE(Ds.Bof());
+    EXPECT_EQ(Ds.FieldByName("indx").AsString(), "001");
+    Ds.Prior();
+    EXPECT_TRUE(Ds.Bof());
+    EXPECT_EQ(Ds.MoveBy(5), 2);
+    EXPECT_TRUE(Ds.Eof());
+    EXPECT_EQ(Ds.FieldByName("INDX").AsString(), "003");
+    int n = 0;
+    for (Ds.First(); !Ds.Eof(); Ds.Next()) ++n;
+    EXPECT_EQ(n, 3);
+    EXPECT_EQ(Ds.FindField("nothing"), nullptr);
+    EXPECT_THROW(Ds.FieldByName("nothing"), EDatabaseError);
+}
+
+TEST_F(MemFixture, EventOrderOfInsertPostEditCancelDelete)
+{
+    Recorder r;
+    r.Hook(Ds);
+    Ds.Insert();
+    EXPECT_EQ(r.Take(), "BeforeInsert,OnNewRecord,AfterInsert,AfterScroll");
+    EXPECT_EQ(Ds.State(), dsInsert);
+    Ds.FieldByName("Indx").SetAsString("004");
+    EXPECT_TRUE(Ds.Modified());
+    Ds.Post();
+    EXPECT_EQ(r.Take(), "BeforePost,AfterPost");
+    Ds.Edit();
+    EXPECT_EQ(r.Take(), "BeforeEdit,AfterEdit");
+    Ds.Cancel();
+    EXPECT_EQ(r.Take(), "BeforeCancel,AfterCancel");
+    Ds.Delete();
+    EXPECT_EQ(r.Take(), "BeforeDelete,AfterDelete,AfterScroll");
+    Ds.Close();
+    EXPECT_EQ(r.Take(), "BeforeClose,AfterClose");
+    Ds.Open();
+    EXPECT_EQ(r.Take(), "BeforeOpen,AfterOpen,AfterScroll");
+}
+
+TEST_F(MemFixture, MovingOffPostsWhenModifiedElseCancels)
+{
+    Recorder r;
+    Ds.Edit();
+    r.Hook(Ds);
+    Ds.Next(); // unmodified: cancelled
+    EXPECT_EQ(r.Take(), "BeforeCancel,AfterCancel,AfterScroll");
+    Ds.Edit();
+    Ds.FieldByName("Jmeno").SetAsString("Nový");
+    r.Take();
+    Ds.Next();
+    EXPECT_EQ(r.Take(), "BeforePost,AfterPost,AfterScroll");
+    Ds.Prior();
+    EXPECT_EQ(Ds.FieldByName("Jmeno").AsString(), "Nový");
+    // an insert left untouched disappears
+    Ds.Insert();
+    Ds.First();
+    EXPECT_EQ(Ds.RecordCount(), 3);
+}
+
+TEST_F(MemFixture, FailingBeforePostKeepsEditAndValues)
+{
+    Ds.BeforePost = [](TDataSet&) { throw Exception("odmítnuto"); };
+    Ds.Edit();
+    Ds.FieldByName("Jmeno").SetAsString("Změna");
+    EXPECT_THROW(Ds.Post(), Exception);
+    EXPECT_EQ(Ds.State(), dsEdit);
+    EXPECT_EQ(Ds.FieldByName("Jmeno").AsString(), "Změna");
+    EXPECT_TRUE(Ds.Modified());
+    Ds.BeforePost = nullptr;
+    Ds.Post();
+    EXPECT_EQ(Ds.FieldByName("Jmeno").AsString(), "Změna");
+}
+
+TEST_F(MemFixture, ErrorsInBeforeEventsLeaveStateAfterEventsPassOn)
+{
+    Ds.BeforeInsert = [](TDataSet&) { Abort(); };
+    EXPECT_THROW(Ds.Insert(), EAbort);
+    EXPECT_EQ(Ds.State(), dsBrowse);
+    Ds.BeforeInsert = nullptr;
+    Ds.BeforeEdit = [](TDataSet&) { throw EDatabaseError("x"); };
+    EXPECT_THROW(Ds.Edit(), EDatabaseError);
+    EXPECT_EQ(Ds.State(), dsBrowse);
+    Ds.BeforeDelete = [](TDataSet&) { throw EDatabaseError("x"); };
+    EXPECT_THROW(Ds.Delete(), EDatabaseError);
+    EXPECT_EQ(Ds.RecordCount(), 3);
+    Ds.BeforeDelete = nullptr;
+    Ds.AfterDelete = [](TDataSet&) { throw EDatabaseError("after"); };
+    EXPECT_THROW(Ds.Delete(), EDatabaseError);
+    EXPECT_EQ(Ds.RecordCount(), 2); // the change happened
+    Ds.OnNewRecord = [](TDataSet&) { throw EDatabaseError("new"); };
+    EXPECT_THROW(Ds.Append(), EDatabaseError);
+    EXPECT_EQ(Ds.State(), dsBrowse);
+}
+
+TEST_F(MemFixture, RequiredDeleteOfEmptyAndNotEditing)
+{
+    EXPECT_THROW(Ds.FieldByName("Jmeno").SetAsString("x"), EDatabaseError); // browse
+    Ds.Append();
+    Ds.FieldByName("Jmeno").SetAsString("Bez klíče");
+    try { Ds.Post(); FAIL(); } catch (const EDatabaseError& e) { EXPECT_EQ(e.Message(), "Field 'Indx' must have a value"); }
+    Ds.Cancel();
+    TMemoryDataSet empty;
+    empty.AddField(TFieldType::Integer, "A");
+    empty.Open();
+    try { empty.Delete(); FAIL(); } catch (const EDatabaseError& e) { EXPECT_EQ(e.Message(), "Cannot perform this operation on an empty dataset"); }
+    TMemoryDataSet closed;
+    closed.AddField(TFieldType::Integer, "A");
+    EXPECT_THROW(closed.First(), EDatabaseError);
+}
+
+TEST_F(MemFixture, FilterTextAndEventRespectRecordCount)
+{
+    struct Case { const char* Filter; int Count; };
+    const Case cases[] = {
+        {"Jmeno = 'Dvo*'", 1}, {"(Vek = 40) and (Indx = '002')", 1}, {"(Vek = 40) and (Indx = '001')", 0},
+        {"Vek > 30 or Indx = '001'", 3}, {"not (Vek >= 40)", 1}, {"Aktivni = False", 0}, {"True", 3},
+        {"Jmeno = 'dvo*'", 0},
+    };
+    for (const Case& c : cases) {
+        Ds.SetFilter(c.Filter);
+        Ds.SetFiltered(true);
+        EXPECT_EQ(Ds.RecordCount(), c.Count) << c.Filter;
+        Ds.SetFiltered(false);
+    }
+    Ds.FilterOptions = foCaseInsensitive;
+    Ds.SetFilter("Jmeno = 'dvo*'");
+    Ds.SetFiltered(true);
+    EXPECT_EQ(Ds.RecordCount(), 1);
+    Ds.SetFilter("");
+    Ds.OnFilterRecord = [](TDataSet& ds, bool& accept) { accept = ds.FieldByName("Vek").AsInteger() != 30; };
+    Ds.SetFiltered(false);
+    Ds.SetFiltered(true);
+    EXPECT_EQ(Ds.RecordCount(), 2);
+    EXPECT_THROW(Ds.SetFilter("Vek = = 3"), EDatabaseError);
+}
+
+TEST_F(MemFixture, FieldTextNullAndEvents)
+{
+    Ds.Edit();
+    TField& vek = Ds.FieldByName("Vek");
+    vek.SetAsString("");
+    EXPECT_TRUE(vek.IsNull());
+    EXPECT_THROW(vek.SetAsString("abc"), EDatabaseError);
+    TField& akt = Ds.FieldByName("Aktivni");
+    akt.SetAsBoolean(true);
+    EXPECT_EQ(akt.AsString(), "T");
+    akt.SetAsString("F");
+    EXPECT_FALSE(akt.AsBoolean());
+    Ds.FieldByName("Indx").SetAsString("123456789");
+    EXPECT_EQ(Ds.FieldByName("Indx").AsString(), "12345"); // cut to the size
+    vek.MinValue = 0;
+    vek.MaxValue = 150;
+    EXPECT_THROW(vek.SetAsInteger(200), EDatabaseError);
+    QString seen;
+    vek.OnValidate = [&](TField& f) { seen = f.AsString(); if (f.AsInteger() == 13) throw EDatabaseError("nešťastné"); };
+    int changes = 0;
+    vek.OnChange = [&](TField&) { ++changes; };
+    vek.SetAsInteger(12);
+    EXPECT_EQ(seen, "12");
+    EXPECT_THROW(vek.SetAsInteger(13), EDatabaseError);
+    EXPECT_EQ(vek.AsInteger(), 12);
+    EXPECT_EQ(changes, 1);
+    vek.OnGetText = [](TField& f, QString& t, bool display) { t = display ? f.AsString() + " let" : f.AsString(); };
+    EXPECT_EQ(vek.DisplayText(), "12 let");
+    EXPECT_EQ(vek.Text(), "12");
+    vek.OnSetText = [](TField& f, const QString& t) { f.SetAsInteger(t.toInt() * 2); };
+    vek.SetText("7");
+    EXPECT_EQ(vek.AsInteger(), 14);
+    Ds.FieldByName("Datum").SetAsString("3.2.2004");
+    EXPECT_EQ(Ds.FieldByName("Datum").AsDate(), QDate(2004, 2, 3));
+    EXPECT_EQ(Ds.FieldByName("Datum").AsString(), "03.02.2004");
+    Ds.FieldByName("Datum").DisplayFormat = "d.m.yy";
+    EXPECT_EQ(Ds.FieldByName("Datum").DisplayText(), "3.2.04");
+    TField& c = Ds.FieldByName("Castka");
+    c.SetAsString("1234,5");
+    c.DisplayFormat = "#,##0.00 Kč";
+    EXPECT_EQ(c.DisplayText(), QString("1") + QChar(0x00A0) + "234,50 Kč");
+    EXPECT_EQ(c.AsString(), "1234,5");
+}
+
+TEST(CurrencyField, SumsAreExact)
+{
+    TMemoryDataSet ds;
+    ds.AddField(TFieldType::Currency, "Cena");
+    ds.Open();
+    for (const char* v : {"0,1", "0,2"}) { ds.Append(); ds.FieldByName("Cena").SetAsString(v); ds.Post(); }
+    Currency sum;
+    for (ds.First(); !ds.Eof(); ds.Next()) sum += ds.FieldByName("Cena").AsCurrency();
+    EXPECT_EQ(sum, Currency::FromRaw(3000));
+    ds.Edit();
+    ds.FieldByName("Cena").SetAsString("0,00005"); // tie -> even
+    EXPECT_EQ(ds.FieldByName("Cena").AsCurrency().ToRaw(), 0);
+    ds.FieldByName("Cena").SetAsString("0,00015");
+    EXPECT_EQ(ds.FieldByName("Cena").AsCurrency().ToRaw(), 2);
+}
+
+TEST_F(MemFixture, CalculatedAndLookupFields)
+{
+    TMemoryDataSet codes(nullptr, "Kody");
+    codes.AddFields({IntegerField("Kod"), StringField("Nazev", 20)});
+    codes.Open();
+    for (int i : {30, 40}) { codes.Append(); codes.FieldByName("Kod").SetAsInteger(i); codes.FieldByName("Nazev").SetAsString(QString("N%1").arg(i)); codes.Post(); }
+    TMemoryDataSet ds;
+    ds.AddFields({IntegerField("Vek")});
+    ds.AddCalcField(TFieldType::Integer, "Dvojnasobek");
+    ds.AddLookupField(TFieldType::String, "Nazev", 20, &codes, "Vek", "Kod", "Nazev");
+    int calcs = 0;
+    ds.OnCalcFields = [&](TDataSet& d) { ++calcs; d.FieldByName("Dvojnasobek").SetAsInteger(d.FieldByName("Vek").AsInteger() * 2); };
+    ds.Open();
+    ds.Append();
+    ds.FieldByName("Vek").SetAsInteger(40);
+    EXPECT_EQ(ds.FieldByName("Dvojnasobek").AsInteger(), 80);
+    EXPECT_EQ(ds.FieldByName("Nazev").AsString(), "N40");
+    ds.FieldByName("Nazev").SetAsString("N30"); // choosing the lookup sets the key
+    EXPECT_EQ(ds.FieldByName("Vek").AsInteger(), 30);
+    ds.Post();
+    EXPECT_GT(calcs, 0);
+    EXPECT_TRUE(ds.Locate("Nazev", "N30"));
+    EXPECT_EQ(codes.Lookup("Kod", 40, "Nazev").toString(), "N40");
+    EXPECT_FALSE(codes.Lookup("Kod", 99, "Nazev").isValid());
+}
+
+TEST_F(MemFixture, BookmarksLocateAndRefresh)
+{
+    Ds.Next();
+    const TBookmark bm = Ds.GetBookmark();
+    Ds.Last();
+    Ds.Refresh();
+    Ds.GotoBookmark(bm);
+    EXPECT_EQ(Ds.FieldByName("Indx").AsString(), "002");
+    EXPECT_TRUE(Ds.Locate("Jmeno;Vek", QVariantList{"svob", 50}, loCaseInsensitive | loPartialKey));
+    EXPECT_EQ(Ds.RecNo(), 3);
+    EXPECT_FALSE(Ds.Locate("Jmeno", "svob"));
+    TBookmarkList sel(&Ds);
+    sel.SetCurrentRowSelected(true);
+    Ds.First();
+    sel.SetCurrentRowSelected(true);
+    EXPECT_EQ(sel.Count(), 2);
+    Ds.Delete();
+    EXPECT_TRUE(sel.Refresh());
+    EXPECT_EQ(sel.Count(), 1);
+}
+
+// A control counting what it is told.
+struct CountingLink : TDataLink {
+    int Changes = 0, Scrolls = 0, Updates = 0;
+    void DataSetChanged() override { ++Changes; }
+    void DataSetScrolled() override { ++Scrolls; }
+    void UpdateData() override { ++Updates; }
+};
+
+TEST_F(MemFixture, DisableControlsNestsAndLinksGetOneChangeAtTheEnd)
+{
+    TDataSource src(nullptr, &Ds);
+    CountingLink link;
+    link.SetDataSource(&src);
+    EXPECT_TRUE(link.Active());
+    Ds.DisableControls();
+    Ds.DisableControls();
+    Ds.Next();
+    Ds.Next();
+    Ds.EnableControls();
+    EXPECT_EQ(link.Scrolls + link.Changes, 0);
+    Ds.EnableControls();
+    EXPECT_EQ(link.Changes, 1);
+    Ds.Prior();
+    EXPECT_EQ(link.Scrolls, 1);
+    Ds.Edit();
+    Ds.Post();
+    EXPECT_EQ(link.Updates, 1);
+}
+
+TEST_F(MemFixture, FieldLinkUpdateRecordPullsValue)
+{
+    TDataSource src(nullptr, &Ds);
+    TFieldDataLink link;
+    QString shown;
+    QString typed;
+    link.OnDataChange = [&] { shown = link.Field() ? link.Field()->DisplayText() : QString(); };
+    link.OnUpdateData = [&] { link.Field()->SetAsString(typed); };
+    link.SetDataSource(&src);
+    link.SetFieldName("Jmeno");
+    EXPECT_EQ(shown, "Novák");
+    ASSERT_TRUE(link.Edit());
+    typed = "Upraveno";
+    link.Modified();
+    Ds.Post();
+    EXPECT_EQ(Ds.FieldByName("Jmeno").AsString(), "Upraveno");
+    Ds.Next();
+    EXPECT_EQ(shown, "Dvořák");
+}
+
+} // namespace

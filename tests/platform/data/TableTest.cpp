@@ -1,0 +1,254 @@
+#include "platform/data/DBTables.h"
+#include "platform/data/DataSource.h"
+#include "platform/data/DbExceptions.h"
+#include "platform/engine/Engine.h"
+#include "tests/support/TestSupport.h"
+#include <QDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class TableFixture : public ::testing::Test {
+protected:
+    vltest::TempDir Dir;
+    engine::Engine Eng;
+    TTable Doklady{nullptr, "T_Master", "Doklady.DB"};
+    TTable Polozky{nullptr, "T_Detail", "Polozky.DB"};
+    TTable Kody{nullptr, "T_Kody", "Kody.DB"};
+    TDataSource DsMaster{nullptr, &Doklady};
+    std::vector<std::string> Log;
+
+    void SetUp() override
+    {
+        QDir().mkpath(Dir.File("priv"));
+        QDir().mkpath(Dir.File("net"));
+        QDir().mkpath(Dir.File("data"));
+        QDir().mkpath(Dir.File("temp"));
+        Eng.GetSession().SetPrivateDir(Dir.File("priv"));
+        Eng.GetSession().SetNetDir(Dir.File("net"));
+        Eng.OpenDatabase("data", Dir.File("data"));
+        Eng.OpenDatabase("Temp", Dir.File("temp"));
+        for (TTable* t : {&Doklady, &Polozky, &Kody}) { t->SetEngine(&Eng); t->SetDatabaseName("data"); }
+        Doklady.AddFields({StringField("Doklad", 10, true), DateField("Datum"), CurrencyField("Castka"), StringField("Kod", 3)});
+        Doklady.AddLookupField(TFieldType::String, "KodNazev", 20, &Kody, "Kod", "Kod", "Nazev");
+        Doklady.CreateTable({"Doklad"});
+        Polozky.AddFields({StringField("Doklad", 10, true), AutoIncField("RecID"), StringField("Text", 20)});
+        Polozky.CreateTable({"Doklad", "RecID"});
+        Kody.AddFields({StringField("Kod", 3, true), StringField("Nazev", 20)});
+        Kody.CreateTable({"Kod"});
+        Kody.Open();
+        for (auto [k, n] : {std::pair{"A", "Alfa"}, {"B", "Beta"}}) {
+            Kody.Append(); Kody.FieldByName("Kod").SetAsString(k); Kody.FieldByName("Nazev").SetAsString(n); Kody.Post();
+        }
+        Doklady.Open();
+        for (const char* d : {"MO-040001", "MO-040002", "MO-040003"}) {
+            Doklady.Append();
+            Doklady.FieldByName("Doklad").SetAsString(d);
+            Doklady.FieldByName("Kod").SetAsString("A");
+            Doklady.Post();
+        }
+        Doklady.First();
+        Polozky.SetIndexFieldNames("Doklad;RecID");
+        Polozky.SetMasterSource(&DsMaster);
+        Polozky.SetMasterFields("Doklad");
+        Polozky.Open();
+    }
+
+    void Hook(TDataSet& ds, const std::string& p)
+    {
+        auto ev = [this, p](const char* n) { return [this, p, n](TDataSet&) { Log.push_back(p + n); }; };
+        ds.BeforeInsert = ev("BeforeInsert"); ds.OnNewRecord = ev("OnNewRecord"); ds.AfterInsert = ev("AfterInsert");
+        ds.BeforeEdit = ev("BeforeEdit"); ds.AfterEdit = ev("AfterEdit");
+        ds.BeforePost = ev("BeforePost"); ds.AfterPost = ev("AfterPost");
+        ds.BeforeCancel = ev("BeforeCancel"); ds.AfterCancel = ev("AfterCancel");
+        ds.BeforeDelete = ev("BeforeDelete"); ds.AfterDelete = ev("AfterDelete");
+        ds.AfterScroll = ev("AfterScroll");
+    }
+    std::string Take()
+    {
+        std::string s;
+        for (auto& e : Log) s += (s.empty() ? "" : ",") + e;
+        Log.clear();
+        return s;
+    }
+    void AddDetail(const QString& text)
+    {
+        Polozky.Append();
+        Polozky.FieldByName("Text").SetAsString(text);
+        Polozky.Post();
+    }
+};
+
+TEST_F(TableFixture, MasterDetailLookupEventSequence)
+{
+    Hook(Doklady, "M.");
+    Hook(Polozky, "D.");
+    Doklady.Insert();
+    // the detail follows the new (empty) master row before AfterInsert
+    EXPECT_EQ(Take(), "M.BeforeInsert,M.OnNewRecord,D.AfterScroll,M.AfterInsert,M.AfterScroll");
+    Doklady.FieldByName("Doklad").SetAsString("MO-040004"); // and its typed key
+    Doklady.FieldByName("Kod").SetAsString("B");
+    EXPECT_EQ(Doklady.FieldByName("KodNazev").AsString(), "Beta");
+    Doklady.Post();
+    EXPECT_EQ(Take(), "D.AfterScroll,M.BeforePost,M.AfterPost");
+    AddDetail("první");
+    EXPECT_EQ(Take(), "D.BeforeInsert,D.OnNewRecord,D.AfterInsert,D.AfterScroll,D.BeforePost,D.AfterPost");
+    EXPECT_EQ(Polozky.FieldByName("Doklad").AsString(), "MO-040004");
+    EXPECT_FALSE(Polozky.FieldByName("RecID").IsNull());
+    Doklady.Edit();
+    EXPECT_EQ(Take(), "M.BeforeEdit,M.AfterEdit");
+    Doklady.FieldByName("Castka").SetAsString("10,5");
+    Doklady.Cancel();
+    EXPECT_EQ(Take(), "M.BeforeCancel,M.AfterCancel");
+    EXPECT_TRUE(Doklady.FieldByName("Castka").IsNull());
+    Polozky.Delete();
+    EXPECT_EQ(Take(), "D.BeforeDelete,D.AfterDelete,D.AfterScroll");
+    Doklady.Delete();
+    EXPECT_EQ(Take(), "M.BeforeDelete,D.AfterScroll,M.AfterDelete,M.AfterScroll");
+}
+
+TEST_F(TableFixture, DetailFollowsMasterAndDetachShowsAll)
+{
+    AddDetail("1a");
+    AddDetail("1b");
+    Doklady.Next();
+    AddDetail("2a");
+    EXPECT_EQ(Polozky.RecordCount(), 1);
+    EXPECT_EQ(Polozky.FieldByName("Doklad").AsString(), "MO-040002");
+    Doklady.First();
+    EXPECT_EQ(Polozky.RecordCount(), 2);
+    // while the master's controls are disabled the detail stays
+    Doklady.DisableControls();
+    Doklady.Next();
+    EXPECT_EQ(Polozky.RecordCount(), 2);
+    Doklady.EnableControls();
+    EXPECT_EQ(Polozky.RecordCount(), 1);
+    Polozky.SetMasterSource(nullptr);
+    EXPECT_EQ(Polozky.RecordCount(), 3);
+}
+
+TEST_F(TableFixture, BookmarksSurviveRefreshAndReopen)
+{
+    Doklady.Next();
+    const TBookmark bm = Doklady.GetBookmark();
+    Doklady.Refresh();
+    EXPECT_EQ(Doklady.FieldByName("Doklad").AsString(), "MO-040002");
+    Doklady.Close();
+    Doklady.Open();
+    EXPECT_TRUE(Doklady.BookmarkValid(bm));
+    Doklady.GotoBookmark(bm);
+    EXPECT_EQ(Doklady.FieldByName("Doklad").AsString(), "MO-040002");
+}
+
+TEST_F(TableFixture, KeySearchRangesLocateAndFilter)
+{
+    EXPECT_TRUE(Doklady.FindKey({"MO-040003"}));
+    EXPECT_EQ(Doklady.RecNo(), 3);
+    EXPECT_FALSE(Doklady.FindKey({"MO-049999"}));
+    Doklady.FindNearest({"MO-040002X"});
+    EXPECT_EQ(Doklady.FieldByName("Doklad").AsString(), "MO-040003");
+    Doklady.SetRange({"MO-040002"}, {"MO-040003"});
+    EXPECT_EQ(Doklady.RecordCount(), 2);
+    Doklady.CancelRange();
+    EXPECT_EQ(Doklady.RecordCount(), 3);
+    EXPECT_TRUE(Doklady.Locate("Kod;Doklad", QVariantList{"a", "MO-040002"}, loCaseInsensitive));
+    EXPECT_EQ(Doklady.RecNo(), 2);
+    EXPECT_EQ(Doklady.Lookup("Doklad", "MO-040003", "Kod").toString(), "A");
+    Doklady.SetFilter("Doklad = 'MO-04000*' and (Kod = 'A')");
+    Doklady.SetFiltered(true);
+    EXPECT_EQ(Doklady.RecordCount(), 3);
+    Doklady.SetFilter("Doklad = 'MO-040001'");
+    EXPECT_EQ(Doklady.RecordCount(), 1);
+    Doklady.SetFiltered(false);
+    Doklady.SetIndexFieldNames("Kod;Doklad");
+    Doklady.Last();
+    EXPECT_EQ(Doklady.FieldByName("Doklad").AsString(), "MO-040003");
+}
+
+TEST_F(TableFixture, FailingPostKeepsRowAndUserValues)
+{
+    Doklady.Append();
+    Doklady.FieldByName("Doklad").SetAsString("MO-040001"); // duplicate key
+    Doklady.FieldByName("Castka").SetAsString("12,34");
+    try {
+        Doklady.Post();
+        FAIL();
+    } catch (const engine::EEngineError& e) {
+        EXPECT_EQ(e.ErrorCode(), engine::Code::KeyViolation);
+    }
+    EXPECT_EQ(Doklady.State(), dsInsert);
+    EXPECT_EQ(Doklady.FieldByName("Castka").AsCurrency(), Currency::FromRaw(123400));
+    Doklady.FieldByName("Doklad").SetAsString("MO-040009");
+    Doklady.Post();
+    EXPECT_EQ(Doklady.RecordCount(), 3 + 1);
+}
+
+TEST_F(TableFixture, RecordLockAndExclusiveOpenAgainstAnotherSession)
+{
+    engine::Engine other;
+    QDir().mkpath(Dir.File("priv2"));
+    other.GetSession().SetPrivateDir(Dir.File("priv2"));
+    other.GetSession().SetNetDir(Dir.File("net"));
+    other.OpenDatabase("data", Dir.File("data"));
+    TTable t2(nullptr, "T2", "Doklady.DB");
+    t2.SetEngine(&other);
+    t2.SetDatabaseName("data");
+    t2.Open();
+    Doklady.Edit();
+    try {
+        t2.Edit();
+        FAIL();
+    } catch (const engine::EEngineError& e) {
+        EXPECT_EQ(e.ErrorCode(), engine::Code::RecordLocked);
+    }
+    EXPECT_EQ(t2.State(), dsBrowse);
+    Doklady.FieldByName("Castka").SetAsInteger(5);
+    Doklady.Post();
+    t2.Edit(); // the lock is gone and the row is read anew
+    EXPECT_EQ(t2.FieldByName("Castka").AsCurrency(), Currency::FromInt(5));
+    t2.Cancel();
+    TTable ex(nullptr, "EX", "Doklady.DB");
+    ex.SetEngine(&other);
+    ex.SetDatabaseName("data");
+    ex.Exclusive = true;
+    try {
+        ex.Open();
+        FAIL();
+    } catch (const engine::EEngineError& e) {
+        EXPECT_EQ(e.ErrorCode(), engine::Code::TableBusy);
+    }
+    EXPECT_FALSE(ex.Active());
+}
+
+TEST_F(TableFixture, DatabaseNameSwitchesOnlyWhileClosed)
+{
+    EXPECT_EQ(TDBDataSet::ResolveDatabaseName("DATA", "data1"), "data1");
+    EXPECT_EQ(TDBDataSet::ResolveDatabaseName("Data", "data1"), "data1");
+    EXPECT_EQ(TDBDataSet::ResolveDatabaseName("Temp", "data1"), "Temp");
+    EXPECT_THROW(Doklady.SetDatabaseName("Temp"), EDatabaseError);
+}
+
+TEST_F(TableFixture, QueryParametersReadOnlyAndSaveAnswer)
+{
+    EXPECT_EQ(TQuery::ScanParamNames("SELECT * FROM \":Temp:X\" a, :data:Y WHERE a=:P1 OR b=:p1 OR c=':No' AND d=:Dat_2"),
+              (QStringList{"P1", "Dat_2"}));
+    TQuery q(nullptr, "Q");
+    q.SetEngine(&Eng);
+    q.SetDatabaseName("data");
+    q.SetSQL("SELECT Doklad, Castka FROM Doklady WHERE Doklad = :D OR (Doklad > :D AND Kod = :K) ORDER BY Doklad");
+    ASSERT_EQ(q.Params().Count(), 2);
+    q.ParamByName("D").SetAsString("MO-040002");
+    q.ParamByName("K").SetAsString("A");
+    q.Open();
+    EXPECT_EQ(q.RecordCount(), 2);
+    EXPECT_THROW(q.Edit(), EDatabaseError);
+    EXPECT_EQ(q.SaveAnswer(":Temp:Vysledek"), 2);
+    TTable saved(nullptr, "S", "Vysledek");
+    saved.SetEngine(&Eng);
+    saved.SetDatabaseName("Temp");
+    saved.Open();
+    EXPECT_EQ(saved.RecordCount(), 2);
+    EXPECT_EQ(saved.FieldByName("Doklad").AsString(), "MO-040002");
+}
+
+} // namespace

@@ -1,0 +1,186 @@
+#include "platform/data/DbExceptions.h"
+#include "platform/data/MemoryDataSet.h"
+#include "platform/ui/DBControls.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/DataSetModel.h"
+#include "platform/ui/Guard.h"
+#include "platform/ui/Prompter.h"
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+class UiFixture : public ::testing::Test {
+protected:
+    TMemoryDataSet Ds{nullptr, "Lide"};
+    TMemoryDataSet Kinds{nullptr, "Druhy"};
+    TDataSource Src{nullptr, &Ds};
+    TDataSource KindSrc{nullptr, &Kinds};
+    void SetUp() override
+    {
+        Kinds.AddFields({StringField("Druh", 1), StringField("Nazev", 20)});
+        Kinds.Open();
+        for (auto [k, n] : {std::pair{"P", "Osoba"}, {"A", "Letadlo"}}) {
+            Kinds.Append(); Kinds.FieldByName("Druh").SetAsString(k); Kinds.FieldByName("Nazev").SetAsString(n); Kinds.Post();
+        }
+        Ds.AddFields({StringField("Indx", 5), StringField("Jmeno", 20), StringField("Aktivni", 1), StringField("Druh", 1),
+                      IntegerField("Skryte"), MemoField("Pozn")});
+        Ds.FieldByName("Jmeno").SetDisplayLabel("Jméno");
+        Ds.FieldByName("Skryte").Visible = false;
+        Ds.Open();
+        for (int i = 1; i <= 5; ++i) {
+            Ds.Append();
+            Ds.FieldByName("Indx").SetAsString(QString("%1").arg(i, 3, 10, QChar('0')));
+            Ds.FieldByName("Jmeno").SetAsString(QString("Člen %1").arg(i));
+            Ds.FieldByName("Aktivni").SetAsString(i % 2 ? "T" : "F");
+            Ds.FieldByName("Druh").SetAsString("P");
+            Ds.Post();
+        }
+        Ds.First();
+    }
+};
+
+TEST_F(UiFixture, ModelShowsVisibleFieldsWithLabelsAndFollowsFilter)
+{
+    TDataSetModel m;
+    m.SetDataSource(&Src);
+    EXPECT_EQ(m.columnCount(), 5);
+    EXPECT_EQ(m.headerData(1, Qt::Horizontal).toString(), "Jméno");
+    EXPECT_GT(m.headerData(1, Qt::Horizontal, Qt::SizeHintRole).toSize().width(),
+              m.headerData(2, Qt::Horizontal, Qt::SizeHintRole).toSize().width());
+    EXPECT_EQ(m.rowCount(), 5);
+    EXPECT_EQ(m.data(m.index(3, 1)).toString(), "Člen 4");
+    Ds.SetFilter("Aktivni = 'T'");
+    Ds.SetFiltered(true);
+    EXPECT_EQ(m.rowCount(), 3);
+    EXPECT_EQ(m.data(m.index(1, 0)).toString(), "003");
+    EXPECT_EQ(Ds.RecNo(), 1); // reading other rows does not move the data set
+}
+
+TEST_F(UiFixture, GridSelectionIsABookmarkListAndCurrentRowFollows)
+{
+    TDBGrid grid;
+    grid.SetDataSource(&Src);
+    grid.SetMultiSelect(true);
+    grid.resize(400, 300);
+    grid.show();
+    grid.selectRow(1);
+    EXPECT_EQ(Ds.FieldByName("Indx").AsString(), "002");
+    grid.selectionModel()->select(grid.model()->index(3, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    ASSERT_EQ(grid.SelectedRows().Count(), 2);
+    Ds.GotoBookmark(grid.SelectedRows()[1]);
+    EXPECT_EQ(Ds.FieldByName("Indx").AsString(), "004");
+    Ds.Last();
+    EXPECT_EQ(grid.currentIndex().row(), 4);
+    grid.SelectAllRows();
+    EXPECT_EQ(grid.SelectedRows().Count(), 5);
+    EXPECT_EQ(grid.selectionModel()->selectedRows().size(), 5);
+}
+
+TEST_F(UiFixture, BoundEditPutsDataSetIntoEditAndPostTakesTypedValue)
+{
+    TDBEdit edit;
+    edit.SetDataSource(&Src);
+    edit.SetDataField("Jmeno");
+    EXPECT_EQ(edit.text(), "Člen 1");
+    edit.show();
+    edit.setFocus();
+    edit.selectAll();
+    QTest::keyClicks(&edit, "Novy");
+    EXPECT_EQ(Ds.State(), dsEdit);
+    EXPECT_EQ(Ds.FieldByName("Jmeno").AsString(), "Člen 1"); // not yet taken
+    Ds.Post(); // UpdateRecord pulls the control's value
+    EXPECT_EQ(Ds.FieldByName("Jmeno").AsString(), "Novy");
+    Ds.Next();
+    EXPECT_EQ(edit.text(), "Člen 2");
+    Ds.DisableControls();
+    Ds.Next();
+    EXPECT_EQ(edit.text(), "Člen 2"); // no update while disabled
+    Ds.EnableControls();
+    EXPECT_EQ(edit.text(), "Člen 3");
+}
+
+TEST_F(UiFixture, CheckBoxComboLookupMemoAndLabel)
+{
+    TDBCheckBox check;
+    check.SetDataSource(&Src);
+    check.SetDataField("Aktivni");
+    EXPECT_TRUE(check.isChecked());
+    check.setChecked(false);
+    EXPECT_EQ(Ds.FieldByName("Aktivni").AsString(), "F");
+    Ds.Post();
+    TDBLookupComboBox look;
+    look.SetDataSource(&Src);
+    look.SetDataField("Druh");
+    look.SetListSource(&KindSrc, "Druh", "Nazev");
+    EXPECT_EQ(look.currentText(), "Osoba");
+    look.setCurrentIndex(1);
+    EXPECT_EQ(Ds.FieldByName("Druh").AsString(), "A");
+    Ds.Post();
+    TDBComboBox combo;
+    combo.addItems({"P", "A", "G"});
+    combo.SetDataSource(&Src);
+    combo.SetDataField("Druh");
+    EXPECT_EQ(combo.currentText(), "A");
+    combo.setCurrentIndex(2);
+    EXPECT_EQ(Ds.FieldByName("Druh").AsString(), "G");
+    TDBMemo memo;
+    memo.SetDataSource(&Src);
+    memo.SetDataField("Pozn");
+    memo.setPlainText("řádek 1\nřádek 2");
+    Ds.Post();
+    EXPECT_EQ(Ds.FieldByName("Pozn").AsString(), "řádek 1\nřádek 2");
+    TDBText label;
+    label.SetDataSource(&Src);
+    label.SetDataField("Jmeno");
+    EXPECT_EQ(label.text(), "Člen 1");
+}
+
+TEST(UiMasks, EditMasksBecomeInputMasks)
+{
+    EXPECT_EQ(QtInputMask("!99:99;1;_"), "00:00;_");
+    EXPECT_EQ(QtInputMask("!99999:99;1;_"), "00000:00;_");
+    EXPECT_EQ(QtInputMask("90\\.90\\.0000;1; "), "09\\.09\\.9999; ");
+}
+
+class ScriptedPrompter : public TPrompter {
+public:
+    std::vector<int> Answers;
+    QStringList Seen;
+    int MessageDlg(const QString& text, TMsgDlgType, TMsgDlgButtons, const QString&) override
+    {
+        Seen << text;
+        int a = Answers.empty() ? mrOk : Answers.front();
+        if (!Answers.empty()) Answers.erase(Answers.begin());
+        return a;
+    }
+    bool InputQuery(const QString&, const QString& prompt, QString& value) override { Seen << prompt; value = "X"; return true; }
+};
+
+TEST(UiGuard, ExceptionsGoToTheHandlerAndAbortIsSilent)
+{
+    auto* script = new ScriptedPrompter;
+    script->Answers = {mrYes, mrNo};
+    auto old = SetPrompter(std::unique_ptr<TPrompter>(script));
+    EXPECT_TRUE(AskYesNo("Opravdu si přejete smazat vybrané položky?"));
+    EXPECT_FALSE(AskYesNo("Znovu?"));
+    QString v;
+    EXPECT_TRUE(InputQuery("Vložení nové hodnoty pole Indx", "Zadejte novou hodnotu pole Indx", v));
+    EXPECT_EQ(v, "X");
+    // without an application handler the message goes to the prompter
+    Guarded([] { throw EDatabaseError("Chyba databáze"); });
+    EXPECT_EQ(script->Seen.last(), "Chyba databáze");
+    QStringList handled;
+    SetApplicationExceptionHandler([&](std::exception_ptr e) { handled << ExceptionMessage(e); });
+    Guarded([] { Abort(); });
+    Guarded([] { throw std::runtime_error("std"); });
+    QPushButton button;
+    QObject::connect(&button, &QPushButton::clicked, &button, Guard([] { throw Exception("z tlačítka"); }));
+    button.click();
+    EXPECT_EQ(handled, (QStringList{"std", "z tlačítka"}));
+    SetApplicationExceptionHandler(nullptr);
+    SetPrompter(std::move(old));
+}
+
+} // namespace
