@@ -191,11 +191,9 @@ void TDM_Extend::CopyRecord()
     SyncMasterToRead();
     OldKey = MasterIndexValues();
     StartTransactionIfNone();
-    bool masterStep = true;
     try {
         T_Master->CopyRecord();
         PostInsertedMaster();
-        masterStep = false;
         for (int tag : {1, 0})
             for (TTableCopy* e : Extensions) {
                 if (e->property("Tag").toInt() != tag) continue;
@@ -212,9 +210,8 @@ void TDM_Extend::CopyRecord()
         for (TTableCopy* e : Extensions) {
             try { e->Cancel(); } catch (...) {}
         }
-        if (masterStep) {
-            try { T_Master->Cancel(); } catch (...) {}
-        }
+        // The master too, whatever step failed: its row is gone with the rollback.
+        try { T_Master->Cancel(); } catch (...) {}
         RollbackIfActive();
         throw;
     }
