@@ -36,6 +36,11 @@ public:
         T_Ext->SetIndexFieldNames("CisDokl");
         T_Ext->setProperty("Tag", 1);
         Q_Read->SetSQL("SELECT CisDokl, Datum, Popis, Castka FROM Kniha.DB ORDER BY CisDokl");
+        Q_Read->AddFields({StringField("CisDokl", 10), DateField("Datum"), StringField("Popis", 30), CurrencyField("Castka")});
+        Q_Read->FieldByName("CisDokl").SetDisplayLabel("Číslo dokladu");
+        Q_Read->FieldByName("Castka").SetDisplayLabel("Částka");
+        Q_Read->FieldByName("Castka").DisplayFormat = "#,##0.00";
+        Q_Read->FieldByName("Popis").SetDisplayWidth(36);
     }
     TPayments* T_Platci;
     TTableCopy* T_Ext;
