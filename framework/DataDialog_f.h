@@ -1,0 +1,52 @@
+#pragma once
+// The record dialog of an editable module: OK validates, posts and commits; "Zpět" or
+// closing the window cancels and rolls back.
+#include "core/Dialog_f.h"
+
+class QFrame;
+class QLabel;
+class TDataSource;
+class TDBEdit;
+class TDM_Main;
+class TField;
+class TFieldDataLink;
+
+class TDataDlg : public TAk_dialog {
+    Q_OBJECT
+public:
+    explicit TDataDlg(QWidget* owner = nullptr);
+
+    QLabel* lblKey;
+    TDBEdit* dedtKey;
+    QFrame* PnlControl;
+    QPushButton* btnOK;
+    QPushButton* btnStorno;
+    TDataSource* DS_Master;
+
+    virtual void SetKeyEnabled(bool enabled);
+    virtual void SetDataModule(TDM_Main* module);
+    virtual void ValidateRecord();
+    virtual void PostRecord();
+    void SetOKEnabled(bool enabled) override;
+
+    TDM_Main* DataModule() const { return Module; }
+    int fGetOperation() const;
+    void PrintDefault(bool list);
+    void PostInsertedMaster();
+    void UpdateKeyState();
+    bool ClosedByOK() const { return FClosedByOK; }
+
+    // The bound control of a field among the dialog's controls, or nullptr.
+    QWidget* ControlOfField(const TField* field) const;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void DoValidate() override { ValidateRecord(); }
+    void DoCommit() override;
+    void DoCancel() override;
+
+private:
+    QList<QPair<QWidget*, TFieldDataLink*>> BoundControls() const;
+    TDM_Main* Module = nullptr;
+    bool FClosedByOK = false;
+};

@@ -1,0 +1,75 @@
+#pragma once
+// The list window: a grid over the module's list query with ordering, incremental search,
+// the filter dialog, printing, export and the saved sort order.
+#include "core/AKGeneral_f.h"
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QVBoxLayout;
+class TDM_Read;
+class TDrawDBGrid;
+class TField;
+
+class TDataView : public TAKGeneral {
+    Q_OBJECT
+public:
+    explicit TDataView(QWidget* parent = nullptr);
+    ~TDataView() override;
+
+    QFrame* pnlMenu;
+    QPushButton *btnClose, *btnPrint, *btnExport, *btnHelp, *btnDetail, *btnFind, *btnSelect;
+    QFrame* pnlData;
+    QFrame* pnlGridFunc;
+    QLabel* lblOrderBy;
+    QComboBox* cmbOrderBy;
+    QFrame* pnlSearch;
+    QLineEdit* mskSearch;
+    TDrawDBGrid* dgrRecords;
+    QMenu* pmnuPrint;
+    QAction *mnuPrintList, *pmnuPrintItem;
+    QMenu* mnuRecords;
+    QAction *mnuSelectAll, *mnuUnselectAll;
+
+    void LoadState(TInstanceParams& node) override;
+    void SaveState(TInstanceParams& node) override;
+    virtual void SetEditable(bool editable) { Q_UNUSED(editable); }
+    virtual void SetDataModule(TDM_Read* module);
+
+    TDM_Read* DataModule() const { return Module; }
+    bool OwnsModule = true;
+    QString SavedSortField() const { return SortField; }
+
+    void Print(const QString& reportName, bool list);
+    void PrintDefault(bool list);
+    virtual void btnCloseClick();
+    virtual void btnDetailClick() {}
+    virtual void dgrRecordsDblClick();
+    void btnPrintClick();
+    void btnExportClick();
+    // The export with a chosen file (what the save dialog gives).
+    void ExportTo(const QString& filePath);
+    void btnFindClick();
+    void btnSelectClick();
+    void mnuSelectAllClick();
+    void mnuUnselectAllClick();
+    void cmbOrderByChange();
+    // Opens the search with a typed character.
+    void StartSearch(const QString& text);
+    void mskSearchChange();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
+    virtual void FormShow();
+    QVBoxLayout* MenuLayout = nullptr;
+
+private:
+    TField* SearchField() const;
+    void EndSearch();
+    TDM_Read* Module = nullptr;
+    QString SortField;
+};

@@ -1,0 +1,279 @@
+#include "ModuleFixture.h"
+#include "core/u_InstanceParams.h"
+#include "framework/RecordView_f.h"
+#include "framework/SPRAVA_f.h"
+#include "framework/TransferAdded_DM.h"
+#include "framework/drdbgrid.h"
+#include "platform/data/DataSource.h"
+#include "platform/ui/DataSetModel.h"
+#include <QComboBox>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
+
+namespace {
+QString EnvDir(const char* name) { return QString::fromLocal8Bit(qgetenv(name)); }
+} // namespace
+
+// The child side of the two-process test: holds a row in edit.
+TEST(ModulesChild, Run)
+{
+    if (qEnvironmentVariableIsEmpty("VL_MODULES_CHILD")) GTEST_SKIP() << "started by other tests only";
+    TTestPrompter prompts;
+    SetPrompter(&prompts);
+    engine::Engine e;
+    e.GetSession().SetNetDir(EnvDir("VL_MODULES_NET"));
+    e.GetSession().Open();
+    e.OpenDatabase("data", EnvDir("VL_MODULES_DIR"));
+    std::unique_ptr<TDM_TestBook> m(new TDM_TestBook);
+    m->Engine = &e;
+    m->DM_FinEvCreate();
+    m->OpenDatasets(true);
+    m->Q_Read->ReopenWithSQL(true);
+    m->EditCurrent();
+    if (!prompts.Messages.isEmpty()) std::printf("%s\n", qPrintable(prompts.Messages.join('|')));
+    std::printf("READY\n");
+    std::fflush(stdout);
+    QThread::sleep(60);
+}
+
+class WindowTest : public ModuleTest {
+protected:
+    void SetUp() override
+    {
+        ModuleTest::SetUp();
+        AddDoc("MO-040001", QDate(2004, 3, 5), "1200");
+        AddDoc("MO-040002", QDate(2004, 1, 10), "350.5");
+        AddDoc("MO-040003", QDate(2004, 2, 20), "80");
+        for (const char* k : {"MO-040001", "MO-040002", "MO-040003"}) {
+            AddPayer(k, "A01", 100, "0");
+            Db().InsertRow("KnihaExt", {"CisDokl", "Poznamka"}, {k, "poznámka"});
+        }
+        Reread();
+    }
+    std::unique_ptr<TRecordView> View(const QString& savedSort = {})
+    {
+        auto v = std::make_unique<TRecordView>();
+        v->OwnsModule = false;
+        if (!savedSort.isNull()) {
+            TInstanceParams node;
+            node.AddParam(ParamType::String, "SortOrder").Value = savedSort;
+            v->LoadState(node);
+        }
+        v->SetDataModule(M.get());
+        return v;
+    }
+};
+
+TEST_F(WindowTest, SavedSortOrderAndItsFallback)
+{
+    auto v = View("Datum");
+    EXPECT_EQ(M->Q_Read->FieldByName("CisDokl").AsString(), "MO-040002"); // earliest date first
+    EXPECT_EQ(v->cmbOrderBy->currentData().toString().toUpper(), "DATUM");
+    auto w = View("Neexistuje"); // a field the list no longer has: the design order
+    M->Q_Read->First();
+    EXPECT_EQ(M->Q_Read->FieldByName("CisDokl").AsString(), "MO-040001");
+    TInstanceParams node;
+    w->SaveState(node);
+    ASSERT_TRUE(node.FindParam("SortOrder"));
+    EXPECT_EQ(node.FindParam("SortOrder")->Value.toString().toUpper(), "CISDOKL");
+}
+
+TEST_F(WindowTest, OrderByMovesTheColumnFirstAndTypingOpensTheDateSearch)
+{
+    auto v = View();
+    v->show();
+    const int i = v->cmbOrderBy->findText("Datum");
+    ASSERT_GE(i, 0);
+    v->cmbOrderBy->setCurrentIndex(i);
+    v->cmbOrderByChange();
+    M->Q_Read->First();
+    EXPECT_EQ(M->Q_Read->FieldByName("CisDokl").AsString(), "MO-040002");
+    QHeaderView* h = v->dgrRecords->horizontalHeader();
+    EXPECT_EQ(v->dgrRecords->Model()->ColumnField(h->logicalIndex(0))->FieldName().toUpper(), "DATUM");
+    v->StartSearch("2");
+    EXPECT_TRUE(v->pnlSearch->isVisible());
+    EXPECT_FALSE(v->mskSearch->inputMask().isEmpty());
+    v->mskSearch->setText("20.02.2004");
+    v->mskSearchChange();
+    EXPECT_EQ(M->Q_Read->FieldByName("CisDokl").AsString(), "MO-040003");
+}
+
+TEST_F(WindowTest, RightsGateTheCommandsExportAndPrint)
+{
+    Rights.Access = [](int object) { return object == 36 ? 1 : object == 5 ? 1 : 0; };
+    auto v = View();
+    v->show();
+    EXPECT_FALSE(v->btnExport->isEnabled());
+    EXPECT_TRUE(v->btnPrint->isEnabled());
+    EXPECT_FALSE(v->btnInsert->isEnabled());
+    EXPECT_FALSE(v->btnDelete->isEnabled());
+    Rights.Access = [](int object) { return object == 37 ? 2 : 0; };
+    auto w = View();
+    w->show();
+    EXPECT_TRUE(w->btnExport->isEnabled());
+    EXPECT_FALSE(w->btnPrint->isEnabled());
+    EXPECT_TRUE(w->btnInsert->isEnabled());
+}
+
+TEST_F(WindowTest, DeletingSelectedRowsShowsTheErrorAndRereadsTheList)
+{
+    engine::TableDef ref;
+    ref.Name = "Vazby";
+    ref.Fields = {{"Doklad", engine::FieldType::String, 10}, {"Indx", engine::FieldType::String, 5}};
+    ref.Links = {{"VazbyPlatci", {"Doklad", "Indx"}, "Platci"}};
+    Db().CreateTable(ref);
+    Db().InsertRow("Vazby", {"Doklad", "Indx"}, {"MO-040002", "A01"});
+    auto v = View();
+    v->show();
+    v->dgrRecords->SelectAllRows();
+    v->btnDelete->click();
+    EXPECT_EQ(Prompts.Messages, QStringList({"Opravdu si přejete smazat vybrané položky?",
+                                             "Na záznam je odkaz. Nemohu smazat (Tabulka Platci.DB)"}));
+    EXPECT_EQ(M->Q_Read->RecordCount(), 2);
+    EXPECT_EQ(Count("Kniha"), 2);
+}
+
+TEST_F(WindowTest, SecondEditOfARowInEditGetsTheLockMessageAndNoDialog)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VL_MODULES_CHILD", "edit");
+    env.insert("VL_MODULES_DIR", DataDir());
+    env.insert("VL_MODULES_NET", Tmp.File("net"));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=ModulesChild.Run"});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    QByteArray out;
+    while (!out.contains("READY") && child.waitForReadyRead(20000)) out += child.readAllStandardOutput();
+    ASSERT_TRUE(out.contains("READY")) << out.constData() << child.readAllStandardError().constData();
+
+    auto v = View();
+    M->Q_Read->First();
+    const int shown = TTestBookDlg::Shown;
+    v->btnDetail->click();
+    EXPECT_EQ(TTestBookDlg::Shown, shown);
+    EXPECT_EQ(Prompts.Messages, QStringList({"Záznam je uzamčen jiným uživatelem."}));
+    EXPECT_FALSE(M->InTransaction());
+    EXPECT_EQ(M->T_Master->State(), dsBrowse);
+    child.kill();
+    child.waitForFinished(10000);
+}
+
+TEST_F(WindowTest, InsertThroughTheListWindowAndCancel)
+{
+    auto v = View();
+    v->show();
+    QTimer::singleShot(0, [&] {
+        TDataDlg* d = v->DataDialog();
+        ASSERT_TRUE(d);
+        EXPECT_EQ(M->T_Master->FieldByName("CisDokl").AsString(), "MO-040004");
+        d->btnStorno->click();
+    });
+    v->btnInsert->click();
+    EXPECT_EQ(v->DialogResult(), QDialog::Rejected);
+    EXPECT_EQ(Count("Kniha"), 3);
+    EXPECT_FALSE(M->InTransaction());
+}
+
+class TCodes : public TSpravaDom {
+public:
+    explicit TCodes(engine::Engine* e)
+    {
+        Table1->SetTableName("Kody.DB");
+        Table1->SetEngine(e);
+        Table1->AddFields({IntegerField("Index", true), StringField("Nazev", 20)});
+        Table1->SetIndexFieldNames("Index");
+        setWindowTitle("Druhy dokladů");
+    }
+};
+
+TEST_F(ModuleTest, CodeListNumbersAfterTheHighestAndNeverSavesOnClose)
+{
+    TCodes codes(&Eng);
+    codes.CreateTable();
+    for (int i : {1, 2, 7}) Db().InsertRow("Kody", {"Index", "Nazev"}, {i, QString("kód %1").arg(i)});
+    codes.show();
+    codes.Table1->SetFilter("Index<3");
+    codes.Table1->SetFiltered(true);
+    codes.Button1->click();
+    EXPECT_EQ(codes.Table1->FieldByName("Index").AsInteger(), 8);
+    codes.Table1->FieldByName("Nazev").SetAsString("nový");
+    codes.Button4->click(); // "Zavřít" while the row is half edited
+    EXPECT_EQ(Count("Kody"), 3);
+    codes.show();
+    codes.Button1->click();
+    codes.Table1->FieldByName("Nazev").SetAsString("nový");
+    codes.Button3->click(); // "OK" posts it
+    EXPECT_EQ(Count("Kody"), 4);
+}
+
+TEST_F(ModuleTest, AddedAccountsAndCodesAreCarriedOnce)
+{
+    QDir().mkpath(Tmp.File("old"));
+    QDir().mkpath(Tmp.File("temp"));
+    Eng.OpenDatabase("OldYear", Tmp.File("old"));
+    Eng.OpenDatabase("Temp", Tmp.File("temp"));
+    engine::TableDef k;
+    k.Name = "KontaOzn";
+    k.Fields = {{"Indx", engine::FieldType::String, 5, true}, {"Stav_Akt", engine::FieldType::Currency},
+                {"Den_Uknc", engine::FieldType::Date}};
+    k.PrimaryKey = {"Indx"};
+    Db().CreateTable(k);
+    Eng.GetDatabase("OldYear").CreateTable(k);
+    auto add = [&](engine::Database& db, const char* indx, qlonglong raw, const QVariant& end) {
+        db.InsertRow("KontaOzn", {"Indx", "Stav_Akt", "Den_Uknc"}, {indx, raw, end});
+    };
+    engine::Database& old = Eng.GetDatabase("OldYear");
+    add(old, "001", 10, QDate(2002, 5, 1));  // 0.001 and closed two years back: not carried
+    add(old, "002", 100, QDate(2002, 5, 1)); // 0.01: carried
+    add(old, "003", 0, QVariant());          // no end date: carried
+    add(old, "004", 0, QDate(2004, 6, 1));   // ends this year: carried
+    add(old, "005", 0, QDate(2003, 6, 1));   // ended: not carried
+    add(old, "006", 5000, QVariant());       // already in the new year: not twice
+    add(Db(), "006", 0, QVariant());
+    TDM_TransferAdded t(nullptr, 2004);
+    t.Engine = &Eng;
+    t.TransferAddedAccounts();
+    engine::Cursor c = Db().Query("SELECT Indx FROM KontaOzn ORDER BY Indx");
+    QStringList got;
+    while (c.Next()) got << c.Text(0);
+    EXPECT_EQ(got, QStringList({"002", "003", "004", "006"}));
+
+    TCodes codes(&Eng);
+    codes.CreateTable();
+    codes.Table1->SetDatabaseName("OldYear");
+    codes.CreateTable();
+    codes.Table1->SetDatabaseName("data");
+    old.InsertRow("Kody", {"Index", "Nazev"}, {1, "starý"});
+    old.InsertRow("Kody", {"Index", "Nazev"}, {2, "přidaný"});
+    Db().InsertRow("Kody", {"Index", "Nazev"}, {1, "jiný"});
+    codes.TransferAddedToNew();
+    engine::Cursor k2 = Db().Query("SELECT Nazev FROM Kody ORDER BY \"Index\"");
+    QStringList names;
+    while (k2.Next()) names << k2.Text(0);
+    EXPECT_EQ(names, QStringList({"jiný", "přidaný"}));
+}
+
+// Pictures of a list window and a record dialog for a look (VL_SCREENSHOT_DIR).
+TEST_F(WindowTest, Screenshots)
+{
+    const QString dir = EnvDir("VL_SCREENSHOT_DIR");
+    if (dir.isEmpty()) GTEST_SKIP() << "VL_SCREENSHOT_DIR not set";
+    Rights.FirstOpenDate = QDate(2004, 2, 1);
+    auto v = View();
+    v->resize(820, 420);
+    v->show();
+    v->dgrRecords->selectRow(0);
+    QCoreApplication::processEvents();
+    v->grab().save(dir + "/list.png");
+    M->Q_Read->First();
+    M->EditCurrent();
+    TTestBookDlg dlg;
+    dlg.SetDataModule(M.get());
+    dlg.show();
+    QCoreApplication::processEvents();
+    dlg.grab().save(dir + "/dialog.png");
+    dlg.reject();
+}
