@@ -50,7 +50,7 @@ std::unique_ptr<TPrompter>& Current()
 
 } // namespace
 
-TPrompter& Prompter() { return *Current(); }
+TPrompter& CurrentPrompter() { return *Current(); }
 
 std::unique_ptr<TPrompter> SetPrompter(std::unique_ptr<TPrompter> p)
 {
@@ -61,10 +61,10 @@ std::unique_ptr<TPrompter> SetPrompter(std::unique_ptr<TPrompter> p)
 
 int MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, const QString& caption)
 {
-    return Prompter().MessageDlg(text, type, buttons, caption);
+    return CurrentPrompter().MessageDlg(text, type, buttons, caption);
 }
 
 void ShowMessage(const QString& text) { MessageDlg(text, mtInformation, mbOK); }
 void ShowError(const QString& text) { MessageDlg(text, mtError, mbOK); }
 bool AskYesNo(const QString& text, const QString& caption) { return MessageDlg(text, mtConfirmation, mbYes | mbNo, caption) == mrYes; }
-bool InputQuery(const QString& caption, const QString& prompt, QString& value) { return Prompter().InputQuery(caption, prompt, value); }
+bool InputQuery(const QString& caption, const QString& prompt, QString& value) { return CurrentPrompter().InputQuery(caption, prompt, value); }

@@ -21,7 +21,8 @@ public:
 };
 
 // The prompter in use (message boxes by default). Setting one returns the previous.
-TPrompter& Prompter();
+// (Named apart from the shell's Prompter() of core/Prompter.h, which links into the same programs.)
+TPrompter& CurrentPrompter();
 std::unique_ptr<TPrompter> SetPrompter(std::unique_ptr<TPrompter> p);
 
 int MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, const QString& caption = {});

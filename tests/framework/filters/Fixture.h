@@ -6,6 +6,9 @@
 #include <QDate>
 #include <QDir>
 #include <gtest/gtest.h>
+#include <ostream>
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 class FilterFixture : public ::testing::Test {
 protected:
