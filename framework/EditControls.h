@@ -132,7 +132,7 @@ private:
     QDate DefaultDate;
 };
 
-enum TTimeType { ttShort, ttLong };
+enum TTimeType : int { ttShort, ttLong };
 
 // Hours and minutes; ttLong has five hour places.
 class TEditTime : public QLineEdit {
