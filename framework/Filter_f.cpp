@@ -21,7 +21,7 @@ TFilter::TFilter(QWidget* parent) : TAk_dialog(parent)
     lay->addWidget(FilterCommandPanel);
     lay->addWidget(objMainPanel, 1);
     FilterCommandPanel->OnActiveClick = [this](TFilterCommandPanel&) { FilterCommandPanelActiveClick(); };
-    resize(560, 360);
+    resize(660, 380);
 }
 
 void TFilter::fSetSearchConditions(TSearchConditions* sc) { objMainPanel->SearchConditions = sc; }

@@ -258,7 +258,7 @@ TQueryPanel_RadioGroup::TQueryPanel_RadioGroup(QWidget* parent, const QString& n
 {
     Group = new QFrame(this);
     Group->setFrameShape(QFrame::StyledPanel);
-    Group->setMinimumWidth(300);
+    Group->setMinimumWidth(240);
     new QGridLayout(Group);
     Group->layout()->setContentsMargins(4, 0, 4, 0);
     Editors->addWidget(Group, 1);
@@ -466,7 +466,8 @@ TQueryPanel_interval::TQueryPanel_interval(QWidget* parent, const QString& name)
     EditFrom = new QLineEdit(this);
     EditTo = new QLineEdit(this);
     for (QLineEdit* e : {EditFrom, EditTo}) {
-        e->setFixedWidth(65);
+        // As wide as a date edit, so the bounds of all interval panels line up.
+        e->setFixedWidth(TEditDate().width());
         connect(e, &QLineEdit::textChanged, this, [this] { BoundChanged(); });
     }
     PlaceEditors(EditFrom, EditTo);
@@ -545,7 +546,7 @@ TQueryPanel_IntList::TQueryPanel_IntList(QWidget* parent, const QString& name) :
     EditFrom = new tButtonEdit(this);
     EditTo = new tButtonEdit(this);
     for (tButtonEdit* e : {EditFrom, EditTo}) {
-        e->setFixedWidth(65 + 19);
+        e->setFixedWidth(TEditDate().width() + 19);
         e->OnChange = [this](tButtonEdit&) { BoundChanged(); };
     }
     EditFrom->OnButtonClick = [this](tButtonEdit&) { if (OnButtonFromClick) OnButtonFromClick(*this); };
