@@ -21,6 +21,16 @@ QString Shown(const QLineEdit& e)
         t.replace(mask[semi + 1], u' ');
     return t;
 }
+
+// Shows a text given with spaces for blank places.
+void SetShown(QLineEdit& e, QString t)
+{
+    const QString mask = e.inputMask();
+    const int semi = int(mask.lastIndexOf(u';'));
+    if (semi >= 0 && semi + 1 < mask.size())
+        t.replace(u' ', mask[semi + 1]);
+    e.setText(t);
+}
 } // namespace
 
 bool TypeHourChar(QLineEdit& edit, int lastHourPos, QChar ch)
@@ -36,7 +46,7 @@ bool TypeHourChar(QLineEdit& edit, int lastHourPos, QChar ch)
         hours = hours.mid(1) + ch;
     else
         hours[lastHourPos] = ch;
-    edit.setText(hours + t.mid(lastHourPos + 1));
+    SetShown(edit, hours + t.mid(lastHourPos + 1));
     edit.setSelection(lastHourPos + 1, -1);
     return true;
 }
@@ -354,7 +364,7 @@ void TEditTime::SetMinutes(int minutes)
     }
     const QString t = MinutesToTimeText(minutes);
     const int colon = int(t.indexOf(u':'));
-    setText(t.left(colon).rightJustified(FType == ttShort ? 2 : 5, u' ') + t.mid(colon));
+    SetShown(*this, t.left(colon).rightJustified(FType == ttShort ? 2 : 5, u' ') + t.mid(colon));
 }
 
 void TEditTime::keyPressEvent(QKeyEvent* e)
