@@ -12,7 +12,8 @@
 // Parameters the builder adds are named with this prefix; base statements must not use it.
 inline constexpr char SearchParamPrefix[] = "VLSC";
 
-enum class TSqlFieldKind { String, SmallInt, Integer, Boolean, Float, Date, Time, DateTime, Other };
+// Currency columns hold ten-thousandths as integers.
+enum class TSqlFieldKind { String, SmallInt, Integer, Boolean, Float, Currency, Date, Time, DateTime, Other };
 
 // SQL alias of a field's table; Direct: the table is joined into the main statement.
 struct TFieldInfo {

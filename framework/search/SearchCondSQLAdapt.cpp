@@ -1,5 +1,7 @@
 #include "framework/search/SearchCondSQLAdapt.h"
 
+#include "platform/data/Currency.h"
+
 #include <QDateTime>
 #include <QTime>
 
@@ -111,6 +113,10 @@ QVariant TypedValue(const QString& value, TSqlFieldKind kind)
     case TSqlFieldKind::Float: {
         const double d = QString(v).replace(u',', u'.').toDouble(&ok);
         return ok ? QVariant(d) : QVariant();
+    }
+    case TSqlFieldKind::Currency: {
+        Currency c;
+        return Currency::TryParse(v, c) ? QVariant(qlonglong(c.ToRaw())) : QVariant();
     }
     case TSqlFieldKind::Boolean: {
         static const QStringList yes{QStringLiteral("TRUE"), QStringLiteral("T"), QStringLiteral("A"),

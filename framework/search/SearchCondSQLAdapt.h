@@ -45,6 +45,9 @@ public:
     // Puts the column first in the ORDER BY of the current and the base statement.
     void SetOrderField(const QString& column);
 
+protected:
+    void SetCurrentSQL(const QString& sql) { Current = sql; }
+
 private:
     QString Base;
     QString Current;

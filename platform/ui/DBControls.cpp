@@ -12,17 +12,19 @@ QString QtInputMask(const QString& editMask)
     for (int i = 0; i < mask.size(); ++i) {
         const QChar c = mask[i];
         if (c == '\\' && i + 1 < mask.size()) { out += '\\'; out += mask[++i]; continue; }
-        if (c == '!' || c == '>' || c == '<') { if (c != '!') out += c; continue; }
+        if (c == '<' && i + 1 < mask.size() && mask[i + 1] == '>') { out += '!'; ++i; continue; }
+        if (c == '!') continue;         // leading blanks trimmed: no Qt counterpart
         if (c == '0') out += '9';       // required digit
-        else if (c == '9' || c == '#') out += '0'; // optional digit
+        else if (c == '9') out += '0';  // optional digit
+        else if (c == '/') out += '.';  // the date separator
         else if (c == 'L') out += 'A';
         else if (c == 'l') out += 'a';
         else if (c == 'A') out += 'N';
         else if (c == 'a') out += 'n';
         else if (c == 'C') out += 'X';
         else if (c == 'c') out += 'x';
-        else if (QStringLiteral("9aAnNxXhHbBdD#").contains(c)) { out += '\\'; out += c; }
-        else out += c;
+        else if (QStringLiteral("nNxXhHbBdD[]{}").contains(c)) { out += '\\'; out += c; }
+        else out += c;                  // '#', '>', '<', ':' and literals mean the same
     }
     return out + ';' + (blank.isEmpty() ? QStringLiteral(" ") : blank.left(1));
 }

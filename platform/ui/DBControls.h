@@ -7,7 +7,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
-// Qt's input mask of an edit mask written as "!99:99;1;_".
+// Qt's input mask of an edit mask written as "!99:99;1;_". In the edit-mask notation "0" is a
+// required and "9" an optional digit; in Qt's it is the other way round. "/" is the date separator.
 QString QtInputMask(const QString& editMask);
 
 class TDBEdit : public QLineEdit {

@@ -211,7 +211,10 @@ struct Holder {
                             "print('locked', flush=True)\n"
                             "time.sleep(60)\n",
                             path, how});
-        return P.waitForReadyRead(10000) && P.readAll().contains("locked");
+        QByteArray out;
+        while (!out.contains("locked") && P.waitForReadyRead(60000))
+            out += P.readAll();
+        return out.contains("locked");
     }
     ~Holder()
     {

@@ -1,0 +1,76 @@
+#pragma once
+// Incremental search in a sorted data set: a bisection over the rows that ends on the first
+// row matching the sought value, or where the value would stand.
+#include "platform/Exception.h"
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+
+class TDataSet;
+class TField;
+class TFilterQuery;
+
+class TSearchException : public Exception { public: using Exception::Exception; };
+inline const char* const SSearchBadFormat = "Chybný formát hledané hodnoty";
+
+class TSearch {
+public:
+    virtual ~TSearch() = default;
+    // True when a matching row was found; the cursor rests on the first of them.
+    virtual bool Execute();
+    int Position() const { return Pos; }
+protected:
+    // 2: the row at Pos matches; 1: it lies before the sought value; 0: after it.
+    virtual int Compare() = 0;
+    virtual void GoToPosition() {}
+    virtual bool Bisect();
+    int Low = 0, High = 0, Pos = 0;
+};
+
+class TFieldSearch : public TSearch {
+public:
+    TFieldSearch(TDataSet& ds, int fieldIndex);
+    virtual void SetValue(const QString& text);
+    bool Execute() override;
+protected:
+    int Compare() override;
+    void GoToPosition() override;
+    bool Bisect() override;
+    TField& Field() const;
+    TDataSet& Ds;
+    int FieldIndex;
+    QVariant Value;
+    int At = 0;
+};
+
+class TStrFldSearch : public TFieldSearch {
+public:
+    using TFieldSearch::TFieldSearch;
+    bool Prefix = false;
+    void SetValue(const QString& text) override { Text = text; }
+protected:
+    int Compare() override;
+    QString Text;
+};
+
+class TBlnFldSearch : public TFieldSearch {
+public:
+    using TFieldSearch::TFieldSearch;
+    // Text that begins the false text ("Ne" of "Ano;Ne") seeks false, anything else true.
+    void SetValue(const QString& text) override;
+protected:
+    int Compare() override;
+    bool Sought = true;
+};
+
+class TdatFldSearch : public TFieldSearch {
+public:
+    using TFieldSearch::TFieldSearch;
+    void SetValue(const QString& text) override;
+protected:
+    int Compare() override;
+    QDateTime Sought;
+};
+
+// Moves the query to the first row whose search column matches the typed value.
+bool SearchInQuery(TFilterQuery& query, const QString& value);
