@@ -438,8 +438,17 @@ void PrintSelected(TDataSet& read, const QString& keyFields, bool listReport,
     if (!at.isEmpty()) read.GotoBookmark(at);
     const TPrintRows rows = PrintRowsFor(listReport, false, selection ? &selectedKeys : nullptr,
                                          read.IsEmpty() ? QString() : KeyText(read, keyFields));
+    auto back = [&] {
+        try { if (!at.isEmpty()) read.GotoBookmark(at); } catch (const std::exception&) {}
+    };
     if (rows.WholeList) {
-        job();
+        try {
+            job();
+        } catch (...) {
+            back();
+            throw;
+        }
+        back();
         return;
     }
     const TFilterRecordEvent saved = read.OnFilterRecord;
@@ -449,7 +458,7 @@ void PrintSelected(TDataSet& read, const QString& keyFields, bool listReport,
         read.OnFilterRecord = saved;
         read.SetFiltered(false);
         if (wasFiltered) read.SetFiltered(true);
-        try { if (!at.isEmpty()) read.GotoBookmark(at); } catch (const std::exception&) {}
+        back();
     };
     read.OnFilterRecord = [&](TDataSet& ds, bool& accept) {
         if (saved) saved(ds, accept);

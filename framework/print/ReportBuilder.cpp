@@ -31,7 +31,7 @@ TReportBand Band(TBandKind kind, double height, QList<TReportElement> els, const
 
 QString Expr(const QString& field) { return field.contains(u'[') ? field : u'[' + field + u']'; }
 
-constexpr double Gap = 1.5;       // between columns
+constexpr double Gap = 3;         // between columns
 constexpr double DetailIndent = 8;
 } // namespace
 
