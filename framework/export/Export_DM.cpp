@@ -161,7 +161,7 @@ void TDM_Export::ExportRecord()
         WriteFields(Source, row);
         if (withDetail) WriteFields(Detail, row);
         else
-            for (int i = TargetIndex; i < Defs.size(); ++i) DBFWriteNULLAttribute(H(Handle), row, i);
+            for (int i = TargetIndex; i < Defs.size(); ++i) WriteBlank(row, i);
     };
     if (!Detail) {
         writeRow(false);
@@ -191,7 +191,7 @@ void TDM_Export::WriteValue(TField& field, int row)
     const int col = TargetIndex;
     const TExportColumn& c = Defs[col];
     if (field.IsNull()) {
-        DBFWriteNULLAttribute(H(Handle), row, col);
+        WriteBlank(row, col);
         return;
     }
     bool asText = IsTextField(field);
@@ -205,7 +205,7 @@ void TDM_Export::WriteValue(TField& field, int row)
         bool ok = false;
         value = field.DisplayText().remove(QChar(0x00A0)).remove(u' ').replace(u',', u'.').toDouble(&ok);
         if (!ok) {
-            DBFWriteNULLAttribute(H(Handle), row, col);
+            WriteBlank(row, col);
             return;
         }
     } else {
@@ -228,4 +228,11 @@ void TDM_Export::WriteText(int row, int col, const QString& text)
     }
     if (!DBFWriteStringAttribute(H(Handle), row, col, bytes.constData()))
         throw ESystemError(QString::fromUtf8(Konstanty::SExportError));
+}
+
+void TDM_Export::WriteBlank(int row, int col)
+{
+    // dBASE leaves an empty value blank, numbers too.
+    QByteArray blank(Defs[col].Width, ' ');
+    DBFWriteAttributeDirectly(H(Handle), row, col, blank.data());
 }

@@ -57,6 +57,7 @@ private:
     void WriteFields(TDataSet* ds, int row);
     void WriteValue(TField& field, int row);
     void WriteText(int row, int col, const QString& text);
+    void WriteBlank(int row, int col);
 
     QString Dir, FileName;
     TDataSet* Source = nullptr;
