@@ -7,7 +7,6 @@
 using engine::Engine;
 using engine::EEngineError;
 
-ETranslatedError::ETranslatedError(const QString& message) : Text(message), Utf8(message.toUtf8()) {}
 
 TBDERun::TBDERun(const QString& programDir)
 {

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/Exception.h"
 // The engine starter: starts and stops the engine for the program, sets the session's
 // directories, the table level and the password of the protected tables, reads the version
 // and translates the engine errors users meet into Czech texts.
@@ -10,14 +11,9 @@ class EEngineError;
 }
 
 // The plain error TranslateError raises: a message only.
-class ETranslatedError : public std::exception {
+class ETranslatedError : public Exception {
 public:
-    explicit ETranslatedError(const QString& message);
-    QString Message() const { return Text; }
-    const char* what() const noexcept override { return Utf8.constData(); }
-private:
-    QString Text;
-    QByteArray Utf8;
+    using Exception::Exception;
 };
 
 class TBDERun {

@@ -366,7 +366,7 @@ QString Connection::SchemaFor(const QString& alias)
     const QString dir = db.Path();
     if (dir == DirPath)
         return QString();
-    const QString schema = db.Alias();
+    const QString schema = QStringLiteral("vl_") + db.Alias(); // "temp" is SQLite's own
     const auto it = Attached.constFind(schema.toLower());
     if (it != Attached.constEnd() && it.value() == dir)
         return schema;
@@ -394,11 +394,17 @@ QStringList Connection::UndoSchemas() const
 void Connection::DropUndo(int64_t txn)
 {
     for (const QString& schema : UndoSchemas()) {
-        Stmt s(Db, QStringLiteral("DELETE FROM %1._vl_undo WHERE session=?1 AND txn=?2").arg(QuoteIdent(schema)));
-        sqlite3_bind_text(s.S, 1, SessionUtf8.constData(), int(SessionUtf8.size()), SQLITE_STATIC);
-        sqlite3_bind_int64(s.S, 2, txn);
-        if (sqlite3_step(s.S) != SQLITE_DONE)
-            Fail(sqlite3_extended_errcode(Db));
+        QStringList* names = nullptr;
+        bool cached = false;
+        sqlite3_stmt* s = Prepare(QStringLiteral("DELETE FROM %1._vl_undo WHERE session=?1 AND txn=?2").arg(QuoteIdent(schema)),
+                                  names, cached);
+        sqlite3_bind_text(s, 1, SessionUtf8.constData(), int(SessionUtf8.size()), SQLITE_STATIC);
+        sqlite3_bind_int64(s, 2, txn);
+        const int rc = sqlite3_step(s);
+        const int ext = sqlite3_extended_errcode(Db);
+        cached ? Release(s) : void(sqlite3_finalize(s));
+        if (rc != SQLITE_DONE)
+            Fail(ext);
     }
 }
 

@@ -35,13 +35,15 @@ int64_t SalvageRows(sqlite3* from, sqlite3* to, const QString& table, const QStr
         quoted << QuoteIdent(c);
     for (int i = 0; i < cols.size() + (rowidIsColumn ? 0 : 1); ++i)
         marks << QStringLiteral("?%1").arg(i + 1);
-    Raw sel(from, QStringLiteral("SELECT rowid,%1 FROM old.%2 WHERE rowid>?1 ORDER BY rowid").arg(quoted.join(','), t));
-    Raw probe(from, QStringLiteral("SELECT rowid FROM old.%1 WHERE rowid>=?1 ORDER BY rowid LIMIT 1").arg(t));
+    Raw sel(from, QStringLiteral("SELECT rowid,%1 FROM %2 WHERE rowid>?1 ORDER BY rowid").arg(quoted.join(','), t));
+    Raw probe(from, QStringLiteral("SELECT rowid FROM %1 WHERE rowid>=?1 ORDER BY rowid LIMIT 1").arg(t));
     Raw ins(to, QStringLiteral("INSERT INTO %1(%2%3) VALUES(%4)")
                     .arg(t, rowidIsColumn ? QString() : QStringLiteral("rowid,"), quoted.join(','), marks.join(',')));
     if (!sel.Ok() || !probe.Ok() || !ins.Ok())
         return 0;
-    int64_t last = std::numeric_limits<int64_t>::min();
+    constexpr int64_t Min = std::numeric_limits<int64_t>::min();
+    int64_t last = Min;     // rows up to here are done
+    int64_t probed = Min;   // where the last probe found a readable row
     int64_t copied = 0;
     for (;;) {
         sqlite3_reset(sel.S);
@@ -59,17 +61,20 @@ int64_t SalvageRows(sqlite3* from, sqlite3* to, const QString& table, const QStr
         if (rc == SQLITE_DONE)
             return copied;
         // A damaged page: look for the next readable row further on.
+        const int64_t base = std::max(std::max(last, probed), int64_t(0));
         bool found = false;
-        for (int64_t step = 1; step > 0 && last < std::numeric_limits<int64_t>::max() - step; step *= 2) {
+        for (int64_t step = 1; step > 0 && base < std::numeric_limits<int64_t>::max() - step;
+             step = step < 4096 ? step + 1 : step * 2) {
             sqlite3_reset(probe.S);
-            sqlite3_bind_int64(probe.S, 1, last == std::numeric_limits<int64_t>::min() ? step : last + step);
+            sqlite3_bind_int64(probe.S, 1, base + step);
             const int prc = sqlite3_step(probe.S);
             if (prc == SQLITE_ROW) {
-                last = sqlite3_column_int64(probe.S, 0) - 1;
+                probed = sqlite3_column_int64(probe.S, 0);
+                last = probed - 1;
                 found = true;
                 break;
             }
-            if (prc == SQLITE_DONE)
+                if (prc == SQLITE_DONE)
                 return copied;
         }
         if (!found)
@@ -157,15 +162,12 @@ QList<RebuildResult> Database::Rebuild()
         QFile::remove(fresh);
         to = OpenTablesFile(fresh, true);
         InitCatalog(to);
-        Raw attach(to, QStringLiteral("ATTACH ?1 AS old"));
-        const QByteArray f = QFile::encodeName(file);
-        sqlite3_bind_text(attach.S, 1, f.constData(), int(f.size()), SQLITE_TRANSIENT);
-        if (!attach.Ok() || sqlite3_step(attach.S) != SQLITE_DONE)
+        if (sqlite3_open_v2(QFile::encodeName(file).constData(), &from, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
             throw EEngineError(Code::Corrupt, QStringLiteral("Soubor %1 nelze otevřít.").arg(file));
-        from = to;
+        RegisterEngineFunctions(from, nullptr);
         sqlite3_exec(to, "BEGIN", nullptr, nullptr, nullptr);
-        sqlite3_exec(to, "INSERT INTO main._vl_tables SELECT * FROM old._vl_tables;"
-                         "INSERT INTO main._vl_undo SELECT * FROM old._vl_undo;", nullptr, nullptr, nullptr);
+        SalvageRows(from, to, QStringLiteral("_vl_tables"), {"name", "def", "password"}, false);
+        SalvageRows(from, to, QStringLiteral("_vl_undo"), {"seq", "session", "txn", "tbl", "op", "rid", "rid2", "data"}, true);
         {
             Raw cat(to, QStringLiteral("SELECT def FROM main._vl_tables"));
             while (cat.Ok() && sqlite3_step(cat.S) == SQLITE_ROW)
@@ -173,7 +175,7 @@ QList<RebuildResult> Database::Rebuild()
         }
         QList<std::pair<QString, QString>> tables; // name, CREATE statement
         {
-            Raw m(to, QStringLiteral("SELECT name, sql FROM old.sqlite_master WHERE type='table'"
+            Raw m(from, QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type='table'"
                                      " AND substr(name,1,4)<>'_vl_' AND substr(name,1,7)<>'sqlite_'"));
             if (!m.Ok())
                 throw EEngineError(Code::Corrupt, QStringLiteral("Soubor %1 nelze opravit.").arg(file));
@@ -208,16 +210,19 @@ QList<RebuildResult> Database::Rebuild()
                     cols << info.Text(0);
             }
             RebuildResult r{name, SalvageRows(from, to, name, cols, rowidIsColumn), 0};
-            Raw count(to, QStringLiteral("SELECT count(*) FROM old.%1").arg(QuoteIdent(name)));
+            Raw count(from, QStringLiteral("SELECT count(*) FROM %1").arg(QuoteIdent(name)));
             if (count.Ok() && sqlite3_step(count.S) == SQLITE_ROW)
                 r.RowsLost = std::max<int64_t>(0, sqlite3_column_int64(count.S, 0) - r.RowsSalvaged);
             results << r;
         }
-        sqlite3_exec(to, "COMMIT", nullptr, nullptr, nullptr);
-        sqlite3_exec(to, "DETACH old", nullptr, nullptr, nullptr);
+        if (sqlite3_exec(to, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw EEngineError(Code::Corrupt, QStringLiteral("Soubor %1 nelze opravit.").arg(file));
+        sqlite3_close_v2(from);
+        from = nullptr;
         sqlite3_close_v2(to);
         to = nullptr;
     } catch (...) {
+        sqlite3_close_v2(from);
         if (to)
             sqlite3_close_v2(to);
         QFile::remove(fresh);

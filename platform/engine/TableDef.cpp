@@ -43,7 +43,6 @@ const TypeInfo* InfoOf(FieldType t)
     return nullptr;
 }
 
-bool IsText(FieldType t) { return t == FieldType::String || t == FieldType::Memo; }
 
 QJsonValue ToJson(const QVariant& v)
 {
@@ -240,7 +239,6 @@ QString ColumnSql(const FieldDef& f)
     };
     bound(f.MinValue, "min:", ">=");
     bound(f.MaxValue, "max:", "<=");
-    Q_UNUSED(IsText);
     return s;
 }
 

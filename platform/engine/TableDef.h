@@ -20,6 +20,10 @@ enum class FieldType : uint8_t {
 QString FieldTypeName(FieldType type);
 
 struct FieldDef {
+    FieldDef() = default;
+    FieldDef(const QString& name, FieldType type, int size = 0, bool required = false)
+        : Name(name), Type(type), Size(size), Required(required) {}
+
     QString Name;
     FieldType Type = FieldType::String;
     int Size = 0;          // characters of a string; 0 otherwise

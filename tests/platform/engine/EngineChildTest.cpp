@@ -1,0 +1,43 @@
+// The child side of the tests that need a second process.
+#include "platform/engine/Engine.h"
+#include <QThread>
+#include <cstdio>
+#include <gtest/gtest.h>
+
+using namespace engine;
+
+TEST(EngineChild, Run)
+{
+    const QByteArray action = qgetenv("VL_ENGINE_CHILD");
+    if (action.isEmpty())
+        GTEST_SKIP() << "started by other tests only";
+    Engine e;
+    e.GetSession().SetNetDir(QString::fromLocal8Bit(qgetenv("VL_ENGINE_NET")));
+    e.GetSession().Open();
+    Database& db = e.OpenDatabase("data", QString::fromLocal8Bit(qgetenv("VL_ENGINE_DIR")));
+    const QString extra = QString::fromLocal8Bit(qgetenv("VL_ENGINE_EXTRA"));
+    const auto ready = [] {
+        std::printf("READY\n");
+        std::fflush(stdout);
+    };
+    if (action == "txn-kill") { // dies in the middle of a transaction
+        db.StartTransaction();
+        for (int i = 0; i < 50; ++i)
+            db.InsertRow("Lide", {"Indx", "Jmeno"}, {QString("N%1").arg(i), "nový"});
+        db.Exec("UPDATE Lide SET Jmeno = 'změněno', Foto = NULL WHERE Indx = '001'");
+        db.Exec("DELETE FROM \"Lide.DB\" WHERE Indx = '002'");
+        db.LockRecord("Lide", db.FindRow("Lide", {"003"}));
+        ready();
+        QThread::sleep(60);
+    } else if (action == "lock-hold") {
+        db.LockRecord("Lide", extra.toLongLong());
+        ready();
+        QThread::sleep(60);
+    } else if (action == "write") { // a short transaction of its own on "data1"
+        Database& d1 = e.OpenDatabase("data1", db.Path());
+        d1.StartTransaction();
+        d1.InsertRow("Lide", {"Indx", "Jmeno"}, {extra, "z druhého procesu"});
+        d1.Commit();
+        ready();
+    }
+}

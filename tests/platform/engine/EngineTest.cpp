@@ -1,0 +1,487 @@
+#include "tests/platform/engine/EngineFixture.h"
+#include "platform/engine/BDERun.h"
+#include "platform/engine/CzechText.h"
+#include "platform/engine/SqlDialect.h"
+#include <QElapsedTimer>
+#include <QFile>
+#include <signal.h>
+
+using namespace engine;
+
+namespace {
+
+int CodeOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const EEngineError& e) {
+        return e.ErrorCode();
+    }
+    return 0;
+}
+
+QString TranslatedText(const EEngineError& e)
+{
+    try {
+        TBDERun::TranslateError(e);
+    } catch (const ETranslatedError& t) {
+        return t.Message();
+    }
+    return {};
+}
+
+} // namespace
+
+TEST(SqlDialect, TranslatesTheProgramsForms)
+{
+    const auto schema = [](const QString& alias) {
+        if (alias.compare("data", Qt::CaseInsensitive) == 0)
+            return QString();
+        return alias;
+    };
+    struct Case { const char* In; const char* Out; };
+    const Case cases[] = {
+        {"SELECT * FROM Lide.DB", "SELECT * FROM \"Lide\""},
+        {"select * from \"Lide.db\" L where L.Indx = :Indx", "select * from \"Lide\" L where L.Indx = ?1"},
+        {"SELECT * FROM :Temp:CEKontaVyb K, :OldYear:\"KontaOzn.DB\" O", "SELECT * FROM \"Temp\".\"CEKontaVyb\" K, \"OldYear\".\"KontaOzn\" O"},
+        {"SELECT * FROM :data:Lide", "SELECT * FROM \"Lide\""},
+        {"WHERE D >= :Od AND D <= :Do OR E = :od", "WHERE D >= ?1 AND D <= ?2 OR E = ?1"},
+        {"WHERE T = ':Neni:Param' AND U = '10:20'", "WHERE T = ':Neni:Param' AND U = '10:20'"},
+        {"INSERT INTO \":Temp:Transfer.DB\" SELECT 1.5", "INSERT INTO \"Temp\".\"Transfer\" SELECT 1.5"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TranslateSql(c.In, schema).Sql, QString::fromUtf8(c.Out)) << c.In;
+    EXPECT_EQ(TranslateSql("WHERE a=:Od OR b=:OD OR c=:Do", schema).ParamNames, QStringList({"Od", "Do"}));
+}
+
+TEST(CzechText, OrdersAsCzech)
+{
+    // Sorted Czech order: accents second, case third, ch after h, č after c, ř after r.
+    const QStringList sorted = {"cena", "Cena", "čaj", "dům", "hrad", "chata", "Chata", "ihned", "rak", "řeka",
+                                "sud", "šel", "zub", "žena"};
+    for (int i = 0; i + 1 < sorted.size(); ++i)
+        EXPECT_LT(CzechCompare(sorted[i], sorted[i + 1]), 0) << qPrintable(sorted[i]) << " " << qPrintable(sorted[i + 1]);
+    EXPECT_LT(CzechCompare("a", "á"), 0);
+    EXPECT_LT(CzechCompare("á", "b"), 0);
+    EXPECT_EQ(CzechCompare("Novák", "NOVÁK", true), 0);
+    EXPECT_NE(CzechCompare("Novák", "Novak", true), 0);
+}
+
+TEST_F(EngineTest, CzechOrderUpperLikeAndCaseInsensitiveUniqueIndex)
+{
+    auto e = NewEngine();
+    Database& db = e->OpenDatabase("data", Dir("ROK.001"));
+    TableDef def = Persons();
+    def.Indexes = {{"Jmeno", {"Jmeno"}, true, true}};
+    db.CreateTable(def);
+    const QStringList names = {"Chalupa", "Čech", "Horák", "Cibulka", "Řehoř", "Rys", "Ďáblová", "Dvořák"};
+    for (int i = 0; i < names.size(); ++i)
+        db.InsertRow("Lide", {"Indx", "Jmeno"}, {QString::number(i), names[i]});
+    QStringList order;
+    for (Cursor c = db.Query("SELECT Jmeno FROM Lide.DB ORDER BY Jmeno"); c.Next();)
+        order << c.Text(0);
+    EXPECT_EQ(order, QStringList({"Cibulka", "Čech", "Ďáblová", "Dvořák", "Horák", "Chalupa", "Rys", "Řehoř"}));
+    EXPECT_EQ(CodeOf([&] { db.InsertRow("Lide", {"Indx", "Jmeno"}, {"X", "ČECH"}); }), Code::KeyViolation);
+    Cursor u = db.Query("SELECT Upper(Jmeno) FROM Lide WHERE Upper(Jmeno) LIKE :P", {{"P", "ŘEH%"}});
+    ASSERT_TRUE(u.Next());
+    EXPECT_EQ(u.Text(0), "ŘEHOŘ");
+    EXPECT_EQ(db.Query("SELECT count(*) FROM Lide WHERE Jmeno LIKE 'čech'").Next(), true);
+}
+
+TEST_F(EngineTest, TypedValuesRoundTripAndOneNameGetsOneValue)
+{
+    auto e = NewEngine();
+    Database& db = e->OpenDatabase("data", Dir("ROK.001"));
+    db.CreateTable(Persons());
+    const QByteArray blob("\x00\x01\xff", 3);
+    db.InsertRow("Lide", {"Indx", "Jmeno", "Castka", "Datum", "Clen", "Foto"},
+                 {"001", "Novák", qlonglong(123450), QDate(2024, 2, 29), true, blob});
+    db.InsertRow("Lide", {"Indx", "Jmeno"}, {"002", ""});
+    db.InsertRow("Lide", {"Indx", "Jmeno"}, {"003", QString(40, 'x')});
+    Cursor c = db.Query("SELECT Jmeno, Castka, Datum, Clen, Foto FROM Lide WHERE Indx = :I OR Jmeno = :I", {{"i", "001"}});
+    ASSERT_TRUE(c.Next());
+    EXPECT_EQ(c.Value(0), QVariant("Novák"));
+    EXPECT_EQ(c.ColumnType(1), FieldType::Currency);
+    EXPECT_EQ(c.Value(1).toLongLong(), 123450);
+    EXPECT_EQ(c.Value(2), QVariant(QDate(2024, 2, 29)));
+    EXPECT_EQ(c.Value(3), QVariant(true));
+    EXPECT_EQ(c.Value(4).toByteArray(), blob);
+    EXPECT_FALSE(c.Next());
+    Cursor blank = db.Query("SELECT Jmeno IS NULL FROM Lide WHERE Indx='002'");
+    ASSERT_TRUE(blank.Next());
+    EXPECT_EQ(blank.Int(0), 1) << "blank strings are stored as null";
+    Cursor cut = db.Query("SELECT length(Jmeno) FROM Lide WHERE Indx='003'");
+    ASSERT_TRUE(cut.Next());
+    EXPECT_EQ(cut.Int(0), 30) << "strings are cut to the field size";
+    EXPECT_EQ(CodeOf([&] { db.Exec("UPDATE Lide SET Jmeno = :J", {{"J", QString(31, 'y')}}); }), Code::CheckViolation);
+    Cursor range = db.Query("SELECT count(*) FROM Lide WHERE Datum BETWEEN :Od AND :Do",
+                            {{"Od", QDate(2024, 1, 1)}, {"Do", QDate(2024, 12, 31)}});
+    ASSERT_TRUE(range.Next());
+    EXPECT_EQ(range.Int(0), 1);
+}
+
+TEST_F(EngineTest, RollbackRestoresInsertedChangedAndDeletedRowsExactly)
+{
+    auto e = NewEngine();
+    Database& db = e->OpenDatabase("data", Dir("ROK.001"));
+    db.CreateTable(Persons());
+    for (int i = 0; i < 5; ++i)
+        db.InsertRow("Lide", {"Indx", "Jmeno", "Foto", "Castka"},
+                     {QString::number(i), QString("Jméno %1").arg(i), QByteArray(100 + i, char(i)), qlonglong(i * 10000)});
+    const QStringList before = Dump(db, "Lide");
+    db.StartTransaction();
+    db.InsertRow("Lide", {"Indx"}, {"9"});
+    db.UpdateRow("Lide", db.FindRow("Lide", {"1"}), {"Jmeno", "Foto"}, {"jiné", QByteArray("x")});
+    db.Exec("UPDATE Lide SET Indx = '7' WHERE Indx = '2'");
+    db.DeleteRow("Lide", db.FindRow("Lide", {"3"}));
+    db.Exec("DELETE FROM Lide WHERE Indx = '4'");
+    Cursor seen = db.Query("SELECT count(*) FROM Lide");
+    ASSERT_TRUE(seen.Next());
+    EXPECT_EQ(seen.Int(0), 4) << "the transaction sees its own rows";
+    seen.Close();
+    db.Rollback();
+    EXPECT_EQ(Dump(db, "Lide"), before);
+    db.StartTransaction();
+    db.InsertRow("Lide", {"Indx"}, {"8"});
+    db.Commit();
+    EXPECT_EQ(Dump(db, "Lide").size(), before.size() + 1);
+    Cursor undo = db.Query("SELECT count(*) FROM _vl_undo");
+    ASSERT_TRUE(undo.Next());
+    EXPECT_EQ(undo.Int(0), 0);
+}
+
+TEST_F(EngineTest, KilledChildLeavesNoTraceOfItsTransactionAndNoLock)
+{
+    const QString dir = Dir("ROK.001");
+    QStringList before;
+    {
+        auto e = NewEngine();
+        Database& db = e->OpenDatabase("data", dir);
+        db.CreateTable(Persons());
+        for (const char* k : {"001", "002", "003"})
+            db.InsertRow("Lide", {"Indx", "Jmeno", "Foto"}, {k, "původní", QByteArray("blob")});
+        before = Dump(db, "Lide");
+    }
+    auto child = StartChild("txn-kill", dir);
+    ::kill(pid_t(child->processId()), SIGKILL);
+    child->waitForFinished(5000);
+
+    auto e = NewEngine();
+    Database& db = e->OpenDatabase("data", dir);
+    EXPECT_EQ(Dump(db, "Lide"), before);
+    EXPECT_NO_THROW(db.LockRecord("Lide", db.FindRow("Lide", {"003"})));
+    for (const char* t : {"_vl_undo", "_vl_locks WHERE session <> '" , "_vl_use"}) {
+        const QString sql = QString("SELECT count(*) FROM ") + t + (QString(t).contains("WHERE") ? e->GetSession().Id() + "'" : "");
+        Cursor c = db.Query(sql);
+        ASSERT_TRUE(c.Next());
+        EXPECT_EQ(c.Int(0), 0) << qPrintable(sql);
+    }
+}
+
+TEST_F(EngineTest, RecordLockOfAnotherProcessIsRefusedAtOnceAndFreedWhenItDies)
+{
+    const QString dir = Dir("ROK.001");
+    auto e = NewEngine();
+    Database& db = e->OpenDatabase("data", dir);
+    db.CreateTable(Persons());
+    const RowId row = db.InsertRow("Lide", {"Indx"}, {"001"}).Row;
+    auto child = StartChild("lock-hold", dir, QString::number(row));
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(CodeOf([&] { db.LockRecord("Lide", row); }), Code::RecordLocked);
+    EXPECT_LT(t.elapsed(), 1000);
+    ::kill(pid_t(child->processId()), SIGKILL);
+    child->waitForFinished(5000);
+    EXPECT_NO_THROW(db.LockRecord("Lide", row));
+}
+
+TEST_F(EngineTest, RowsChangedInATransactionStayLockedUntilItEnds)
+{
+    const QString dir = Dir("ROK.001");
+    auto a = NewEngine();
+    auto b = NewEngine();
+    Database& da = a->OpenDatabase("data", dir);
+    da.CreateTable(Persons());
+    const RowId row = da.InsertRow("Lide", {"Indx"}, {"001"}).Row;
+    Database& db = b->OpenDatabase("data", dir);
+    da.StartTransaction();
+    da.LockRecord("Lide", row);
+    da.UpdateRow("Lide", row, {"Jmeno"}, {"A"});
+    da.UnlockRecord("Lide", row); // posted, but the transaction is still open
+    EXPECT_EQ(CodeOf([&] { db.LockRecord("Lide", row); }), Code::RecordLocked);
+    da.Commit();
+    EXPECT_NO_THROW(db.LockRecord("Lide", row));
+}
+
+TEST_F(EngineTest, DialogLengthTransactionBlocksNoOtherAliasNorProcess)
+{
+    const QString dir = Dir("ROK.001");
+    auto e = NewEngine();
+    Database& data = e->OpenDatabase("data", dir);
+    data.CreateTable(Persons());
+    data.StartTransaction();
+    data.InsertRow("Lide", {"Indx", "Castka"}, {"D1", qlonglong(10000)});
+    Database& data1 = e->OpenDatabase("data1", dir);
+    data1.StartTransaction();
+    data1.InsertRow("Lide", {"Indx", "Castka"}, {"L1", qlonglong(20000)});
+    data1.Commit();
+    QElapsedTimer t;
+    t.start();
+    auto child = StartChild("write", dir, "P1");
+    EXPECT_TRUE(child->waitForFinished(5000));
+    EXPECT_LT(t.elapsed(), 4000);
+    Cursor sum = data.Query("SELECT sum(Castka) FROM Lide");
+    ASSERT_TRUE(sum.Next());
+    EXPECT_EQ(sum.Int(0), 30000) << "dirty read: the transaction sees its own and the others' rows";
+    sum.Close();
+    data.Rollback();
+    QStringList keys;
+    for (Cursor c = data.Query("SELECT Indx FROM Lide ORDER BY Indx"); c.Next();)
+        keys << c.Text(0);
+    EXPECT_EQ(keys, QStringList({"L1", "P1"}));
+}
+
+TEST_F(EngineTest, FiveErrorCodesAriseFromRealStatementsAndTranslate)
+{
+    const QString dir = Dir("ROK.001");
+    auto e = NewEngine();
+    Database& db = e->OpenDatabase("data", dir);
+    db.CreateTable(Persons());
+    TableDef pay;
+    pay.Name = "Mouhr";
+    pay.Fields = {{"Doklad", FieldType::String, 10, true}, {"Indx", FieldType::String, 5, true},
+                  {"Cena", FieldType::Currency}};
+    pay.Fields[2].MinValue = 0;
+    pay.PrimaryKey = {"Doklad", "Indx"};
+    pay.Links = {{"Indx", {"Indx"}, "Lide", false}};
+    db.CreateTable(pay);
+    db.InsertRow("Lide", {"Indx"}, {"001"});
+    db.InsertRow("Mouhr", {"Doklad", "Indx"}, {"MO-24-0001", "001"});
+
+    std::vector<std::pair<int, QString>> seen;
+    const auto expect = [&](int code, const char* text, const std::function<void()>& f) {
+        try {
+            f();
+            ADD_FAILURE() << "no error for " << code;
+        } catch (const EEngineError& err) {
+            EXPECT_EQ(err.ErrorCode(), code);
+            EXPECT_EQ(TranslatedText(err), QString::fromUtf8(text));
+        }
+    };
+    expect(8454, "Komponenta BDE je již spuštěna v rámci jiné aplikace. Pro spuštění je nutné ukončit všechny ostatní "
+                 "aplikace, které využívají komponentu BDE",
+           [&] { e->Start("a.cfg"); e->Start("b.cfg"); });
+    expect(9729, "Duplicitní index", [&] { db.Exec("INSERT INTO Lide(Indx) VALUES('001')"); });
+    expect(9733, "Záznam, na který je odkazováno, neexistuje",
+           [&] { db.Exec("INSERT INTO Mouhr(Doklad, Indx) VALUES('MO-24-0002', '999')"); });
+    expect(9734, "Na záznam je odkaz. Nemohu smazat", [&] { db.Exec("DELETE FROM Lide WHERE Indx = '001'"); });
+    auto other = NewEngine();
+    Database& od = other->OpenDatabase("data", dir);
+    const int use = od.UseTable("Lide");
+    expect(10243, "Jedna z tabulek je obsazena jiným uživatelem. Pro provedení operace je nutné, aby ostatní "
+                  "uživatelé ukončily práci s aplikací",
+           [&] { db.EmptyTable("Lide"); });
+    EXPECT_EQ(CodeOf([&] { db.UseTable("Lide", true); }), Code::TableBusy);
+    od.ReleaseTable(use);
+    EXPECT_NO_THROW(db.ReleaseTable(db.UseTable("Lide", true)));
+    EXPECT_EQ(CodeOf([&] { db.Exec("UPDATE Mouhr SET Cena = -1"); }), Code::MinValue);
+    EXPECT_EQ(CodeOf([&] { db.Exec("INSERT INTO Mouhr(Indx) VALUES('001')"); }), Code::RequiredField);
+    EXPECT_EQ(CodeOf([&] { db.Query("SELECT * FROM Neni"); }), Code::TableMissing);
+
+    EEngineError stacked({{4242, "neznámá"}, {9729, "klíč"}});
+    EXPECT_EQ(TranslatedText(stacked), "Duplicitní index");
+    EXPECT_FALSE(TBDERun::TranslateError(EEngineError(4242, "neznámá")));
+}
+
+TEST_F(EngineTest, OtherAliasesInOneStatementAndSavedAnswers)
+{
+    auto e = NewEngine();
+    Database& data = e->OpenDatabase("data", Dir("ROK.002"));
+    Database& old = e->OpenDatabase("OldYear", Dir("ROK.001"));
+    Database& temp = e->OpenDatabase("Temp", Dir("Temp"));
+    data.CreateTable(Persons("KontaOzn"));
+    old.CreateTable(Persons("KontaOzn"));
+    old.InsertRow("KontaOzn", {"Indx", "Castka"}, {"001", qlonglong(50000)});
+    old.InsertRow("KontaOzn", {"Indx", "Castka"}, {"002", qlonglong(70000)});
+    TableDef sel;
+    sel.Name = "CEKontaVyb";
+    sel.Fields = {{"Indx", FieldType::String, 5}, {"Param1", FieldType::String, 25}};
+    temp.CreateTable(sel);
+    temp.InsertRow("CEKontaVyb", {"Indx"}, {"002"});
+    Cursor c = data.Query("SELECT O.Indx, O.Castka FROM :Temp:CEKontaVyb V JOIN :OldYear:\"KontaOzn.DB\" O ON O.Indx = V.Indx");
+    ASSERT_TRUE(c.Next());
+    EXPECT_EQ(c.Text(0), "002");
+    EXPECT_EQ(c.ColumnType(1), FieldType::Currency);
+    c.Close();
+    EXPECT_EQ(data.SaveQueryResult("SELECT Indx, Castka FROM :OldYear:KontaOzn WHERE Castka > :M", {{"M", 0}},
+                                   ":Temp:Transfer"), 2);
+    EXPECT_EQ(temp.GetTableDef("Transfer.DB").Fields.at(1).Type, FieldType::Currency);
+    BatchMoveSpec move;
+    move.Source = &temp;
+    move.SourceTable = "Transfer";
+    move.Dest = &data;
+    move.DestTable = "KontaOzn.DB";
+    move.Mappings = {"Indx=Indx", "Castka=Castka"};
+    EXPECT_EQ(e->BatchMove(move), 2);
+    EXPECT_EQ(Dump(data, "KontaOzn").size(), 2);
+}
+
+TEST_F(EngineTest, FailedRestructureLeavesTheTableAsItWas)
+{
+    auto e = NewEngine();
+    Database& db = e->OpenDatabase("data", Dir("ROK.001"));
+    db.CreateTable(Persons());
+    TableDef pay;
+    pay.Name = "Mouhr";
+    pay.Fields = {{"Doklad", FieldType::String, 10, true}, {"Indx", FieldType::String, 5}, {"Cena", FieldType::Currency}};
+    pay.PrimaryKey = {"Doklad", "Indx"};
+    db.CreateTable(pay);
+    db.InsertRow("Lide", {"Indx"}, {"001"});
+    db.InsertRow("Mouhr", {"Doklad", "Indx", "Cena"}, {"A", "001", qlonglong(1000000)});
+    db.InsertRow("Mouhr", {"Doklad", "Indx", "Cena"}, {"B", "999", qlonglong(5)});
+    const QStringList rows = Dump(db, "Mouhr");
+
+    TableDef withCheck = pay;
+    withCheck.Fields[2].MaxValue = qlonglong(100);
+    EXPECT_EQ(CodeOf([&] { db.Restructure(withCheck); }), Code::MaxValue);
+    TableDef withLink = pay;
+    withLink.Links = {{"Indx", {"Indx"}, "Lide", false}};
+    EXPECT_EQ(CodeOf([&] { db.Restructure(withLink); }), Code::MasterMissing);
+    EXPECT_EQ(CodeOf([&] { db.AddIndex("Mouhr", {"Cena", {"Cena"}, true, false}); }), 0);
+    db.Exec("UPDATE Mouhr SET Doklad = 'A' WHERE Doklad = 'B'");
+    EXPECT_EQ(CodeOf([&] { db.AddIndex("Mouhr", {"Doklad", {"Doklad"}, true, false}); }), Code::KeyViolation);
+    db.Exec("UPDATE Mouhr SET Doklad = 'B' WHERE Indx = '999'");
+
+    EXPECT_EQ(Dump(db, "Mouhr"), rows);
+    TableDef now = db.GetTableDef("Mouhr");
+    EXPECT_TRUE(now.Links.isEmpty());
+    EXPECT_EQ(now.Indexes.size(), 1);
+    db.StartTransaction(); // undo triggers survived the rebuilds
+    db.Exec("DELETE FROM Mouhr");
+    db.Rollback();
+    EXPECT_EQ(Dump(db, "Mouhr"), rows);
+
+    db.Exec("DELETE FROM Mouhr WHERE Indx = '999'");
+    withLink.Links[0].CascadeModify = true;
+    db.Restructure(withLink);
+    db.Exec("UPDATE Lide SET Indx = '002' WHERE Indx = '001'");
+    Cursor c = db.Query("SELECT Indx FROM Mouhr");
+    ASSERT_TRUE(c.Next());
+    EXPECT_EQ(c.Text(0), "002") << "a cascading link carries the key change over";
+}
+
+TEST_F(EngineTest, DamagedFileIsReportedAndRebuiltWithTheReadableRows)
+{
+    const QString dir = Dir("ROK.001");
+    const int rows = 3000;
+    {
+        auto e = NewEngine();
+        Database& db = e->OpenDatabase("data", dir);
+        db.CreateTable(Persons());
+        db.Exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < 3000)"
+                " INSERT INTO Lide(Indx, Jmeno, Castka) SELECT printf('%05d', i), 'Jméno ' || i, i FROM n");
+        EXPECT_TRUE(db.Verify().at(0).Level == 0);
+    }
+    QFile f(QDir(dir).filePath(TablesFileName));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    const qint64 pages = f.size() / 4096;
+    for (qint64 p : {pages / 2}) {
+        f.seek(p * 4096);
+        f.write(QByteArray(4096, char(0x5A)));
+    }
+    f.close();
+
+    auto e = NewEngine();
+    Database& db = e->OpenDatabase("data", dir);
+    const QList<TableCheck> checks = db.Verify();
+    ASSERT_EQ(checks.size(), 1);
+    EXPECT_EQ(checks[0].Level, 3);
+    const QList<RebuildResult> r = db.Rebuild();
+    ASSERT_EQ(r.size(), 1);
+    EXPECT_GT(r[0].RowsSalvaged, rows / 3);
+    EXPECT_LT(r[0].RowsSalvaged, rows);
+    const QList<TableCheck> after = db.Verify();
+    ASSERT_EQ(after.size(), 1);
+    EXPECT_EQ(after[0].Level, 0);
+    Cursor c = db.Query("SELECT count(*) FROM Lide WHERE Jmeno = 'Jméno ' || CAST(Indx AS INTEGER)");
+    ASSERT_TRUE(c.Next());
+    EXPECT_EQ(c.Int(0), r[0].RowsSalvaged) << "salvaged rows are intact";
+    c.Close();
+    EXPECT_EQ(CodeOf([&] { db.InsertRow("Lide", {"Indx"}, {"00001"}); }),
+              r[0].RowsSalvaged && db.FindRow("Lide", {"00001"}) >= 0 ? Code::KeyViolation : 0);
+    db.Snapshot(Tmp.File("copy.vldb"));
+    EXPECT_TRUE(QFile::exists(Tmp.File("copy.vldb")));
+}
+
+TEST_F(EngineTest, LockFilesAreHeldWhileInUseAndStaleOnesGo)
+{
+    const QString dir = Dir("ROK.001");
+    const QString lck = QDir(dir).filePath(DirLockName);
+    {
+        auto e = NewEngine();
+        e->OpenDatabase("data", dir);
+        EXPECT_TRUE(LockFiles::IsHeld(lck));
+        EXPECT_TRUE(LockFiles::IsHeld(QDir(dir).filePath(DirUsersLockName)));
+        EXPECT_FALSE(LockFiles::RemoveIfStale(lck));
+        EXPECT_TRUE(QFile::exists(lck));
+    }
+    QFile stale(lck);
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.close();
+    EXPECT_FALSE(LockFiles::IsHeld(lck));
+    EXPECT_TRUE(LockFiles::RemoveIfStale(lck));
+}
+
+TEST_F(EngineTest, PrivateDirectoryChoice)
+{
+    const QString temp = Dir("tmp");
+    const auto stale = [&](int i) {
+        QDir().mkpath(temp + QString("/VL%1").arg(i));
+        QFile f(temp + QString("/VL%1/").arg(i) + PrivateLockName);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    };
+    stale(0);
+    stale(1);
+    EXPECT_TRUE(TBDERun::ChoosePrivateDir(temp).endsWith("VL2"));
+    for (int i = 2; i < 5; ++i)
+        stale(i);
+    EXPECT_TRUE(TBDERun::ChoosePrivateDir(temp).endsWith("VL0")) << "stale locks of VL0 are removed";
+    EXPECT_FALSE(QFile::exists(temp + "/VL0/" + PrivateLockName));
+    std::vector<std::unique_ptr<Engine>> running;
+    for (int i = 0; i < 5; ++i) {
+        running.push_back(std::make_unique<Engine>());
+        running.back()->GetSession().SetNetDir(NetDir());
+        running.back()->GetSession().SetPrivateDir(temp + QString("/VL%1").arg(i));
+        running.back()->GetSession().Open();
+    }
+    EXPECT_TRUE(TBDERun::ChoosePrivateDir(temp).endsWith("VL0"));
+    EXPECT_TRUE(QFile::exists(temp + "/VL3/" + PrivateLockName)) << "held locks stay";
+}
+
+TEST_F(EngineTest, EngineStarterStartsWithTheConfiguredPassword)
+{
+    const QString prog = Dir("prog");
+    {
+        QFile cfg(prog + "/Volarion.cfg");
+        ASSERT_TRUE(cfg.open(QIODevice::WriteOnly));
+        cfg.write("[Session]\nTablePassword=heslo-z-konfigurace\n");
+    }
+    {
+        auto e = NewEngine();
+        Database& db = e->OpenDatabase("Support", Dir("Podpora"));
+        db.CreateTable(Persons("Uzivatele"));
+        db.ProtectTable("Uzivatele", "heslo-z-konfigurace");
+        EXPECT_EQ(CodeOf([&] { db.UseTable("Uzivatele"); }), Code::AccessDenied);
+    }
+    TBDERun run(prog);
+    run.SetPrivateDir(Dir("VL0"));
+    run.SetNetDir(NetDir());
+    run.Start();
+    EXPECT_EQ(run.EngineVersion(), "1.00");
+    EXPECT_TRUE(Engine::Default().DriverParams().contains("LEVEL=7"));
+    Database& db = Engine::Default().OpenDatabase("Support", Tmp.File("Podpora"));
+    EXPECT_NO_THROW(db.ReleaseTable(db.UseTable("Uzivatele")));
+    run.Stop();
+    EXPECT_FALSE(Engine::Default().GetSession().IsOpen());
+    Engine::Default().RemoveDatabase("Support");
+}
