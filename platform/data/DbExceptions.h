@@ -1,24 +1,7 @@
 #pragma once
 // Exceptions of the data layer. Every error the program raises derives from Exception;
 // EAbort ends an operation without a message.
-#include <QByteArray>
-#include <QString>
-#include <exception>
-
-class Exception : public std::exception {
-public:
-    explicit Exception(const QString& message) : Msg(message), Utf8(message.toUtf8()) {}
-    const QString& Message() const { return Msg; }
-    const char* what() const noexcept override { return Utf8.constData(); }
-private:
-    QString Msg;
-    QByteArray Utf8;
-};
-
-class EAbort : public Exception {
-public:
-    EAbort() : Exception(QStringLiteral("Operation aborted")) {}
-};
+#include "platform/Exception.h"
 
 class EDatabaseError : public Exception {
 public:

@@ -20,6 +20,8 @@ public:
     QDateTime ReadDate(const QString& n, const QDateTime& d) override { return Values.contains(n) ? Values[n].toDateTime() : d; }
     void WriteInteger(const QString& n, int v) override { CheckOpen(); Values[n] = v; }
     void WriteString(const QString& n, const QString& v) override { CheckOpen(); Values[n] = v; }
+    void ReadComponent(const QString&, QObject*) override {}
+    void Open(bool) override { SetOpened(true); }
 };
 
 class CopyFixture : public ::testing::Test {
