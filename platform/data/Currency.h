@@ -49,4 +49,5 @@ private:
 // Integer division rounded to nearest, ties to even (den != 0).
 int64_t DivRoundEven(__int128 num, __int128 den);
 
+Q_DECLARE_TYPEINFO(Currency, Q_PRIMITIVE_TYPE);
 Q_DECLARE_METATYPE(Currency)

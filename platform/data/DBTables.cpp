@@ -71,10 +71,8 @@ void TDBDataSet::LoadRows(engine::Cursor& c, int firstColumn, bool withRowId)
     const int currencyType = qMetaTypeId<Currency>();
     Q_UNUSED(currencyType);
     while (c.Next()) {
-        TRecord r;
-        r.Serial = NewSerial();
+        TRecord r = MakeRecord();
         r.Id = withRowId ? c.Int(0) : -1;
-        r.Values.resize(size_t(n));
         for (int i = 0; i < n; ++i) {
             const int col = firstColumn + i;
             if (c.IsNull(col))

@@ -142,7 +142,7 @@ QVariant TDataSet::FieldValues(const QString& names) const
 
 // ---------------------------------------------------------------- buffers
 
-const std::vector<QVariant>* TDataSet::ActiveValues() const
+const TValues* TDataSet::ActiveValues() const
 {
     if (TempValues)
         return TempValues;
@@ -155,7 +155,7 @@ const std::vector<QVariant>* TDataSet::ActiveValues() const
     return nullptr;
 }
 
-std::vector<QVariant>* TDataSet::ActiveCalc()
+TValues* TDataSet::ActiveCalc()
 {
     return TempCalc ? TempCalc : &CurCalc;
 }
@@ -163,10 +163,10 @@ std::vector<QVariant>* TDataSet::ActiveCalc()
 const QVariant& TDataSet::FieldData(const TField& f) const
 {
     if (f.Kind == fkData) {
-        const std::vector<QVariant>* b = ActiveValues();
+        const TValues* b = ActiveValues();
         return b && size_t(f.Slot) < b->size() ? (*b)[size_t(f.Slot)] : NullValue;
     }
-    const std::vector<QVariant>* c = TempCalc ? TempCalc : &CurCalc;
+    const TValues* c = TempCalc ? TempCalc : &CurCalc;
     return size_t(f.Slot) < c->size() ? (*c)[size_t(f.Slot)] : NullValue;
 }
 
@@ -174,7 +174,7 @@ void TDataSet::SetFieldData(TField& f, const QVariant& value)
 {
     if (f.Kind != fkData) {
         if (FState == dsCalcFields) {
-            std::vector<QVariant>* c = ActiveCalc();
+            TValues* c = ActiveCalc();
             if (c->size() < size_t(CalcCount)) c->resize(size_t(CalcCount));
             (*c)[size_t(f.Slot)] = value;
             return;
@@ -213,13 +213,13 @@ void TDataSet::SetFieldData(TField& f, const QVariant& value)
     DataEvent(deFieldChange, &f);
 }
 
-void TDataSet::CalculateFields(const std::vector<QVariant>* values, std::vector<QVariant>& calc)
+void TDataSet::CalculateFields(const TValues* values, TValues& calc)
 {
     if (CalcCount == 0)
         return;
     calc.assign(size_t(CalcCount), QVariant());
-    Restore<const std::vector<QVariant>*> rv(TempValues);
-    Restore<std::vector<QVariant>*> rc(TempCalc);
+    Restore<const TValues*> rv(TempValues);
+    Restore<TValues*> rc(TempCalc);
     Restore<TDataSetState> rs(FState);
     TempValues = values;
     TempCalc = &calc;
@@ -241,9 +241,9 @@ void TDataSet::CalcCurrent()
 {
     if (CalcCount == 0)
         return;
-    const std::vector<QVariant>* v = ActiveValues();
+    const TValues* v = ActiveValues();
     if (!v) { CurCalc.assign(size_t(CalcCount), QVariant()); return; }
-    std::vector<QVariant> calc;
+    TValues calc;
     CalculateFields(v, calc);
     CurCalc = std::move(calc);
 }
@@ -256,7 +256,7 @@ TDataSet::RowScope::RowScope(TDataSet& ds, int viewRow)
         return; // the row being edited shows its buffer
     if (viewRow < 0 || size_t(viewRow) >= ds.View.size())
         return;
-    const std::vector<QVariant>* values = &ds.Rows[size_t(ds.View[size_t(viewRow)])].Values;
+    const TValues* values = &ds.Rows[size_t(ds.View[size_t(viewRow)])].Values;
     if (ds.CalcCount > 0) {
         if (viewRow == ds.Cur && ds.FState == dsBrowse) {
             ds.TempValues = values;
@@ -283,9 +283,9 @@ void TDataSet::RebuildView()
     View.clear();
     View.reserve(Rows.size());
     const bool filtering = FFiltered && (FilterExpr || OnFilterRecord);
-    Restore<const std::vector<QVariant>*> rv(TempValues);
-    Restore<std::vector<QVariant>*> rc(TempCalc);
-    std::vector<QVariant> calc;
+    Restore<const TValues*> rv(TempValues);
+    Restore<TValues*> rc(TempCalc);
+    TValues calc;
     for (size_t i = 0; i < Rows.size(); ++i) {
         const TRecord& r = Rows[i];
         if (!InScope(r))
@@ -406,6 +406,8 @@ void TDataSet::Close()
     DataEvent(deUpdateState);
     InternalClose();
     Rows.clear();
+    Rows.shrink_to_fit();
+    Pool.release();
     View.clear();
     EditBuf.clear();
     CurCalc.clear();
@@ -779,7 +781,7 @@ int TDataSet::LocateRow(const QList<TField*>& fields, const QVariantList& values
     for (int pos = 0; pos < int(View.size()); ++pos) {
         const TRecord& r = Rows[size_t(View[size_t(pos)])];
         bool all = true;
-        std::vector<QVariant> calc;
+        TValues calc;
         bool calcDone = false;
         for (int k = 0; k < fields.size() && all; ++k) {
             const TField* f = fields[k];

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <functional>
 #include <memory>
+#include <memory_resource>
 #include <vector>
 
 class TDataSource;
@@ -26,8 +27,11 @@ using TLocateOptions = int;
 enum TFilterOption { foCaseInsensitive = 1, foNoPartialCompare = 2 };
 using TFilterOptions = int;
 
+// Values of one row; rows of a loaded store come from the data set's pool.
+using TValues = std::pmr::vector<QVariant>;
+
 struct TRecord {
-    std::vector<QVariant> Values; // one per data field, in field order
+    TValues Values; // one per data field, in field order
     int64_t Id = -1;              // the store's row id
     uint64_t Serial = 0;          // identity while loaded
 };
@@ -137,10 +141,10 @@ public:
         RowScope& operator=(const RowScope&) = delete;
     private:
         TDataSet& Ds;
-        const std::vector<QVariant>* SavedValues;
-        std::vector<QVariant>* SavedCalc;
+        const TValues* SavedValues;
+        TValues* SavedCalc;
         TDataSetState SavedState;
-        std::vector<QVariant> Calc;
+        TValues Calc;
     };
     int ActiveRow() const { return Cur; }
     // The view row shown for the row being inserted (grids show the pending row there).
@@ -169,7 +173,7 @@ protected:
     virtual void InternalCancel(const TRecord* current) { Q_UNUSED(current); }
     // After post: the record stays locked no more.
     virtual void InternalAfterPost(const TRecord& record) { Q_UNUSED(record); }
-    virtual void InternalInitRecord(std::vector<QVariant>& values) { Q_UNUSED(values); }
+    virtual void InternalInitRecord(TValues& values) { Q_UNUSED(values); }
     virtual TBookmark BookmarkOf(const TRecord& record) const;
     // Sorted stores place rows by CompareRecords; unsorted ones keep insert position.
     virtual bool IsOrdered() const { return false; }
@@ -200,7 +204,7 @@ protected:
     TField& AddDynamicField(TFieldType type, const QString& name, int size, bool required);
     std::vector<TRecord>& Records() { return Rows; }
     const std::vector<TRecord>& Records() const { return Rows; }
-    TRecord MakeRecord() { TRecord r; r.Values.resize(DataFields.size()); r.Serial = ++NextSerial; return r; }
+    TRecord MakeRecord() { TRecord r{TValues(DataFields.size(), TValues::allocator_type(&Pool))}; r.Serial = ++NextSerial; return r; }
     uint64_t NewSerial() { return ++NextSerial; }
     const TRecord* CurrentRecord() const { return Cur >= 0 ? &Rows[size_t(View[size_t(Cur)])] : nullptr; }
     // Rebuilds the view after the store changed; keeps the position on the bookmark.
@@ -209,7 +213,7 @@ protected:
     void SortRecords();
     bool RecordInView(const TRecord& rec);
     void SetState(TDataSetState state);
-    std::vector<QVariant>& EditBuffer() { return EditBuf; }
+    TValues& EditBuffer() { return EditBuf; }
     int ViewIndex(int pos) const { return View[size_t(pos)]; }
     static int SlotOf(const TField& f) { return f.Slot; }
 
@@ -217,11 +221,11 @@ private:
     friend class RowScope;
     void BeginInsertAppend(bool append);
     void CalcCurrent();
-    void CalculateFields(const std::vector<QVariant>* values, std::vector<QVariant>& calc);
+    void CalculateFields(const TValues* values, TValues& calc);
     void RebuildView();
     void PositionOn(size_t rowIndex, int fallbackCur);
-    const std::vector<QVariant>* ActiveValues() const;
-    std::vector<QVariant>* ActiveCalc();
+    const TValues* ActiveValues() const;
+    TValues* ActiveCalc();
     void CheckRequiredFields();
     void IndexField(TField& f);
     int FindRowIndex(const TBookmark& bm) const;
@@ -238,6 +242,7 @@ private:
     bool Dynamic = false;
 
     TDataSetState FState = dsInactive;
+    std::pmr::unsynchronized_pool_resource Pool;
     std::vector<TRecord> Rows;
     std::vector<int> View;      // indexes into Rows, in order, in scope and accepted
     int Cur = -1;               // position in View
@@ -246,13 +251,13 @@ private:
     bool ReadOnlyFlag = false;
     uint64_t NextSerial = 0;
 
-    std::vector<QVariant> EditBuf;
+    TValues EditBuf;
     TRecord EditRecord;         // the row being edited (its Id and Serial)
     int InsertCur = -1;
     bool InsertAppend = false;
-    std::vector<QVariant> CurCalc;
-    const std::vector<QVariant>* TempValues = nullptr;
-    std::vector<QVariant>* TempCalc = nullptr;
+    TValues CurCalc;
+    const TValues* TempValues = nullptr;
+    TValues* TempCalc = nullptr;
 
     QString FilterText;
     bool FFiltered = false;

@@ -1,7 +1,7 @@
 #include "platform/data/Fields.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/DbExceptions.h"
-#include <QRegularExpression>
+#include <QHash>
 #include <cmath>
 
 TFormatSettings& FormatSettings()
@@ -32,52 +32,126 @@ bool ParseNumberText(QString s, double& out)
     return ok;
 }
 
-// Plain "-123.4500" -> digits laid out by a format such as "#,##0.00 Kč".
-QString FormatNumberText(const QString& format, const QString& plain, int maxDecimalsAvailable)
-{
-    Q_UNUSED(maxDecimalsAvailable);
-    const QString f = format.section(';', 0, 0);
-    static const QRegularExpression digit(QStringLiteral("[0#]"));
-    const int first = f.indexOf(digit);
-    const int last = f.lastIndexOf(digit);
-    if (first < 0)
-        return f;
-    auto literal = [](QString t) { t.remove('"'); t.remove('\''); return t; };
-    const QString prefix = literal(f.left(first));
-    const QString suffix = literal(f.mid(last + 1));
-    const QString core = f.mid(first, last - first + 1);
-    const bool group = core.contains(',');
-    const int dot = core.indexOf('.');
-    const QString intPart = dot < 0 ? core : core.left(dot);
-    const QString decPart = dot < 0 ? QString() : core.mid(dot + 1);
-    const int minInt = int(intPart.count('0'));
-    const int minDec = int(decPart.count('0'));
-    const int maxDec = int(decPart.count('0') + decPart.count('#'));
+// A number format such as "#,##0.00 Kč", parsed once.
+struct NumFormat {
+    QString Prefix, Suffix;
+    bool Group = false;
+    int MinInt = 0, MinDec = 0, MaxDec = 0;
+    bool Valid = false;
+};
 
-    bool negative = plain.startsWith('-');
-    QString p = negative ? plain.mid(1) : plain;
-    // Round to maxDec decimals, half away from zero (as number formats do).
-    double v = p.toDouble();
-    QString rounded = QString::number(v, 'f', maxDec);
-    QString whole = rounded.section('.', 0, 0);
-    QString frac = maxDec > 0 ? rounded.section('.', 1, 1) : QString();
-    while (frac.size() > minDec && frac.endsWith('0'))
+const NumFormat& ParsedFormat(const QString& format)
+{
+    static QHash<QString, NumFormat> cache;
+    auto it = cache.constFind(format);
+    if (it != cache.constEnd())
+        return *it;
+    NumFormat nf;
+    const QString f = format.section(';', 0, 0);
+    qsizetype first = -1, last = -1;
+    for (qsizetype i = 0; i < f.size(); ++i)
+        if (f[i] == '0' || f[i] == '#') { if (first < 0) first = i; last = i; }
+    auto literal = [](QString t) { t.remove('"'); t.remove('\''); return t; };
+    if (first >= 0) {
+        nf.Valid = true;
+        nf.Prefix = literal(f.left(first));
+        nf.Suffix = literal(f.mid(last + 1));
+        const QString core = f.mid(first, last - first + 1);
+        nf.Group = core.contains(',');
+        const qsizetype dot = core.indexOf('.');
+        const QString intPart = dot < 0 ? core : core.left(dot);
+        const QString decPart = dot < 0 ? QString() : core.mid(dot + 1);
+        nf.MinInt = int(intPart.count('0'));
+        nf.MinDec = int(decPart.count('0'));
+        nf.MaxDec = int(decPart.count('0') + decPart.count('#'));
+    } else {
+        nf.Prefix = f;
+    }
+    return *cache.insert(format, nf);
+}
+
+// "-1234.50" (already rounded to the format's decimals) laid out by the format.
+QString ApplyNumberFormat(const NumFormat& nf, const QString& plain)
+{
+    if (!nf.Valid)
+        return nf.Prefix;
+    const bool negative = plain.startsWith('-');
+    const qsizetype dot = plain.indexOf('.');
+    const qsizetype b = negative ? 1 : 0;
+    QString whole = plain.mid(b, (dot < 0 ? plain.size() : dot) - b);
+    QString frac = dot < 0 ? QString() : plain.mid(dot + 1);
+    while (frac.size() > nf.MinDec && frac.endsWith('0'))
         frac.chop(1);
-    if (whole == QLatin1String("0") && minInt == 0)
+    if (whole == QLatin1String("0") && nf.MinInt == 0)
         whole.clear();
-    while (whole.size() < minInt)
+    while (whole.size() < nf.MinInt)
         whole.prepend('0');
-    if (group) {
+    if (nf.Group) {
         const QChar sep = FormatSettings().ThousandSeparator;
-        for (int i = int(whole.size()) - 3; i > 0; i -= 3)
+        for (qsizetype i = whole.size() - 3; i > 0; i -= 3)
             whole.insert(i, sep);
     }
-    QString out = whole;
-    if (!frac.isEmpty())
-        out += FormatSettings().DecimalSeparator + frac;
-    if (negative && (v != 0.0))
-        out.prepend('-');
-    return prefix + out + suffix;
+    QString out;
+    out.reserve(nf.Prefix.size() + whole.size() + frac.size() + nf.Suffix.size() + 2);
+    out += nf.Prefix;
+    bool nonZero = false;
+    for (QChar c : plain) if (c >= '1' && c <= '9') { nonZero = true; break; }
+    if (negative && nonZero) out += '-';
+    out += whole;
+    if (!frac.isEmpty()) { out += FormatSettings().DecimalSeparator; out += frac; }
+    out += nf.Suffix;
+    return out;
+}
+
+QString FormatDouble(const QString& format, double v)
+{
+    const NumFormat& nf = ParsedFormat(format);
+    return ApplyNumberFormat(nf, QString::number(v, 'f', nf.MaxDec));
+}
+
+QString FormatCurrency(const QString& format, Currency c)
+{
+    const NumFormat& nf = ParsedFormat(format);
+    const int decimals = std::min(nf.MaxDec, 4);
+    if (!nf.Valid || nf.MinDec != decimals || nf.MinInt > 1 || decimals == 0)
+        return ApplyNumberFormat(nf, c.ToString(decimals));
+    // The common money layout, written straight from the raw amount.
+    int64_t scale = 1;
+    for (int i = decimals; i < 4; ++i) scale *= 10;
+    int64_t v = c.RoundToStep(scale).ToRaw() / scale;
+    const bool negative = v < 0;
+    uint64_t u = negative ? uint64_t(-v) : uint64_t(v);
+    char16_t buf[48];
+    int pos = 48;
+    for (int i = 0; i < decimals; ++i) { buf[--pos] = char16_t('0' + u % 10); u /= 10; }
+    buf[--pos] = char16_t(FormatSettings().DecimalSeparator.unicode());
+    const char16_t sep = char16_t(FormatSettings().ThousandSeparator.unicode());
+    int digits = 0;
+    do {
+        if (nf.Group && digits > 0 && digits % 3 == 0) buf[--pos] = sep;
+        buf[--pos] = char16_t('0' + u % 10);
+        u /= 10;
+        ++digits;
+    } while (u > 0);
+    if (negative) buf[--pos] = u'-';
+    QString out;
+    out.reserve(nf.Prefix.size() + (48 - pos) + nf.Suffix.size());
+    out += nf.Prefix;
+    out.append(QStringView(buf + pos, 48 - pos));
+    out += nf.Suffix;
+    return out;
+}
+
+QString FormatDate(const QDate& d, const QString& qtFormat)
+{
+    if (qtFormat == QLatin1String("dd.MM.yyyy") && d.isValid() && d.year() > 0 && d.year() < 10000) {
+        int y = 0, m = 0, day = 0;
+        d.getDate(&y, &m, &day);
+        const char buf[] = {char('0' + day / 10), char('0' + day % 10), '.', char('0' + m / 10), char('0' + m % 10), '.',
+                            char('0' + y / 1000), char('0' + y / 100 % 10), char('0' + y / 10 % 10), char('0' + y % 10)};
+        return QString::fromLatin1(buf, 10);
+    }
+    return d.toString(qtFormat);
 }
 
 // Date formats as module code writes them ("dd.mm.yyyy hh:nn") in Qt's letters.
@@ -303,26 +377,25 @@ QString TField::FormatValue(const QVariant& v, bool display) const
     switch (Type) {
     case TFieldType::String: case TFieldType::Memo: return v.toString();
     case TFieldType::SmallInt: case TFieldType::Integer: case TFieldType::AutoInc:
-        return fmt.isEmpty() ? QString::number(v.toLongLong()) : FormatNumberText(fmt, QString::number(v.toLongLong()), 0);
+        return fmt.isEmpty() ? QString::number(v.toLongLong()) : FormatDouble(fmt, double(v.toLongLong()));
     case TFieldType::Float: case TFieldType::Bcd: {
-        const QString plain = PlainNumber(v.toDouble());
-        if (!fmt.isEmpty()) return FormatNumberText(fmt, plain, 15);
-        return QString(plain).replace('.', dec);
+        if (!fmt.isEmpty()) return FormatDouble(fmt, v.toDouble());
+        return PlainNumber(v.toDouble()).replace('.', dec);
     }
     case TFieldType::Currency: {
         const Currency c = v.value<Currency>();
-        if (!fmt.isEmpty()) return FormatNumberText(fmt, c.ToString(4), 4);
-        if (display) return FormatNumberText(QStringLiteral("#,##0.00"), c.ToString(4), 4);
+        if (!fmt.isEmpty()) return FormatCurrency(fmt, c);
+        if (display) { static const QString money = QStringLiteral("#,##0.00"); return FormatCurrency(money, c); }
         return CurrencyPlain(c).replace('.', dec);
     }
     case TFieldType::Date:
-        return v.toDate().toString(fmt.isEmpty() ? FormatSettings().ShortDateFormat : QtDateFormat(fmt));
+        return FormatDate(v.toDate(), fmt.isEmpty() ? FormatSettings().ShortDateFormat : QtDateFormat(fmt));
     case TFieldType::Time:
         return v.toTime().toString(fmt.isEmpty() ? FormatSettings().LongTimeFormat : QtDateFormat(fmt));
     case TFieldType::DateTime: {
         const QDateTime dt = v.toDateTime();
         if (!fmt.isEmpty()) return dt.toString(QtDateFormat(fmt));
-        QString s = dt.date().toString(FormatSettings().ShortDateFormat);
+        QString s = FormatDate(dt.date(), FormatSettings().ShortDateFormat);
         if (dt.time() != QTime(0, 0))
             s += ' ' + dt.time().toString(FormatSettings().LongTimeFormat);
         return s;

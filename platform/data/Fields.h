@@ -3,6 +3,8 @@
 // properties and the field events.
 #include "platform/data/Currency.h"
 #include "platform/engine/TableDef.h"
+#include <QDateTime>
+#include <QStringList>
 #include <QVariant>
 #include <functional>
 

@@ -26,13 +26,13 @@ public:
 
 class CopyFixture : public ::testing::Test {
 protected:
+    std::vector<std::string> Log; // first: events still fire while the fixture is torn down
     vltest::TempDir Dir;
     engine::Engine Eng;
     TTableCopy Master{nullptr, "T_Master", "Kniha.DB"};
     TTableCopy Detail{nullptr, "T_Detail", "Plkn.DB"};
     TTable Codes{nullptr, "T_Kody", "Kody.DB"};
     TDataSource DsMaster{nullptr, &Master};
-    std::vector<std::string> Log;
 
     void SetUp() override
     {

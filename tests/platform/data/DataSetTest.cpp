@@ -247,6 +247,13 @@ TEST(CurrencyField, SumsAreExact)
     EXPECT_EQ(ds.FieldByName("Cena").AsCurrency().ToRaw(), 0);
     ds.FieldByName("Cena").SetAsString("0,00015");
     EXPECT_EQ(ds.FieldByName("Cena").AsCurrency().ToRaw(), 2);
+    const QString nb(QChar(0x00A0));
+    struct Case { const char* In; QString Shown; };
+    for (const Case& c : {Case{"-1234,565", "-1" + nb + "234,56"}, {"1234567,575", "1" + nb + "234" + nb + "567,58"},
+                          {"-0,004", "0,00"}, {"0", "0,00"}}) {
+        ds.FieldByName("Cena").SetAsString(c.In);
+        EXPECT_EQ(ds.FieldByName("Cena").DisplayText(), c.Shown) << c.In;
+    }
 }
 
 TEST_F(MemFixture, CalculatedAndLookupFields)

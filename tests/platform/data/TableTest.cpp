@@ -10,13 +10,13 @@ namespace {
 
 class TableFixture : public ::testing::Test {
 protected:
+    std::vector<std::string> Log; // first: events still fire while the fixture is torn down
     vltest::TempDir Dir;
     engine::Engine Eng;
     TTable Doklady{nullptr, "T_Master", "Doklady.DB"};
     TTable Polozky{nullptr, "T_Detail", "Polozky.DB"};
     TTable Kody{nullptr, "T_Kody", "Kody.DB"};
     TDataSource DsMaster{nullptr, &Doklady};
-    std::vector<std::string> Log;
 
     void SetUp() override
     {
