@@ -68,28 +68,29 @@ void TDBDataSet::LoadRows(engine::Cursor& c, int firstColumn, bool withRowId)
         types[size_t(i)] = DataField(i)->DataType();
         same[size_t(i)] = c.ColumnType(firstColumn + i) == types[size_t(i)];
     }
-    const int currencyType = qMetaTypeId<Currency>();
-    Q_UNUSED(currencyType);
     while (c.Next()) {
-        TRecord r = MakeRecord();
+        TRecord r{NewValues()};
+        r.Serial = NewSerial();
         r.Id = withRowId ? c.Int(0) : -1;
+        r.Values.reserve(size_t(n));
         for (int i = 0; i < n; ++i) {
             const int col = firstColumn + i;
-            if (c.IsNull(col))
+            if (c.IsNull(col)) {
+                r.Values.emplace_back();
                 continue;
-            QVariant& out = r.Values[size_t(i)];
+            }
             switch (types[size_t(i)]) {
             case TFieldType::Currency:
-                out = QVariant::fromValue(Currency::FromRaw(c.Int(col)));
+                r.Values.emplace_back(QVariant::fromValue(Currency::FromRaw(c.Int(col))));
                 break;
             case TFieldType::String: case TFieldType::Memo:
-                out = c.Text(col);
+                r.Values.emplace_back(c.Text(col));
                 break;
             case TFieldType::SmallInt: case TFieldType::Integer: case TFieldType::AutoInc:
-                out = qint64(c.Int(col));
+                r.Values.emplace_back(qint64(c.Int(col)));
                 break;
             default:
-                out = same[size_t(i)] ? c.Value(col) : DataField(i)->Convert(c.Value(col));
+                r.Values.emplace_back(same[size_t(i)] ? c.Value(col) : DataField(i)->Convert(c.Value(col)));
             }
         }
         rows.push_back(std::move(r));
@@ -251,7 +252,7 @@ void TTable::InternalEdit(TRecord& current)
     if (fresh.empty()) {
         db.UnlockRecord(Def.Name, current.Id);
         Locked = -1;
-        throw engine::EEngineError(8708 /* record deleted meanwhile */, QStringLiteral("Record/Key deleted."));
+        throw engine::EEngineError(engine::Code::RecordDeleted, QStringLiteral("Record/Key deleted."));
     }
     current.Values = std::move(fresh.front().Values);
 }

@@ -3,6 +3,10 @@
 #include "platform/data/DbExceptions.h"
 #include "platform/data/Filter.h"
 #include <algorithm>
+#include <cstdlib>
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 #include <numeric>
 
 namespace {
@@ -16,7 +20,35 @@ template <class T> struct Restore {
 };
 } // namespace
 
-TDataSet::TDataSet(QObject* owner, const QString& name) : QObject(owner)
+namespace {
+// Large blocks for the row pool, on huge pages where the system offers them: a list of
+// tens of thousands of rows then costs few page faults.
+class TBlockResource : public std::pmr::memory_resource {
+    static constexpr size_t Huge = size_t(2) << 20;
+    void* do_allocate(size_t bytes, size_t align) override
+    {
+        if (bytes < Huge)
+            return std::pmr::new_delete_resource()->allocate(bytes, align);
+        const size_t size = (bytes + Huge - 1) / Huge * Huge;
+        void* p = std::aligned_alloc(Huge, size);
+        if (!p) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+        madvise(p, size, MADV_HUGEPAGE);
+#endif
+        return p;
+    }
+    void do_deallocate(void* p, size_t bytes, size_t align) override
+    {
+        if (bytes < Huge) std::pmr::new_delete_resource()->deallocate(p, bytes, align);
+        else std::free(p);
+    }
+    bool do_is_equal(const std::pmr::memory_resource& o) const noexcept override { return this == &o; }
+};
+} // namespace
+
+TDataSet::TDataSet(QObject* owner, const QString& name)
+    : QObject(owner), PoolUpstream(std::make_unique<TBlockResource>()),
+      Pool(std::pmr::pool_options{0, 4096}, PoolUpstream.get())
 {
     if (!name.isEmpty())
         setObjectName(name);

@@ -206,6 +206,8 @@ protected:
     const std::vector<TRecord>& Records() const { return Rows; }
     TRecord MakeRecord() { TRecord r{TValues(DataFields.size(), TValues::allocator_type(&Pool))}; r.Serial = ++NextSerial; return r; }
     uint64_t NewSerial() { return ++NextSerial; }
+    // An empty value list from the row pool.
+    TValues NewValues() { return TValues(TValues::allocator_type(&Pool)); }
     const TRecord* CurrentRecord() const { return Cur >= 0 ? &Rows[size_t(View[size_t(Cur)])] : nullptr; }
     // Rebuilds the view after the store changed; keeps the position on the bookmark.
     void Resync(const TBookmark& keep = {});
@@ -242,6 +244,7 @@ private:
     bool Dynamic = false;
 
     TDataSetState FState = dsInactive;
+    std::unique_ptr<std::pmr::memory_resource> PoolUpstream;
     std::pmr::unsynchronized_pool_resource Pool;
     std::vector<TRecord> Rows;
     std::vector<int> View;      // indexes into Rows, in order, in scope and accepted

@@ -207,6 +207,19 @@ TEST_F(TableFixture, RecordLockAndExclusiveOpenAgainstAnotherSession)
     t2.Edit(); // the lock is gone and the row is read anew
     EXPECT_EQ(t2.FieldByName("Castka").AsCurrency(), Currency::FromInt(5));
     t2.Cancel();
+    // a row deleted at the other workstation cannot be edited here
+    t2.Last();
+    t2.Delete();
+    Doklady.Last();
+    try {
+        Doklady.Edit();
+        FAIL();
+    } catch (const engine::EEngineError& e) {
+        EXPECT_EQ(e.ErrorCode(), engine::Code::RecordDeleted);
+    }
+    EXPECT_EQ(Doklady.State(), dsBrowse);
+    Doklady.Refresh();
+    EXPECT_EQ(Doklady.RecordCount(), 2);
     TTable ex(nullptr, "EX", "Doklady.DB");
     ex.SetEngine(&other);
     ex.SetDatabaseName("data");
