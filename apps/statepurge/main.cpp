@@ -1,8 +1,52 @@
+#include "core/Prompter.h"
+#include "framework/TaskManager_DM.h"
+#include "platform/engine/Engine.h"
+#include "tools/statepurge/StatePurge_DM.h"
 #include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <cstdio>
+
+namespace {
+
+// Smoke runs show no message box: the texts go to the error output.
+class TStderrPrompter : public IPrompter {
+public:
+    void Message(TMsgKind, const QString& text) override { std::fprintf(stderr, "%s\n", qPrintable(text)); }
+    bool AskYesNo(const QString& text) override
+    {
+        Message(TMsgKind::Information, text);
+        return false;
+    }
+};
+
+// A workstation folder with the settings tables, for a smoke run.
+bool PrepareSmokeFolder(const QString& dir)
+{
+    if (!QDir().mkpath(QDir(dir).filePath("Priv")) || !QDir().mkpath(QDir(dir).filePath("Nastaveni")))
+        return false;
+    engine::Engine e;
+    e.GetSession().SetNetDir(QDir(dir).filePath("Net"));
+    CreateTaskManagerTables(e.OpenDatabase("ClientSettings", QDir(dir).filePath("Nastaveni")));
+    return true;
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName("StatePurge");
-    return 0;
+    QString programDir = QCoreApplication::applicationDirPath();
+    TStderrPrompter quiet;
+    QTemporaryDir smoke;
+    if (qEnvironmentVariableIsSet("VOLARION_SMOKE")) {
+        SetPrompter(&quiet);
+        if (!smoke.isValid() || !PrepareSmokeFolder(smoke.path()))
+            return 1;
+        programDir = smoke.path();
+    }
+    const int rc = StatePurgeRun(programDir);
+    SetPrompter(nullptr);
+    return rc;
 }

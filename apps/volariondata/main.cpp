@@ -1,0 +1,47 @@
+// VolarionData [--demo] DIR [--password PASSWORD] [--organisation NAME]
+// Creates a new data directory and prepares this program folder's workstation for it.
+#include "framework/NewDataSet.h"
+#include "platform/Exception.h"
+#include <QCoreApplication>
+#include <QDir>
+#include <cstdio>
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName("VolarionData");
+    QCoreApplication::setOrganizationName("Velmora");
+    QString dir, password, organisation;
+    const QStringList args = QCoreApplication::arguments().mid(1);
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (a == "--password" && i + 1 < args.size())
+            password = args[++i];
+        else if ((a == "--organisation" || a == "--organization") && i + 1 < args.size())
+            organisation = args[++i];
+        else if (a == "--demo" && i + 1 < args.size())
+            dir = args[++i];
+        else if (!a.startsWith("--") && dir.isEmpty())
+            dir = a;
+        else
+            dir.clear(), i = int(args.size());
+    }
+    if (dir.isEmpty()) {
+        std::fprintf(stderr, "Použití: VolarionData [--demo] ADRESÁŘ [--password HESLO] [--organisation NÁZEV]\n");
+        return 2;
+    }
+    if (organisation.isEmpty())
+        organisation = QStringLiteral("Aeroklub");
+    try {
+        const QString absolute = QDir(dir).absolutePath();
+        const QString used = CreateDataDirectory(absolute, password);
+        PrepareWorkstation(QCoreApplication::applicationDirPath(), absolute, organisation);
+        std::printf("Datový adresář %s byl vytvořen.\n", qPrintable(QDir::toNativeSeparators(absolute)));
+        if (password.isEmpty())
+            std::printf("Heslo správce (uživatel 1): %s\n", qPrintable(used));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", qPrintable(ErrorText(e)));
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,18 @@
+#pragma once
+// Layouts of the central tables of users and rights, and the access objects of the program.
+#include <QList>
+#include <QString>
+
+namespace engine { struct TableDef; }
+
+engine::TableDef UzivateleTableDef();  // Uzivatele.DB
+engine::TableDef DbUsersTableDef();    // DbUsers.DB
+engine::TableDef PristupyTableDef();   // Pristupy.DB
+engine::TableDef PristupObjTableDef(); // PristupObj.DB
+
+struct TAccessObject {
+    int Id;
+    const char* Name; // UTF-8
+};
+// Every access object the program asks for, in number order, with its name for the editor.
+const QList<TAccessObject>& AccessObjects();

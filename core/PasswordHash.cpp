@@ -1,0 +1,94 @@
+#include "core/PasswordHash.h"
+#include <QCryptographicHash>
+#include <QMessageAuthenticationCode>
+#include <QRandomGenerator>
+#include <QStringList>
+
+namespace pswd {
+
+namespace {
+const char Prefix[] = "p2";
+
+bool SameBytes(const QByteArray& a, const QByteArray& b)
+{
+    if (a.size() != b.size())
+        return false;
+    unsigned char diff = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        diff |= uchar(a[i]) ^ uchar(b[i]);
+    return diff == 0;
+}
+} // namespace
+
+int DefaultIterations() { return 60000; }
+
+QByteArray NewSalt()
+{
+    QByteArray salt(16, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(salt.data()), salt.size() / 4);
+    return salt;
+}
+
+QByteArray Pbkdf2Sha256(const QByteArray& password, const QByteArray& salt, int iterations)
+{
+    // One block of 32 bytes is the whole key.
+    QMessageAuthenticationCode mac(QCryptographicHash::Sha256, password);
+    mac.addData(salt);
+    mac.addData(QByteArray::fromRawData("\0\0\0\1", 4));
+    QByteArray u = mac.result();
+    QByteArray key = u;
+    for (int i = 1; i < iterations; ++i) {
+        mac.reset();
+        mac.addData(u);
+        u = mac.result();
+        for (int j = 0; j < key.size(); ++j)
+            key[j] = char(key[j] ^ u[j]);
+    }
+    return key;
+}
+
+QString Hash(const QString& password, const QByteArray& salt, int iterations)
+{
+    const QByteArray key = Pbkdf2Sha256(password.toUtf8(), salt, iterations);
+    return QStringLiteral("%1$%2$%3$%4").arg(QLatin1String(Prefix)).arg(iterations)
+        .arg(QString::fromLatin1(salt.toBase64()), QString::fromLatin1(key.toBase64()));
+}
+
+bool Parse(const QString& stored, QByteArray& salt, int& iterations, QByteArray* key)
+{
+    const QStringList parts = stored.split('$');
+    if (parts.size() != 4 || parts[0] != QLatin1String(Prefix))
+        return false;
+    bool ok = false;
+    iterations = parts[1].toInt(&ok);
+    if (!ok || iterations < 1)
+        return false;
+    salt = QByteArray::fromBase64(parts[2].toLatin1());
+    if (key)
+        *key = QByteArray::fromBase64(parts[3].toLatin1());
+    return !salt.isEmpty();
+}
+
+bool IsHashed(const QString& stored)
+{
+    QByteArray salt;
+    int iterations = 0;
+    return Parse(stored, salt, iterations);
+}
+
+bool TPasswordVerifier::Matches(const QString& stored, bool hashed)
+{
+    if (!hashed)
+        return !stored.isEmpty() && stored == Typed;
+    QByteArray salt, key;
+    int iterations = 0;
+    if (!Parse(stored, salt, iterations, &key))
+        return false;
+    const QString slot = QString::number(iterations) + '$' + QString::fromLatin1(salt.toBase64());
+    auto it = Derived.find(slot);
+    if (it == Derived.end())
+        it = Derived.insert(slot, Pbkdf2Sha256(Typed.toUtf8(), salt, iterations));
+    return SameBytes(it.value(), key);
+}
+
+} // namespace pswd

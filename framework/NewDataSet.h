@@ -1,0 +1,17 @@
+#pragma once
+// A new data directory with the data set that comes with the program, and a workstation
+// prepared to work on it.
+#include <QString>
+#include <functional>
+
+QString GeneratePassword();
+
+// Creates <dir>\Net, <dir>\data\Podpora with the central tables (period 1 of this year,
+// the basic user 1 with the password, full rights, access objects, version, templates)
+// and <dir>\data\ROK.001 with every registered year table. An empty password is generated.
+// Returns the administrator's password. Refuses a directory that already holds data.
+QString CreateDataDirectory(const QString& dir, const QString& adminPassword);
+
+// The program folder's "Nastaveni" (saved layouts), "Temp" and "Priv", and the machine
+// settings "RootDataDir", "Organization" and "FirstOpenDate" where they are still empty.
+void PrepareWorkstation(const QString& programDir, const QString& dataDir, const QString& organisation);

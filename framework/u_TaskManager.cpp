@@ -1,0 +1,228 @@
+#include "framework/u_TaskManager.h"
+#include "core/Prompter.h"
+#include "core/iTaskManager.h"
+#include "core/u_InstanceParams.h"
+#include "framework/TaskManager_DM.h"
+#include "platform/engine/Engine.h"
+#include <QMap>
+#include <QWidget>
+
+using engine::Param;
+
+TTaskManagerAbstr* TaskManager = nullptr;
+
+namespace {
+const char DefaultTaskName[] = "[Základní]";
+
+struct TAgendaWindow {
+    QString ClassName;
+    TTaskWindowFactory Create;
+};
+QMap<int, QList<TAgendaWindow>>& AgendaWindows()
+{
+    static QMap<int, QList<TAgendaWindow>> map;
+    return map;
+}
+} // namespace
+
+void RegisterAgendaWindow(int agenda, const QString& className, TTaskWindowFactory create)
+{
+    AgendaWindows()[agenda].append({className, std::move(create)});
+}
+
+TTaskWindowFactory AgendaWindowFactory(int agenda, const QString& className)
+{
+    for (const TAgendaWindow& w : AgendaWindows().value(agenda))
+        if (className.isEmpty() || w.ClassName == className)
+            return w.Create;
+    return {};
+}
+
+TTaskManager::TTaskManager(QObject* owner) : TTaskManagerAbstr(owner), DM(new TDM_TaskManager(this)) {}
+
+TTaskManager::~TTaskManager()
+{
+    Destroying = true;
+    while (Registry.Count() > 0) {
+        TRegFormInfo* info = Registry.Items(0);
+        Registry.Delete(info);
+        delete info;
+    }
+}
+
+QString TTaskManager::ClassNameOf(const QObject* object)
+{
+    return object ? QString::fromLatin1(object->metaObject()->className()) : QString();
+}
+
+void TTaskManager::SetDatabase(const QString& databaseName) { DM->SetDatabaseName(databaseName); }
+void TTaskManager::SetActive(bool active) { DM->SetActive(active); }
+bool TTaskManager::IsOpen() const { return DM->IsActive(); }
+
+void TTaskManager::setAgenda(int agenda)
+{
+    if (DM->Db().FindRow(QString::fromLatin1(TDM_TaskManager::tblAgends), {agenda}) < 0)
+        throw EAgendaNotFound(QStringLiteral("TTaskManager.setAgenda"));
+    if (agenda != Agenda)
+        SaveAllTasks();
+    ShownAgenda = agenda;
+    Agenda = agenda;
+}
+
+void TTaskManager::SetTempAgenda(int agenda)
+{
+    if (DM->Db().FindRow(QString::fromLatin1(TDM_TaskManager::tblAgends), {agenda}) < 0)
+        throw EAgendaNotFound(QStringLiteral("TTaskManager.setAgenda"));
+    ShownAgenda = agenda;
+}
+
+void TTaskManager::RestoreAgenda()
+{
+    if (Agenda != 0)
+        setAgenda(Agenda);
+}
+
+int TTaskManager::FirstTaskId(int agenda) const
+{
+    engine::Cursor c = DM->Db().Query(
+        QStringLiteral("SELECT ID FROM TTASKS WHERE AGENDA_ID = :Agenda AND USERNAME = :UserName "
+                       "ORDER BY IS_DEFAULT, NAME, AGENDA_ID"),
+        {Param{"Agenda", agenda}, Param{"UserName", UserName}});
+    return c.Next() ? int(c.Int(0)) : -1;
+}
+
+int TTaskManager::AppendDefaultTask(int agenda)
+{
+    try {
+        const auto ins = DM->Db().InsertRow(QString::fromLatin1(TDM_TaskManager::tblTasks),
+                                            {"NAME", "AGENDA_ID", "IS_DEFAULT", "USERNAME"},
+                                            {QString::fromUtf8(DefaultTaskName), agenda, 1, UserName});
+        return int(ins.AutoInc);
+    } catch (const engine::EEngineError& e) {
+        if (e.HasCode(engine::Code::KeyViolation))
+            throw ETaskAlreadyExists(QStringLiteral("DBIERR_KEYVIOL"));
+        throw;
+    }
+}
+
+void TTaskManager::LoadTask(int task, ITaskManagerClient& client)
+{
+    engine::Database& db = DM->Db();
+    const QString name = client.GetStateName();
+    engine::Cursor c = db.Query(QStringLiteral("SELECT RESDATA FROM TTASKSTATES WHERE TASK_ID = :Task AND RES_TYPE = :Name"),
+                                {Param{"Task", task}, Param{"Name", name}});
+    if (!c.Next())
+        throw EResNotFound(name);
+    const QByteArray bytes = c.Blob(0);
+    c.Close();
+    try {
+        TInstanceParams node;
+        node.LoadFromBytes(bytes);
+        client.LoadState(node);
+    } catch (...) {
+        // A broken state opens with the design layout next time.
+        db.Exec(QStringLiteral("DELETE FROM TTASKSTATES WHERE TASK_ID = :Task AND RES_TYPE = :Name"),
+                {Param{"Task", task}, Param{"Name", name}});
+        throw;
+    }
+}
+
+void TTaskManager::CreateTask(const TTaskWindowFactory& create, QWidget*& window, int mode)
+{
+    const int task = FirstTaskId(ShownAgenda);
+    QWidget* w = create();
+    window = w;
+    try {
+        const QString cls = ClassNameOf(w);
+        auto* client = dynamic_cast<ITaskManagerClient*>(w);
+        if (task >= 0 && client
+            && DM->Db().FindRow(QString::fromLatin1(TDM_TaskManager::tblTaskStates), {task, cls}) >= 0)
+            LoadTask(task, *client);
+        if (!Registry.Find(cls))
+            Registry.Add(new TRegFormInfo{cls, mode, client, ShownAgenda}, cls);
+    } catch (...) {
+        delete w;
+        window = nullptr;
+        throw;
+    }
+}
+
+void TTaskManager::FinishTask(QWidget*& window)
+{
+    if (Destroying || !window)
+        return;
+    const QString cls = ClassNameOf(window);
+    if (auto* client = dynamic_cast<ITaskManagerClient*>(window)) {
+        try {
+            SaveTask(*client);
+        } catch (const ETaskNotExist&) {
+        } catch (const std::exception& e) {
+            ShowError(ErrorText(e));
+        }
+    }
+    if (TRegFormInfo* info = Registry.Find(cls)) {
+        Registry.Remove(cls);
+        delete info;
+    }
+    delete window;
+    window = nullptr;
+}
+
+void TTaskManager::SaveTask(ITaskManagerClient& client)
+{
+    const TRegFormInfo* info = Registry.Find(ClassNameOf(dynamic_cast<QObject*>(&client)));
+    if (!info)
+        throw ETaskNotExist(client.GetStateName());
+    int task = FirstTaskId(info->Agenda);
+    if (task < 0)
+        task = AppendDefaultTask(info->Agenda);
+    TInstanceParams node;
+    client.SaveState(node);
+    const QByteArray bytes = node.SaveToBytes();
+    const QString table = QString::fromLatin1(TDM_TaskManager::tblTaskStates);
+    const QString name = client.GetStateName();
+    engine::Database& db = DM->Db();
+    db.StartTransaction();
+    try {
+        const engine::RowId row = db.FindRow(table, {task, name});
+        if (row >= 0)
+            db.UpdateRow(table, row, {"RESDATA"}, {bytes});
+        else
+            db.InsertRow(table, {"TASK_ID", "RES_TYPE", "RESDATA"}, {task, name, bytes});
+        db.Commit();
+    } catch (...) {
+        db.Rollback();
+        throw;
+    }
+}
+
+void TTaskManager::SaveAllTasks()
+{
+    for (int i = 0; i < Registry.Count(); ++i)
+        if (Registry.Items(i)->Client)
+            SaveTask(*Registry.Items(i)->Client);
+}
+
+TSingeltonForm* TTaskManager::CreateTask(const TSingeltonFormFactory& create, int mode)
+{
+    QWidget* w = nullptr;
+    CreateTask([&create]() -> QWidget* { return create(nullptr); }, w, mode);
+    return static_cast<TSingeltonForm*>(w);
+}
+
+void TTaskManager::FinishTask(TSingeltonForm* form)
+{
+    QWidget* w = form;
+    FinishTask(w);
+}
+
+QWidget* TTaskManager::OpenAgendaWindow(int agenda, int mode, const QString& className)
+{
+    const TTaskWindowFactory create = AgendaWindowFactory(agenda, className);
+    if (!create)
+        throw EAgendaNotFound(QStringLiteral("TTaskManager.setAgenda"));
+    setAgenda(agenda);
+    QWidget* w = nullptr;
+    CreateTask(create, w, mode);
+    return w;
+}
