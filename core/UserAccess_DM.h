@@ -14,6 +14,8 @@ class TDM_UserAccess : public QObject {
 public:
     explicit TDM_UserAccess(TDM_Login* login, QObject* owner = nullptr);
     ~TDM_UserAccess() override;
+    // The rights module is made before the login module it asks.
+    void SetLogin(TDM_Login* login) { Login = login; }
 
     // Set by the periods module: whether the current period is open, and whether it is
     // the newest one. Without them the current period counts as open and newest.

@@ -1,16 +1,17 @@
+#include "apps/volarion/VolarionApp.h"
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName("Volarion");
-    QApplication::setOrganizationName("Velmora");
-    QMainWindow w;
-    w.setWindowTitle("Volarion");
-    w.resize(1024, 700);
-    w.show();
-    if (qEnvironmentVariableIsSet("VOLARION_SMOKE"))
-        return 0;
-    return app.exec();
+    QApplication::setApplicationName(QStringLiteral("Volarion"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Volarion"));
+    QApplication::setOrganizationName(QStringLiteral("Velmora"));
+    int rc = 0;
+    {
+        TVolarionApp program;
+        if (program.Start(QCoreApplication::arguments().mid(1)))
+            rc = app.exec();
+    }
+    return rc;
 }

@@ -1,5 +1,6 @@
 // VolarionData [--demo] DIR [--password PASSWORD] [--organisation NAME]
 // Creates a new data directory and prepares this program folder's workstation for it.
+#include "core/Databases.h"
 #include "framework/NewDataSet.h"
 #include "platform/Exception.h"
 #include <QCoreApplication>
@@ -35,7 +36,7 @@ int main(int argc, char* argv[])
     try {
         const QString absolute = QDir(dir).absolutePath();
         const QString used = CreateDataDirectory(absolute, password);
-        PrepareWorkstation(QCoreApplication::applicationDirPath(), absolute, organisation);
+        PrepareWorkstation(GetWorkstationDir(), absolute, organisation);
         std::printf("Datový adresář %s byl vytvořen.\n", qPrintable(QDir::toNativeSeparators(absolute)));
         if (password.isEmpty())
             std::printf("Heslo správce (uživatel 1): %s\n", qPrintable(used));

@@ -5,9 +5,12 @@
 // The three programs start and end cleanly.
 TEST(Apps, ProgramsStartAndEnd)
 {
+    vltest::TempDir tmp;
     for (const char* name : {"Volarion", "LockPurge", "StatePurge"}) {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("VOLARION_REGISTRY_DIR", tmp.File("registry"));
+        env.insert("VOLARION_WORKSTATION_DIR", tmp.File("workstation"));
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("VOLARION_SMOKE", "1");
         p.setProcessEnvironment(env);

@@ -1,0 +1,341 @@
+#include "apps/volarion/VolarionApp.h"
+#include "core/About_f.h"
+#include "core/Databases.h"
+#include "core/Dizizave_f.h"
+#include "core/Konstanty.h"
+#include "core/Login_DM.h"
+#include "core/Login_f.h"
+#include "core/PasswordChange_f.h"
+#include "core/Prompter.h"
+#include "core/Settings.h"
+#include "core/SingeltonForm_f.h"
+#include "core/Term_DM.h"
+#include "core/DualCurrencySettings_f.h"
+#include "core/UserAccess_DM.h"
+#include "core/Volby_f.h"
+#include "core/WorkingDate.h"
+#include "core/WorkingDate_f.h"
+#include "core/u_Main.h"
+#include "framework/ModuleHooks.h"
+#include "framework/Read_DM.h"
+#include "framework/export/Export_DM.h"
+#include "framework/print/Print_DM.h"
+#include "framework/u_TaskManager.h"
+#include "platform/Exception.h"
+#include "platform/engine/BDERun.h"
+#include "platform/registry/Registry.h"
+#include <QApplication>
+#include <QScreen>
+#include <QDir>
+
+namespace {
+
+// Rights and the closed period of documents as the user's rights module answers them.
+class TUserRights : public IAccessRights {
+public:
+    explicit TUserRights(TDM_UserAccess*& access) : Access(access) {}
+    int GetAccess(int object) const override { return Access ? Access->GetAccess(object) : 2; }
+    bool IsDocumentDateOpen(const QDate& date) const override
+    {
+        return !Access || Access->CheckDocumentDate(date) != 2;
+    }
+    void ValidateDocumentDate(const QDate& date) const override
+    {
+        if (Access)
+            Access->ValidateDocumentDate(date);
+    }
+private:
+    TDM_UserAccess*& Access;
+};
+
+// Printing of a list module through the print module and its stored templates.
+class TReportModule : public IReportModule {
+public:
+    void SetDataModule(TDM_Read* module) override { Print.SetDataModule(module->DS_Read); }
+    void SetParameters(const QStringList* parameters) override
+    {
+        Print.SetParameters(parameters ? *parameters : QStringList());
+    }
+    void Execute(const QString& reportName, bool list) override { Print.Execute(reportName, list); }
+private:
+    TDM_Print Print;
+};
+
+// Export of list rows into a dBASE table.
+class TExportModule : public IExportModule {
+public:
+    void SetTarget(const QString& directory, const QString& fileName) override
+    {
+        Export.SetDatabaseName(directory);
+        Export.SetTableName(fileName);
+    }
+    void SetSource(TDataSet* source) override { Export.SetSource(source); }
+    void CreateTarget() override { Export.Export(); }
+    void CopyRecord(bool& stop) override
+    {
+        Q_UNUSED(stop);
+        Export.ExportRecord();
+    }
+private:
+    TDM_Export Export;
+};
+
+// The options dialog works on the machine settings, the periods and the controller.
+class TVolbyBackend : public IVolbyBackend {
+public:
+    explicit TVolbyBackend(TVolarionApp& app) : App(app) {}
+
+    bool IsDataDirOpen() const override { return Main && Main->IsDataDirOpen(); }
+    TVolbyValues Load() override
+    {
+        TVolbyValues v;
+        auto flights = MainSettings->OpenSettingsKey(QStringLiteral("Options\\Flights"), true);
+        v.ArrivalPlace = flights->ReadString(QStringLiteral("ArrivalPlace"));
+        v.DepartPlace = flights->ReadString(QStringLiteral("DepartPlace"));
+        v.Organization = MainSettings->GetOrganization();
+        v.CompRegisterID = MainSettings->GetCompRegisterID();
+        v.TaxRegisterID = MainSettings->GetTaxRegisterID();
+        v.Street = MainSettings->GetStreet();
+        v.City = MainSettings->GetCity();
+        v.PostCode = MainSettings->GetPostCode();
+        v.PicturePath = MainSettings->GetBorderPath();
+        v.RootDataDir = Main ? Main->GetDataDir() : QString();
+        if (v.RootDataDir.isEmpty())
+            v.RootDataDir = MainSettings->GetRootDataDir();
+        v.FirstOpenDate = MainSettings->GetFirstOpenDate().date();
+        auto vat = MainSettings->OpenSettingsKey(QStringLiteral("Options\\VATReport"), true);
+        if (vat->ValueExists(QStringLiteral("VATRateSmall")))
+            v.VatRateSmall = vat->ReadInteger(QStringLiteral("VATRateSmall"));
+        if (vat->ValueExists(QStringLiteral("VATRateBasic")))
+            v.VatRateBasic = vat->ReadInteger(QStringLiteral("VATRateBasic"));
+        if (IsDataDirOpen() && DM_Term) {
+            DM_Term->GetTermNames(v.TermNames);
+            v.FirstOpenTerm = DM_Term->GetFirstOpenTerm();
+            v.TermDesc = DM_Term->GetCurrentTerm().GetName();
+        }
+        return v;
+    }
+    bool SetPicture(const QString& path) override
+    {
+        if (path.isEmpty()) {
+            App.Window()->ClearBackgroundPicture();
+            return true;
+        }
+        return App.Window()->SetBackgroundPicture(path);
+    }
+    void SaveSettings(const TVolbyValues& v) override
+    {
+        auto options = MainSettings->OpenSettingsKey(QStringLiteral("Options"), true);
+        options->WriteString(QStringLiteral("Organization"), v.Organization);
+        MainSettings->SetStreet(v.Street);
+        MainSettings->SetPostCode(v.PostCode);
+        MainSettings->SetCity(v.City);
+        MainSettings->SetCompRegisterID(v.CompRegisterID);
+        MainSettings->SetTaxRegisterID(v.TaxRegisterID);
+        MainSettings->OpenSettingsKey(QStringLiteral("Options\\Border"), true)
+            ->WriteString(QStringLiteral("Path"), v.PicturePath);
+        auto flights = MainSettings->OpenSettingsKey(QStringLiteral("Options\\Flights"), true);
+        flights->WriteString(QStringLiteral("ArrivalPlace"), v.ArrivalPlace);
+        flights->WriteString(QStringLiteral("DepartPlace"), v.DepartPlace);
+        if (v.FirstOpenDate.isValid())
+            MainSettings->SetFirstOpenDate(QDateTime(v.FirstOpenDate, QTime(0, 0)));
+        auto vat = MainSettings->OpenSettingsKey(QStringLiteral("Options\\VATReport"), true);
+        if (v.VatRateSmall)
+            vat->WriteInteger(QStringLiteral("VATRateSmall"), *v.VatRateSmall);
+        if (v.VatRateBasic)
+            vat->WriteInteger(QStringLiteral("VATRateBasic"), *v.VatRateBasic);
+    }
+    void SetFirstOpenTerm(int number) override { DM_Term->SetFirstOpenTerm(number); }
+    void SetTermName(const QString& name) override
+    {
+        TTerm& term = DM_Term->GetCurrentTerm();
+        if (term.GetName() == name)
+            return;
+        term.SetName(name);
+        DM_Term->SaveTerm(term);
+    }
+    void ChangeDataDir(const QString& dir, const QString& password) override
+    {
+        Main->ChangeDataDir(dir, password);
+    }
+    void SetOrganizationPanel(const QString& organization) override
+    {
+        App.Window()->SetOrganizationPanel(organization);
+    }
+    void OpenCurrencyParams() override {}
+    void ApplyCurrencyParams() override {}
+
+private:
+    TVolarionApp& App;
+};
+
+TDM_UserAccess* CurrentAccess = nullptr;
+TUserRights UserRights(CurrentAccess);
+
+} // namespace
+
+TVolarionApp::TVolarionApp() = default;
+
+TVolarionApp::~TVolarionApp()
+{
+    if (Tasks) {
+        Tasks->SaveAllTasks();
+        SetSingeltonFormTaskManager(nullptr);
+        TaskManager = nullptr;
+        delete Tasks;
+    }
+    SetAccessRights(nullptr);
+    CurrentAccess = nullptr;
+    Hlavni.reset();
+    delete Controller; // frees the modules last created first, then stops the engine
+}
+
+bool TVolarionApp::Start(const QStringList& arguments)
+{
+    Hlavni = std::make_unique<THlavni>();
+    Controller = new TMain;
+    Controller->SetProgramDir(QCoreApplication::applicationDirPath());
+    Controller->Init(arguments);
+    Controller->OnAfterDataDirChange = [this] {
+        if (Hlavni && Login && Login->IsLoggedIn())
+            RefreshShell();
+    };
+    Controller->CreateLogin = [this](QObject* owner) {
+        Login = new TDM_Login(owner);
+        Login->OpenDataDir = [this](const QString& dir) { Controller->OpenDataDir(dir); };
+        Login->CurrentDataDir = [this] { return Controller->GetDataDir(); };
+        Login->ForgetDataDir = [this] { Controller->ClearDataDir(); };
+        Login->SwitchToNewestTerm = [] { DM_Term->SwitchTerm(DM_Term->GetLastTermNumber()); };
+        return Login;
+    };
+    Controller->CreateUserAccess = [this](QObject* owner) {
+        // The login module is made after the rights module: the rights ask it lazily.
+        Access = new TDM_UserAccess(nullptr, owner);
+        Access->IsCurrentTermOpen = [] { return DM_Term && DM_Term->GetCurrentTerm().IsOpen(); };
+        Access->IsNewestTermCurrent = [] { return DM_Term && DM_Term->GetCurrentTerm().IsLast(); };
+        CurrentAccess = Access;
+        return Access;
+    };
+    Controller->LoginOnDataDir = [this](const QString& dir, const QString& password) {
+        Login->Login(password, dir);
+    };
+
+    std::unique_ptr<TSplash> splash;
+    if (!qEnvironmentVariableIsSet("VOLARION_SMOKE")) {
+        splash = std::make_unique<TSplash>();
+        splash->ShowAndPaint();
+    }
+    try {
+        Controller->Startup();
+        Access->SetLogin(Login);
+        Access->FirstOpenDate = MainSettings->GetFirstOpenDate();
+    } catch (const std::exception& e) {
+        splash.reset();
+        ShowError(ErrorText(e));
+        return false;
+    }
+    SetAccessRights(&UserRights);
+    SetCurrentPeriodHook([] { return DM_Term ? DM_Term->GetCurrentTerm().GetName() : QString(); });
+    PrintAccessLevel() = [this](int object) { return Access ? Access->GetAccess(object) : 2; };
+    SetReportModuleFactory([](TDM_Read&) { return std::make_unique<TReportModule>(); });
+    SetExportModuleFactory([](TDM_Read&) { return std::make_unique<TExportModule>(); });
+
+    if (qEnvironmentVariableIsSet("VOLARION_SMOKE"))
+        return false; // start-up checked; no dialog in a smoke run
+
+    const bool haveDir = !Controller->GetCommandLineDataDir().isEmpty() || !MainSettings->GetRootDataDir().isEmpty();
+    splash.reset();
+    if (haveDir) {
+        if (!LoginDialog())
+            return false;
+    } else {
+        ShowOptions();
+        if (!Login->IsLoggedIn()) {
+            ShowError(Format(SNoDataDir));
+            return false;
+        }
+    }
+    DM_Term->OnTermChange = [this] { RefreshShell(); };
+    CreateTaskManager();
+
+    Hlavni->IsNewestTerm = [] { return DM_Term->GetCurrentTerm().IsLast(); };
+    Hlavni->SetMenuHandler(QStringLiteral("mnuVolby"), [this] { ShowOptions(); });
+    Hlavni->SetMenuHandler(QStringLiteral("mnuZmenaHesla"), [this] {
+        TPasswordChange dlg([this](const QString& oldPassword, const QString& newPassword) {
+            Login->ChangePassword(oldPassword, newPassword);
+        }, Hlavni.get());
+        dlg.Execute();
+    });
+    Hlavni->SetMenuHandler(QStringLiteral("mnuZmenaData"), [this] {
+        TWorkingDateForm dlg(WorkingDate->GetDate(), Hlavni.get());
+        if (dlg.exec() == QDialog::Accepted) {
+            const QDate d = QDate::fromString(CompleteDate(dlg.GetText(), WorkingDate->GetDate()), QStringLiteral("d.M.yyyy"));
+            if (d.isValid())
+                WorkingDate->SetDate(d);
+        }
+    });
+    WorkingDate->SetOnChange([this](const QDate& d) { Hlavni->WorkingDateChanged(d); });
+    TAboutInfo about;
+    about.LocalVersion = MainSettings->GetVersion();
+    about.DataVersion = MainSettings->GetVersion();
+    if (BDERun) {
+        about.EngineVersion = BDERun->EngineVersion();
+        about.ClientVersion = BDERun->ClientLevel();
+    }
+    Hlavni->AboutInfo = about;
+    RefreshShell();
+    // Without a window manager a maximised window keeps its size: give it the screen.
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        Hlavni->setGeometry(screen->availableGeometry());
+    Hlavni->showMaximized();
+    if (!DM_Term->GetCurrentTerm().IsLast())
+        Hlavni->ChangeYear();
+    return true;
+}
+
+bool TVolarionApp::LoginDialog()
+{
+    TfrmLogin dlg([this](const QString& password) { Login->Login(password); });
+    dlg.exec();
+    return Login->IsLoggedIn();
+}
+
+void TVolarionApp::CreateTaskManager()
+{
+    Tasks = new TTaskManager(this);
+    Tasks->SetDatabase(QStringLiteral("ClientSettings"));
+    Tasks->SetUserName(QString::number(Login->UserId));
+    Tasks->SetActive(true);
+    TaskManager = Tasks;
+    SetSingeltonFormTaskManager(Tasks);
+}
+
+void TVolarionApp::RefreshShell()
+{
+    TStatusValues status;
+    status.Organization = MainSettings->GetOrganization();
+    status.TermName = DM_Term->GetCurrentTerm().GetName();
+    status.WorkingDate = WorkingDate->GetDate();
+    status.UserName = Login->UserName;
+    Hlavni->ShowStatus(status);
+    const QString picture = MainSettings->GetBorderPath();
+    if (!picture.isEmpty())
+        Hlavni->SetBackgroundPicture(picture);
+    Access->FirstOpenDate = MainSettings->GetFirstOpenDate();
+    Hlavni->ApplyRights(Access->LevelFunc());
+}
+
+void TVolarionApp::ShowOptions()
+{
+    TVolbyBackend backend(*this);
+    TVolby dlg(backend, Access->LevelFunc(), Hlavni.get());
+    if (Main->IsDataDirOpen() && DM_Term) {
+        auto* params = new TDM_DualCurrencyParams(&dlg);
+        auto* frame = new TDualCurrencySettings;
+        frame->Setup(params, DM_Term->GetCurrentTerm().GetName(), QString(), SystemCurrencyString());
+        dlg.SetCurrencyFrame(frame);
+    }
+    dlg.Execute();
+    if (Login->IsLoggedIn())
+        RefreshShell();
+}

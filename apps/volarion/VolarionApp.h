@@ -1,0 +1,35 @@
+#pragma once
+// The start-up of the main program: controller, engine, login, task manager, main window.
+#include <QObject>
+#include <memory>
+
+class THlavni;
+class TMain;
+class TDM_Login;
+class TDM_UserAccess;
+class TTaskManager;
+
+class TVolarionApp : public QObject {
+    Q_OBJECT
+public:
+    TVolarionApp();
+    ~TVolarionApp() override;
+
+    // Runs the start-up; false when the program is to end (no login).
+    bool Start(const QStringList& arguments);
+    THlavni* Window() const { return Hlavni.get(); }
+
+    // Shows the status bar and gates the menu for the user and period now open.
+    void RefreshShell();
+    void ShowOptions();
+
+private:
+    bool LoginDialog();
+    void CreateTaskManager();
+
+    std::unique_ptr<THlavni> Hlavni;
+    TMain* Controller = nullptr;
+    TDM_Login* Login = nullptr;
+    TDM_UserAccess* Access = nullptr;
+    TTaskManager* Tasks = nullptr;
+};
