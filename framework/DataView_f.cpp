@@ -1,7 +1,7 @@
 #include "framework/DataView_f.h"
 #include "core/u_InstanceParams.h"
 #include "framework/ModuleHooks.h"
-#include "framework/ReadQuery.h"
+#include "framework/u_TFilterQuery.h"
 #include "framework/drdbgrid.h"
 #include "framework/search/SearchCondSQLAdapt.h"
 #include "platform/data/DataSource.h"
@@ -153,7 +153,7 @@ void TDataView::SetDataModule(TDM_Read* module)
     dgrRecords->SetOnDrawFieldCellEvent(module->GetDrawFieldCellEvent());
     setWindowTitle(module->GetCaption());
     if (!dgrRecords->DataSource()) dgrRecords->SetDataSource(module->DS_Read);
-    TReadQuery* q = module->Q_Read;
+    TFilterQuery* q = module->Q_Read;
     if (q->CurrentSQL().isEmpty()) q->StoreBaseSQL();
     // A saved order naming a field the list no longer has falls back to the design order.
     if (q->FieldCount() == 0 && !q->Active()) q->ReopenWithSQL(true);
@@ -266,7 +266,7 @@ void TDataView::cmbOrderByChange()
 
 TField* TDataView::SearchField() const
 {
-    TReadQuery* q = Module ? Module->Q_Read : nullptr;
+    TFilterQuery* q = Module ? Module->Q_Read : nullptr;
     if (!q || !q->Active()) return nullptr;
     TField* f = q->FindField(q->SearchFieldName);
     return f ? f : (q->FieldCount() ? q->Fields(0) : nullptr);
@@ -294,7 +294,7 @@ void TDataView::mskSearchChange()
 {
     TField* f = SearchField();
     if (!f) return;
-    TReadQuery* q = Module->Q_Read;
+    TFilterQuery* q = Module->Q_Read;
     const QString text = mskSearch->text().trimmed();
     if (f->DataType() == TFieldType::Date || f->DataType() == TFieldType::DateTime) {
         bool ok = false;

@@ -2,7 +2,7 @@
 #include "core/Konstanty.h"
 #include "core/Prompter.h"
 #include "framework/DataUtils.h"
-#include "framework/ReadQuery.h"
+#include "framework/u_TFilterQuery.h"
 #include "framework/u_TTableCopy.h"
 
 TDM_Extend::TDM_Extend(QObject* owner) : TDM_Main(owner)

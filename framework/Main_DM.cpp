@@ -2,7 +2,7 @@
 #include "core/Konstanty.h"
 #include "core/WorkingDate.h"
 #include "framework/DataUtils.h"
-#include "framework/ReadQuery.h"
+#include "framework/u_TFilterQuery.h"
 #include "framework/u_TPayments.h"
 #include "framework/u_TTableCopy.h"
 #include "platform/data/DataSource.h"
@@ -510,7 +510,7 @@ void TDM_Main::EditByKey(const QVariant& keyValues)
     EditRecord();
 }
 
-void TDM_Main::GotoMaster(TReadQuery& query)
+void TDM_Main::GotoMaster(TFilterQuery& query)
 {
     QVariantList key;
     for (const QString& n : SplitFieldNames(query.strIndFieldNames()))

@@ -98,7 +98,7 @@ public:
     void DeleteByKey(const QVariant& keyValues);
     void EditByKey(const QVariant& keyValues);
     void EditCurrent();
-    void GotoMaster(TReadQuery& query);
+    void GotoMaster(TFilterQuery& query);
     void LocateReadOnMaster();
     void SetBeforePostEvent(TDataSetNotifyEvent e) { BeforePostEvent = std::move(e); }
     void SetAfterPostEvent(TDataSetNotifyEvent e) { AfterPostEvent = std::move(e); }

@@ -1,6 +1,6 @@
 #include "framework/Read_DM.h"
 #include "core/Konstanty.h"
-#include "framework/ReadQuery.h"
+#include "framework/u_TFilterQuery.h"
 #include "framework/Waiting_f.h"
 #include "framework/u_TTableCopy.h"
 #include "platform/data/DataSource.h"
@@ -8,7 +8,7 @@
 
 TDM_Read::TDM_Read(QObject* owner) : QObject(owner)
 {
-    Q_Read = new TReadQuery(this, QStringLiteral("Q_Read"));
+    Q_Read = new TFilterQuery(this, QStringLiteral("Q_Read"));
     Q_Read->SetDatabaseName(QStringLiteral("Data"));
     Q_Read->OnFilterRecord = [this](TDataSet& ds, bool& accept) { Q_ReadFilterRecord(ds, accept); };
     Q_Read->OnEndNewFilter = [this](TFilterStatement&, QString& sql) { Q_ReadEndNewFilter(sql); };

@@ -12,7 +12,7 @@ class QFont;
 class TDataSource;
 class TDBDataSet;
 class TField;
-class TReadQuery;
+class TFilterQuery;
 class TSearchConditions;
 class TSearchCondSQLAdaptor;
 namespace engine { class Engine; class Database; }
@@ -29,7 +29,7 @@ public:
     explicit TDM_Read(QObject* owner = nullptr);
     ~TDM_Read() override;
 
-    TReadQuery* Q_Read;
+    TFilterQuery* Q_Read;
     TDataSource* DS_Read;
     TSearchConditions* Sc_Read;
     TSearchCondSQLAdaptor* ScSQLA_Read;

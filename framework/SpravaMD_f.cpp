@@ -3,7 +3,7 @@
 #include "core/Prompter.h"
 #include "framework/DataDialog_f.h"
 #include "framework/Main_DM.h"
-#include "framework/ReadQuery.h"
+#include "framework/u_TFilterQuery.h"
 #include "framework/drdbgrid.h"
 #include <QFrame>
 #include <QHBoxLayout>

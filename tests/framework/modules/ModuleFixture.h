@@ -2,7 +2,7 @@
 #include "TestBook.h"
 #include "core/Prompter.h"
 #include "framework/ModuleHooks.h"
-#include "framework/ReadQuery.h"
+#include "framework/u_TFilterQuery.h"
 #include "platform/engine/Engine.h"
 #include "tests/support/TestSupport.h"
 #include <QCoreApplication>

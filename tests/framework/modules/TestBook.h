@@ -3,7 +3,7 @@
 // (Platci) and a one-to-one note table (KnihaExt).
 #include "framework/DataDialog_f.h"
 #include "framework/Extend_DM.h"
-#include "framework/ReadQuery.h"
+#include "framework/u_TFilterQuery.h"
 #include "framework/u_TPayments.h"
 #include "platform/ui/DBControls.h"
 #include <QLabel>
