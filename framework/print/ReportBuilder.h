@@ -1,0 +1,45 @@
+#pragma once
+// Writing a list report's template in code: title, columns, groups, a detail band, totals.
+// The page gets the club's header, the column header and a footer with date and pages.
+#include "platform/report/Predloha.h"
+
+class TListReportBuilder {
+public:
+    explicit TListReportBuilder(const QString& title);
+
+    TListReportBuilder& Landscape(bool on = true);
+    // field: a field name, or a text with [expressions]; width in millimetres, 0 shares
+    // what the other columns leave. Columns wider than the page together are narrowed.
+    TListReportBuilder& Column(const QString& field, const QString& label, double width,
+                               const QString& format = {},
+                               TReportElement::Alignment align = TReportElement::Left);
+    // The last column also gets sums in the group footers and the summary.
+    TListReportBuilder& Total();
+    // Rows grouped by a field: a header with the caption ("[Field]" allowed) and a footer.
+    TListReportBuilder& Group(const QString& field, const QString& caption);
+    // Following columns belong to the detail rows of the data source (label row under the
+    // master row, rows indented).
+    TListReportBuilder& Detail(const QString& sourceName);
+    // Count of rows in the summary: "Celkem: n <noun>".
+    TListReportBuilder& CountNoun(const QString& noun);
+
+    TPredloha Build() const;
+    QByteArray Bytes() const { return Build().Save(); }
+
+private:
+    struct TColumn {
+        QString Field, Label, Format;
+        double Width = 0;
+        TReportElement::Alignment Align = TReportElement::Left;
+        bool Total = false;
+    };
+    QList<TColumn>& Current() { return DetailSource.isEmpty() ? Columns : DetailColumns; }
+    static QList<double> Fit(const QList<TColumn>& cols, double available);
+
+    QString Title;
+    bool Wide = false;
+    QList<TColumn> Columns, DetailColumns;
+    QString DetailSource;
+    QString GroupField, GroupCaption;
+    QString Noun = QStringLiteral("záznamů");
+};
