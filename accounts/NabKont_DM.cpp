@@ -132,6 +132,8 @@ void TDM_NabKont::T_MasterNewRecordAccount(TDataSet& ds)
     T_Master->FieldByName("Vytvoreno").SetAsInteger(CurrentPeriodNumber());
     T_Master->FieldByName("Prevod").Clear();
     T_Master->FieldByName("LetyPlati").Clear();
+    AutoFilled[0].clear();
+    AutoFilled[1].clear();
 }
 
 void TDM_NabKont::T_MasterBeforePostAccount(TDataSet& ds)
@@ -139,8 +141,25 @@ void TDM_NabKont::T_MasterBeforePostAccount(TDataSet& ds)
     T_MasterBeforePost(ds);
     T_Master->FieldByName("Typ_Konta").SetAsString(AccountKind);
     const QString indx = T_Master->FieldByName("Indx").AsString();
-    for (const char* f : {"Prevod", "LetyPlati"})
-        if (T_Master->FieldByName(f).AsString().trimmed().isEmpty()) T_Master->FieldByName(f).SetAsString(indx);
+    // A value filled by a post that failed (a duplicate index) follows the corrected index.
+    const char* names[] = {"Prevod", "LetyPlati"};
+    for (int i = 0; i < 2; ++i) {
+        TField& f = T_Master->FieldByName(names[i]);
+        const QString v = f.AsString().trimmed();
+        if (v.isEmpty() || (!AutoFilled[i].isEmpty() && v == AutoFilled[i])) {
+            f.SetAsString(indx);
+            AutoFilled[i] = indx;
+        } else {
+            AutoFilled[i].clear();
+        }
+    }
+}
+
+void TDM_NabKont::T_MasterAfterPost(TDataSet& ds)
+{
+    AutoFilled[0].clear();
+    AutoFilled[1].clear();
+    TDM_Extend::T_MasterAfterPost(ds);
 }
 
 bool TDM_NabKont::GotoAccount(const QString& index)

@@ -18,6 +18,7 @@ public:
     TDataDlgClass GetDataDlgClass() override;
     void DrawFieldCell(TField* field, QFont& font, QColor& fontColor, QColor& background) override;
     void CreateTables() override;
+    void T_MasterAfterPost(TDataSet& ds) override;
 
     bool FindAccountName(const QString& index, QString& name);
     void GetAccountName(const QString& index, QString& name);
@@ -33,6 +34,9 @@ protected:
     void T_MasterBeforePostAccount(TDataSet& ds);
     // The kind written by the before-post handler ("O" here).
     QString AccountKind = QStringLiteral("O");
+
+private:
+    QString AutoFilled[2]; // Prevod and LetyPlati as the last before-post filled them
 };
 
 // KontaOzn as the module declares it (field list, primary key Indx).
