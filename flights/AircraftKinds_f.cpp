@@ -65,8 +65,13 @@ TSprTyp::TSprTyp(QWidget* parent) : TSpravaDom(parent)
     Table1->AddFields({IntegerField("Index", true), IntegerField("Vytvoreno", true), IntegerField("Druh"),
                        IntegerField("DruhVytvoreno"), StringField("Nazev", 9), SmallIntField("PocMotor")});
     Table1->SetIndexFieldNames(QStringLiteral("Index;Vytvoreno"));
-    Table1->AddLookupField(TFieldType::String, QStringLiteral("DruhNazev"), 15, T_Druhy, QStringLiteral("Druh;DruhVytvoreno"),
-                           QStringLiteral("Index;Vytvoreno"), QStringLiteral("Druh"));
+    // the kind's name, looked up by both halves of its key
+    Table1->AddCalcField(TFieldType::String, QStringLiteral("DruhNazev"), 15);
+    Table1->OnCalcFields = [this](TDataSet& ds) {
+        if (!T_Druhy->Active()) return;
+        const QVariant key = QVariantList{ds.FieldByName("Druh").Value(), ds.FieldByName("DruhVytvoreno").Value()};
+        ds.FieldByName("DruhNazev").SetValue(T_Druhy->Lookup(QStringLiteral("Index;Vytvoreno"), key, QStringLiteral("Druh")));
+    };
     AddYearBoundKey(*Table1);
     for (const char* f : {"Druh", "DruhVytvoreno"}) Table1->FieldByName(f).Visible = false;
     Table1->FieldByName("Nazev").SetDisplayLabel(QStringLiteral("Typ"));
