@@ -58,6 +58,7 @@ TKontoDlg::TKontoDlg(QWidget* owner) : TDataDlg(owner)
     btnActual = new QPushButton(QStringLiteral("Aktualizace"), PnlControl);
     btnActual->setObjectName(QStringLiteral("btnActual"));
     btnActual->setAutoDefault(false);
+    btnActual->setMinimumWidth(96);
     if (auto* l = qobject_cast<QBoxLayout*>(PnlControl ? PnlControl->layout() : nullptr)) l->insertWidget(l->count() - 1, btnActual);
     resize(420, 280);
 }

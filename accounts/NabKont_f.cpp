@@ -92,12 +92,18 @@ void TNabKont::SetAccountModule(TDM_NabKont* module)
     if (q->CurrentSQL().isEmpty()) q->StoreBaseSQL();
     TDataSetModel* m = dgrRecords->Model();
     SortField = m->columnCount() > 0 && m->ColumnField(0) ? m->ColumnField(0)->FieldName() : QString();
+    FillOrderBy();
+    SortApplied = false;
+    if (q->Active()) ApplySort();
+}
+
+void TNabKont::FillOrderBy()
+{
+    TDataSetModel* m = dgrRecords->Model();
     cmbOrderBy->clear();
     for (int c = 0; c < m->columnCount(); ++c)
         if (TField* f = m->ColumnField(c))
             cmbOrderBy->addItem(m->headerData(c, Qt::Horizontal).toString(), f->FieldName());
-    SortApplied = false;
-    if (q->Active()) ApplySort();
 }
 
 void TNabKont::ApplySort()
@@ -109,6 +115,7 @@ void TNabKont::ApplySort()
     q->SearchFieldName = name;
     q->SortBy(name);
     SortApplied = true;
+    if (cmbOrderBy->count() == 0) FillOrderBy(); // the grid has its columns once the list is open
     const QString label = q->FieldByName(name).DisplayLabel();
     const int i = cmbOrderBy->findText(label, Qt::MatchFixedString);
     if (i >= 0) cmbOrderBy->setCurrentIndex(i);

@@ -44,6 +44,7 @@ protected:
 
 private:
     void ApplySort();
+    void FillOrderBy();
     void EndSearch();
     void RunDialog(bool insert);
     TDM_NabKont* Module = nullptr;

@@ -63,10 +63,11 @@ TSprTyp::TSprTyp(QWidget* parent) : TSpravaDom(parent)
     T_Druhy->SetReadOnly(true);
     Table1->SetTableName(QStringLiteral("TypyLtd.DB"));
     Table1->AddFields({IntegerField("Index", true), IntegerField("Vytvoreno", true), IntegerField("Druh"),
-                       IntegerField("DruhVytvoreno"), StringField("Nazev", 9), SmallIntField("PocMotor")});
-    Table1->SetIndexFieldNames(QStringLiteral("Index;Vytvoreno"));
+                       IntegerField("DruhVytvoreno"), StringField("Nazev", 9)});
     // the kind's name, looked up by both halves of its key
     Table1->AddCalcField(TFieldType::String, QStringLiteral("DruhNazev"), 15);
+    Table1->AddFields({SmallIntField("PocMotor")});
+    Table1->SetIndexFieldNames(QStringLiteral("Index;Vytvoreno"));
     Table1->OnCalcFields = [this](TDataSet& ds) {
         if (!T_Druhy->Active()) return;
         const QVariant key = QVariantList{ds.FieldByName("Druh").Value(), ds.FieldByName("DruhVytvoreno").Value()};
@@ -77,6 +78,8 @@ TSprTyp::TSprTyp(QWidget* parent) : TSpravaDom(parent)
     Table1->FieldByName("Nazev").SetDisplayLabel(QStringLiteral("Typ"));
     Table1->FieldByName("DruhNazev").SetDisplayLabel(QStringLiteral("Druh"));
     Table1->FieldByName("PocMotor").SetDisplayLabel(QStringLiteral("Poč. motorů"));
+    Table1->FieldByName("PocMotor").SetDisplayWidth(12);
+    Table1->FieldByName("DruhNazev").SetDisplayWidth(20);
     Table1->OnNewRecord = [this](TDataSet& ds) {
         Table1NewRecord(ds);
         Table1->FieldByName("Vytvoreno").SetAsInteger(CodeListPeriodNumber());
