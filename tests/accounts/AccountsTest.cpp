@@ -337,3 +337,20 @@ TEST_F(AccountsTest, TableRules)
     EXPECT_EQ(c.Int(0), 0); // the opening balance defaults to 0
     EXPECT_THROW(Db().InsertRow("KontaOzn", {"Indx", "Oznaceni"}, {"001", "y"}), std::exception);
 }
+
+TEST_F(AccountsTest, ChooserOverAListNotYetOpenSortsWhenShown)
+{
+    FillClub(Db(), {10, 0, 0, 2});
+    std::unique_ptr<TDM_NabKont> m(new TDM_NabKont);
+    m->Engine = &Eng;
+    m->DM_FinEvCreate();
+    m->OpenDatasets(true); // the list opens with the chooser
+    TNabKont ch;
+    ch.SetAccountModule(m.get());
+    ch.show();
+    EXPECT_TRUE(m->Q_Read->Active());
+    EXPECT_EQ(ch.cmbOrderBy->count(), 7);
+    EXPECT_EQ(ch.cmbOrderBy->currentText(), "Index");
+    QTest::keyClicks(ch.dgrRecords, "9");
+    EXPECT_EQ(m->Q_Read->FieldByName("Indx").AsString(), "009");
+}
