@@ -21,6 +21,9 @@
 #include "framework/export/Export_DM.h"
 #include "framework/print/Print_DM.h"
 #include "framework/u_TaskManager.h"
+#include "accounts/AccountMenu.h"
+#include "flights/FlightMenu.h"
+#include "maintenance/ModuleTables.h"
 #include "platform/Exception.h"
 #include "platform/engine/BDERun.h"
 #include "platform/registry/Registry.h"
@@ -192,6 +195,7 @@ TVolarionApp::~TVolarionApp()
 
 bool TVolarionApp::Start(const QStringList& arguments)
 {
+    RegisterAgendaModules();
     Hlavni = std::make_unique<THlavni>();
     Controller = new TMain;
     Controller->SetProgramDir(QCoreApplication::applicationDirPath());
@@ -259,6 +263,8 @@ bool TVolarionApp::Start(const QStringList& arguments)
     CreateTaskManager();
 
     Hlavni->IsNewestTerm = [] { return DM_Term->GetCurrentTerm().IsLast(); };
+    RegisterAccountAgendas(*Hlavni);
+    RegisterFlightCodeLists(*Hlavni);
     Hlavni->SetMenuHandler(QStringLiteral("mnuVolby"), [this] { ShowOptions(); });
     Hlavni->SetMenuHandler(QStringLiteral("mnuZmenaHesla"), [this] {
         TPasswordChange dlg([this](const QString& oldPassword, const QString& newPassword) {

@@ -1,15 +1,19 @@
 // VolarionData [--demo] DIR [--password PASSWORD] [--organisation NAME]
 // Creates a new data directory and prepares this program folder's workstation for it.
 #include "core/Databases.h"
+#include "maintenance/ModuleTables.h"
 #include "framework/NewDataSet.h"
 #include "platform/Exception.h"
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <cstdio>
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication app(argc, argv);
+    // The report templates are laid out with fonts: a GUI application without a screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     QCoreApplication::setApplicationName("VolarionData");
     QCoreApplication::setOrganizationName("Velmora");
     QString dir, password, organisation;
@@ -35,6 +39,7 @@ int main(int argc, char* argv[])
         organisation = QStringLiteral("Aeroklub");
     try {
         const QString absolute = QDir(dir).absolutePath();
+        RegisterAgendaModules();
         const QString used = CreateDataDirectory(absolute, password);
         PrepareWorkstation(GetWorkstationDir(), absolute, organisation);
         std::printf("Datový adresář %s byl vytvořen.\n", qPrintable(QDir::toNativeSeparators(absolute)));

@@ -4,6 +4,8 @@
 #include "core/Databases.h"
 #include "core/Dizizave_f.h"
 #include "framework/NewDataSet.h"
+#include "maintenance/ModuleTables.h"
+#include "platform/engine/Engine.h"
 #include "platform/registry/Registry.h"
 #include "tests/support/TestSupport.h"
 #include <QAction>
@@ -40,6 +42,7 @@ TEST(Startup, LogsInOnANewDataSetAndShowsTheShell)
     registry::SetLocation(tmp.File("registry"));
     SetWorkstationDir(tmp.File("workstation"));
     const QString data = tmp.File("Klub");
+    RegisterAgendaModules();
     CreateDataDirectory(data, "Heslo-42");
     PrepareWorkstation(GetWorkstationDir(), data, "Aeroklub Dolní Lhota");
 
@@ -54,5 +57,7 @@ TEST(Startup, LogsInOnANewDataSetAndShowsTheShell)
     // The administrator may run the year closing (object -32).
     ASSERT_NE(w->MenuItem("mnuUzaverka"), nullptr);
     EXPECT_TRUE(w->MenuItem("mnuUzaverka")->isEnabled());
+    // The year's tables of the agendas were made with the data set.
+    EXPECT_TRUE(engine::Engine::Default().GetDatabase("data").TableExists("KontaOzn"));
     w->close();
 }

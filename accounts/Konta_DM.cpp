@@ -1,0 +1,45 @@
+#include "accounts/Konta_DM.h"
+#include "core/Konstanty.h"
+#include "framework/u_TTableCopy.h"
+#include "platform/engine/EngineError.h"
+
+TDM_Kont::TDM_Kont(QObject* owner) : TDM_NabKont(owner) {}
+
+void TDM_Kont::CreateTables() { CreateDetailTables(); }
+
+void TDM_Kont::DeleteRecordAction(bool& stop)
+{
+    SyncMasterToRead();
+    BeforeDelete();
+    Operation = opDelete;
+    TField& prevod = T_Master->FieldByName("Prevod");
+    const QVariant oldPrevod = prevod.Value();
+    T_Master->Edit();
+    prevod.Clear();
+    T_Master->Post();
+    try {
+        T_Master->Delete();
+    } catch (const engine::EEngineError& e) {
+        if (e.ErrorCode() != engine::Code::MasterHasDetails) throw;
+        // the row stays as it was; the loop goes on with the next one
+        T_Master->Edit();
+        prevod.SetValue(oldPrevod);
+        T_Master->Post();
+        if (FirstRefusal.isEmpty()) FirstRefusal = QString::fromUtf8(SRecordReferenced);
+        stop = false;
+        return;
+    }
+    AfterDelete();
+    stop = false;
+}
+
+void TDM_Kont::DeleteSelected()
+{
+    FirstRefusal.clear();
+    TDM_NabKont::DeleteSelected();
+    if (!FirstRefusal.isEmpty()) {
+        const QString text = FirstRefusal;
+        FirstRefusal.clear();
+        throw Exception(text);
+    }
+}

@@ -1,0 +1,19 @@
+#pragma once
+// The editable account module: the parent of persons, organisations, aircraft and the
+// other accounts; its own deletion rule.
+#include "accounts/NabKont_DM.h"
+
+class TDM_Kont : public TDM_NabKont {
+    Q_OBJECT
+public:
+    explicit TDM_Kont(QObject* owner = nullptr);
+
+    void CreateTables() override;
+    void DeleteRecordAction(bool& stop) override;
+    // Every marked row in its own transaction; a row still referenced stays and the
+    // others are deleted, then the refusal is raised.
+    void DeleteSelected() override;
+
+private:
+    QString FirstRefusal;
+};

@@ -1,0 +1,43 @@
+#pragma once
+// The account list module every account module descends from: table KontaOzn, the
+// account lookups, numbering "001", "002", ... and the chooser's insert and edit.
+#include "framework/Extend_DM.h"
+
+class TQuery;
+namespace engine { class Database; }
+
+class TDM_NabKont : public TDM_Extend {
+    Q_OBJECT
+public:
+    explicit TDM_NabKont(QObject* owner = nullptr);
+
+    TQuery* Q_Progressive;
+
+    void DM_FinEvCreate() override;
+    QString GetCaption() override;
+    TDataDlgClass GetDataDlgClass() override;
+    void DrawFieldCell(TField* field, QFont& font, QColor& fontColor, QColor& background) override;
+    void CreateTables() override;
+    void T_MasterAfterPost(TDataSet& ds) override;
+
+    bool FindAccountName(const QString& index, QString& name);
+    void GetAccountName(const QString& index, QString& name);
+    bool CheckAccountIndex(const QString& index, bool force);
+    bool GotoAccount(const QString& index);
+
+    virtual void InsertAccount();
+    virtual void EditAccount();
+    virtual void EmptyHook() {}
+
+protected:
+    void T_MasterNewRecordAccount(TDataSet& ds);
+    void T_MasterBeforePostAccount(TDataSet& ds);
+    // The kind written by the before-post handler ("O" here).
+    QString AccountKind = QStringLiteral("O");
+
+private:
+    QString AutoFilled[2]; // Prevod and LetyPlati as the last before-post filled them
+};
+
+// KontaOzn as the module declares it (field list, primary key Indx).
+engine::TableDef KontaOznLayout();

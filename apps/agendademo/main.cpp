@@ -1,0 +1,207 @@
+// Dev tool: the account and flight code-list agendas on a generated club, driven step by
+// step; every step's window is saved as a picture into the folder given.
+//   agendademo OUTDIR
+#include "accounts/AccountMenu.h"
+#include "accounts/AccountReports.h"
+#include "accounts/AccountsCommon.h"
+#include "accounts/KontoDlg_f.h"
+#include "accounts/KontoView_f.h"
+#include "accounts/NabKont_f.h"
+#include "accounts/Others_DM.h"
+#include "accounts/OthersFlt_f.h"
+#include "core/Dizizave_f.h"
+#include "core/Prompter.h"
+#include "flights/FlightMenu.h"
+#include "flights/FlightTypes_f.h"
+#include "framework/ModuleHooks.h"
+#include "framework/u_TFilterQuery.h"
+#include "framework/drdbgrid.h"
+#include "framework/export/Export_DM.h"
+#include "framework/print/DefaultTemplates.h"
+#include "framework/print/Print_DM.h"
+#include "platform/data/DBTables.h"
+#include "platform/engine/Engine.h"
+#include "platform/report/ReportPreview.h"
+#include "platform/ui/DBControls.h"
+#include "tests/fixtures/ClubFixture.h"
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <cstdio>
+
+namespace {
+QString Out;
+void Shot(QWidget* w, const char* name)
+{
+    QApplication::processEvents();
+    w->grab().save(QDir(Out).filePath(QString::fromLatin1(name) + ".png"));
+    std::printf("%s\n", name);
+}
+QWidget* TopDialog(const char* cls)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->inherits(cls)) return w;
+    return nullptr;
+}
+// Runs f on the next turn of the event loop (inside a modal dialog).
+void Later(std::function<void()> f) { QTimer::singleShot(50, std::move(f)); }
+
+// Answers every question with Yes and prints the messages (the demo runs unattended).
+class TDemoPrompter : public IPrompter {
+public:
+    void Message(TMsgKind, const QString& text) override { std::printf("zpráva: %s\n", qPrintable(text)); }
+    bool AskYesNo(const QString& text) override { std::printf("otázka: %s -> Ano\n", qPrintable(text)); return true; }
+};
+
+class TPrintAdapter : public IReportModule {
+public:
+    TDM_Print P;
+    void SetDataModule(TDM_Read* m) override { P.SetDataModule(m->DS_Read); }
+    void SetParameters(const QStringList*) override {}
+    void Execute(const QString& name, bool) override
+    {
+        P.SetReportName(name);
+        P.PrintMainLayout();
+        P.Preview(nullptr);
+    }
+};
+class TExportAdapter : public IExportModule {
+public:
+    TDM_Export E;
+    void SetTarget(const QString& d, const QString& f) override { E.SetDatabaseName(d); E.SetTableName(f); }
+    void SetSource(TDataSet* s) override { E.SetSource(s); }
+    void CreateTarget() override { E.Export(); }
+    void CopyRecord(bool& stop) override { stop = false; E.ExportRecord(); }
+};
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    TDemoPrompter prompter;
+    SetPrompter(&prompter);
+    Out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
+    QDir().mkpath(Out);
+    QTemporaryDir tmp;
+    for (const char* d : {"priv", "net", "data", "support"}) QDir().mkpath(tmp.filePath(d));
+    engine::Engine& eng = engine::Engine::Default();
+    eng.GetSession().SetPrivateDir(tmp.filePath("priv"));
+    eng.GetSession().SetNetDir(tmp.filePath("net"));
+    eng.GetSession().Open();
+    eng.OpenDatabase("data", tmp.filePath("data"));
+    eng.OpenDatabase("Support", tmp.filePath("support"));
+    SetCurrentPeriodNumberHook([] { return 1; });
+    FillClub(eng.GetDatabase("data"));
+    CreateLayoutsTable(eng.GetDatabase("Support"));
+    RegisterAccountTemplates();
+    FillDefaultTemplates(eng.GetDatabase("Support"));
+    PrintAccessLevel() = [](int) { return 0; };
+    SetReportModuleFactory([](TDM_Read&) { return std::make_unique<TPrintAdapter>(); });
+    SetExportModuleFactory([](TDM_Read&) { return std::make_unique<TExportAdapter>(); });
+
+    THlavni main;
+    RegisterAccountAgendas(main);
+    RegisterFlightCodeLists(main);
+    main.resize(900, 600);
+    main.show();
+    Shot(&main, "00_main");
+
+    // Konta > Ostatni
+    main.MenuItem("mnuOstatni")->trigger();
+    auto* view = qobject_cast<TOthersView*>(TopDialog("TOthersView"));
+    if (!view) { std::printf("no list window\n"); return 1; }
+    view->resize(900, 520);
+    Shot(view, "01_ostatni");
+    // add an account: the number is proposed
+    Later([&] {
+        auto* d = qobject_cast<TKontoDlg*>(view->DataDialog());
+        Shot(d, "02_novy_ucet");
+        d->dedtName->setText(QStringLiteral("Výcvikové středisko"));
+        d->dedtName->DataLink().Modified();
+        d->dedtStavPoc->setText("2500");
+        d->dedtStavPoc->DataLink().Modified();
+        d->btnOK->click();
+    });
+    view->btnInsert->click();
+    Shot(view, "03_po_pridani");
+    // filter
+    Later([&] {
+        auto* f = qobject_cast<TOthersFlt*>(TopDialog("TOthersFlt"));
+        f->FromEdit("Indx")->setText("401");
+        f->TextEdit("Oznaceni")->setText("P*");
+        Shot(f, "04_filtr");
+        f->Button1->click();
+    });
+    view->btnSelect->click();
+    Shot(view, "05_filtrovano");
+    // sort by a column
+    view->cmbOrderBy->setCurrentIndex(view->cmbOrderBy->findText(QStringLiteral("Konto - počátek")));
+    view->cmbOrderByChange();
+    Shot(view, "06_setrideno");
+    // print preview of the list
+    Later([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w != &main && w != view) {
+                w->resize(900, 700);
+                Shot(w, "07_nahled");
+                w->close();
+            }
+    });
+    view->mnuPrintList->trigger();
+    // export to DBF
+    const QString dbf = QDir(Out).filePath("ostatni.dbf");
+    RunShowingErrors([&] { view->ExportTo(dbf); });
+    std::printf("dbf %s %lld bytes\n", qPrintable(dbf), (long long)QFileInfo(dbf).size());
+    view->close();
+
+    // a code list from Ciselniky: add, edit, delete
+    Later([&] {
+        auto* w = qobject_cast<TSprUkol*>(TopDialog("TSprUkol"));
+        w->Button1->click();
+        w->Table1->FieldByName("Ukol").SetAsString(QStringLiteral("Naviják"));
+        Shot(w, "08_ukoly_pridani");
+        w->Table1->Post();
+        w->Table1->Locate("Ukol", QStringLiteral("Vlek"));
+        w->Button5->click();
+        w->Table1->FieldByName("Ukol").SetAsString(QStringLiteral("Aerovlek"));
+        w->Table1->Post();
+        Shot(w, "09_ukoly_oprava");
+        w->Table1->Locate("Ukol", QStringLiteral("Soutěž"));
+        w->Button2->click();
+        Shot(w, "10_ukoly_smazano");
+        w->accept();
+    });
+    main.MenuItem("mnuUkoly")->trigger();
+    Later([&] {
+        QWidget* w = TopDialog("TSprTyp");
+        Shot(w, "11_typy_letadel");
+        static_cast<QDialog*>(w)->reject();
+    });
+    main.MenuItem("mnuTypyLetadel")->trigger();
+    Later([&] {
+        QWidget* w = TopDialog("TSpravaMD");
+        Shot(w, "12_pronajimatele");
+        static_cast<QDialog*>(w)->reject();
+    });
+    main.MenuItem("mnuPronajimatele")->trigger();
+
+    // the chooser finds "007" for a typed "7"
+    std::unique_ptr<TDM_NabKont> m(NewDataModule<TDM_NabKont>());
+    m->OpenDatasets(true);
+    TNabKont ch;
+    ch.SetAccountModule(m.get());
+    ch.show();
+    QApplication::processEvents();
+    QTest::keyClicks(ch.dgrRecords, "7");
+    Shot(&ch, "13_nabidka_7");
+    std::printf("chooser on %s\n", qPrintable(m->Q_Read->FieldByName("Indx").AsString()));
+    return 0;
+}

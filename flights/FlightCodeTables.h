@@ -1,0 +1,10 @@
+#pragma once
+// Tables of the flight code lists in a year database: tasks, flight types, further
+// flight types, aircraft kinds and types, lessors with kinds of lease and rates.
+namespace engine { class Database; }
+
+// Creates the empty tables from the windows' and the lessor module's field lists and
+// gives them their keys, indexes, links and checks.
+void CreateFlightCodeTables(engine::Database& year);
+// Keys, secondary indexes, links and checks of those tables (again on every run).
+void AddFlightCodeTableRules(engine::Database& year);

@@ -1,0 +1,16 @@
+#pragma once
+// The main window's code-list items of the flight agendas.
+class THlavni;
+class QWidget;
+
+// "Číselníky": "Typy letadel", "Druhy letadel", "Pronajímatelé", "Úkoly", "Typy letů",
+// "Další typy letů".
+void RegisterFlightCodeLists(THlavni& main);
+
+// Each opens its code list modally (agenda 13) and releases it afterwards.
+void OpenUkoly(QWidget* parent = nullptr);
+void OpenTypyLetu(QWidget* parent = nullptr);
+void OpenDalsiTypyLetu(QWidget* parent = nullptr);
+void OpenDruhyLetadel(QWidget* parent = nullptr);
+void OpenTypyLetadel(QWidget* parent = nullptr);
+void OpenPronajimatele(QWidget* parent = nullptr);

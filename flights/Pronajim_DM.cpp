@@ -1,0 +1,94 @@
+#include "flights/Pronajim_DM.h"
+#include "flights/PronajimDlg_f.h"
+#include "core/Konstanty.h"
+#include "framework/u_TFilterQuery.h"
+#include "framework/u_TTableCopy.h"
+#include "platform/data/DataSource.h"
+#include "platform/engine/Engine.h"
+
+TDM_Pronajim::TDM_Pronajim(QObject* owner) : TDM_Main(owner)
+{
+    T_Master->SetTableName(QStringLiteral("Pronajim.DB"));
+    T_Master->AddFields({StringField("Nazev", 20, true)});
+    T_Master->FieldByName("Nazev").SetDisplayLabel(QStringLiteral("Název"));
+    T_Master->SetIndexFieldNames(QStringLiteral("Nazev"));
+
+    T_PronDruh = new TTableCopy(this, QStringLiteral("T_PronDruh"), QStringLiteral("PronDruh.DB"));
+    T_PronDruh->SetDatabaseName(QStringLiteral("data"));
+    T_PronDruh->AddFields({IntegerField("Indx", true), StringField("Pronajim", 20, true), StringField("Nazev", 20, true)});
+    T_PronDruh->FieldByName("Indx").Visible = false;
+    T_PronDruh->FieldByName("Pronajim").Visible = false;
+    T_PronDruh->FieldByName("Nazev").SetDisplayLabel(QStringLiteral("Název"));
+    T_PronDruh->SetIndexFieldNames(QStringLiteral("Pronajim"));
+    T_PronDruh->SetMasterSource(DS_Master);
+    T_PronDruh->SetMasterFields(QStringLiteral("Nazev"));
+    T_PronDruh->BeforeInsert = [this](TDataSet& ds) { T_PronDruhBeforeInsert(ds); };
+    T_PronDruh->OnNewRecord = [this](TDataSet&) {
+        if (NextKind.isValid()) T_PronDruh->Fields(0)->SetValue(NextKind);
+    };
+    T_PronDruh->BeforeDelete = [this](TDataSet& ds) { T_PronDruhBeforeDelete(ds); };
+    DS_PronDruh = new TDataSource(this, T_PronDruh);
+    DS_PronDruh->AutoEdit = false;
+
+    T_PronSaz = new TTableCopy(this, QStringLiteral("T_PronSaz"), QStringLiteral("PronSaz.DB"));
+    T_PronSaz->SetDatabaseName(QStringLiteral("data"));
+    T_PronSaz->AddFields({IntegerField("PronDruh", true), StringField("Nazev", 20, true), CurrencyField("ZaHod"),
+                          CurrencyField("ZaStart"), BooleanField("Hlavni")});
+    T_PronSaz->FieldByName("PronDruh").Visible = false;
+    const char* labels[][2] = {{"Nazev", "Sazba pronájmu"}, {"ZaHod", "Sazba za hod"}, {"ZaStart", "Sazba za start"},
+                               {"Hlavni", "Nabízet"}};
+    for (const auto& l : labels) T_PronSaz->FieldByName(l[0]).SetDisplayLabel(QString::fromUtf8(l[1]));
+    for (const char* f : {"ZaHod", "ZaStart"}) T_PronSaz->FieldByName(f).DisplayFormat = QStringLiteral("#,##0.00");
+    T_PronSaz->FieldByName("Hlavni").OnGetText = [](TField& f, QString& text, bool) {
+        text = f.IsNull() ? QString() : f.AsBoolean() ? QStringLiteral("Ano") : QStringLiteral("Ne");
+    };
+    T_PronSaz->SetIndexFieldNames(QStringLiteral("PronDruh;Nazev"));
+    T_PronSaz->SetMasterSource(DS_PronDruh);
+    T_PronSaz->SetMasterFields(QStringLiteral("Indx"));
+    DS_PronSaz = new TDataSource(this, T_PronSaz);
+    DS_PronSaz->AutoEdit = false;
+
+    Q_Read->SetSQL(QStringLiteral("SELECT Nazev FROM Pronajim ORDER BY Nazev"));
+    Q_Read->AddFields({StringField("Nazev", 20)});
+    Q_Read->FieldByName("Nazev").SetDisplayLabel(QStringLiteral("Název"));
+}
+
+void TDM_Pronajim::DM_FinEvCreate()
+{
+    TDM_Main::DM_FinEvCreate();
+    AccessObject = 13;
+    NumberWidth = 0;
+}
+
+QString TDM_Pronajim::GetCaption() { return QStringLiteral("Pronajimatelé"); }
+
+TDataDlgClass TDM_Pronajim::GetDataDlgClass()
+{
+    return [](QWidget* owner) -> TDataDlg* { return new TPronajimDlg(owner); };
+}
+
+void TDM_Pronajim::T_PronDruhBeforeInsert(TDataSet&)
+{
+    engine::Cursor c = ModuleDatabase().Query(QStringLiteral("SELECT MAX(Indx) FROM PronDruh"));
+    qint64 last = 0;
+    if (c.Next() && !c.IsNull(0)) last = c.Int(0);
+    NextKind = last + 1;
+}
+
+void TDM_Pronajim::T_PronDruhBeforeDelete(TDataSet&)
+{
+    T_PronSaz->First();
+    while (!T_PronSaz->IsEmpty()) T_PronSaz->Delete();
+}
+
+void TDM_Pronajim::LocateLessor(const QString& name)
+{
+    OpenMaster(false);
+    if (!FindMasterKey(name)) throw Exception(QStringLiteral("Pronajímatel %1 nenalezen").arg(name));
+}
+
+void TDM_Pronajim::LocateLeaseKind(const QString& name)
+{
+    if (!T_PronDruh->Locate(QStringLiteral("Nazev"), name, loCaseInsensitive))
+        throw Exception(QStringLiteral("Druh pronájmu %1 nenalezen").arg(name));
+}

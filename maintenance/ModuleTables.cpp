@@ -1,0 +1,17 @@
+#include "maintenance/ModuleTables.h"
+#include "accounts/AccountReports.h"
+#include "accounts/AccountTables.h"
+#include "flights/FlightCodeTables.h"
+#include "framework/YearTables.h"
+
+void RegisterAgendaModules()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    // Modules from 100 on, code lists from 200 on.
+    RegisterYearTableCreator(100, QStringLiteral("TDM_NabKont"), [](engine::Database& y) { CreateAccountsTables(y); });
+    RegisterYearTableCreator(200, QStringLiteral("TSprCodeLists"), [](engine::Database& y) { CreateFlightCodeTables(y); });
+    RegisterAccountTemplates();
+}

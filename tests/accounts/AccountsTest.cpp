@@ -1,0 +1,356 @@
+#include "accounts/AccountTables.h"
+#include "accounts/AccountsCommon.h"
+#include "accounts/KontoDlg_f.h"
+#include "accounts/OthersFlt_f.h"
+#include "accounts/KontoView_f.h"
+#include "accounts/NabKont_f.h"
+#include "accounts/Others_DM.h"
+#include "core/Prompter.h"
+#include "framework/ModuleHooks.h"
+#include "framework/u_TFilterQuery.h"
+#include "framework/drdbgrid.h"
+#include "framework/u_TTableCopy.h"
+#include "platform/engine/Engine.h"
+#include "platform/ui/DBControls.h"
+#include "platform/ui/DataSetModel.h"
+#include "tests/fixtures/ClubFixture.h"
+#include "tests/support/TestSupport.h"
+#include <QColor>
+#include <QComboBox>
+#include <QDir>
+#include <QFont>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+class TTestPrompter : public IPrompter {
+public:
+    QStringList Messages;
+    void Message(TMsgKind, const QString& text) override { Messages << text; }
+    bool AskYesNo(const QString& text) override { Messages << text; return true; }
+};
+
+class AccountsTest : public ::testing::Test {
+protected:
+    vltest::TempDir Tmp;
+    engine::Engine Eng;
+    TTestPrompter Prompts;
+
+    void SetUp() override
+    {
+        for (const char* d : {"priv", "net", "data"}) QDir().mkpath(Tmp.File(d));
+        Eng.GetSession().SetPrivateDir(Tmp.File("priv"));
+        Eng.GetSession().SetNetDir(Tmp.File("net"));
+        Eng.GetSession().Open();
+        Eng.OpenDatabase("data", Tmp.File("data"));
+        SetPrompter(&Prompts);
+        SetCurrentPeriodNumberHook([] { return 2; });
+    }
+    void TearDown() override
+    {
+        SetPrompter(nullptr);
+        SetCurrentPeriodNumberHook({});
+    }
+    engine::Database& Db() { return Eng.GetDatabase("data"); }
+    template <class T = TDM_Others> std::unique_ptr<T> Module()
+    {
+        std::unique_ptr<T> m(new T);
+        m->Engine = &Eng;
+        m->DM_FinEvCreate();
+        m->OpenDatasets(true);
+        m->Q_Read->ReopenWithSQL(true);
+        return m;
+    }
+    void Account(const QString& indx, const QString& name = "konto", int created = 2, const QVariant& member = true,
+                 const QVariant& closed = {})
+    {
+        Db().InsertRow("KontaOzn", {"Indx", "Oznaceni", "Stav_Poc", "Prevod", "LetyPlati", "Clen", "Typ_Konta", "Vytvoreno", "Den_Uknc"},
+                       {indx, name, qlonglong(0), indx, indx, member, "O", created, closed});
+    }
+    QString Indx(TDM_NabKont& m) { return m.T_Master->FieldByName("Indx").AsString(); }
+};
+} // namespace
+
+TEST(AccountIndex, PadsATypedNumberToThreeCharacters)
+{
+    const QList<std::pair<QString, QString>> cases = {
+        {"7", "007"}, {"07", "007"}, {" 5 ", "005"}, {"12", "012"}, {"123", "123"}, {"1234", "1234"},
+        {"0", "000"}, {"A7", "A7"}, {"OK-AB", "OK-AB"}, {"", ""}};
+    for (const auto& [typed, stored] : cases) EXPECT_EQ(PadAccountIndex(typed), stored) << typed.toStdString();
+}
+
+TEST_F(AccountsTest, NewAccountsTakeTheFirstFreeThreeDigitNumber)
+{
+    CreateAccountsTables(Db());
+    const QList<std::pair<QStringList, QString>> cases = {
+        {{}, "001"},
+        {{"001", "002"}, "003"},
+        {{"001", "003", "004"}, "002"},
+        {{"002", "003"}, "001"},
+        {{"001", "002", "OKA12"}, "003"},          // an aircraft registration is no number
+        {{"001", "002", "005", "OK-123"}, "003"},
+        {{"001", "002", "1000"}, "003"},           // typed longer numbers do not count
+    };
+    for (const auto& [existing, next] : cases) {
+        Db().Exec("DELETE FROM KontaOzn");
+        for (const QString& k : existing) Account(k);
+        auto m = Module();
+        m->InsertAccount();
+        EXPECT_EQ(m->T_Master->State(), dsInsert);
+        EXPECT_EQ(Indx(*m), next) << existing.join(',').toStdString();
+        m->T_Master->Cancel();
+    }
+}
+
+TEST_F(AccountsTest, PostFillsTransferAndPayerWithTheOwnIndexAndStoresKindAndPeriod)
+{
+    CreateAccountsTables(Db());
+    auto m = Module();
+    m->InsertAccount();
+    m->T_Master->FieldByName("Indx").SetText("7");
+    m->T_Master->FieldByName("Oznaceni").SetAsString("Pokladna");
+    m->T_Master->FieldByName("Stav_Poc").SetAsInteger(0);
+    m->T_Master->Post();
+    engine::Cursor c = Db().Query("SELECT Indx, Prevod, LetyPlati, Typ_Konta, Vytvoreno FROM KontaOzn");
+    ASSERT_TRUE(c.Next());
+    EXPECT_EQ(c.Text(0), "007");
+    EXPECT_EQ(c.Text(1), "007");
+    EXPECT_EQ(c.Text(2), "007");
+    EXPECT_EQ(c.Text(3), "O");
+    EXPECT_EQ(c.Int(4), 2);
+    // a copied account starts without transfer and payer and gets its own again
+    m->Q_Read->ReopenWithSQL(true);
+    m->OnCopyKey = [](QString& key) { key = "008"; };
+    m->UseTransactions = false;
+    m->CopyRecord();
+    EXPECT_TRUE(m->T_Master->FieldByName("Prevod").AsString().isEmpty() || Indx(*m) == "008");
+    m->T_Master->Post();
+    c = Db().Query("SELECT Prevod, LetyPlati FROM KontaOzn WHERE Indx = '008'");
+    ASSERT_TRUE(c.Next());
+    EXPECT_EQ(c.Text(0), "008");
+    EXPECT_EQ(c.Text(1), "008");
+}
+
+TEST_F(AccountsTest, LookupsByIndex)
+{
+    CreateAccountsTables(Db());
+    Account("007", "Pokladna");
+    Account("012", "Banka");
+    auto m = Module<TDM_NabKont>();
+    QString name = "beze změny";
+    EXPECT_TRUE(m->FindAccountName("007", name));
+    EXPECT_EQ(name, "Pokladna");
+    name = "beze změny";
+    EXPECT_FALSE(m->FindAccountName("999", name));
+    EXPECT_FALSE(m->FindAccountName("00", name)); // exact key, not a prefix
+    EXPECT_EQ(name, "beze změny");
+    m->GetAccountName("404", name);
+    EXPECT_EQ(name, "beze změny");
+    m->GetAccountName("012", name);
+    EXPECT_EQ(name, "Banka");
+    EXPECT_TRUE(m->CheckAccountIndex("", false));
+    EXPECT_FALSE(m->CheckAccountIndex("", true));
+    EXPECT_TRUE(m->CheckAccountIndex("012", true));
+    EXPECT_FALSE(m->CheckAccountIndex("013", false));
+}
+
+TEST_F(AccountsTest, DeletingAReferencedAccountIsRefusedAndTheOtherMarkedRowsGo)
+{
+    CreateAccountsTables(Db());
+    for (const char* k : {"001", "002", "003"}) Account(k);
+    engine::TableDef payers;
+    payers.Name = "Platci";
+    payers.Fields = {{"Doklad", engine::FieldType::String, 10}, {"Indx", engine::FieldType::String, 5}};
+    payers.PrimaryKey = {"Doklad", "Indx"};
+    payers.Links = {{"VseKonta", {"Indx"}, "KontaOzn", false}};
+    Db().CreateTable(payers);
+    Db().InsertRow("Platci", {"Doklad", "Indx"}, {"IF-040001", "002"});
+
+    auto m = Module();
+    TOthersView v;
+    v.OwnsModule = false;
+    v.SetDataModule(m.get());
+    v.show();
+    v.dgrRecords->SelectAllRows();
+    v.btnDelete->click();
+    EXPECT_EQ(Prompts.Messages.last(), "Na záznam je odkaz. Nemohu smazat");
+    engine::Cursor c = Db().Query("SELECT Indx, Prevod FROM KontaOzn");
+    ASSERT_TRUE(c.Next());
+    EXPECT_EQ(c.Text(0), "002");
+    EXPECT_EQ(c.Text(1), "002"); // the refused row keeps its transfer account
+    EXPECT_FALSE(c.Next());
+    EXPECT_EQ(m->Q_Read->RecordCount(), 1);
+    EXPECT_FALSE(Db().InTransaction());
+}
+
+TEST_F(AccountsTest, OthersListLeavesOutAccountsOfOtherKindsAndFilters)
+{
+    FillClub(Db(), {20, 5, 10, 2});
+    engine::TableDef lide;
+    lide.Name = "Lide";
+    lide.Fields = {{"Indx", engine::FieldType::String, 5}};
+    lide.PrimaryKey = {"Indx"};
+    Db().CreateTable(lide);
+    for (int i = 1; i <= 20; ++i) Db().InsertRow("Lide", {"Indx"}, {QString("%1").arg(i, 3, 10, QChar('0'))});
+    auto m = Module();
+    EXPECT_EQ(m->Q_Read->RecordCount(), 15); // organisations and other accounts
+    m->Q_Read->First();
+    EXPECT_EQ(m->Q_Read->FieldByName("Indx").AsString(), "021");
+
+    TOthersFlt f(nullptr, m->Sc_Read, m.get());
+    f.FromEdit("Indx")->setText("26");
+    f.TextEdit("Oznaceni")->setText("P*");
+    f.accept();
+    m->ScSQLA_Read->Execute();
+    QStringList names;
+    for (m->Q_Read->First(); !m->Q_Read->Eof(); m->Q_Read->Next()) names << m->Q_Read->FieldByName("Oznaceni").AsString();
+    EXPECT_EQ(names, QStringList({"Pokladna", "Provoz letiště", "Pohonné hmoty", "Pojištění"}));
+    TOthersFlt again(nullptr, m->Sc_Read, m.get());
+    EXPECT_EQ(again.FromEdit("Indx")->text(), "026"); // typed number padded, kept for the next opening
+}
+
+TEST_F(AccountsTest, ChooserFindsByTypedIndexAndByName)
+{
+    FillClub(Db());
+    auto m = Module<TDM_NabKont>();
+    TNabKont ch;
+    ch.SetAccountModule(m.get());
+    ch.show();
+    QTest::keyClicks(ch.dgrRecords, "7");
+    EXPECT_TRUE(ch.pnlSearch->isVisible());
+    EXPECT_EQ(m->Q_Read->FieldByName("Indx").AsString(), "007");
+    QTest::keyClicks(ch.mskSearch, "2");
+    EXPECT_EQ(m->Q_Read->FieldByName("Indx").AsString(), "072");
+
+    ch.cmbOrderBy->setCurrentIndex(ch.cmbOrderBy->findText("Označení"));
+    ch.cmbOrderByChange();
+    EXPECT_EQ(ch.SortFieldName(), "Oznaceni");
+    ch.StartSearch("dvoř");
+    EXPECT_TRUE(m->Q_Read->FieldByName("Oznaceni").AsString().startsWith("Dvořák"));
+
+    ch.cmbOrderBy->setItemText(0, "Neexistuje"); // a caption of no column: the first column
+    ch.cmbOrderBy->setCurrentIndex(0);
+    ch.cmbOrderByChange();
+    ch.StartSearch("400");
+    EXPECT_EQ(m->Q_Read->FieldByName("Indx").AsString(), "400");
+}
+
+TEST_F(AccountsTest, ChooserAddsAnAccountThroughTheDialogWithTheProposedNumber)
+{
+    FillClub(Db(), {5, 0, 0, 2});
+    Db().Exec("DELETE FROM KontaOzn WHERE Indx = '003'");
+    auto m = Module<TDM_NabKont>();
+    TNabKont ch;
+    ch.SetAccountModule(m.get());
+    ch.show();
+    QStringList seen;
+    QTimer::singleShot(0, [&] {
+        auto* d = qobject_cast<TKontoDlg*>(ch.DataDialog());
+        ASSERT_TRUE(d);
+        seen << d->dedtKey->text();
+        d->btnOK->click(); // no opening balance yet
+        seen << Prompts.Messages.value(0);
+        d->dedtKey->setText("001");
+        d->dedtKey->DataLink().Modified();
+        d->dedtName->setText("Hangár");
+        d->dedtName->DataLink().Modified();
+        d->dedtStavPoc->setText("100");
+        d->dedtStavPoc->DataLink().Modified();
+        d->btnOK->click(); // the number exists
+        seen << Prompts.Messages.value(1) << QString::number(d->isVisible());
+        d->dedtKey->setText("3");
+        d->dedtKey->DataLink().Modified();
+        d->btnOK->click();
+    });
+    ch.btnAdd->click();
+    EXPECT_EQ(seen, QStringList({"003", "Pole Konto - počátek musí mít hodnotu", "Duplicitní index", "1"}));
+    EXPECT_EQ(Db().Query("SELECT COUNT(*) FROM KontaOzn WHERE Indx = '003' AND Oznaceni = 'Hangár'").Next(), true);
+    engine::Cursor c = Db().Query("SELECT Oznaceni, Prevod FROM KontaOzn WHERE Indx = '003'");
+    ASSERT_TRUE(c.Next());
+    EXPECT_EQ(c.Text(0), "Hangár");
+    EXPECT_EQ(c.Text(1), "003");
+    EXPECT_TRUE(m->Q_Read->Locate("Indx", "003"));
+}
+
+TEST_F(AccountsTest, OpeningBalanceEditableOnlyInTheCreatingPeriodAndActualOnlyInEdit)
+{
+    CreateAccountsTables(Db());
+    Account("001", "letošní", 2);
+    Account("002", "loňské", 1);
+    auto m = Module();
+    for (const char* k : {"001", "002"}) {
+        ASSERT_TRUE(m->Q_Read->Locate("Indx", k));
+        m->EditCurrent();
+        TKontoDlg d;
+        d.SetDataModule(m.get());
+        d.show();
+        EXPECT_EQ(!d.dedtStavPoc->isReadOnly(), QString(k) == "001") << k;
+        EXPECT_TRUE(d.btnActual->isEnabled());
+        d.reject();
+    }
+    m->InsertRecord();
+    TKontoDlg d;
+    d.SetDataModule(m.get());
+    d.show();
+    EXPECT_FALSE(d.btnActual->isEnabled());
+    EXPECT_FALSE(d.dedtStavPoc->isReadOnly());
+    d.reject();
+}
+
+TEST_F(AccountsTest, ClosedAccountsRedNonMembersTeal)
+{
+    CreateAccountsTables(Db());
+    Account("001", "člen", 2, true);
+    Account("002", "nečlen", 2, false);
+    Account("003", "bez údaje", 2, QVariant());
+    Account("004", "zrušené včera", 2, false, QDate::currentDate().addDays(-1));
+    Account("005", "zruší se zítra", 2, true, QDate::currentDate().addDays(1));
+    auto m = Module();
+    QStringList colours;
+    for (m->Q_Read->First(); !m->Q_Read->Eof(); m->Q_Read->Next()) {
+        QFont font;
+        QColor color(Qt::black), back(Qt::white);
+        m->DrawFieldCell(m->Q_Read->Fields(0), font, color, back);
+        colours << color.name();
+    }
+    EXPECT_EQ(colours, QStringList({"#000000", "#008080", "#000000", "#ff0000", "#000000"}));
+}
+
+TEST_F(AccountsTest, TableRules)
+{
+    CreateAccountsTables(Db());
+    const engine::TableDef d = Db().GetTableDef("KontaOzn");
+    EXPECT_EQ(d.PrimaryKey, QStringList({"Indx"}));
+    QStringList idx;
+    for (const engine::IndexDef& i : d.Indexes) idx << i.Name + ":" + i.Fields.join(';') + (i.CaseInsensitive ? "/ci" : "");
+    EXPECT_EQ(idx, QStringList({"Prijm:Oznaceni/ci", "NabidkaPlaceni:LetyPlati/ci", "Login:Login/ci", "Sazba:Sazba", "Prevod:Prevod"}));
+    EXPECT_EQ(d.Fields.size(), 18);
+    EXPECT_TRUE(d.Field("Stav_Poc")->Required);
+    AddAccountTableRules(Db()); // a second run gives the same
+    EXPECT_EQ(Db().GetTableDef("KontaOzn"), d);
+    Db().InsertRow("KontaOzn", {"Indx", "Oznaceni"}, {"001", "x"});
+    engine::Cursor c = Db().Query("SELECT Stav_Poc FROM KontaOzn");
+    ASSERT_TRUE(c.Next());
+    EXPECT_EQ(c.Int(0), 0); // the opening balance defaults to 0
+    EXPECT_THROW(Db().InsertRow("KontaOzn", {"Indx", "Oznaceni"}, {"001", "y"}), std::exception);
+}
+
+TEST_F(AccountsTest, ChooserOverAListNotYetOpenSortsWhenShown)
+{
+    FillClub(Db(), {10, 0, 0, 2});
+    std::unique_ptr<TDM_NabKont> m(new TDM_NabKont);
+    m->Engine = &Eng;
+    m->DM_FinEvCreate();
+    m->OpenDatasets(true); // the list opens with the chooser
+    TNabKont ch;
+    ch.SetAccountModule(m.get());
+    ch.show();
+    EXPECT_TRUE(m->Q_Read->Active());
+    EXPECT_EQ(ch.cmbOrderBy->count(), 7);
+    EXPECT_EQ(ch.cmbOrderBy->currentText(), "Index");
+    QTest::keyClicks(ch.dgrRecords, "9");
+    EXPECT_EQ(m->Q_Read->FieldByName("Indx").AsString(), "009");
+}
