@@ -17,6 +17,7 @@ TDM_UserAccessDef::TDM_UserAccessDef(QObject* owner) : TDM_Main(owner)
     T_Master->FieldByName("Konfig").SetDisplayLabel(QStringLiteral("Konfigurace"));
     T_Master->FieldByName("Poznamka").SetDisplayLabel(QStringLiteral("Poznámka"));
     T_Master->SetIndexFieldNames(QStringLiteral("UzivId"));
+    T_Master->OnNewRecord = {}; // the number comes from the table
 
     T_PristupObj = new TTable(this, QStringLiteral("T_PristupObj"), QStringLiteral("PristupObj.DB"));
     T_PristupObj->SetDatabaseName(QStringLiteral("DATA"));

@@ -1,5 +1,6 @@
 #include "core/CentralTables.h"
 #include "core/DBUser_DM.h"
+#include "core/Exceptions.h"
 #include "core/Konstanty.h"
 #include "core/Prompter.h"
 #include "framework/ModuleHooks.h"
@@ -209,17 +210,19 @@ TEST_F(RightsEditorTest, PasswordBoxesOnEdit)
 
 TEST_F(RightsEditorTest, EditOfAUserWithoutDatabaseUserIsRefused)
 {
+    ASSERT_TRUE(M->LocateKey(2));
     Support->Exec("DELETE FROM DbUsers WHERE Login = '2'");
-    M->OpenMaster(false);
-    EXPECT_EQ(MessageOf([&] { M->EditByKey(2); M->AfterEdit(); }), QString::fromUtf8(Konstanty::SUserNotDBUser));
+    EXPECT_EQ(MessageOf([&] { M->EditCurrent(); }), QString::fromUtf8(Konstanty::SUserNotDBUser));
+    EXPECT_EQ(M->T_Master->State(), dsBrowse);
+    EXPECT_FALSE(M->InTransaction());
 }
 
 TEST_F(RightsEditorTest, DeletingUsers)
 {
-    M->OpenMaster(false);
     struct Case { const char* what; int id; const char* message; };
     Support->Exec("DELETE FROM DbUsers WHERE Login = '2'");
     AddUser(3, "Host", "host", false, 0);
+    M->OpenMaster(false);
     const Case refused[] = {
         {"basic user", 1, Konstanty::SBaseUserDelete},
         {"no database user", 2, Konstanty::SUserNotDBUser},
