@@ -30,8 +30,10 @@ TDM_UserAccessDef::TDM_UserAccessDef(QObject* owner) : TDM_Main(owner)
     T_Pristupy->AddLookupField(TFieldType::String, QStringLiteral("ObjektNaz"), 40, T_PristupObj,
                                QStringLiteral("ObjektID"), QStringLiteral("ObjektID"), QStringLiteral("ObjektNaz"))
         .SetDisplayLabel(QStringLiteral("Objekt přístupu"));
+    T_Pristupy->FieldByName("ObjektNaz").SetDisplayWidth(26);
     T_Pristupy->AddCalcField(TFieldType::String, QStringLiteral("KodPristNaz"), 1)
         .SetDisplayLabel(QStringLiteral("Úroveň přístupu"));
+    T_Pristupy->FieldByName("KodPristNaz").SetDisplayWidth(14);
     T_Pristupy->FieldByName("UzivId").Visible = false;
     T_Pristupy->FieldByName("ObjektID").Visible = false;
     T_Pristupy->FieldByName("KodPrist").Visible = false;
@@ -52,6 +54,7 @@ TDM_UserAccessDef::TDM_UserAccessDef(QObject* owner) : TDM_Main(owner)
     Q_Read->AddFields({IntegerField("UzivID"), StringField("Jmeno", 40), StringField("Konfig", 14), BooleanField("Root")});
     Q_Read->FieldByName("UzivID").SetDisplayLabel(QStringLiteral("Číslo"));
     Q_Read->FieldByName("Jmeno").SetDisplayLabel(QStringLiteral("Jméno"));
+    Q_Read->FieldByName("Jmeno").SetDisplayWidth(24);
     Q_Read->FieldByName("Konfig").SetDisplayLabel(QStringLiteral("Konfigurace"));
     Q_Read->FieldByName("Root").SetDisplayLabel(QStringLiteral("Základní uživatel"));
 }
