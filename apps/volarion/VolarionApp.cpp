@@ -17,6 +17,8 @@
 #include "core/WorkingDate_f.h"
 #include "core/u_Main.h"
 #include "framework/ModuleHooks.h"
+#include "framework/UserAccessDef_DM.h"
+#include "framework/UserAccessDef_f.h"
 #include "framework/Read_DM.h"
 #include "framework/export/Export_DM.h"
 #include "framework/print/Print_DM.h"
@@ -175,6 +177,16 @@ private:
 TDM_UserAccess* CurrentAccess = nullptr;
 TUserRights UserRights(CurrentAccess);
 
+// The rights editor: its list window, modal, over a module of its own.
+void ShowUserAccessDef(QWidget* owner)
+{
+    TUserAccessDefView view(owner);
+    auto* module = NewDataModule<TDM_UserAccessDef>();
+    module->OpenDatasets(true);
+    view.SetDataModule(module);
+    view.exec();
+}
+
 } // namespace
 
 TVolarionApp::TVolarionApp() = default;
@@ -266,6 +278,7 @@ bool TVolarionApp::Start(const QStringList& arguments)
     RegisterAccountAgendas(*Hlavni);
     RegisterFlightCodeLists(*Hlavni);
     Hlavni->SetMenuHandler(QStringLiteral("mnuVolby"), [this] { ShowOptions(); });
+    Hlavni->SetMenuHandler(QStringLiteral("mnuPristupovaPrava"), [this] { ShowUserAccessDef(Hlavni.get()); });
     Hlavni->SetMenuHandler(QStringLiteral("mnuZmenaHesla"), [this] {
         TPasswordChange dlg([this](const QString& oldPassword, const QString& newPassword) {
             Login->ChangePassword(oldPassword, newPassword);
