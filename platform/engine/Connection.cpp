@@ -1,9 +1,11 @@
 #include "platform/engine/Connection.h"
 #include "platform/engine/CzechText.h"
 #include "platform/engine/Engine.h"
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QThread>
 #include <cstring>
 #include <map>
 #include <sqlite3.h>
@@ -161,6 +163,12 @@ sqlite3* OpenTablesFile(const QString& file, bool create)
 
 // --- connection ---
 
+namespace {
+// The connection of this thread that has an open row write (at most one).
+thread_local Connection* OpenWriteConn = nullptr;
+const QString DropMainUndoSql = QStringLiteral("DELETE FROM \"main\"._vl_undo WHERE session=?1 AND txn=?2");
+} // namespace
+
 Connection::Connection(Engine& owner, const QString& dir, const QString& file)
     : Owner(owner), DirPath(dir)
 {
@@ -173,6 +181,9 @@ Connection::Connection(Engine& owner, const QString& dir, const QString& file)
 
 Connection::~Connection()
 {
+    FlushPending();
+    if (OpenWriteConn == this)
+        OpenWriteConn = nullptr;
     for (Cached* c : std::as_const(Statements)) {
         sqlite3_finalize(c->Stmt);
         delete c;
@@ -195,8 +206,9 @@ void Connection::ClearCache()
     }
 }
 
-sqlite3_stmt* Connection::Prepare(const QString& sql, QStringList*& names, bool& cached)
+sqlite3_stmt* Connection::Prepare(const QString& sql, QStringList*& names, bool& cached, bool keepOpenWrite)
 {
+    FlushOthers();
     Cached* c = Statements.value(sql);
     if (!c) {
         if (Statements.size() > 256)
@@ -215,6 +227,8 @@ sqlite3_stmt* Connection::Prepare(const QString& sql, QStringList*& names, bool&
             SchemaFor(a);
     }
     names = &c->Translated.ParamNames;
+    if (OpenWriteTxn && !keepOpenWrite && !sqlite3_stmt_readonly(c->Stmt))
+        FlushPending();
     if (!c->InUse) {
         c->InUse = true;
         cached = true;
@@ -293,6 +307,8 @@ Cursor Connection::OpenCursor(const QString& sql, const ParamList& params)
 
 void Connection::Run(const char* sql)
 {
+    FlushOthers();
+    FlushPending();
     char* err = nullptr;
     const int rc = sqlite3_exec(Db, sql, nullptr, nullptr, &err);
     if (rc != SQLITE_OK) {
@@ -303,6 +319,129 @@ void Connection::Run(const char* sql)
 }
 
 void Connection::Begin() { Run("BEGIN IMMEDIATE"); }
+
+bool Connection::MayKeepOpen() const
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && app->thread() == QThread::currentThread();
+}
+
+void Connection::FlushOthers()
+{
+    if (OpenWriteConn && OpenWriteConn != this)
+        OpenWriteConn->FlushPending();
+}
+
+void Connection::ScheduleFlush()
+{
+    if (FlushScheduled)
+        return;
+    FlushScheduled = true;
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [w = weak_from_this()] {
+        if (const std::shared_ptr<Connection> c = w.lock()) {
+            c->FlushScheduled = false;
+            c->FlushPending();
+        }
+    }, Qt::QueuedConnection);
+}
+
+void Connection::BeginRowWrite()
+{
+    FlushOthers();
+    FlushPending();
+    char* err = nullptr;
+    const int rc = sqlite3_exec(Db, "BEGIN IMMEDIATE", nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
+        const QString msg = QString::fromUtf8(err ? err : sqlite3_errstr(rc));
+        sqlite3_free(err);
+        Fail(sqlite3_extended_errcode(Db), msg);
+    }
+    InRowWrite = true;
+}
+
+void Connection::EndRowWrite(bool ok, int64_t txn)
+{
+    if (!InRowWrite)
+        return;
+    InRowWrite = false;
+    if (!ok) {
+        if (!sqlite3_get_autocommit(Db))
+            sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return;
+    }
+    if (txn != 0 && MayKeepOpen() && !sqlite3_get_autocommit(Db)) {
+        OpenWriteTxn = txn;
+        OpenWriteConn = this;
+        ScheduleFlush();
+        return;
+    }
+    char* err = nullptr;
+    const int rc = sqlite3_exec(Db, "COMMIT", nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
+        const int ext = sqlite3_extended_errcode(Db);
+        const QString msg = QString::fromUtf8(err ? err : sqlite3_errstr(rc));
+        sqlite3_free(err);
+        if (!sqlite3_get_autocommit(Db))
+            sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
+        Fail(ext, msg);
+    }
+}
+
+void Connection::FlushPending()
+{
+    if (!OpenWriteTxn)
+        return;
+    const int64_t txn = OpenWriteTxn;
+    OpenWriteTxn = 0;
+    if (OpenWriteConn == this)
+        OpenWriteConn = nullptr;
+    char* err = nullptr;
+    const int rc = sqlite3_exec(Db, "COMMIT", nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
+        LostWrites.insert(txn, QString::fromUtf8(err ? err : sqlite3_errstr(rc)));
+        sqlite3_free(err);
+        if (!sqlite3_get_autocommit(Db))
+            sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
+        qWarning("engine: a write of transaction %lld could not be committed", static_cast<long long>(txn));
+    }
+}
+
+void Connection::CommitOpenWrite(int64_t txn)
+{
+    if (!HasOpenWrite(txn))
+        return;
+    try {
+        DropUndo(txn, true);
+    } catch (...) {
+        FlushPending();
+        throw;
+    }
+    OpenWriteTxn = 0;
+    if (OpenWriteConn == this)
+        OpenWriteConn = nullptr;
+    char* err = nullptr;
+    const int rc = sqlite3_exec(Db, "COMMIT", nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
+        const int ext = sqlite3_extended_errcode(Db);
+        const QString msg = QString::fromUtf8(err ? err : sqlite3_errstr(rc));
+        sqlite3_free(err);
+        if (!sqlite3_get_autocommit(Db))
+            sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
+        LostWrites.insert(txn, msg); // the last write went with it: the transaction can only roll back
+        Fail(ext, msg);
+    }
+}
+
+void Connection::RollbackOpenWrite()
+{
+    if (!OpenWriteTxn)
+        return;
+    OpenWriteTxn = 0;
+    if (OpenWriteConn == this)
+        OpenWriteConn = nullptr;
+    if (!sqlite3_get_autocommit(Db))
+        sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
 void Connection::CommitWork() { Run("COMMIT"); }
 void Connection::RollbackWork() { sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr); }
 
@@ -370,6 +509,7 @@ QString Connection::SchemaFor(const QString& alias)
     const auto it = Attached.constFind(schema.toLower());
     if (it != Attached.constEnd() && it.value() == dir)
         return schema;
+    FlushPending(); // no ATTACH inside an SQLite transaction
     if (it != Attached.constEnd()) {
         Run(QStringLiteral("DETACH %1").arg(QuoteIdent(schema)));
         Attached.remove(schema.toLower());
@@ -391,13 +531,15 @@ QStringList Connection::UndoSchemas() const
     return out;
 }
 
-void Connection::DropUndo(int64_t txn)
+void Connection::DropUndo(int64_t txn, bool keepOpenWrite)
 {
     for (const QString& schema : UndoSchemas()) {
         QStringList* names = nullptr;
         bool cached = false;
-        sqlite3_stmt* s = Prepare(QStringLiteral("DELETE FROM %1._vl_undo WHERE session=?1 AND txn=?2").arg(QuoteIdent(schema)),
-                                  names, cached);
+        sqlite3_stmt* s = Prepare(schema == QLatin1String("main")
+                                      ? DropMainUndoSql
+                                      : QStringLiteral("DELETE FROM %1._vl_undo WHERE session=?1 AND txn=?2").arg(QuoteIdent(schema)),
+                                  names, cached, keepOpenWrite);
         sqlite3_bind_text(s, 1, SessionUtf8.constData(), int(SessionUtf8.size()), SQLITE_STATIC);
         sqlite3_bind_int64(s, 2, txn);
         const int rc = sqlite3_step(s);

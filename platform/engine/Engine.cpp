@@ -71,6 +71,16 @@ struct Q {
     int64_t Int(int i) const { return sqlite3_column_int64(S, i); }
 };
 
+// One row write in its own SQLite transaction; inside a transaction it is left open for the
+// transaction's Commit (see Connection::BeginRowWrite).
+struct RowWrite {
+    Connection& C;
+    bool Ended = false;
+    explicit RowWrite(Connection& c) : C(c) { c.BeginRowWrite(); }
+    ~RowWrite() { if (!Ended) C.EndRowWrite(false, 0); }
+    void Done(int64_t txn) { Ended = true; C.EndRowWrite(true, txn); }
+};
+
 // The undo tag of the statements that run while it lives.
 struct TxnScope {
     Connection& C;
@@ -480,7 +490,12 @@ void Database::Commit()
     Connection& c = Need(Conn, AliasName);
     if (!InTransaction())
         throw EEngineError(Code::NotInTransaction, QStringLiteral("Databáze %1 nemá otevřenou transakci.").arg(AliasName));
-    if (TxnDirty)
+    const QString lost = c.LostWrite(TxnId);
+    if (!lost.isEmpty())
+        throw EEngineError(Code::General, QStringLiteral("Zápis transakce databáze %1 se nezdařil: %2").arg(AliasName, lost));
+    if (c.HasOpenWrite(TxnId))
+        c.CommitOpenWrite(TxnId);
+    else if (TxnDirty)
         c.DropUndo(TxnId);
     TxnId = 0;
     TxnDirty = false;
@@ -491,8 +506,11 @@ void Database::Rollback()
     Connection& c = Need(Conn, AliasName);
     if (!InTransaction())
         throw EEngineError(Code::NotInTransaction, QStringLiteral("Databáze %1 nemá otevřenou transakci.").arg(AliasName));
+    if (c.HasOpenWrite(TxnId))
+        c.RollbackOpenWrite();
     if (TxnDirty)
         c.ReplayUndo(Owner.GetSession().Id(), TxnId);
+    c.ForgetTxn(TxnId);
     TxnId = 0;
     TxnDirty = false;
 }
@@ -921,6 +939,7 @@ static QVariant Fit(const FieldDef* f, const QVariant& v)
 Database::Inserted Database::InsertRow(const QString& table, const QStringList& fields, const QVariantList& values)
 {
     Connection& c = Need(Conn, AliasName);
+    RowWrite write(c);
     const TableDef& def = CachedDef(table);
     QString sql;
     if (fields.isEmpty()) {
@@ -952,15 +971,17 @@ Database::Inserted Database::InsertRow(const QString& table, const QStringList& 
     for (const FieldDef& f : def.Fields)
         if (f.Type == FieldType::AutoInc)
             out.AutoInc = out.Row;
+    write.Done(TxnTag());
     return out;
 }
 
 void Database::UpdateRow(const QString& table, RowId row, const QStringList& fields, const QVariantList& values)
 {
-    Connection& c = Need(Conn, AliasName);
-    const TableDef& def = CachedDef(table);
     if (fields.isEmpty())
         return;
+    Connection& c = Need(Conn, AliasName);
+    RowWrite write(c);
+    const TableDef& def = CachedDef(table);
     QStringList set;
     QVariantList fitted;
     for (int i = 0; i < fields.size(); ++i) {
@@ -968,37 +989,44 @@ void Database::UpdateRow(const QString& table, RowId row, const QStringList& fie
         fitted << Fit(def.Field(fields[i]), values.value(i));
     }
     fitted << qlonglong(row);
-    TxnScope scope(c, TxnTag());
-    Q q(c, QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?%3").arg(QuoteIdent(def.Name), set.join(',')).arg(fields.size() + 1),
-        fitted);
-    try {
-        q.Done();
-    } catch (...) {
-        if (TxnId && scope.Changed()) TxnDirty = true;
-        throw;
+    {
+        TxnScope scope(c, TxnTag());
+        Q q(c, QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?%3").arg(QuoteIdent(def.Name), set.join(',')).arg(fields.size() + 1),
+            fitted);
+        try {
+            q.Done();
+        } catch (...) {
+            if (TxnId && scope.Changed()) TxnDirty = true;
+            throw;
+        }
+        if (TxnId && scope.Changed())
+            TxnDirty = true;
+        if (sqlite3_changes64(c.Handle()) == 0)
+            throw EEngineError(Code::RecordDeleted, QStringLiteral("Záznam byl mezitím smazán."));
     }
-    if (TxnId && scope.Changed())
-        TxnDirty = true;
-    if (sqlite3_changes64(c.Handle()) == 0)
-        throw EEngineError(Code::RecordDeleted, QStringLiteral("Záznam byl mezitím smazán."));
+    write.Done(TxnTag());
 }
 
 void Database::DeleteRow(const QString& table, RowId row)
 {
     Connection& c = Need(Conn, AliasName);
+    RowWrite write(c);
     const TableDef& def = CachedDef(table);
-    TxnScope scope(c, TxnTag());
-    Q q(c, QStringLiteral("DELETE FROM %1 WHERE rowid=?1").arg(QuoteIdent(def.Name)), {qlonglong(row)});
-    try {
-        q.Done();
-    } catch (...) {
-        if (TxnId && scope.Changed()) TxnDirty = true;
-        throw;
+    {
+        TxnScope scope(c, TxnTag());
+        Q q(c, QStringLiteral("DELETE FROM %1 WHERE rowid=?1").arg(QuoteIdent(def.Name)), {qlonglong(row)});
+        try {
+            q.Done();
+        } catch (...) {
+            if (TxnId && scope.Changed()) TxnDirty = true;
+            throw;
+        }
+        if (TxnId && scope.Changed())
+            TxnDirty = true;
+        if (sqlite3_changes64(c.Handle()) == 0)
+            throw EEngineError(Code::RecordDeleted, QStringLiteral("Záznam byl mezitím smazán."));
     }
-    if (TxnId && scope.Changed())
-        TxnDirty = true;
-    if (sqlite3_changes64(c.Handle()) == 0)
-        throw EEngineError(Code::RecordDeleted, QStringLiteral("Záznam byl mezitím smazán."));
+    write.Done(TxnTag());
 }
 
 RowId Database::FindRow(const QString& table, const QVariantList& key)
