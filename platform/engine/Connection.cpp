@@ -37,6 +37,32 @@ void ReplayFunction(sqlite3_context* ctx, int, sqlite3_value**)
     sqlite3_result_int(ctx, c && c->Replaying ? 1 : 0);
 }
 
+void KeepingFunction(sqlite3_context* ctx, int, sqlite3_value**)
+{
+    Connection* c = ConnOf(ctx);
+    sqlite3_result_int(ctx, c && c->KeepingUndo && !c->Replaying ? 1 : 0);
+}
+
+// vl_keep(tbl, op, rid, rid2, data): an undo record kept in memory for the open write.
+void KeepFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    Connection* c = ConnOf(ctx);
+    if (!c || !c->KeepingUndo)
+        return sqlite3_result_error(ctx, "vl_keep outside a row write", -1);
+    Connection::KeptUndo k;
+    k.Txn = c->CurrentTxn;
+    k.Table = QByteArray(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])), sqlite3_value_bytes(argv[0]));
+    k.Op = sqlite3_value_int(argv[1]);
+    k.Rid = sqlite3_value_int64(argv[2]);
+    k.HasRid2 = sqlite3_value_type(argv[3]) != SQLITE_NULL;
+    k.Rid2 = sqlite3_value_int64(argv[3]);
+    k.HasData = sqlite3_value_type(argv[4]) != SQLITE_NULL;
+    if (k.HasData)
+        k.Data = QByteArray(static_cast<const char*>(sqlite3_value_blob(argv[4])), sqlite3_value_bytes(argv[4]));
+    c->Kept.push_back(std::move(k));
+    sqlite3_result_null(ctx);
+}
+
 // Former values of a row: per value a tag (0 null, 1 integer, 2 real, 3 text, 4 blob) and data.
 void PackFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
@@ -123,6 +149,8 @@ void RegisterEngineFunctions(sqlite3* db, Connection* conn)
     sqlite3_create_function(db, "vl_txn", 0, flags, conn, TxnFunction, nullptr, nullptr);
     sqlite3_create_function(db, "vl_session", 0, flags, conn, SessionFunction, nullptr, nullptr);
     sqlite3_create_function(db, "vl_replay", 0, flags, conn, ReplayFunction, nullptr, nullptr);
+    sqlite3_create_function(db, "vl_keeping", 0, flags, conn, KeepingFunction, nullptr, nullptr);
+    sqlite3_create_function(db, "vl_keep", 5, flags, conn, KeepFunction, nullptr, nullptr);
     sqlite3_create_function(db, "vl_pack", -1, flags | SQLITE_DETERMINISTIC, nullptr, PackFunction, nullptr, nullptr);
     RegisterCzechText(db);
 }
@@ -357,6 +385,7 @@ void Connection::BeginRowWrite()
         Fail(sqlite3_extended_errcode(Db), msg);
     }
     InRowWrite = true;
+    Kept.clear();
 }
 
 void Connection::EndRowWrite(bool ok, int64_t txn)
@@ -364,7 +393,9 @@ void Connection::EndRowWrite(bool ok, int64_t txn)
     if (!InRowWrite)
         return;
     InRowWrite = false;
+    KeepingUndo = false;
     if (!ok) {
+        Kept.clear();
         if (!sqlite3_get_autocommit(Db))
             sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
         return;
@@ -376,7 +407,15 @@ void Connection::EndRowWrite(bool ok, int64_t txn)
         return;
     }
     char* err = nullptr;
-    const int rc = sqlite3_exec(Db, "COMMIT", nullptr, nullptr, &err);
+    int rc = SQLITE_OK;
+    try {
+        WriteKeptUndo();
+    } catch (...) {
+        if (!sqlite3_get_autocommit(Db))
+            sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    rc = sqlite3_exec(Db, "COMMIT", nullptr, nullptr, &err);
     if (rc != SQLITE_OK) {
         const int ext = sqlite3_extended_errcode(Db);
         const QString msg = QString::fromUtf8(err ? err : sqlite3_errstr(rc));
@@ -396,7 +435,14 @@ void Connection::FlushPending()
     if (OpenWriteConn == this)
         OpenWriteConn = nullptr;
     char* err = nullptr;
-    const int rc = sqlite3_exec(Db, "COMMIT", nullptr, nullptr, &err);
+    int rc = SQLITE_OK;
+    try {
+        WriteKeptUndo();
+        rc = sqlite3_exec(Db, "COMMIT", nullptr, nullptr, &err);
+    } catch (const EEngineError& e) {
+        rc = SQLITE_ERROR;
+        err = sqlite3_mprintf("%s", e.Message().toUtf8().constData());
+    }
     if (rc != SQLITE_OK) {
         LostWrites.insert(txn, QString::fromUtf8(err ? err : sqlite3_errstr(rc)));
         sqlite3_free(err);
@@ -419,6 +465,7 @@ void Connection::CommitOpenWrite(int64_t txn)
     OpenWriteTxn = 0;
     if (OpenWriteConn == this)
         OpenWriteConn = nullptr;
+    Kept.clear(); // the transaction ends: its undo is not needed
     char* err = nullptr;
     const int rc = sqlite3_exec(Db, "COMMIT", nullptr, nullptr, &err);
     if (rc != SQLITE_OK) {
@@ -439,8 +486,33 @@ void Connection::RollbackOpenWrite()
     OpenWriteTxn = 0;
     if (OpenWriteConn == this)
         OpenWriteConn = nullptr;
+    Kept.clear();
     if (!sqlite3_get_autocommit(Db))
         sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void Connection::WriteKeptUndo()
+{
+    if (Kept.empty())
+        return;
+    std::vector<KeptUndo> kept;
+    kept.swap(Kept);
+    Stmt ins(Db, QStringLiteral("INSERT INTO main._vl_undo(session,txn,tbl,op,rid,rid2,data) VALUES(?1,?2,?3,?4,?5,?6,?7)"));
+    if (!ins)
+        Fail(sqlite3_extended_errcode(Db));
+    for (const KeptUndo& k : kept) {
+        sqlite3_bind_text(ins.S, 1, SessionUtf8.constData(), int(SessionUtf8.size()), SQLITE_STATIC);
+        sqlite3_bind_int64(ins.S, 2, k.Txn);
+        sqlite3_bind_text(ins.S, 3, k.Table.constData(), int(k.Table.size()), SQLITE_STATIC);
+        sqlite3_bind_int(ins.S, 4, k.Op);
+        sqlite3_bind_int64(ins.S, 5, k.Rid);
+        k.HasRid2 ? sqlite3_bind_int64(ins.S, 6, k.Rid2) : sqlite3_bind_null(ins.S, 6);
+        k.HasData ? sqlite3_bind_blob(ins.S, 7, k.Data.constData(), int(k.Data.size()), SQLITE_STATIC)
+                  : sqlite3_bind_null(ins.S, 7);
+        if (sqlite3_step(ins.S) != SQLITE_DONE)
+            Fail(sqlite3_extended_errcode(Db));
+        sqlite3_reset(ins.S);
+    }
 }
 void Connection::CommitWork() { Run("COMMIT"); }
 void Connection::RollbackWork() { sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr); }

@@ -7,6 +7,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -67,7 +68,25 @@ public:
     // statement of another connection, and when the event loop next runs, so it never makes
     // another alias, process or workstation wait longer than the current handler runs.
     // Outside the main thread, or without an application object, writes commit at once.
+    // The undo records of the open write are kept in memory (tables of the main file whose
+    // triggers ask vl_keeping()) and written into _vl_undo only when the write is flushed;
+    // the transaction's Commit just drops them, so its commit writes no undo page at all.
     void BeginRowWrite();
+    bool MayKeepOpen() const;
+    // Lets the triggers of the running row write keep their undo in memory.
+    void KeepUndo(bool on) { KeepingUndo = on; }
+    bool KeepingUndo = false;
+    struct KeptUndo {
+        int64_t Txn = 0;
+        QByteArray Table;
+        int Op = 0;
+        int64_t Rid = 0;
+        int64_t Rid2 = 0;
+        bool HasRid2 = false;
+        QByteArray Data;
+        bool HasData = false;
+    };
+    std::vector<KeptUndo> Kept;
     // ok: the statement succeeded; keep: leave it open for the transaction txn.
     void EndRowWrite(bool ok, int64_t txn);
     bool HasOpenWrite(int64_t txn) const { return OpenWriteTxn != 0 && OpenWriteTxn == txn; }
@@ -96,7 +115,7 @@ public:
     Engine& Owner;
 
 private:
-    bool MayKeepOpen() const;
+    void WriteKeptUndo();
     void ScheduleFlush();
     void FlushOthers();
 

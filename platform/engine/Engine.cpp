@@ -78,6 +78,9 @@ struct RowWrite {
     bool Ended = false;
     explicit RowWrite(Connection& c) : C(c) { c.BeginRowWrite(); }
     ~RowWrite() { if (!Ended) C.EndRowWrite(false, 0); }
+    // The statement's undo may stay in memory: it writes a table of the main file inside a
+    // transaction that may keep the write open.
+    void KeepUndo(bool inMain, int64_t txn) { C.KeepUndo(inMain && txn != 0 && C.MayKeepOpen()); }
     void Done(int64_t txn) { Ended = true; C.EndRowWrite(true, txn); }
 };
 
@@ -605,16 +608,20 @@ QStringList TriggerSql(const TableDef& def, bool undo, const QList<TableDef>& al
         for (const FieldDef& f : def.Fields)
             oldCols << QStringLiteral("OLD.") + QuoteIdent(f.Name);
         const QString pack = QStringLiteral("vl_pack(%1)").arg(oldCols.join(','));
-        out << QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 WHEN vl_txn()<>0 BEGIN INSERT INTO _vl_undo"
-                              "(session,txn,tbl,op,rid) VALUES(vl_session(),vl_txn(),%3,1,NEW.rowid); END")
-                   .arg(QuoteIdent("_vl_ui_" + def.Name), t, tl)
-            << QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE ON %2 WHEN vl_txn()<>0 BEGIN INSERT INTO _vl_undo"
-                              "(session,txn,tbl,op,rid,rid2,data) VALUES(vl_session(),vl_txn(),%3,2,OLD.rowid,"
-                              "NEW.rowid,%4); END")
-                   .arg(QuoteIdent("_vl_uu_" + def.Name), t, tl, pack)
-            << QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON %2 WHEN vl_txn()<>0 BEGIN INSERT INTO _vl_undo"
-                              "(session,txn,tbl,op,rid,data) VALUES(vl_session(),vl_txn(),%3,3,OLD.rowid,%4); END")
-                   .arg(QuoteIdent("_vl_ud_" + def.Name), t, tl, pack);
+        // The record goes into _vl_undo, or stays in memory while a row write may keep it
+        // (vl_keeping(), see Connection::BeginRowWrite).
+        const auto undo = [&](const QString& name, const char* event, int op, const QString& rid2, const QString& data) {
+            return QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON %3 WHEN vl_txn()<>0 BEGIN"
+                                  " INSERT INTO _vl_undo(session,txn,tbl,op,rid,rid2,data) SELECT vl_session(),vl_txn(),"
+                                  "%4,%5,%6,%7,%8 WHERE vl_keeping()=0;"
+                                  " SELECT vl_keep(%4,%5,%6,%7,%8) WHERE vl_keeping()=1; END")
+                .arg(QuoteIdent(name + def.Name), QLatin1String(event), t, tl)
+                .arg(op)
+                .arg(op == 1 ? QStringLiteral("NEW.rowid") : QStringLiteral("OLD.rowid"), rid2, data);
+        };
+        out << undo(QStringLiteral("_vl_ui_"), "INSERT", 1, QStringLiteral("NULL"), QStringLiteral("NULL"))
+            << undo(QStringLiteral("_vl_uu_"), "UPDATE", 2, QStringLiteral("NEW.rowid"), pack)
+            << undo(QStringLiteral("_vl_ud_"), "DELETE", 3, QStringLiteral("NULL"), pack);
     }
     const auto linkSql = [&](const TableDef& child, int n, const LinkDef& l, bool childSide, bool parentSide) {
         const TableDef* parent = nullptr;
@@ -917,12 +924,24 @@ const TableDef& Database::CachedDef(const QString& table)
     }
     if (version != DefsVersion) {
         Defs.clear();
+        MainTables.clear();
         DefsVersion = version;
     }
     const QString key = PlainTableName(table).toLower();
     auto it = Defs.find(key);
     if (it == Defs.end())
         it = Defs.insert(key, GetTableDef(table));
+    return it.value();
+}
+
+bool Database::InMainFile(const QString& table)
+{
+    const QString key = table.toLower();
+    auto it = MainTables.constFind(key);
+    if (it == MainTables.constEnd()) {
+        Q q(*Conn, QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE type='table' AND name=?1 COLLATE NOCASE"), {table});
+        it = MainTables.insert(key, q.Row());
+    }
     return it.value();
 }
 
@@ -941,6 +960,7 @@ Database::Inserted Database::InsertRow(const QString& table, const QStringList& 
     Connection& c = Need(Conn, AliasName);
     RowWrite write(c);
     const TableDef& def = CachedDef(table);
+    write.KeepUndo(InMainFile(def.Name), TxnTag());
     QString sql;
     if (fields.isEmpty()) {
         sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(QuoteIdent(def.Name));
@@ -982,6 +1002,7 @@ void Database::UpdateRow(const QString& table, RowId row, const QStringList& fie
     Connection& c = Need(Conn, AliasName);
     RowWrite write(c);
     const TableDef& def = CachedDef(table);
+    write.KeepUndo(InMainFile(def.Name), TxnTag());
     QStringList set;
     QVariantList fitted;
     for (int i = 0; i < fields.size(); ++i) {
@@ -1012,6 +1033,7 @@ void Database::DeleteRow(const QString& table, RowId row)
     Connection& c = Need(Conn, AliasName);
     RowWrite write(c);
     const TableDef& def = CachedDef(table);
+    write.KeepUndo(InMainFile(def.Name), TxnTag());
     {
         TxnScope scope(c, TxnTag());
         Q q(c, QStringLiteral("DELETE FROM %1 WHERE rowid=?1").arg(QuoteIdent(def.Name)), {qlonglong(row)});
