@@ -49,7 +49,8 @@ public:
         Bytes += size;
         return true;
     }
-    static TBlockCache& Get() { static TBlockCache c; return c; }
+    // Never destroyed: data sets of static lifetime may give blocks back at exit.
+    static TBlockCache& Get() { static TBlockCache* c = new TBlockCache; return *c; }
 private:
     std::mutex M;
     std::vector<std::pair<void*, size_t>> Free;
