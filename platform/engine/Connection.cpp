@@ -212,6 +212,8 @@ Connection::~Connection()
     FlushPending();
     if (OpenWriteConn == this)
         OpenWriteConn = nullptr;
+    sqlite3_finalize(BeginStmt);
+    sqlite3_finalize(CommitStmt);
     for (Cached* c : std::as_const(Statements)) {
         sqlite3_finalize(c->Stmt);
         delete c;
@@ -377,13 +379,12 @@ void Connection::BeginRowWrite()
 {
     FlushOthers();
     FlushPending();
-    char* err = nullptr;
-    const int rc = sqlite3_exec(Db, "BEGIN IMMEDIATE", nullptr, nullptr, &err);
-    if (rc != SQLITE_OK) {
-        const QString msg = QString::fromUtf8(err ? err : sqlite3_errstr(rc));
-        sqlite3_free(err);
-        Fail(sqlite3_extended_errcode(Db), msg);
-    }
+    if (!BeginStmt && sqlite3_prepare_v3(Db, "BEGIN IMMEDIATE", -1, SQLITE_PREPARE_PERSISTENT, &BeginStmt, nullptr) != SQLITE_OK)
+        Fail(sqlite3_extended_errcode(Db));
+    const int rc = sqlite3_step(BeginStmt);
+    sqlite3_reset(BeginStmt);
+    if (rc != SQLITE_DONE)
+        Fail(sqlite3_extended_errcode(Db));
     InRowWrite = true;
     Kept.clear();
 }
@@ -466,12 +467,13 @@ void Connection::CommitOpenWrite(int64_t txn)
     if (OpenWriteConn == this)
         OpenWriteConn = nullptr;
     Kept.clear(); // the transaction ends: its undo is not needed
-    char* err = nullptr;
-    const int rc = sqlite3_exec(Db, "COMMIT", nullptr, nullptr, &err);
-    if (rc != SQLITE_OK) {
-        const int ext = sqlite3_extended_errcode(Db);
-        const QString msg = QString::fromUtf8(err ? err : sqlite3_errstr(rc));
-        sqlite3_free(err);
+    if (!CommitStmt && sqlite3_prepare_v3(Db, "COMMIT", -1, SQLITE_PREPARE_PERSISTENT, &CommitStmt, nullptr) != SQLITE_OK)
+        Fail(sqlite3_extended_errcode(Db));
+    const int rc = sqlite3_step(CommitStmt);
+    const int ext = sqlite3_extended_errcode(Db);
+    const QString msg = rc == SQLITE_DONE ? QString() : QString::fromUtf8(sqlite3_errmsg(Db));
+    sqlite3_reset(CommitStmt);
+    if (rc != SQLITE_DONE) {
         if (!sqlite3_get_autocommit(Db))
             sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
         LostWrites.insert(txn, msg); // the last write went with it: the transaction can only roll back

@@ -120,6 +120,8 @@ private:
     void FlushOthers();
 
     int64_t OpenWriteTxn = 0;   // transaction of the open write; 0: none
+    sqlite3_stmt* BeginStmt = nullptr;
+    sqlite3_stmt* CommitStmt = nullptr;
     bool InRowWrite = false;    // between BeginRowWrite and EndRowWrite
     bool FlushScheduled = false;
     QHash<int64_t, QString> LostWrites;

@@ -961,15 +961,19 @@ Database::Inserted Database::InsertRow(const QString& table, const QStringList& 
     RowWrite write(c);
     const TableDef& def = CachedDef(table);
     write.KeepUndo(InMainFile(def.Name), TxnTag());
-    QString sql;
-    if (fields.isEmpty()) {
-        sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(QuoteIdent(def.Name));
-    } else {
-        QString marks;
-        for (int i = 0; i < fields.size(); ++i)
-            marks += (i ? QStringLiteral(",?") : QStringLiteral("?")) + QString::number(i + 1);
-        sql = QStringLiteral("INSERT INTO %1(%2) VALUES(%3)").arg(QuoteIdent(def.Name), Cols(fields), marks);
+    if (LastInsert.Table != def.Name || LastInsert.Fields != fields) { // posts repeat the same statement
+        QString sql;
+        if (fields.isEmpty()) {
+            sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(QuoteIdent(def.Name));
+        } else {
+            QString marks;
+            for (int i = 0; i < fields.size(); ++i)
+                marks += (i ? QStringLiteral(",?") : QStringLiteral("?")) + QString::number(i + 1);
+            sql = QStringLiteral("INSERT INTO %1(%2) VALUES(%3)").arg(QuoteIdent(def.Name), Cols(fields), marks);
+        }
+        LastInsert = {def.Name, fields, sql};
     }
+    const QString sql = LastInsert.Sql;
     QVariantList fitted;
     fitted.reserve(values.size());
     for (int i = 0; i < values.size(); ++i)

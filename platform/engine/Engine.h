@@ -206,6 +206,7 @@ private:
     QHash<int, QString> TableUses;
     QHash<QString, TableDef> Defs;
     QHash<QString, bool> MainTables;
+    struct { QString Table; QStringList Fields; QString Sql; } LastInsert;
     int64_t DefsVersion = -1;
 };
 
