@@ -1,5 +1,85 @@
 #include <QApplication>
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Pairs of figures compared as ratios: the program's way against the plain one, both
+// measured in this run.
+struct Pair {
+    const char* Title;
+    const char* Measured;
+    const char* Baseline;
+    double Target; // 0: none
+};
+
+const Pair Pairs[] = {
+    {"10,000 posts, each its own transaction with undo / raw SQLite insert transactions",
+     "BM_EnginePostTransactions/iterations:10000", "BM_RawSqliteInsert10000/iterations:10000", 1.5},
+    {"reading 50,000 rows x 40 columns through the engine / raw sqlite3_step loop",
+     "BM_EngineReadWide", "BM_RawSqliteReadWide", 1.3},
+    {"opening and scrolling a 40-column list of 50,000 rows in the grid model / engine raw read",
+     "BM_GridOpenAndScroll40x50k", "BM_EngineRawRead40x50k", 2.0},
+    {"200-page list report to PDF / the same lines painted straight to PDF",
+     "BM_ReportListToPdf", "BM_RawPdfTextLines", 0},
+};
+
+// Console output as usual; keeps the real and CPU time per iteration of every repetition for
+// the summary (on a shared machine the CPU time ratio is the steadier one).
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& r : runs) {
+            if (r.run_type == Run::RT_Iteration && !r.error_occurred && r.iterations > 0) {
+                Times[r.run_name.str()].push_back(r.real_accumulated_time / double(r.iterations));
+                CpuTimes[r.run_name.str()].push_back(r.cpu_accumulated_time / double(r.iterations));
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void PrintSummary() const
+    {
+        bool header = false;
+        for (const Pair& p : Pairs) {
+            const auto m = Times.find(p.Measured), b = Times.find(p.Baseline);
+            if (m == Times.end() || b == Times.end())
+                continue;
+            if (!header) {
+                std::printf("\nRatios (time per iteration; best and median of the repetitions of this run):\n");
+                header = true;
+            }
+            const auto& mc = CpuTimes.at(p.Measured);
+            const auto& bc = CpuTimes.at(p.Baseline);
+            const double best = Min(m->second) / Min(b->second);
+            std::printf("  %s\n    real %.3f ms / %.3f ms: best %.2f, median %.2f;  cpu %.3f ms / %.3f ms: best %.2f, "
+                        "median %.2f\n   ", p.Title, Min(m->second) * 1e3, Min(b->second) * 1e3, best,
+                        Median(m->second) / Median(b->second), Min(mc) * 1e3, Min(bc) * 1e3, Min(mc) / Min(bc),
+                        Median(mc) / Median(bc));
+            if (p.Target > 0)
+                std::printf(" target <= %.2f (real, best): %s", p.Target, best <= p.Target ? "met" : "MISSED");
+            std::printf("\n");
+        }
+        std::fflush(stdout);
+    }
+
+private:
+    static double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+    static double Median(std::vector<double> v)
+    {
+        std::sort(v.begin(), v.end());
+        const size_t n = v.size();
+        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    }
+    std::map<std::string, std::vector<double>> Times, CpuTimes;
+};
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -9,7 +89,9 @@ int main(int argc, char** argv)
     ::benchmark::Initialize(&argc, argv);
     if (::benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    ::benchmark::RunSpecifiedBenchmarks();
+    RatioReporter reporter;
+    ::benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintSummary();
     ::benchmark::Shutdown();
     return 0;
 }

@@ -68,6 +68,7 @@ void TDBDataSet::LoadRows(engine::Cursor& c, int firstColumn, bool withRowId)
         types[size_t(i)] = DataField(i)->DataType();
         same[size_t(i)] = c.ColumnType(firstColumn + i) == types[size_t(i)];
     }
+    using Cell = engine::Cursor::Cell;
     while (c.Next()) {
         TRecord r{NewValues()};
         r.Serial = NewSerial();
@@ -75,20 +76,30 @@ void TDBDataSet::LoadRows(engine::Cursor& c, int firstColumn, bool withRowId)
         r.Values.reserve(size_t(n));
         for (int i = 0; i < n; ++i) {
             const int col = firstColumn + i;
-            if (c.IsNull(col)) {
+            const Cell cell = c.CellAt(col);
+            if (cell.Kind == engine::Cursor::CellNull) {
                 r.Values.emplace_back();
                 continue;
             }
             switch (types[size_t(i)]) {
             case TFieldType::Currency:
-                r.Values.emplace_back(QVariant::fromValue(Currency::FromRaw(c.Int(col))));
+                r.Values.emplace_back(QVariant::fromValue(Currency::FromRaw(cell.Kind == engine::Cursor::CellInteger ? cell.Integer : c.Int(col))));
                 break;
             case TFieldType::String: case TFieldType::Memo:
-                r.Values.emplace_back(c.Text(col));
+                if (cell.Kind == engine::Cursor::CellText)
+                    r.Values.emplace_back(QString::fromUtf8(cell.Bytes.data(), qsizetype(cell.Bytes.size())));
+                else
+                    r.Values.emplace_back(c.Text(col));
                 break;
             case TFieldType::SmallInt: case TFieldType::Integer: case TFieldType::AutoInc:
-                r.Values.emplace_back(qint64(c.Int(col)));
+                r.Values.emplace_back(qint64(cell.Kind == engine::Cursor::CellInteger ? cell.Integer : c.Int(col)));
                 break;
+            case TFieldType::Date:
+                if (same[size_t(i)] && cell.Kind == engine::Cursor::CellText) {
+                    r.Values.emplace_back(engine::Cursor::DateOfText(cell.Bytes));
+                    break;
+                }
+                [[fallthrough]];
             default:
                 r.Values.emplace_back(same[size_t(i)] ? c.Value(col) : DataField(i)->Convert(c.Value(col)));
             }

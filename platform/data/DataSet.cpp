@@ -4,6 +4,7 @@
 #include "platform/data/Filter.h"
 #include <algorithm>
 #include <cstdlib>
+#include <mutex>
 #ifdef __linux__
 #include <sys/mman.h>
 #endif
@@ -21,6 +22,41 @@ template <class T> struct Restore {
 } // namespace
 
 namespace {
+// Freed large blocks of row pools, kept (up to a limit) for the next list that opens: a
+// list opened again then touches no fresh memory, which costs a page fault per page.
+class TBlockCache {
+public:
+    static constexpr size_t Limit = size_t(64) << 20;
+    void* Take(size_t size)
+    {
+        std::lock_guard<std::mutex> lock(M);
+        for (size_t i = 0; i < Free.size(); ++i)
+            if (Free[i].second == size) {
+                void* p = Free[i].first;
+                Free[i] = Free.back();
+                Free.pop_back();
+                Bytes -= size;
+                return p;
+            }
+        return nullptr;
+    }
+    bool Keep(void* p, size_t size)
+    {
+        std::lock_guard<std::mutex> lock(M);
+        if (Bytes + size > Limit)
+            return false;
+        Free.emplace_back(p, size);
+        Bytes += size;
+        return true;
+    }
+    // Never destroyed: data sets of static lifetime may give blocks back at exit.
+    static TBlockCache& Get() { static TBlockCache* c = new TBlockCache; return *c; }
+private:
+    std::mutex M;
+    std::vector<std::pair<void*, size_t>> Free;
+    size_t Bytes = 0;
+};
+
 // Large blocks for the row pool, on huge pages where the system offers them: a list of
 // tens of thousands of rows then costs few page faults.
 class TBlockResource : public std::pmr::memory_resource {
@@ -30,6 +66,8 @@ class TBlockResource : public std::pmr::memory_resource {
         if (bytes < Huge)
             return std::pmr::new_delete_resource()->allocate(bytes, align);
         const size_t size = (bytes + Huge - 1) / Huge * Huge;
+        if (void* kept = TBlockCache::Get().Take(size))
+            return kept;
         void* p = std::aligned_alloc(Huge, size);
         if (!p) throw std::bad_alloc();
 #ifdef MADV_HUGEPAGE
@@ -39,8 +77,13 @@ class TBlockResource : public std::pmr::memory_resource {
     }
     void do_deallocate(void* p, size_t bytes, size_t align) override
     {
-        if (bytes < Huge) std::pmr::new_delete_resource()->deallocate(p, bytes, align);
-        else std::free(p);
+        if (bytes < Huge) {
+            std::pmr::new_delete_resource()->deallocate(p, bytes, align);
+            return;
+        }
+        const size_t size = (bytes + Huge - 1) / Huge * Huge;
+        if (!TBlockCache::Get().Keep(p, size))
+            std::free(p);
     }
     bool do_is_equal(const std::pmr::memory_resource& o) const noexcept override { return this == &o; }
 };

@@ -109,16 +109,25 @@ QString FormatDouble(const QString& format, double v)
     return ApplyNumberFormat(nf, QString::number(v, 'f', nf.MaxDec));
 }
 
-QString FormatCurrency(const QString& format, Currency c)
+// Raw amount divided by a power of ten, rounded to nearest, ties to even.
+int64_t ScaleDown(int64_t v, int64_t scale)
 {
-    const NumFormat& nf = ParsedFormat(format);
+    int64_t q = v / scale, r = v % scale;
+    if (r < 0) { --q; r += scale; } // floor division
+    if (2 * r > scale || (2 * r == scale && (q & 1)))
+        ++q;
+    return q;
+}
+
+QString FormatCurrencyAs(const NumFormat& nf, Currency c)
+{
     const int decimals = std::min(nf.MaxDec, 4);
     if (!nf.Valid || nf.MinDec != decimals || nf.MinInt > 1 || decimals == 0)
         return ApplyNumberFormat(nf, c.ToString(decimals));
     // The common money layout, written straight from the raw amount.
     int64_t scale = 1;
     for (int i = decimals; i < 4; ++i) scale *= 10;
-    int64_t v = c.RoundToStep(scale).ToRaw() / scale;
+    int64_t v = scale > 1 ? ScaleDown(c.ToRaw(), scale) : c.ToRaw();
     const bool negative = v < 0;
     uint64_t u = negative ? uint64_t(-v) : uint64_t(v);
     char16_t buf[48];
@@ -134,6 +143,8 @@ QString FormatCurrency(const QString& format, Currency c)
         ++digits;
     } while (u > 0);
     if (negative) buf[--pos] = u'-';
+    if (nf.Prefix.isEmpty() && nf.Suffix.isEmpty())
+        return QString(reinterpret_cast<const QChar*>(buf + pos), 48 - pos);
     QString out;
     out.reserve(nf.Prefix.size() + (48 - pos) + nf.Suffix.size());
     out += nf.Prefix;
@@ -142,11 +153,12 @@ QString FormatCurrency(const QString& format, Currency c)
     return out;
 }
 
+QString FormatCurrency(const QString& format, Currency c) { return FormatCurrencyAs(ParsedFormat(format), c); }
+
 QString FormatDate(const QDate& d, const QString& qtFormat)
 {
-    if (qtFormat == QLatin1String("dd.MM.yyyy") && d.isValid() && d.year() > 0 && d.year() < 10000) {
-        int y = 0, m = 0, day = 0;
-        d.getDate(&y, &m, &day);
+    int y = 0, m = 0, day = 0;
+    if (d.isValid() && qtFormat == QLatin1String("dd.MM.yyyy") && (d.getDate(&y, &m, &day), y > 0 && y < 10000)) {
         const char buf[] = {char('0' + day / 10), char('0' + day % 10), '.', char('0' + m / 10), char('0' + m % 10), '.',
                             char('0' + y / 1000), char('0' + y / 100 % 10), char('0' + y / 10 % 10), char('0' + y % 10)};
         return QString::fromLatin1(buf, 10);
@@ -385,7 +397,7 @@ QString TField::FormatValue(const QVariant& v, bool display) const
     case TFieldType::Currency: {
         const Currency c = v.value<Currency>();
         if (!fmt.isEmpty()) return FormatCurrency(fmt, c);
-        if (display) { static const QString money = QStringLiteral("#,##0.00"); return FormatCurrency(money, c); }
+        if (display) { static const NumFormat money = ParsedFormat(QStringLiteral("#,##0.00")); return FormatCurrencyAs(money, c); }
         return CurrencyPlain(c).replace('.', dec);
     }
     case TFieldType::Date:
@@ -499,7 +511,9 @@ QString TField::GetText(bool display) const
         OnGetText(const_cast<TField&>(*this), text, display);
         return text;
     }
-    return FormatValue(Value(), display);
+    if (Validating)
+        return FormatValue(*Validating, display);
+    return Owner ? FormatValue(Owner->FieldData(*this), display) : QString();
 }
 
 void TField::SetText(const QString& text)

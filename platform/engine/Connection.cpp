@@ -1,9 +1,11 @@
 #include "platform/engine/Connection.h"
 #include "platform/engine/CzechText.h"
 #include "platform/engine/Engine.h"
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QThread>
 #include <cstring>
 #include <map>
 #include <sqlite3.h>
@@ -33,6 +35,32 @@ void ReplayFunction(sqlite3_context* ctx, int, sqlite3_value**)
 {
     Connection* c = ConnOf(ctx);
     sqlite3_result_int(ctx, c && c->Replaying ? 1 : 0);
+}
+
+void KeepingFunction(sqlite3_context* ctx, int, sqlite3_value**)
+{
+    Connection* c = ConnOf(ctx);
+    sqlite3_result_int(ctx, c && c->KeepingUndo && !c->Replaying ? 1 : 0);
+}
+
+// vl_keep(tbl, op, rid, rid2, data): an undo record kept in memory for the open write.
+void KeepFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    Connection* c = ConnOf(ctx);
+    if (!c || !c->KeepingUndo)
+        return sqlite3_result_error(ctx, "vl_keep outside a row write", -1);
+    Connection::KeptUndo k;
+    k.Txn = c->CurrentTxn;
+    k.Table = QByteArray(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])), sqlite3_value_bytes(argv[0]));
+    k.Op = sqlite3_value_int(argv[1]);
+    k.Rid = sqlite3_value_int64(argv[2]);
+    k.HasRid2 = sqlite3_value_type(argv[3]) != SQLITE_NULL;
+    k.Rid2 = sqlite3_value_int64(argv[3]);
+    k.HasData = sqlite3_value_type(argv[4]) != SQLITE_NULL;
+    if (k.HasData)
+        k.Data = QByteArray(static_cast<const char*>(sqlite3_value_blob(argv[4])), sqlite3_value_bytes(argv[4]));
+    c->Kept.push_back(std::move(k));
+    sqlite3_result_null(ctx);
 }
 
 // Former values of a row: per value a tag (0 null, 1 integer, 2 real, 3 text, 4 blob) and data.
@@ -121,6 +149,8 @@ void RegisterEngineFunctions(sqlite3* db, Connection* conn)
     sqlite3_create_function(db, "vl_txn", 0, flags, conn, TxnFunction, nullptr, nullptr);
     sqlite3_create_function(db, "vl_session", 0, flags, conn, SessionFunction, nullptr, nullptr);
     sqlite3_create_function(db, "vl_replay", 0, flags, conn, ReplayFunction, nullptr, nullptr);
+    sqlite3_create_function(db, "vl_keeping", 0, flags, conn, KeepingFunction, nullptr, nullptr);
+    sqlite3_create_function(db, "vl_keep", 5, flags, conn, KeepFunction, nullptr, nullptr);
     sqlite3_create_function(db, "vl_pack", -1, flags | SQLITE_DETERMINISTIC, nullptr, PackFunction, nullptr, nullptr);
     RegisterCzechText(db);
 }
@@ -161,6 +191,12 @@ sqlite3* OpenTablesFile(const QString& file, bool create)
 
 // --- connection ---
 
+namespace {
+// The connection of this thread that has an open row write (at most one).
+thread_local Connection* OpenWriteConn = nullptr;
+const QString DropMainUndoSql = QStringLiteral("DELETE FROM \"main\"._vl_undo WHERE session=?1 AND txn=?2");
+} // namespace
+
 Connection::Connection(Engine& owner, const QString& dir, const QString& file)
     : Owner(owner), DirPath(dir)
 {
@@ -173,6 +209,11 @@ Connection::Connection(Engine& owner, const QString& dir, const QString& file)
 
 Connection::~Connection()
 {
+    FlushPending();
+    if (OpenWriteConn == this)
+        OpenWriteConn = nullptr;
+    sqlite3_finalize(BeginStmt);
+    sqlite3_finalize(CommitStmt);
     for (Cached* c : std::as_const(Statements)) {
         sqlite3_finalize(c->Stmt);
         delete c;
@@ -195,8 +236,9 @@ void Connection::ClearCache()
     }
 }
 
-sqlite3_stmt* Connection::Prepare(const QString& sql, QStringList*& names, bool& cached)
+sqlite3_stmt* Connection::Prepare(const QString& sql, QStringList*& names, bool& cached, bool keepOpenWrite)
 {
+    FlushOthers();
     Cached* c = Statements.value(sql);
     if (!c) {
         if (Statements.size() > 256)
@@ -215,6 +257,8 @@ sqlite3_stmt* Connection::Prepare(const QString& sql, QStringList*& names, bool&
             SchemaFor(a);
     }
     names = &c->Translated.ParamNames;
+    if (OpenWriteTxn && !keepOpenWrite && !sqlite3_stmt_readonly(c->Stmt))
+        FlushPending();
     if (!c->InUse) {
         c->InUse = true;
         cached = true;
@@ -293,6 +337,8 @@ Cursor Connection::OpenCursor(const QString& sql, const ParamList& params)
 
 void Connection::Run(const char* sql)
 {
+    FlushOthers();
+    FlushPending();
     char* err = nullptr;
     const int rc = sqlite3_exec(Db, sql, nullptr, nullptr, &err);
     if (rc != SQLITE_OK) {
@@ -303,6 +349,173 @@ void Connection::Run(const char* sql)
 }
 
 void Connection::Begin() { Run("BEGIN IMMEDIATE"); }
+
+bool Connection::MayKeepOpen() const
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && app->thread() == QThread::currentThread();
+}
+
+void Connection::FlushOthers()
+{
+    if (OpenWriteConn && OpenWriteConn != this)
+        OpenWriteConn->FlushPending();
+}
+
+void Connection::ScheduleFlush()
+{
+    if (FlushScheduled)
+        return;
+    FlushScheduled = true;
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [w = weak_from_this()] {
+        if (const std::shared_ptr<Connection> c = w.lock()) {
+            c->FlushScheduled = false;
+            c->FlushPending();
+        }
+    }, Qt::QueuedConnection);
+}
+
+void Connection::BeginRowWrite()
+{
+    FlushOthers();
+    FlushPending();
+    if (!BeginStmt && sqlite3_prepare_v3(Db, "BEGIN IMMEDIATE", -1, SQLITE_PREPARE_PERSISTENT, &BeginStmt, nullptr) != SQLITE_OK)
+        Fail(sqlite3_extended_errcode(Db));
+    const int rc = sqlite3_step(BeginStmt);
+    sqlite3_reset(BeginStmt);
+    if (rc != SQLITE_DONE)
+        Fail(sqlite3_extended_errcode(Db));
+    InRowWrite = true;
+    Kept.clear();
+}
+
+void Connection::EndRowWrite(bool ok, int64_t txn)
+{
+    if (!InRowWrite)
+        return;
+    InRowWrite = false;
+    KeepingUndo = false;
+    if (!ok) {
+        Kept.clear();
+        if (!sqlite3_get_autocommit(Db))
+            sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return;
+    }
+    if (txn != 0 && MayKeepOpen() && !sqlite3_get_autocommit(Db)) {
+        OpenWriteTxn = txn;
+        OpenWriteConn = this;
+        ScheduleFlush();
+        return;
+    }
+    char* err = nullptr;
+    int rc = SQLITE_OK;
+    try {
+        WriteKeptUndo();
+    } catch (...) {
+        if (!sqlite3_get_autocommit(Db))
+            sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    rc = sqlite3_exec(Db, "COMMIT", nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
+        const int ext = sqlite3_extended_errcode(Db);
+        const QString msg = QString::fromUtf8(err ? err : sqlite3_errstr(rc));
+        sqlite3_free(err);
+        if (!sqlite3_get_autocommit(Db))
+            sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
+        Fail(ext, msg);
+    }
+}
+
+void Connection::FlushPending()
+{
+    if (!OpenWriteTxn)
+        return;
+    const int64_t txn = OpenWriteTxn;
+    OpenWriteTxn = 0;
+    if (OpenWriteConn == this)
+        OpenWriteConn = nullptr;
+    char* err = nullptr;
+    int rc = SQLITE_OK;
+    try {
+        WriteKeptUndo();
+        rc = sqlite3_exec(Db, "COMMIT", nullptr, nullptr, &err);
+    } catch (const EEngineError& e) {
+        rc = SQLITE_ERROR;
+        err = sqlite3_mprintf("%s", e.Message().toUtf8().constData());
+    }
+    if (rc != SQLITE_OK) {
+        LostWrites.insert(txn, QString::fromUtf8(err ? err : sqlite3_errstr(rc)));
+        sqlite3_free(err);
+        if (!sqlite3_get_autocommit(Db))
+            sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
+        qWarning("engine: a write of transaction %lld could not be committed", static_cast<long long>(txn));
+    }
+}
+
+void Connection::CommitOpenWrite(int64_t txn)
+{
+    if (!HasOpenWrite(txn))
+        return;
+    try {
+        DropUndo(txn, true);
+    } catch (...) {
+        FlushPending();
+        throw;
+    }
+    OpenWriteTxn = 0;
+    if (OpenWriteConn == this)
+        OpenWriteConn = nullptr;
+    Kept.clear(); // the transaction ends: its undo is not needed
+    if (!CommitStmt && sqlite3_prepare_v3(Db, "COMMIT", -1, SQLITE_PREPARE_PERSISTENT, &CommitStmt, nullptr) != SQLITE_OK)
+        Fail(sqlite3_extended_errcode(Db));
+    const int rc = sqlite3_step(CommitStmt);
+    const int ext = sqlite3_extended_errcode(Db);
+    const QString msg = rc == SQLITE_DONE ? QString() : QString::fromUtf8(sqlite3_errmsg(Db));
+    sqlite3_reset(CommitStmt);
+    if (rc != SQLITE_DONE) {
+        if (!sqlite3_get_autocommit(Db))
+            sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
+        LostWrites.insert(txn, msg); // the last write went with it: the transaction can only roll back
+        Fail(ext, msg);
+    }
+}
+
+void Connection::RollbackOpenWrite()
+{
+    if (!OpenWriteTxn)
+        return;
+    OpenWriteTxn = 0;
+    if (OpenWriteConn == this)
+        OpenWriteConn = nullptr;
+    Kept.clear();
+    if (!sqlite3_get_autocommit(Db))
+        sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void Connection::WriteKeptUndo()
+{
+    if (Kept.empty())
+        return;
+    std::vector<KeptUndo> kept;
+    kept.swap(Kept);
+    Stmt ins(Db, QStringLiteral("INSERT INTO main._vl_undo(session,txn,tbl,op,rid,rid2,data) VALUES(?1,?2,?3,?4,?5,?6,?7)"));
+    if (!ins)
+        Fail(sqlite3_extended_errcode(Db));
+    for (const KeptUndo& k : kept) {
+        sqlite3_bind_text(ins.S, 1, SessionUtf8.constData(), int(SessionUtf8.size()), SQLITE_STATIC);
+        sqlite3_bind_int64(ins.S, 2, k.Txn);
+        sqlite3_bind_text(ins.S, 3, k.Table.constData(), int(k.Table.size()), SQLITE_STATIC);
+        sqlite3_bind_int(ins.S, 4, k.Op);
+        sqlite3_bind_int64(ins.S, 5, k.Rid);
+        k.HasRid2 ? sqlite3_bind_int64(ins.S, 6, k.Rid2) : sqlite3_bind_null(ins.S, 6);
+        k.HasData ? sqlite3_bind_blob(ins.S, 7, k.Data.constData(), int(k.Data.size()), SQLITE_STATIC)
+                  : sqlite3_bind_null(ins.S, 7);
+        if (sqlite3_step(ins.S) != SQLITE_DONE)
+            Fail(sqlite3_extended_errcode(Db));
+        sqlite3_reset(ins.S);
+    }
+}
 void Connection::CommitWork() { Run("COMMIT"); }
 void Connection::RollbackWork() { sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr); }
 
@@ -370,6 +583,7 @@ QString Connection::SchemaFor(const QString& alias)
     const auto it = Attached.constFind(schema.toLower());
     if (it != Attached.constEnd() && it.value() == dir)
         return schema;
+    FlushPending(); // no ATTACH inside an SQLite transaction
     if (it != Attached.constEnd()) {
         Run(QStringLiteral("DETACH %1").arg(QuoteIdent(schema)));
         Attached.remove(schema.toLower());
@@ -391,13 +605,15 @@ QStringList Connection::UndoSchemas() const
     return out;
 }
 
-void Connection::DropUndo(int64_t txn)
+void Connection::DropUndo(int64_t txn, bool keepOpenWrite)
 {
     for (const QString& schema : UndoSchemas()) {
         QStringList* names = nullptr;
         bool cached = false;
-        sqlite3_stmt* s = Prepare(QStringLiteral("DELETE FROM %1._vl_undo WHERE session=?1 AND txn=?2").arg(QuoteIdent(schema)),
-                                  names, cached);
+        sqlite3_stmt* s = Prepare(schema == QLatin1String("main")
+                                      ? DropMainUndoSql
+                                      : QStringLiteral("DELETE FROM %1._vl_undo WHERE session=?1 AND txn=?2").arg(QuoteIdent(schema)),
+                                  names, cached, keepOpenWrite);
         sqlite3_bind_text(s, 1, SessionUtf8.constData(), int(SessionUtf8.size()), SQLITE_STATIC);
         sqlite3_bind_int64(s, 2, txn);
         const int rc = sqlite3_step(s);

@@ -7,6 +7,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -26,7 +27,9 @@ public:
 
     // Statement of the dialect, prepared once and kept. cached tells whether the caller must
     // give it back with Release (else finalize it).
-    sqlite3_stmt* Prepare(const QString& sql, QStringList*& paramNames, bool& cached);
+    // A statement that writes flushes the open row write first (see FlushPending), unless
+    // keepOpenWrite: it then joins it (the commit of the write's own transaction).
+    sqlite3_stmt* Prepare(const QString& sql, QStringList*& paramNames, bool& cached, bool keepOpenWrite = false);
     void Release(sqlite3_stmt* stmt);
     void Bind(sqlite3_stmt* stmt, const QStringList& names, const ParamList& params);
     void ClearCache();
@@ -57,8 +60,48 @@ public:
     QString SchemaFor(const QString& alias);
     QStringList UndoSchemas() const; // "main" and every attached file
 
+    // --- row writes of a transaction ---
+    // A row write inside a transaction runs in an SQLite transaction that stays open after
+    // the write (the "open write"): the transaction's Commit then drops the undo records and
+    // commits both in one SQLite commit. The open write is committed before any other
+    // statement that writes (here or on another connection of the process), before any
+    // statement of another connection, and when the event loop next runs, so it never makes
+    // another alias, process or workstation wait longer than the current handler runs.
+    // Outside the main thread, or without an application object, writes commit at once.
+    // The undo records of the open write are kept in memory (tables of the main file whose
+    // triggers ask vl_keeping()) and written into _vl_undo only when the write is flushed;
+    // the transaction's Commit just drops them, so its commit writes no undo page at all.
+    void BeginRowWrite();
+    bool MayKeepOpen() const;
+    // Lets the triggers of the running row write keep their undo in memory.
+    void KeepUndo(bool on) { KeepingUndo = on; }
+    bool KeepingUndo = false;
+    struct KeptUndo {
+        int64_t Txn = 0;
+        QByteArray Table;
+        int Op = 0;
+        int64_t Rid = 0;
+        int64_t Rid2 = 0;
+        bool HasRid2 = false;
+        QByteArray Data;
+        bool HasData = false;
+    };
+    std::vector<KeptUndo> Kept;
+    // ok: the statement succeeded; keep: leave it open for the transaction txn.
+    void EndRowWrite(bool ok, int64_t txn);
+    bool HasOpenWrite(int64_t txn) const { return OpenWriteTxn != 0 && OpenWriteTxn == txn; }
+    // Commits the open write. A failure is kept for the transaction's Commit (LostWrite).
+    void FlushPending();
+    // Drops the transaction's undo records in its open write and commits both.
+    void CommitOpenWrite(int64_t txn);
+    // Rolls back the open write (its row and undo go together).
+    void RollbackOpenWrite();
+    // The error that made a write of the transaction fail after it returned (empty: none).
+    QString LostWrite(int64_t txn) const { return LostWrites.value(txn); }
+    void ForgetTxn(int64_t txn) { LostWrites.remove(txn); }
+
     // Undo of a transaction of this session (rows replayed backwards, records dropped).
-    void DropUndo(int64_t txn);
+    void DropUndo(int64_t txn, bool keepOpenWrite = false);
     void ReplayUndo(const QString& session, int64_t txn); // txn 0: every transaction
     // Sessions that left rows of undo, locks or table use behind and no longer run.
     void RecoverDeadSessions();
@@ -72,6 +115,17 @@ public:
     Engine& Owner;
 
 private:
+    void WriteKeptUndo();
+    void ScheduleFlush();
+    void FlushOthers();
+
+    int64_t OpenWriteTxn = 0;   // transaction of the open write; 0: none
+    sqlite3_stmt* BeginStmt = nullptr;
+    sqlite3_stmt* CommitStmt = nullptr;
+    bool InRowWrite = false;    // between BeginRowWrite and EndRowWrite
+    bool FlushScheduled = false;
+    QHash<int64_t, QString> LostWrites;
+
     struct Cached {
         TranslatedSql Translated;
         sqlite3_stmt* Stmt = nullptr;

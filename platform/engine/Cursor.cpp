@@ -122,9 +122,8 @@ QByteArray Cursor::Blob(int i) const
     return QByteArray(static_cast<const char*>(p), sqlite3_column_bytes(Stmt, i));
 }
 
-QDate Cursor::Date(int i) const
+QDate Cursor::DateOfText(std::string_view v)
 {
-    const std::string_view v = TextUtf8(i);
     if (v.size() >= 10) { // yyyy-MM-dd
         const auto d = [&](size_t at, size_t n) {
             int x = 0;
@@ -137,22 +136,53 @@ QDate Cursor::Date(int i) const
     return QDate();
 }
 
-QTime Cursor::Time(int i) const
+QTime Cursor::TimeOfText(std::string_view v)
 {
-    const std::string_view v = TextUtf8(i);
     return QTime::fromString(QLatin1String(v.data(), qsizetype(v.size())), Qt::ISODateWithMs);
 }
 
-QDateTime Cursor::DateTime(int i) const
+QDateTime Cursor::DateTimeOfText(std::string_view v)
 {
-    const std::string_view v = TextUtf8(i);
     if (v.size() < 10)
         return QDateTime();
-    const QDate d = Date(i);
-    const QTime t = v.size() > 11 ? QTime::fromString(QLatin1String(v.data() + 11, qsizetype(v.size() - 11)),
-                                                      Qt::ISODateWithMs)
-                                  : QTime(0, 0);
+    const QDate d = DateOfText(v);
+    const QTime t = v.size() > 11 ? TimeOfText(v.substr(11)) : QTime(0, 0);
     return QDateTime(d, t);
+}
+
+QDate Cursor::Date(int i) const { return DateOfText(TextUtf8(i)); }
+QTime Cursor::Time(int i) const { return TimeOfText(TextUtf8(i)); }
+QDateTime Cursor::DateTime(int i) const { return DateTimeOfText(TextUtf8(i)); }
+
+Cursor::Cell Cursor::CellAt(int i) const
+{
+    Cell c;
+    sqlite3_value* v = sqlite3_column_value(Stmt, i);
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+        c.Kind = CellInteger;
+        c.Integer = sqlite3_value_int64(v);
+        break;
+    case SQLITE_FLOAT:
+        c.Kind = CellReal;
+        c.Real = sqlite3_value_double(v);
+        break;
+    case SQLITE_TEXT: {
+        c.Kind = CellText;
+        const char* t = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        c.Bytes = std::string_view(t ? t : "", size_t(sqlite3_value_bytes(v)));
+        break;
+    }
+    case SQLITE_BLOB: {
+        c.Kind = CellBlob;
+        const char* b = static_cast<const char*>(sqlite3_value_blob(v));
+        c.Bytes = std::string_view(b ? b : "", size_t(sqlite3_value_bytes(v)));
+        break;
+    }
+    default:
+        break;
+    }
+    return c;
 }
 
 QVariant Cursor::Value(int i) const

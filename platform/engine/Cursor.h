@@ -55,6 +55,22 @@ public:
     // dates QDate/QTime/QDateTime, Boolean bool, String/Memo QString, Blob QByteArray.
     QVariant Value(int i) const;
 
+    // One cell as stored, read with one call (for loops over many rows; the connection is
+    // used by one thread). Text and blob bytes stay valid until the next step.
+    enum CellKind : uint8_t { CellNull, CellInteger, CellReal, CellText, CellBlob };
+    struct Cell {
+        CellKind Kind = CellNull;
+        int64_t Integer = 0;
+        double Real = 0;
+        std::string_view Bytes;
+    };
+    Cell CellAt(int i) const;
+
+    // The stored text forms of dates and times ("yyyy-MM-dd", "HH:mm:ss[.zzz]", both).
+    static QDate DateOfText(std::string_view v);
+    static QTime TimeOfText(std::string_view v);
+    static QDateTime DateTimeOfText(std::string_view v);
+
 private:
     friend class Connection;
     Cursor(std::shared_ptr<Connection> conn, sqlite3_stmt* stmt, bool cached);

@@ -157,6 +157,7 @@ Connection& Engine::Need(Database& db)
 {
     if (!db.Conn)
         db.Connect();
+    db.Conn->FlushPending(); // batch copies and maintenance run in SQLite transactions of their own
     return *db.Conn;
 }
 

@@ -71,6 +71,19 @@ struct Q {
     int64_t Int(int i) const { return sqlite3_column_int64(S, i); }
 };
 
+// One row write in its own SQLite transaction; inside a transaction it is left open for the
+// transaction's Commit (see Connection::BeginRowWrite).
+struct RowWrite {
+    Connection& C;
+    bool Ended = false;
+    explicit RowWrite(Connection& c) : C(c) { c.BeginRowWrite(); }
+    ~RowWrite() { if (!Ended) C.EndRowWrite(false, 0); }
+    // The statement's undo may stay in memory: it writes a table of the main file inside a
+    // transaction that may keep the write open.
+    void KeepUndo(bool inMain, int64_t txn) { C.KeepUndo(inMain && txn != 0 && C.MayKeepOpen()); }
+    void Done(int64_t txn) { Ended = true; C.EndRowWrite(true, txn); }
+};
+
 // The undo tag of the statements that run while it lives.
 struct TxnScope {
     Connection& C;
@@ -480,7 +493,12 @@ void Database::Commit()
     Connection& c = Need(Conn, AliasName);
     if (!InTransaction())
         throw EEngineError(Code::NotInTransaction, QStringLiteral("Databáze %1 nemá otevřenou transakci.").arg(AliasName));
-    if (TxnDirty)
+    const QString lost = c.LostWrite(TxnId);
+    if (!lost.isEmpty())
+        throw EEngineError(Code::General, QStringLiteral("Zápis transakce databáze %1 se nezdařil: %2").arg(AliasName, lost));
+    if (c.HasOpenWrite(TxnId))
+        c.CommitOpenWrite(TxnId);
+    else if (TxnDirty)
         c.DropUndo(TxnId);
     TxnId = 0;
     TxnDirty = false;
@@ -491,8 +509,11 @@ void Database::Rollback()
     Connection& c = Need(Conn, AliasName);
     if (!InTransaction())
         throw EEngineError(Code::NotInTransaction, QStringLiteral("Databáze %1 nemá otevřenou transakci.").arg(AliasName));
+    if (c.HasOpenWrite(TxnId))
+        c.RollbackOpenWrite();
     if (TxnDirty)
         c.ReplayUndo(Owner.GetSession().Id(), TxnId);
+    c.ForgetTxn(TxnId);
     TxnId = 0;
     TxnDirty = false;
 }
@@ -587,16 +608,20 @@ QStringList TriggerSql(const TableDef& def, bool undo, const QList<TableDef>& al
         for (const FieldDef& f : def.Fields)
             oldCols << QStringLiteral("OLD.") + QuoteIdent(f.Name);
         const QString pack = QStringLiteral("vl_pack(%1)").arg(oldCols.join(','));
-        out << QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 WHEN vl_txn()<>0 BEGIN INSERT INTO _vl_undo"
-                              "(session,txn,tbl,op,rid) VALUES(vl_session(),vl_txn(),%3,1,NEW.rowid); END")
-                   .arg(QuoteIdent("_vl_ui_" + def.Name), t, tl)
-            << QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE ON %2 WHEN vl_txn()<>0 BEGIN INSERT INTO _vl_undo"
-                              "(session,txn,tbl,op,rid,rid2,data) VALUES(vl_session(),vl_txn(),%3,2,OLD.rowid,"
-                              "NEW.rowid,%4); END")
-                   .arg(QuoteIdent("_vl_uu_" + def.Name), t, tl, pack)
-            << QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON %2 WHEN vl_txn()<>0 BEGIN INSERT INTO _vl_undo"
-                              "(session,txn,tbl,op,rid,data) VALUES(vl_session(),vl_txn(),%3,3,OLD.rowid,%4); END")
-                   .arg(QuoteIdent("_vl_ud_" + def.Name), t, tl, pack);
+        // The record goes into _vl_undo, or stays in memory while a row write may keep it
+        // (vl_keeping(), see Connection::BeginRowWrite).
+        const auto undo = [&](const QString& name, const char* event, int op, const QString& rid2, const QString& data) {
+            return QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON %3 WHEN vl_txn()<>0 BEGIN"
+                                  " INSERT INTO _vl_undo(session,txn,tbl,op,rid,rid2,data) SELECT vl_session(),vl_txn(),"
+                                  "%4,%5,%6,%7,%8 WHERE vl_keeping()=0;"
+                                  " SELECT vl_keep(%4,%5,%6,%7,%8) WHERE vl_keeping()=1; END")
+                .arg(QuoteIdent(name + def.Name), QLatin1String(event), t, tl)
+                .arg(op)
+                .arg(op == 1 ? QStringLiteral("NEW.rowid") : QStringLiteral("OLD.rowid"), rid2, data);
+        };
+        out << undo(QStringLiteral("_vl_ui_"), "INSERT", 1, QStringLiteral("NULL"), QStringLiteral("NULL"))
+            << undo(QStringLiteral("_vl_uu_"), "UPDATE", 2, QStringLiteral("NEW.rowid"), pack)
+            << undo(QStringLiteral("_vl_ud_"), "DELETE", 3, QStringLiteral("NULL"), pack);
     }
     const auto linkSql = [&](const TableDef& child, int n, const LinkDef& l, bool childSide, bool parentSide) {
         const TableDef* parent = nullptr;
@@ -899,12 +924,24 @@ const TableDef& Database::CachedDef(const QString& table)
     }
     if (version != DefsVersion) {
         Defs.clear();
+        MainTables.clear();
         DefsVersion = version;
     }
     const QString key = PlainTableName(table).toLower();
     auto it = Defs.find(key);
     if (it == Defs.end())
         it = Defs.insert(key, GetTableDef(table));
+    return it.value();
+}
+
+bool Database::InMainFile(const QString& table)
+{
+    const QString key = table.toLower();
+    auto it = MainTables.constFind(key);
+    if (it == MainTables.constEnd()) {
+        Q q(*Conn, QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE type='table' AND name=?1 COLLATE NOCASE"), {table});
+        it = MainTables.insert(key, q.Row());
+    }
     return it.value();
 }
 
@@ -921,16 +958,22 @@ static QVariant Fit(const FieldDef* f, const QVariant& v)
 Database::Inserted Database::InsertRow(const QString& table, const QStringList& fields, const QVariantList& values)
 {
     Connection& c = Need(Conn, AliasName);
+    RowWrite write(c);
     const TableDef& def = CachedDef(table);
-    QString sql;
-    if (fields.isEmpty()) {
-        sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(QuoteIdent(def.Name));
-    } else {
-        QString marks;
-        for (int i = 0; i < fields.size(); ++i)
-            marks += (i ? QStringLiteral(",?") : QStringLiteral("?")) + QString::number(i + 1);
-        sql = QStringLiteral("INSERT INTO %1(%2) VALUES(%3)").arg(QuoteIdent(def.Name), Cols(fields), marks);
+    write.KeepUndo(InMainFile(def.Name), TxnTag());
+    if (LastInsert.Table != def.Name || LastInsert.Fields != fields) { // posts repeat the same statement
+        QString sql;
+        if (fields.isEmpty()) {
+            sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(QuoteIdent(def.Name));
+        } else {
+            QString marks;
+            for (int i = 0; i < fields.size(); ++i)
+                marks += (i ? QStringLiteral(",?") : QStringLiteral("?")) + QString::number(i + 1);
+            sql = QStringLiteral("INSERT INTO %1(%2) VALUES(%3)").arg(QuoteIdent(def.Name), Cols(fields), marks);
+        }
+        LastInsert = {def.Name, fields, sql};
     }
+    const QString sql = LastInsert.Sql;
     QVariantList fitted;
     fitted.reserve(values.size());
     for (int i = 0; i < values.size(); ++i)
@@ -952,15 +995,18 @@ Database::Inserted Database::InsertRow(const QString& table, const QStringList& 
     for (const FieldDef& f : def.Fields)
         if (f.Type == FieldType::AutoInc)
             out.AutoInc = out.Row;
+    write.Done(TxnTag());
     return out;
 }
 
 void Database::UpdateRow(const QString& table, RowId row, const QStringList& fields, const QVariantList& values)
 {
-    Connection& c = Need(Conn, AliasName);
-    const TableDef& def = CachedDef(table);
     if (fields.isEmpty())
         return;
+    Connection& c = Need(Conn, AliasName);
+    RowWrite write(c);
+    const TableDef& def = CachedDef(table);
+    write.KeepUndo(InMainFile(def.Name), TxnTag());
     QStringList set;
     QVariantList fitted;
     for (int i = 0; i < fields.size(); ++i) {
@@ -968,37 +1014,45 @@ void Database::UpdateRow(const QString& table, RowId row, const QStringList& fie
         fitted << Fit(def.Field(fields[i]), values.value(i));
     }
     fitted << qlonglong(row);
-    TxnScope scope(c, TxnTag());
-    Q q(c, QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?%3").arg(QuoteIdent(def.Name), set.join(',')).arg(fields.size() + 1),
-        fitted);
-    try {
-        q.Done();
-    } catch (...) {
-        if (TxnId && scope.Changed()) TxnDirty = true;
-        throw;
+    {
+        TxnScope scope(c, TxnTag());
+        Q q(c, QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?%3").arg(QuoteIdent(def.Name), set.join(',')).arg(fields.size() + 1),
+            fitted);
+        try {
+            q.Done();
+        } catch (...) {
+            if (TxnId && scope.Changed()) TxnDirty = true;
+            throw;
+        }
+        if (TxnId && scope.Changed())
+            TxnDirty = true;
+        if (sqlite3_changes64(c.Handle()) == 0)
+            throw EEngineError(Code::RecordDeleted, QStringLiteral("Záznam byl mezitím smazán."));
     }
-    if (TxnId && scope.Changed())
-        TxnDirty = true;
-    if (sqlite3_changes64(c.Handle()) == 0)
-        throw EEngineError(Code::RecordDeleted, QStringLiteral("Záznam byl mezitím smazán."));
+    write.Done(TxnTag());
 }
 
 void Database::DeleteRow(const QString& table, RowId row)
 {
     Connection& c = Need(Conn, AliasName);
+    RowWrite write(c);
     const TableDef& def = CachedDef(table);
-    TxnScope scope(c, TxnTag());
-    Q q(c, QStringLiteral("DELETE FROM %1 WHERE rowid=?1").arg(QuoteIdent(def.Name)), {qlonglong(row)});
-    try {
-        q.Done();
-    } catch (...) {
-        if (TxnId && scope.Changed()) TxnDirty = true;
-        throw;
+    write.KeepUndo(InMainFile(def.Name), TxnTag());
+    {
+        TxnScope scope(c, TxnTag());
+        Q q(c, QStringLiteral("DELETE FROM %1 WHERE rowid=?1").arg(QuoteIdent(def.Name)), {qlonglong(row)});
+        try {
+            q.Done();
+        } catch (...) {
+            if (TxnId && scope.Changed()) TxnDirty = true;
+            throw;
+        }
+        if (TxnId && scope.Changed())
+            TxnDirty = true;
+        if (sqlite3_changes64(c.Handle()) == 0)
+            throw EEngineError(Code::RecordDeleted, QStringLiteral("Záznam byl mezitím smazán."));
     }
-    if (TxnId && scope.Changed())
-        TxnDirty = true;
-    if (sqlite3_changes64(c.Handle()) == 0)
-        throw EEngineError(Code::RecordDeleted, QStringLiteral("Záznam byl mezitím smazán."));
+    write.Done(TxnTag());
 }
 
 RowId Database::FindRow(const QString& table, const QVariantList& key)

@@ -187,6 +187,7 @@ private:
     void Disconnect();
     int64_t TxnTag() const;
     const TableDef& CachedDef(const QString& table);
+    bool InMainFile(const QString& table); // after CachedDef (same cache life)
     QList<TableDef> CatalogDefs() const;
     void DropTriggers(const QString& table);
     void BuildTable(const TableDef& def, const QString& sqlName, bool withIndexes);
@@ -204,6 +205,8 @@ private:
     bool TxnDirty = false;
     QHash<int, QString> TableUses;
     QHash<QString, TableDef> Defs;
+    QHash<QString, bool> MainTables;
+    struct { QString Table; QStringList Fields; QString Sql; } LastInsert;
     int64_t DefsVersion = -1;
 };
 

@@ -29,6 +29,19 @@ TEST(EngineChild, Run)
         db.LockRecord("Lide", db.FindRow("Lide", {"003"}));
         ready();
         QThread::sleep(60);
+    } else if (action == "commit-kill") { // dies right after Commit returned
+        db.StartTransaction();
+        db.InsertRow("Lide", {"Indx"}, {"C1"});
+        db.InsertRow("Lide", {"Indx"}, {"C2"});
+        db.Commit();
+        ready();
+        QThread::sleep(60);
+    } else if (action == "open-write-kill") { // dies with its last write not yet committed in SQLite
+        db.StartTransaction();
+        db.InsertRow("Lide", {"Indx"}, {"O1"});
+        db.UpdateRow("Lide", db.FindRow("Lide", {"001"}), {"Jmeno"}, {"změněno"});
+        ready();
+        QThread::sleep(60);
     } else if (action == "lock-hold") {
         db.LockRecord("Lide", extra.toLongLong());
         ready();

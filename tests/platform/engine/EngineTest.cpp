@@ -178,6 +178,69 @@ TEST_F(EngineTest, KilledChildLeavesNoTraceOfItsTransactionAndNoLock)
     }
 }
 
+TEST_F(EngineTest, ChildKilledAfterCommitKeepsTheDocumentKilledBeforeLeavesNothing)
+{
+    const struct {
+        const char* Action;
+        QStringList Rows;
+    } cases[] = {
+        {"commit-kill", {"001|původní", "C1|", "C2|"}},
+        {"open-write-kill", {"001|původní"}},
+    };
+    for (const auto& c : cases) {
+        const QString dir = Dir(QString("ROK.") + c.Action);
+        {
+            auto e = NewEngine();
+            Database& db = e->OpenDatabase("data", dir);
+            db.CreateTable(Persons());
+            db.InsertRow("Lide", {"Indx", "Jmeno"}, {"001", "původní"});
+        }
+        auto child = StartChild(c.Action, dir);
+        ::kill(pid_t(child->processId()), SIGKILL);
+        child->waitForFinished(5000);
+        auto e = NewEngine();
+        Database& db = e->OpenDatabase("data", dir);
+        QStringList rows;
+        for (Cursor r = db.Query("SELECT Indx, Jmeno FROM Lide ORDER BY Indx"); r.Next();)
+            rows << r.Text(0) + '|' + r.Text(1);
+        EXPECT_EQ(rows, c.Rows) << c.Action;
+        Cursor undo = db.Query("SELECT count(*) FROM _vl_undo");
+        ASSERT_TRUE(undo.Next());
+        EXPECT_EQ(undo.Int(0), 0) << c.Action;
+    }
+}
+
+TEST_F(EngineTest, LastWriteOfAnOpenTransactionKeepsNobodyWaiting)
+{
+    const QString dir = Dir("ROK.001");
+    auto a = NewEngine();
+    auto b = NewEngine();
+    Database& da = a->OpenDatabase("data", dir);
+    da.CreateTable(Persons());
+    Database& other = b->OpenDatabase("data", dir);
+    da.StartTransaction();
+    da.InsertRow("Lide", {"Indx"}, {"A1"});
+    QElapsedTimer t;
+    t.start();
+    other.InsertRow("Lide", {"Indx"}, {"B1"}); // another session of this process
+    EXPECT_LT(t.elapsed(), 1000);
+    Cursor seen = other.Query("SELECT count(*) FROM Lide");
+    ASSERT_TRUE(seen.Next());
+    EXPECT_EQ(seen.Int(0), 2) << "the other session reads the open transaction's row";
+    seen.Close();
+    da.InsertRow("Lide", {"Indx"}, {"A2"});
+    QCoreApplication::processEvents(); // the dialog waits for the user
+    t.restart();
+    auto child = StartChild("write", dir, "P1");
+    EXPECT_TRUE(child->waitForFinished(5000));
+    EXPECT_LT(t.elapsed(), 4000);
+    da.Rollback();
+    QStringList keys;
+    for (Cursor c = da.Query("SELECT Indx FROM Lide ORDER BY Indx"); c.Next();)
+        keys << c.Text(0);
+    EXPECT_EQ(keys, QStringList({"B1", "P1"}));
+}
+
 TEST_F(EngineTest, RecordLockOfAnotherProcessIsRefusedAtOnceAndFreedWhenItDies)
 {
     const QString dir = Dir("ROK.001");
