@@ -1,37 +1,8 @@
 #include "framework/DataUtils.h"
+#include "core/PomProc.h"
 #include "platform/data/DbExceptions.h"
 #include "platform/engine/Engine.h"
 
-namespace {
-
-// Times as "h:mm": the sign goes with the hours, minutes always two digits.
-int TimeTextToMinutes(QString text)
-{
-    text = text.trimmed();
-    text.remove('_');
-    if (text.isEmpty() || text == QLatin1String(":"))
-        return 0;
-    const qsizetype colon = text.indexOf(':');
-    const QString h = (colon < 0 ? text : text.left(colon)).trimmed();
-    const QString m = colon < 0 ? QString() : text.mid(colon + 1).trimmed();
-    const int hours = h.isEmpty() || h == QLatin1String("-") ? 0 : h.toInt();
-    int minutes = m.isEmpty() ? 0 : m.toInt();
-    if (text.startsWith('-'))
-        minutes = -minutes;
-    return hours * 60 + minutes;
-}
-
-QString MinutesToTimeText(int minutes)
-{
-    const int hours = minutes / 60;
-    const int rest = std::abs(minutes % 60);
-    QString s = QString::number(hours) + ':' + QString::number(rest).rightJustified(2, '0');
-    if (hours == 0 && minutes < 0)
-        s.prepend('-');
-    return s;
-}
-
-} // namespace
 
 void MemoFromStrings(TField& memo, const QStringList& lines)
 {
