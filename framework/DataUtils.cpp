@@ -93,41 +93,41 @@ void TSimpleBMove::Execute()
 {
     engine::Engine& eng = Engine ? *Engine : engine::Engine::Default();
     auto invalid = [] { throw Exception(QStringLiteral("Settings of component are not valid")); };
-    engine::BatchMoveSpec spec;
+    engine::BatchMoveSpec batch;
     QString sourceTable;
     if (Source) {
-        spec.Source = &Source->Database();
+        batch.Source = &Source->Database();
         if (auto* t = qobject_cast<TTable*>(Source)) {
-            spec.SourceTable = t->TableName();
+            batch.SourceTable = t->TableName();
         } else if (auto* q = qobject_cast<TQuery*>(Source)) {
-            spec.SourceSql = q->SQLText();
+            batch.SourceSql = q->SQLText();
             for (const TParam& p : q->Params().List())
-                spec.Params << engine::Param{p.Name, p.Value.typeId() == qMetaTypeId<Currency>()
+                batch.Params << engine::Param{p.Name, p.Value.typeId() == qMetaTypeId<Currency>()
                                                            ? QVariant(qint64(p.Value.value<Currency>().ToRaw())) : p.Value};
         }
-        sourceTable = spec.SourceTable;
+        sourceTable = batch.SourceTable;
     } else {
         if (SourceDB.isEmpty() || SourceTableName.isEmpty())
             invalid();
-        spec.Source = &eng.GetDatabase(SourceDB);
-        spec.SourceTable = SourceTableName;
+        batch.Source = &eng.GetDatabase(SourceDB);
+        batch.SourceTable = SourceTableName;
         sourceTable = SourceTableName;
     }
     if (Destination) {
-        spec.Dest = &Destination->Database();
-        spec.DestTable = Destination->TableName();
+        batch.Dest = &Destination->Database();
+        batch.DestTable = Destination->TableName();
     } else {
         if (DestDB.isEmpty())
             invalid();
-        spec.Dest = &eng.GetDatabase(DestDB);
-        spec.DestTable = !DestTableName.isEmpty() ? DestTableName : (!sourceTable.isEmpty() ? sourceTable : SourceTableName);
-        if (spec.DestTable.isEmpty())
+        batch.Dest = &eng.GetDatabase(DestDB);
+        batch.DestTable = !DestTableName.isEmpty() ? DestTableName : (!sourceTable.isEmpty() ? sourceTable : SourceTableName);
+        if (batch.DestTable.isEmpty())
             invalid();
     }
-    spec.Mode = Mode == batCopy ? engine::BatchMode::Copy : engine::BatchMode::Append;
-    spec.Mappings = Mappings;
+    batch.Mode = Mode == batCopy ? engine::BatchMode::Copy : engine::BatchMode::Append;
+    batch.Mappings = Mappings;
     const bool reopen = Destination && Destination->Active();
-    MovedCount = eng.BatchMove(spec);
+    MovedCount = eng.BatchMove(batch);
     if (reopen)
         Destination->Refresh();
 }

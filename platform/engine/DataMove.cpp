@@ -106,26 +106,26 @@ int64_t Database::SaveQueryResult(const QString& sql, const ParamList& params, c
     return CopyRows(cur, hasRow, *dest, Engine::Need(*dest), name, cols, dest->TxnTag());
 }
 
-int64_t Engine::BatchMove(const BatchMoveSpec& spec)
+int64_t Engine::BatchMove(const BatchMoveSpec& batch)
 {
-    if (!spec.Source || !spec.Dest || spec.DestTable.isEmpty() || (spec.SourceTable.isEmpty() && spec.SourceSql.isEmpty()))
+    if (!batch.Source || !batch.Dest || batch.DestTable.isEmpty() || (batch.SourceTable.isEmpty() && batch.SourceSql.isEmpty()))
         throw EEngineError(Code::General, QStringLiteral("Settings of component are not valid"));
-    Database& src = *spec.Source;
-    Database& dest = *spec.Dest;
-    const QString destName = PlainTableName(spec.DestTable);
-    Cursor cur = spec.SourceSql.isEmpty()
-        ? src.Query(QStringLiteral("SELECT * FROM %1").arg(QuoteIdent(PlainTableName(spec.SourceTable))))
-        : src.Query(spec.SourceSql, spec.Params);
+    Database& src = *batch.Source;
+    Database& dest = *batch.Dest;
+    const QString destName = PlainTableName(batch.DestTable);
+    Cursor cur = batch.SourceSql.isEmpty()
+        ? src.Query(QStringLiteral("SELECT * FROM %1").arg(QuoteIdent(PlainTableName(batch.SourceTable))))
+        : src.Query(batch.SourceSql, batch.Params);
     const bool hasRow = cur.Next();
     QList<Column> cols;
-    if (spec.Mappings.isEmpty()) {
-        const TableDef destDef = spec.Mode == BatchMode::Append ? dest.GetTableDef(destName) : TableDef();
+    if (batch.Mappings.isEmpty()) {
+        const TableDef destDef = batch.Mode == BatchMode::Append ? dest.GetTableDef(destName) : TableDef();
         for (int i = 0; i < cur.ColumnCount(); ++i)
-            if (spec.Mode == BatchMode::Copy || destDef.Field(cur.ColumnName(i)))
-                cols << Column{spec.Mode == BatchMode::Copy ? cur.ColumnName(i)
+            if (batch.Mode == BatchMode::Copy || destDef.Field(cur.ColumnName(i)))
+                cols << Column{batch.Mode == BatchMode::Copy ? cur.ColumnName(i)
                                                             : destDef.Field(cur.ColumnName(i))->Name, i};
     } else {
-        for (const QString& m : spec.Mappings) {
+        for (const QString& m : batch.Mappings) {
             const QString d = m.section('=', 0, 0).trimmed();
             const QString s = m.contains('=') ? m.section('=', 1).trimmed() : d;
             const int i = cur.ColumnIndex(s);
@@ -134,10 +134,10 @@ int64_t Engine::BatchMove(const BatchMoveSpec& spec)
             cols << Column{d, i};
         }
     }
-    if (spec.Mode == BatchMode::Copy) {
+    if (batch.Mode == BatchMode::Copy) {
         TableDef def;
         def.Name = destName;
-        const TableDef srcDef = spec.SourceSql.isEmpty() ? src.GetTableDef(spec.SourceTable) : TableDef();
+        const TableDef srcDef = batch.SourceSql.isEmpty() ? src.GetTableDef(batch.SourceTable) : TableDef();
         for (const Column& c : cols) {
             const FieldDef* sf = srcDef.Field(cur.ColumnName(c.Source));
             FieldDef f = sf ? *sf : FieldOf(cur, c.Source, c.Dest);

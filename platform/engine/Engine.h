@@ -245,7 +245,7 @@ public:
     Database& GetDatabase(const QString& alias) const;  // DatabaseMissing when absent
     QStringList DatabaseNames() const;
 
-    int64_t BatchMove(const BatchMoveSpec& spec);
+    int64_t BatchMove(const BatchMoveSpec& batch);
 
 private:
     friend class Database;
