@@ -1,5 +1,7 @@
 #include "core/AKGeneral_f.h"
 #include "core/Prompter.h"
+#include "core/u_GenericPropertiesParamsConvertor.h"
+#include "core/u_InstanceParams.h"
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
@@ -7,6 +9,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <QTimer>
 
 TAKGeneral::TAKGeneral(QWidget* parent) : QDialog(parent)
 {
@@ -14,9 +17,40 @@ TAKGeneral::TAKGeneral(QWidget* parent) : QDialog(parent)
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
 }
 
-// The window's properties are restored by the saved-state convertor of the task manager.
-void TAKGeneral::LoadState(TInstanceParams&) {}
-void TAKGeneral::SaveState(TInstanceParams&) {}
+TAKGeneral::~TAKGeneral() = default;
+
+// Size, position and grid columns through the saved-state convertor.
+void TAKGeneral::LoadState(TInstanceParams& node)
+{
+    TGenericPropertiesParamsConvertor(&node, this).RestoreProperties();
+    SavedLayout = std::make_unique<TInstanceParams>();
+    SavedLayout->LoadFromBytes(node.SaveToBytes());
+}
+
+void TAKGeneral::SaveState(TInstanceParams& node)
+{
+    TGenericPropertiesParamsConvertor(&node, this).SaveProperties();
+}
+
+void TAKGeneral::ApplySavedLayout()
+{
+    if (!SavedLayout)
+        return;
+    const std::unique_ptr<TInstanceParams> node = std::move(SavedLayout);
+    try {
+        TGenericPropertiesParamsConvertor(node.get(), this).RestoreProperties();
+    } catch (const std::exception&) {
+        // a layout that no longer fits leaves the design layout
+    }
+}
+
+void TAKGeneral::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    // After the descendants' show handlers, which open the lists of their grids.
+    if (SavedLayout)
+        QTimer::singleShot(0, this, [this] { ApplySavedLayout(); });
+}
 QString TAKGeneral::GetStateName() const { return QString::fromLatin1(metaObject()->className()); }
 
 bool TAKGeneral::ConfirmDelete()

@@ -1,6 +1,7 @@
 #pragma once
 #include "core/iTaskManager.h"
 #include <QDialog>
+#include <memory>
 
 class QWidget;
 
@@ -10,10 +11,15 @@ class TAKGeneral : public QDialog, public ITaskManagerClient {
     Q_OBJECT
 public:
     explicit TAKGeneral(QWidget* parent = nullptr);
+    ~TAKGeneral() override;
 
     void LoadState(TInstanceParams& node) override;
     void SaveState(TInstanceParams& node) override;
     QString GetStateName() const override;
+
+    // Applies the layout kept by LoadState again: grids get their columns only once the
+    // window has its module, so the columns follow at the first showing (or on this call).
+    void ApplySavedLayout();
 
     bool ConfirmDelete();
     static void SetControlsEditable(const QList<QWidget*>& controls, bool editable);
@@ -21,6 +27,10 @@ public:
 
 protected:
     void changeEvent(QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+
+private:
+    std::unique_ptr<TInstanceParams> SavedLayout;
 };
 
 // Minimises every visible top-level window of the application.

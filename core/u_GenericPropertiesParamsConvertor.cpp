@@ -1,7 +1,11 @@
 #include "core/u_GenericPropertiesParamsConvertor.h"
 #include "core/qUtils_u.h"
 #include "core/u_InstanceParams.h"
+#include "platform/data/DataSet.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/DataSetModel.h"
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QDateEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -11,6 +15,29 @@
 namespace {
 
 TStateGridAdapter GridAdapter;
+
+// The data grid of the list windows: positions are the header's visual order.
+class TDBGridState : public IStateGrid {
+public:
+    explicit TDBGridState(TDBGrid& grid) : Grid(grid) {}
+    int ColumnCount() const override { return Grid.Model()->columnCount(); }
+    QString ColumnFieldName(int position) const override
+    {
+        const TField* f = Grid.Model()->ColumnField(Header().logicalIndex(position));
+        return f ? f->FieldName() : QString();
+    }
+    int ColumnWidth(int position) const override { return Grid.columnWidth(Header().logicalIndex(position)); }
+    void SetColumnWidth(int position, int width) override
+    {
+        if (width > 0)
+            Grid.KeepColumnWidth(Header().logicalIndex(position), width);
+    }
+    void MoveColumn(int from, int to) override { Header().moveSection(from, to); }
+
+private:
+    QHeaderView& Header() const { return *Grid.horizontalHeader(); }
+    TDBGrid& Grid;
+};
 
 struct GridRef {
     IStateGrid* Grid = nullptr;
@@ -25,6 +52,11 @@ GridRef AsGrid(QObject* object)
         ref.Owned = GridAdapter(object);
         ref.Grid = ref.Owned.get();
     }
+    if (!ref.Grid)
+        if (auto* grid = qobject_cast<TDBGrid*>(object)) {
+            ref.Owned = std::make_unique<TDBGridState>(*grid);
+            ref.Grid = ref.Owned.get();
+        }
     return ref;
 }
 

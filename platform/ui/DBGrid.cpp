@@ -1,6 +1,7 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSetModel.h"
 #include "platform/ui/Guard.h"
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 
@@ -16,6 +17,11 @@ TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent), FModel(new TDataSetModel
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
             Guard([this](const QItemSelection&, const QItemSelection&) { OnSelectionChanged(); }));
     connect(FModel, &TDataSetModel::CurrentRowChanged, this, Guard([this](int row) { OnDataSetRow(row); }));
+    // A column the user drags keeps its width over the next re-reads of the list.
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int width) {
+        if (QGuiApplication::mouseButtons() == Qt::NoButton) return;
+        if (TField* f = FModel->ColumnField(column)) GivenWidths.insert(f->FieldName().toUpper(), width);
+    });
     connect(FModel, &QAbstractItemModel::modelReset, this, Guard([this] {
         Selected.SetDataSet(FModel->DataSet());
         ApplyColumnWidths();
@@ -36,10 +42,19 @@ void TDBGrid::SetMultiSelect(bool on)
     setSelectionMode(on ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
 }
 
+void TDBGrid::KeepColumnWidth(int column, int width)
+{
+    if (TField* f = FModel->ColumnField(column)) GivenWidths.insert(f->FieldName().toUpper(), width);
+    setColumnWidth(column, width);
+}
+
 void TDBGrid::ApplyColumnWidths()
 {
-    for (int c = 0; c < FModel->columnCount(); ++c)
-        setColumnWidth(c, FModel->headerData(c, Qt::Horizontal, Qt::SizeHintRole).toSize().width());
+    for (int c = 0; c < FModel->columnCount(); ++c) {
+        const TField* f = FModel->ColumnField(c);
+        const int given = f ? GivenWidths.value(f->FieldName().toUpper(), -1) : -1;
+        setColumnWidth(c, given > 0 ? given : FModel->headerData(c, Qt::Horizontal, Qt::SizeHintRole).toSize().width());
+    }
 }
 
 void TDBGrid::OnCurrentChanged(const QModelIndex& cur)
