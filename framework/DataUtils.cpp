@@ -124,7 +124,8 @@ void TSimpleBMove::Execute()
         if (batch.DestTable.isEmpty())
             invalid();
     }
-    batch.Mode = Mode == batCopy ? engine::BatchMode::Copy : engine::BatchMode::Append;
+    batch.Mode = Mode == batCopy ? engine::BatchMode::Copy : Mode == batUpdate ? engine::BatchMode::Update : engine::BatchMode::Append;
+    batch.SkipProblems = SkipProblems;
     batch.Mappings = Mappings;
     const bool reopen = Destination && Destination->Active();
     MovedCount = eng.BatchMove(batch);

@@ -25,7 +25,7 @@ int64_t SaveQueryResult(TQuery& query, const QString& tableName);
 int NextIntegerKey(TDataSet& dataSet, const QString& fieldName);
 void ReplaceInSQL(TQuery& query, const QString& oldText, const QString& newText);
 
-enum TBatchMode { batAppend, batCopy };
+enum TBatchMode { batAppend, batCopy, batUpdate };
 
 // A batch move between two tables named by database and table name.
 class TSimpleBMove : public QObject {
@@ -37,6 +37,8 @@ public:
     TTable* Destination = nullptr;
     TBatchMode Mode = batAppend;
     QStringList Mappings; // "dest=src"
+    // Rows refused by a key, check or link are skipped instead of stopping the move.
+    bool SkipProblems = false;
     engine::Engine* Engine = nullptr; // the process's engine when none
     int64_t MovedCount = 0;
     void Execute();

@@ -11,17 +11,20 @@ struct Column {
     int Source = -1;
 };
 
-// Appends every row of the cursor (already on its first row when hasRow) to the table.
+// Writes every row of the cursor (already on its first row when hasRow) into the table:
+// appends it, or runs the given statement with the row's columns as its parameters.
 int64_t CopyRows(Cursor& cur, bool hasRow, Database& dest, Connection& conn, const QString& table,
-                 const QList<Column>& cols, int64_t txn)
+                 const QList<Column>& cols, int64_t txn, const QByteArray& statement = QByteArray(),
+                 bool skipProblems = false)
 {
     QStringList names, marks;
     for (int i = 0; i < cols.size(); ++i) {
         names << QuoteIdent(cols[i].Dest);
         marks << QStringLiteral("?%1").arg(i + 1);
     }
-    const QByteArray sql = QStringLiteral("INSERT INTO %1(%2) VALUES(%3)")
-                               .arg(QuoteIdent(table), names.join(','), marks.join(',')).toUtf8();
+    const QByteArray sql = !statement.isEmpty() ? statement
+                               : QStringLiteral("INSERT INTO %1(%2) VALUES(%3)")
+                                     .arg(QuoteIdent(table), names.join(','), marks.join(',')).toUtf8();
     sqlite3* db = conn.Handle();
     sqlite3_stmt* ins = nullptr;
     if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &ins, nullptr) != SQLITE_OK)
@@ -36,12 +39,20 @@ int64_t CopyRows(Cursor& cur, bool hasRow, Database& dest, Connection& conn, con
                 sqlite3_bind_value(ins, i + 1, sqlite3_column_value(src, cols[i].Source));
             if (sqlite3_step(ins) != SQLITE_DONE) {
                 const int ext = sqlite3_extended_errcode(db);
+                // A refused row is undone by SQLite alone (the statement, not the transaction).
+                if (skipProblems && (ext & 0xff) == SQLITE_CONSTRAINT) {
+                    sqlite3_reset(ins);
+                    hasRow = cur.Next();
+                    src = Connection::StmtOf(cur);
+                    continue;
+                }
                 const QString msg = QString::fromUtf8(sqlite3_errmsg(db));
                 sqlite3_reset(ins);
                 conn.Fail(ext, msg);
             }
+            if (statement.isEmpty() || sqlite3_changes(db) > 0)
+                ++n;
             sqlite3_reset(ins);
-            ++n;
             hasRow = cur.Next();
             src = Connection::StmtOf(cur);
         }
@@ -119,7 +130,7 @@ int64_t Engine::BatchMove(const BatchMoveSpec& batch)
     const bool hasRow = cur.Next();
     QList<Column> cols;
     if (batch.Mappings.isEmpty()) {
-        const TableDef destDef = batch.Mode == BatchMode::Append ? dest.GetTableDef(destName) : TableDef();
+        const TableDef destDef = batch.Mode != BatchMode::Copy ? dest.GetTableDef(destName) : TableDef();
         for (int i = 0; i < cur.ColumnCount(); ++i)
             if (batch.Mode == BatchMode::Copy || destDef.Field(cur.ColumnName(i)))
                 cols << Column{batch.Mode == BatchMode::Copy ? cur.ColumnName(i)
@@ -133,6 +144,28 @@ int64_t Engine::BatchMove(const BatchMoveSpec& batch)
                 throw EEngineError(Code::General, QStringLiteral("Pole %1 zdroje neexistuje.").arg(s));
             cols << Column{d, i};
         }
+    }
+    QByteArray update;
+    if (batch.Mode == BatchMode::Update) {
+        // The mapped key fields go last, as the WHERE part's parameters.
+        const TableDef destDef = dest.GetTableDef(destName);
+        QList<Column> set, key;
+        for (const Column& c : cols) {
+            const bool isKey = destDef.PrimaryKey.contains(c.Dest, Qt::CaseInsensitive);
+            (isKey ? key : set) << c;
+        }
+        if (destDef.PrimaryKey.isEmpty() || key.size() != destDef.PrimaryKey.size() || set.isEmpty())
+            throw EEngineError(Code::General, QStringLiteral("Settings of component are not valid"));
+        QStringList assign, where;
+        int n = 0;
+        for (const Column& c : set)
+            assign << QStringLiteral("%1 = ?%2").arg(QuoteIdent(c.Dest)).arg(++n);
+        for (const Column& c : key)
+            where << QStringLiteral("%1 = ?%2").arg(QuoteIdent(c.Dest)).arg(++n);
+        update = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                     .arg(QuoteIdent(destName), assign.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND ")))
+                     .toUtf8();
+        cols = set + key;
     }
     if (batch.Mode == BatchMode::Copy) {
         TableDef def;
@@ -150,7 +183,7 @@ int64_t Engine::BatchMove(const BatchMoveSpec& batch)
             dest.DeleteTable(destName);
         dest.CreateTable(def);
     }
-    return CopyRows(cur, hasRow, dest, Need(dest), destName, cols, dest.TxnTag());
+    return CopyRows(cur, hasRow, dest, Need(dest), destName, cols, dest.TxnTag(), update, batch.SkipProblems);
 }
 
 Connection& Engine::Need(Database& db)

@@ -79,7 +79,7 @@ private:
     QHash<QString, int> DirUse;
 };
 
-enum class BatchMode { Append, Copy };
+enum class BatchMode { Append, Copy, Update };
 
 class Database;
 
@@ -90,8 +90,14 @@ struct BatchMoveSpec {
     ParamList Params;
     Database* Dest = nullptr;
     QString DestTable;
-    BatchMode Mode = BatchMode::Append; // Copy: the destination is made anew from the source
+    // Copy: the destination is made anew from the source; Update: the rows of the
+    // destination with the source row's primary key get the mapped fields (the key must
+    // be mapped), rows without a match are left alone.
+    BatchMode Mode = BatchMode::Append;
     QStringList Mappings;     // "dest=src"; empty: fields of equal names
+    // A row that a key, check or link refuses is skipped and the move goes on; otherwise
+    // the first refused row undoes the whole move.
+    bool SkipProblems = false;
 };
 
 // Verification result of one table: 0 no error, 3 damaged (rebuild), 4 unreadable.
