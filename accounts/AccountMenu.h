@@ -3,7 +3,8 @@
 class THlavni;
 class QWidget;
 
-// "Konta › Ostatní" opens the window of the other accounts.
+// Registers the windows of the account agendas (agenda 3 "Ostatní") with the task
+// manager, parented to the main window, and plugs in the menu items that open them.
 void RegisterAccountAgendas(THlavni& main);
-// Opens agenda 3: the window over a fresh module (the task manager takes this over).
-QWidget* OpenOthersAgenda(QWidget* parent = nullptr);
+// Opens agenda 3 (or brings its open window forward); the window of the other accounts.
+QWidget* OpenOthersAgenda();

@@ -4,6 +4,7 @@
 #include "flights/FlightTypes_f.h"
 #include "flights/Pronajim_DM.h"
 #include "framework/SpravaMD_f.h"
+#include "framework/u_TaskManager.h"
 
 namespace {
 template <class T> void OpenCodeList(QWidget* parent)
@@ -20,13 +21,17 @@ void OpenDalsiTypyLetu(QWidget* parent) { OpenCodeList<TSprDalsiTypyLetu>(parent
 void OpenDruhyLetadel(QWidget* parent) { OpenCodeList<TSprDruhy>(parent); }
 void OpenTypyLetadel(QWidget* parent) { OpenCodeList<TSprTyp>(parent); }
 
+// The lessors' module is made first and freed after the task (the window's columns are
+// saved while it still shows them).
 void OpenPronajimatele(QWidget* parent)
 {
-    TSpravaMD w(parent);
-    TDM_Pronajim* m = NewDataModule<TDM_Pronajim>(&w);
-    m->OpenDatasets(true);
-    w.SetDataModule(m);
-    w.exec();
+    const std::unique_ptr<TDM_Pronajim> m(NewDataModule<TDM_Pronajim>());
+    RunTempAgendaTask(13, [parent]() -> QWidget* { return new TSpravaMD(parent); }, [&](QWidget& w) {
+        auto& list = static_cast<TSpravaMD&>(w);
+        m->OpenDatasets(true);
+        list.SetDataModule(m.get());
+        list.exec();
+    });
 }
 
 void RegisterFlightCodeLists(THlavni& main)

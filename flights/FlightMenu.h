@@ -7,7 +7,8 @@ class QWidget;
 // "Další typy letů".
 void RegisterFlightCodeLists(THlavni& main);
 
-// Each opens its code list modally (agenda 13) and releases it afterwards.
+// Each opens its code list modally as a task of the code-list agenda 13 (its layout kept
+// per user) and releases it afterwards; a caller that holds the list meanwhile shares it.
 void OpenUkoly(QWidget* parent = nullptr);
 void OpenTypyLetu(QWidget* parent = nullptr);
 void OpenDalsiTypyLetu(QWidget* parent = nullptr);

@@ -2,9 +2,13 @@
 #include "core/Prompter.h"
 #include "core/iTaskManager.h"
 #include "core/u_InstanceParams.h"
+#include "framework/ModuleHooks.h"
 #include "framework/TaskManager_DM.h"
 #include "platform/engine/Engine.h"
+#include <QDialog>
 #include <QMap>
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 using engine::Param;
@@ -17,17 +21,67 @@ const char DefaultTaskName[] = "[Základní]";
 struct TAgendaWindow {
     QString ClassName;
     TTaskWindowFactory Create;
+    TTaskWindowPrepare Prepare;
 };
 QMap<int, QList<TAgendaWindow>>& AgendaWindows()
 {
     static QMap<int, QList<TAgendaWindow>> map;
     return map;
 }
+
+const TAgendaWindow* Registration(int agenda, const QString& className)
+{
+    const auto it = AgendaWindows().constFind(agenda);
+    if (it == AgendaWindows().constEnd())
+        return nullptr;
+    for (const TAgendaWindow& w : *it)
+        if (className.isEmpty() || w.ClassName == className)
+            return &w;
+    return nullptr;
+}
+
+// The agenda windows shown by ShowAgendaWindow and not yet finished.
+struct TOpenWindow {
+    int Agenda;
+    QString ClassName;
+    QPointer<QWidget> Window;
+};
+QList<TOpenWindow>& OpenWindows()
+{
+    static QList<TOpenWindow> list;
+    return list;
+}
+
+void FinishWindow(QWidget* window)
+{
+    QList<TOpenWindow>& open = OpenWindows();
+    for (int i = 0; i < open.size(); ++i)
+        if (open[i].Window == window) {
+            open.removeAt(i);
+            break;
+        }
+    if (!window)
+        return;
+    if (TaskManager) {
+        QWidget* w = window;
+        TaskManager->FinishTask(w);
+    } else {
+        delete window;
+    }
+}
 } // namespace
 
-void RegisterAgendaWindow(int agenda, const QString& className, TTaskWindowFactory create)
+void RegisterAgendaWindow(int agenda, const QString& className, TTaskWindowFactory create, TTaskWindowPrepare prepare)
 {
-    AgendaWindows()[agenda].append({className, std::move(create)});
+    QList<TAgendaWindow>& list = AgendaWindows()[agenda];
+    for (TAgendaWindow& w : list)
+        if (w.ClassName == className) {
+            // registered again (a new main window): the newer registration serves
+            w.Create = std::move(create);
+            w.Prepare = std::move(prepare);
+            return;
+        }
+    list.append({className, std::move(create), std::move(prepare)});
 }
 
 TTaskWindowFactory AgendaWindowFactory(int agenda, const QString& className)
@@ -218,11 +272,145 @@ void TTaskManager::FinishTask(TSingeltonForm* form)
 
 QWidget* TTaskManager::OpenAgendaWindow(int agenda, int mode, const QString& className)
 {
-    const TTaskWindowFactory create = AgendaWindowFactory(agenda, className);
-    if (!create)
+    const TAgendaWindow* reg = Registration(agenda, className);
+    if (!reg)
         throw EAgendaNotFound(QStringLiteral("TTaskManager.setAgenda"));
     setAgenda(agenda);
     QWidget* w = nullptr;
-    CreateTask(create, w, mode);
+    CreateTask(reg->Create, w, mode);
+    if (reg->Prepare) {
+        try {
+            reg->Prepare(*w);
+        } catch (...) {
+            FinishTask(w);
+            throw;
+        }
+    }
     return w;
+}
+
+int TTaskManager::AgendaOfWindow(const QWidget* window) const
+{
+    for (const QWidget* w = window; w; w = w->parentWidget())
+        if (const TRegFormInfo* info = Registry.Find(ClassNameOf(w)))
+            return info->Agenda;
+    return 0;
+}
+
+QWidget* OpenAgendaWindowOf(int agenda, const QString& className)
+{
+    const TAgendaWindow* reg = Registration(agenda, className);
+    if (!reg)
+        return nullptr;
+    for (const TOpenWindow& o : OpenWindows())
+        if (o.Agenda == agenda && o.ClassName == reg->ClassName && o.Window)
+            return o.Window;
+    return nullptr;
+}
+
+QWidget* ShowAgendaWindow(int agenda, int mode, const QString& className)
+{
+    const TAgendaWindow* reg = Registration(agenda, className);
+    if (!reg)
+        throw EAgendaNotFound(QStringLiteral("TTaskManager.setAgenda"));
+    if (QWidget* open = OpenAgendaWindowOf(agenda, className)) {
+        if (TaskManager)
+            TaskManager->setAgenda(agenda);
+        if (open->isMinimized())
+            open->showNormal();
+        open->show();
+        open->raise();
+        open->activateWindow();
+        return open;
+    }
+    QWidget* w = nullptr;
+    if (TaskManager) {
+        TaskManager->setAgenda(agenda);
+        TaskManager->CreateTask(reg->Create, w, mode);
+    } else {
+        w = reg->Create();
+    }
+    OpenWindows().append({agenda, reg->ClassName, w});
+    try {
+        if (reg->Prepare)
+            reg->Prepare(*w);
+    } catch (...) {
+        FinishWindow(w);
+        throw;
+    }
+    if (auto* dlg = qobject_cast<QDialog*>(w)) {
+        // Finished once the close has run to its end.
+        QObject::connect(dlg, &QDialog::finished, dlg, [dlg] {
+            QTimer::singleShot(0, dlg, [dlg] { FinishWindow(dlg); });
+        });
+    }
+    try {
+        w->show();
+    } catch (...) {
+        FinishWindow(w);
+        throw;
+    }
+    return w;
+}
+
+void FinishAgendaWindows()
+{
+    while (!OpenWindows().isEmpty())
+        FinishWindow(OpenWindows().first().Window);
+}
+
+void RunTempAgendaTask(int agenda, const TTaskWindowFactory& create, const std::function<void(QWidget&)>& run)
+{
+    if (!TaskManager) {
+        const std::unique_ptr<QWidget> w(create());
+        run(*w);
+        return;
+    }
+    TaskManager->SetTempAgenda(agenda);
+    QWidget* w = nullptr;
+    struct TFinish {
+        QWidget*& Window;
+        ~TFinish()
+        {
+            try {
+                if (Window)
+                    TaskManager->FinishTask(Window);
+                TaskManager->RestoreAgenda();
+            } catch (const std::exception& e) {
+                ShowError(ErrorText(e));
+            }
+        }
+    } finish{w};
+    TaskManager->CreateTask(create, w, 1);
+    run(*w);
+}
+
+void InstallTaskDialogs(TTaskManager* tasks)
+{
+    if (!tasks) {
+        SetDialogTasks({});
+        return;
+    }
+    TDialogTasks hooks;
+    hooks.Create = [tasks](const std::function<QDialog*(QWidget*)>& create, QWidget* owner, int mode) -> QDialog* {
+        const int agenda = tasks->AgendaOfWindow(owner);
+        if (agenda != 0)
+            tasks->SetTempAgenda(agenda);
+        QWidget* w = nullptr;
+        try {
+            tasks->CreateTask([&]() -> QWidget* { return create(owner); }, w, mode);
+        } catch (...) {
+            if (agenda != 0)
+                tasks->RestoreAgenda();
+            throw;
+        }
+        if (agenda != 0)
+            tasks->RestoreAgenda();
+        return static_cast<QDialog*>(w);
+    };
+    hooks.Release = [tasks](QDialog* dialog) {
+        QWidget* w = dialog;
+        tasks->FinishTask(w);
+    };
+    SetDialogTasks(std::move(hooks));
 }

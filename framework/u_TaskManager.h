@@ -74,6 +74,8 @@ public:
 
     // setAgenda and CreateTask of the window registered for the agenda (see below).
     QWidget* OpenAgendaWindow(int agenda, int mode, const QString& className = QString());
+    // The agenda a registered window (or the window it belongs to) was created in; 0 if none.
+    int AgendaOfWindow(const QWidget* window) const;
 
 private:
     int FirstTaskId(int agenda) const;
@@ -89,7 +91,31 @@ private:
     bool Destroying = false;
 };
 
-// Windows of the agendas, registered by the agenda modules: agenda number -> factory.
-void RegisterAgendaWindow(int agenda, const QString& className, TTaskWindowFactory create);
+// Readies a window after the task manager restored its layout (gives it its module).
+using TTaskWindowPrepare = std::function<void(QWidget& window)>;
+
+// Windows of the agendas, registered by the agenda modules: agenda number -> factory, and
+// what readies the window once it has its layout.
+void RegisterAgendaWindow(int agenda, const QString& className, TTaskWindowFactory create,
+                          TTaskWindowPrepare prepare = {});
 // The factory of the agenda's window (of that class, or the first registered); empty if none.
 TTaskWindowFactory AgendaWindowFactory(int agenda, const QString& className = QString());
+
+// Opens the window registered for the agenda as a task of that agenda and shows it (not
+// modal); while a window of that registration is open it is brought forward instead.
+// Closing the window (a QDialog) finishes the task: the layout is saved and the window
+// freed with its module. Without a task manager the window is made and freed directly.
+QWidget* ShowAgendaWindow(int agenda, int mode, const QString& className = QString());
+// The open window of that registration, or nullptr.
+QWidget* OpenAgendaWindowOf(int agenda, const QString& className = QString());
+// Finishes the tasks of the agenda windows still open (the program's end).
+void FinishAgendaWindows();
+
+// Runs a window as a task of a temporary agenda (a code list or a chooser opened from
+// within another agenda, mode 1): created through the task manager, handed to run, then
+// finished (layout saved, window freed) and the agenda restored, also on failure.
+void RunTempAgendaTask(int agenda, const TTaskWindowFactory& create, const std::function<void(QWidget&)>& run);
+
+// Dialogs of the list windows (filters, record dialogs) as tasks of their window's agenda.
+// nullptr removes the hooks.
+void InstallTaskDialogs(TTaskManager* tasks);

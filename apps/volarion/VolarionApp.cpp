@@ -194,7 +194,9 @@ TVolarionApp::TVolarionApp() = default;
 TVolarionApp::~TVolarionApp()
 {
     if (Tasks) {
+        FinishAgendaWindows(); // their layouts are saved, the windows freed with their modules
         Tasks->SaveAllTasks();
+        InstallTaskDialogs(nullptr);
         SetSingeltonFormTaskManager(nullptr);
         TaskManager = nullptr;
         delete Tasks;
@@ -327,6 +329,7 @@ void TVolarionApp::CreateTaskManager()
     Tasks->SetActive(true);
     TaskManager = Tasks;
     SetSingeltonFormTaskManager(Tasks);
+    InstallTaskDialogs(Tasks);
 }
 
 void TVolarionApp::RefreshShell()
