@@ -1,5 +1,6 @@
 #include "accounts/Konta_DM.h"
 #include "core/Konstanty.h"
+#include "framework/TransferAdded_DM.h"
 #include "framework/u_TTableCopy.h"
 #include "platform/engine/EngineError.h"
 
@@ -41,5 +42,25 @@ void TDM_Kont::DeleteSelected()
         const QString text = FirstRefusal;
         FirstRefusal.clear();
         throw Exception(text);
+    }
+}
+
+void TDM_Kont::TransferAddedToNew()
+{
+    QList<TTable*> tables;
+    for (int tag : {1, 0})
+        for (TTableCopy* e : Extensions)
+            if ((e->property("Tag").toInt() == 1) == (tag == 1)) tables << e;
+    for (TDataSet* d : Details)
+        if (auto* t = qobject_cast<TTable*>(d)) tables << t;
+    if (tables.isEmpty()) return;
+    TDM_TransferAdded transfer(nullptr, CurrentPeriodDescription().toInt());
+    transfer.Engine = Engine;
+    transfer.DatabaseName = TDBDataSet::ResolveDatabaseName(QStringLiteral("data"), ModuleDatabaseName);
+    for (TTable* t : tables) {
+        // the field that carries the account's index: the table's first key field
+        const QString key = SplitFieldNames(t->IndexFieldNames()).value(0, QStringLiteral("Indx"));
+        transfer.TransferLinkedRows(*t, key);
+        if (t->Active()) t->Refresh();
     }
 }

@@ -13,6 +13,9 @@ public:
     // Every marked row in its own transaction; a row still referenced stays and the
     // others are deleted, then the refusal is raised.
     void DeleteSelected() override;
+    // The extension rows (the kind's own first), then the detail rows of the accounts the
+    // account transfer listed in ":Temp:Transfer".
+    void TransferAddedToNew() override;
 
 private:
     QString FirstRefusal;

@@ -1,35 +1,39 @@
 #pragma once
 // The account filter: index range (both ends with the account chooser), days opened and
-// closed, current and opening balance intervals; conditions go into the module's set.
-#include "core/Dialog_f.h"
+// closed, current and opening balance intervals, as condition panels of the filter dialog.
+#include "framework/Filter_f.h"
+#include "framework/QueryPanels.h"
 
-class QGridLayout;
-class QLineEdit;
 class TDM_Read;
-class TSearchConditions;
+class TTable;
 
-class TKontoFlt : public TAk_dialog {
+// An account index range: typed numbers are padded to three characters ("7" -> "007").
+class TAccountIndexPanel : public TQueryPanel_IntList {
     Q_OBJECT
 public:
-    TKontoFlt(QWidget* owner, TSearchConditions* conditions, TDM_Read* module);
+    explicit TAccountIndexPanel(QWidget* parent = nullptr, const QString& name = {});
+    QString EncodeValue(const QString& text) const override;
+};
 
-    // From and to edits of each interval panel, by field name.
-    QLineEdit* FromEdit(const QString& field) const;
-    QLineEdit* ToEdit(const QString& field) const;
-    QLineEdit* TextEdit(const QString& field) const;
+class TKontoFlt : public TFilter {
+    Q_OBJECT
+public:
+    explicit TKontoFlt(QWidget* owner = nullptr);
+    // The usual set-up: the module's conditions and its account table.
+    TKontoFlt(QWidget* owner, TSearchConditions* conditions, TDM_Read* module, TTable& accounts);
+
+    TAccountIndexPanel* QueryPanel_Indx;
+    TQueryPanel_date *QueryPanel_Den_Zvdn, *QueryPanel_Den_Uknc;
+    TQueryPanel_interval *QueryPanel_Stav_Akt, *QueryPanel_Stav_Poc;
+
+    // Binds the panels to the fields of the account table of the filtered module.
+    virtual void BindFields(TTable& accounts);
+    // The module whose session the chooser's list uses.
+    void SetDataModule(TDM_Read* module) { Module = module; }
 
     // The account chooser over all accounts; the chosen index, empty on cancel.
     QString ChooseAccount();
 
-protected:
-    void AddInterval(const QString& field, const QString& caption, bool chooser = false);
-    void AddText(const QString& field, const QString& caption);
-    void DoCommit() override;
-
 private:
-    struct TPanel { QString Field; QLineEdit* From; QLineEdit* To; };
-    QList<TPanel> Panels;
-    QGridLayout* Grid;
-    TSearchConditions* Conditions;
-    TDM_Read* Module;
+    TDM_Read* Module = nullptr;
 };

@@ -1,30 +1,20 @@
 #include "accounts/NabKont_DM.h"
 #include "accounts/AccountsCommon.h"
 #include "accounts/KontoDlg_f.h"
+#include "core/Konstanty.h"
+#include "core/u_InstanceParams.h"
+#include "framework/DataUtils.h"
+#include "framework/TransferAdded_DM.h"
 #include "framework/u_TFilterQuery.h"
 #include "framework/u_TTableCopy.h"
 #include "platform/data/DataSource.h"
+#include "platform/engine/Engine.h"
 #include <QColor>
 
 namespace {
 void AnoNeText(TField& f, QString& text, bool)
 {
     text = f.IsNull() ? QString() : f.AsBoolean() ? QStringLiteral("Ano") : QStringLiteral("Ne");
-}
-
-TSqlFieldKind KindOf(TFieldType t)
-{
-    switch (t) {
-    case TFieldType::String: case TFieldType::Memo: return TSqlFieldKind::String;
-    case TFieldType::SmallInt: return TSqlFieldKind::SmallInt;
-    case TFieldType::Integer: case TFieldType::AutoInc: return TSqlFieldKind::Integer;
-    case TFieldType::Boolean: return TSqlFieldKind::Boolean;
-    case TFieldType::Float: case TFieldType::Currency: case TFieldType::Bcd: return TSqlFieldKind::Float;
-    case TFieldType::Date: return TSqlFieldKind::Date;
-    case TFieldType::Time: return TSqlFieldKind::Time;
-    case TFieldType::DateTime: return TSqlFieldKind::DateTime;
-    default: return TSqlFieldKind::Other;
-    }
 }
 
 void AddAccountFields(TTable& t)
@@ -41,7 +31,19 @@ void AddAccountFields(TTable& t)
                                {"LetyPlati", "Za lety platí"}};
     for (const auto& l : labels) t.FieldByName(l[0]).SetDisplayLabel(QString::fromUtf8(l[1]));
 }
+
+// Accounts of the previous year that the new year has with the same index and period.
+const QString ProgressiveSQL = QStringLiteral(
+    "SELECT O.Indx, O.Oznaceni, O.Den_Zvdn, O.Den_Uknc, O.Stav_Akt, O.Stav_Poc, O.Prevod, O.Clen, O.Sazba, "
+    "O.Typ_Konta, O.Vytvoreno, O.LetyPlati, O.Dual_Stav_Akt FROM \":OldYear:KontaOzn\" O "
+    "INNER JOIN KontaOzn N ON (O.Indx = N.Indx AND O.Vytvoreno = N.Vytvoreno)");
 } // namespace
+
+bool UseDualForTransfer(const TInstanceParams* params)
+{
+    const TInstanceParam* p = params ? params->FindParam(QString::fromLatin1(ParamUseDualForTransfer)) : nullptr;
+    return p && p->Value.toBool();
+}
 
 engine::TableDef KontaOznLayout()
 {
@@ -74,24 +76,10 @@ TDM_NabKont::TDM_NabKont(QObject* owner) : TDM_Extend(owner)
 
     Q_Progressive = new TQuery(this, QStringLiteral("Q_Progressive"));
     Q_Progressive->SetDatabaseName(QStringLiteral("Data"));
-    Q_Progressive->SetSQL(QStringLiteral(
-        "SELECT O.Indx, O.Oznaceni, O.Den_Zvdn, O.Den_Uknc, O.Stav_Akt, O.Stav_Poc, O.Prevod, O.Clen, O.Sazba, "
-        "O.Typ_Konta, O.Vytvoreno, O.LetyPlati, O.Dual_Stav_Akt FROM \":OldYear:KontaOzn\" O "
-        "INNER JOIN KontaOzn N ON (O.Indx = N.Indx AND O.Vytvoreno = N.Vytvoreno)"));
+    Q_Progressive->SetSQL(ProgressiveSQL);
 
-    // Filter conditions name the account table by its component.
-    auto table = std::make_shared<TSqlTable>();
-    ScSQLA_Read->FindTable = [this, table](const QString& component, const QString& name) -> const TSqlTable* {
-        TSqlTable& t = *table;
-        if (component != T_Master->objectName() || name.compare(T_Master->TableName(), Qt::CaseInsensitive) != 0)
-            return nullptr;
-        t = {};
-        t.ComponentName = component;
-        t.TableName = T_Master->TableName();
-        for (int i = 0; i < T_Master->FieldCount(); ++i)
-            t.Fields.append({T_Master->Fields(i)->FieldName(), t.TableName, KindOf(T_Master->Fields(i)->DataType()), {}});
-        return &t;
-    };
+    // Filter conditions name the account table (and the extension tables) by component.
+    BindOwnerTables(*ScSQLA_Read, this);
 }
 
 void TDM_NabKont::DM_FinEvCreate()
@@ -208,4 +196,70 @@ void TDM_NabKont::EditAccount()
     } catch (...) {
         try { if (T_Master->State() == dsEdit) T_Master->Cancel(); } catch (...) {}
     }
+}
+
+void TDM_NabKont::SetReadSQLWithout(const QList<std::pair<QString, QString>>& tables)
+{
+    QString joins, empty;
+    engine::Database& db = ModuleDatabase();
+    for (const auto& [table, key] : tables) {
+        if (!db.TableExists(table)) continue;
+        joins += QStringLiteral(" LEFT OUTER JOIN %1 ON (%1.%2 = KontaOzn.Indx)").arg(table, key);
+        empty += (empty.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) + QStringLiteral("%1.%2 IS NULL").arg(table, key);
+    }
+    Q_Read->SetSQL(QStringLiteral("SELECT KontaOzn.Indx, KontaOzn.Oznaceni, KontaOzn.Den_Zvdn, KontaOzn.Den_Uknc, "
+                                  "KontaOzn.Stav_Akt, KontaOzn.Stav_Poc, KontaOzn.Clen FROM KontaOzn")
+                   + joins + empty + QStringLiteral(" ORDER BY KontaOzn.Indx"));
+}
+
+void TDM_NabKont::TransferMasterToNew(const QString& sourceDatabase, const TInstanceParams* params)
+{
+    const QString balance = UseDualForTransfer(params) ? QStringLiteral("Dual_Stav_Akt") : QStringLiteral("Stav_Akt");
+    SourceDatabase = sourceDatabase;
+    SimpleBatchMove->Mode = batAppend;
+    SimpleBatchMove->Mappings = {QStringLiteral("Indx"), QStringLiteral("Oznaceni"), QStringLiteral("Den_Zvdn"),
+                                 QStringLiteral("Den_Uknc"), QStringLiteral("Stav_Poc=") + balance,
+                                 QStringLiteral("Prevod"), QStringLiteral("Clen"), QStringLiteral("Sazba"),
+                                 QStringLiteral("Typ_Konta"), QStringLiteral("Vytvoreno"), QStringLiteral("LetyPlati"),
+                                 QStringLiteral("Login")};
+    struct R { TSimpleBMove* b; ~R() { b->Mappings.clear(); } } reset{SimpleBatchMove};
+    AppendFromSource(*T_Master);
+}
+
+void TDM_NabKont::TransferOpeningStates(const QString& sourceDatabase, bool wholeTable, const TInstanceParams* params,
+                                        const QString&)
+{
+    const QString balance = UseDualForTransfer(params) ? QStringLiteral("Dual_Stav_Akt") : QStringLiteral("Stav_Akt");
+    TSimpleBMove& move = *SimpleBatchMove;
+    struct R { TSimpleBMove& b; ~R() { b.Mappings.clear(); b.Source = nullptr; b.Mode = batAppend; } } reset{move};
+    move.Engine = Engine;
+    move.Mode = batUpdate;
+    move.Mappings = {QStringLiteral("Indx"), QStringLiteral("Stav_Poc=") + balance};
+    move.Destination = nullptr;
+    move.DestDB = TDBDataSet::ResolveDatabaseName(QStringLiteral("data"), ModuleDatabaseName);
+    move.DestTableName = T_Master->TableName();
+    if (wholeTable) {
+        move.Source = nullptr;
+        move.SourceDB = sourceDatabase;
+        move.SourceTableName = T_Master->TableName();
+    } else {
+        // Only accounts of the same index and period in both years.
+        Q_Progressive->Close();
+        QString sql = ProgressiveSQL;
+        sql.replace(QStringLiteral(":OldYear:"), QStringLiteral(":%1:").arg(sourceDatabase));
+        Q_Progressive->SetSQL(sql);
+        PrepareDataSet(*Q_Progressive);
+        move.Source = Q_Progressive;
+    }
+    move.Execute();
+    if (T_Master->Active()) T_Master->Refresh();
+}
+
+void TDM_NabKont::TransferAddedToNew()
+{
+    TDM_TransferAdded transfer(nullptr, CurrentPeriodDescription().toInt());
+    transfer.Engine = Engine;
+    transfer.DatabaseName = TDBDataSet::ResolveDatabaseName(QStringLiteral("data"), ModuleDatabaseName);
+    transfer.TransferAddedAccounts();
+    if (T_Master->Active()) T_Master->Refresh();
 }

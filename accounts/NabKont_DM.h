@@ -20,6 +20,14 @@ public:
     void CreateTables() override;
     void T_MasterAfterPost(TDataSet& ds) override;
 
+    // Year transfer: every account with the old current balance as its opening balance;
+    // opening balances of accounts of both years again; the live accounts added to the old
+    // year since (saved as ":Temp:Transfer" for the extension rows).
+    void TransferMasterToNew(const QString& sourceDatabase, const TInstanceParams* params) override;
+    void TransferOpeningStates(const QString& sourceDatabase, bool wholeTable, const TInstanceParams* params,
+                               const QString& periodName) override;
+    void TransferAddedToNew() override;
+
     bool FindAccountName(const QString& index, QString& name);
     void GetAccountName(const QString& index, QString& name);
     bool CheckAccountIndex(const QString& index, bool force);
@@ -30,6 +38,9 @@ public:
     virtual void EmptyHook() {}
 
 protected:
+    // The list of the accounts that have no row in any of the tables (name, key field
+    // matched with Indx); tables the year does not hold (yet) are left out.
+    void SetReadSQLWithout(const QList<std::pair<QString, QString>>& tables);
     void T_MasterNewRecordAccount(TDataSet& ds);
     void T_MasterBeforePostAccount(TDataSet& ds);
     // The kind written by the before-post handler ("O" here).
@@ -41,3 +52,5 @@ private:
 
 // KontaOzn as the module declares it (field list, primary key Indx).
 engine::TableDef KontaOznLayout();
+// Whether the transfer parameters carry the second-currency balance ("UseDualForTransfer").
+bool UseDualForTransfer(const TInstanceParams* params);

@@ -583,7 +583,7 @@ void TDM_Main::AppendFromSource(TTable& table)
     if (table.Active()) table.Refresh();
 }
 
-void TDM_Main::TransferMasterToNew(const QString& sourceDatabase, const QStringList*)
+void TDM_Main::TransferMasterToNew(const QString& sourceDatabase, const TInstanceParams*)
 {
     SourceDatabase = sourceDatabase;
     SimpleBatchMove->Mode = batAppend;

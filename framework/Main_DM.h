@@ -5,6 +5,7 @@
 #include "framework/Read_DM.h"
 #include <QVariant>
 
+class TInstanceParams;
 class TTable;
 class TTableCopy;
 class TSimpleBMove;
@@ -83,8 +84,9 @@ public:
     virtual void OpenMaster(bool enable);
     virtual void CloseMaster(bool disable);
     virtual void TransferDetailsToNew(const QString& sourceDatabase);
-    virtual void TransferMasterToNew(const QString& sourceDatabase, const QStringList* params);
-    virtual void TransferOpeningStates(const QString& sourceDatabase, bool wholeTable, const QStringList* params, const QString& periodName)
+    // The year transfer; params: the saved currency parameters of the new year (or none).
+    virtual void TransferMasterToNew(const QString& sourceDatabase, const TInstanceParams* params);
+    virtual void TransferOpeningStates(const QString& sourceDatabase, bool wholeTable, const TInstanceParams* params, const QString& periodName)
     { Q_UNUSED(sourceDatabase); Q_UNUSED(wholeTable); Q_UNUSED(params); Q_UNUSED(periodName); }
     virtual void TransferAddedToNew() {}
     virtual void CheckClosedPeriod();

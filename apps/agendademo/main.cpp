@@ -135,8 +135,8 @@ int main(int argc, char** argv)
     // filter
     Later([&] {
         auto* f = qobject_cast<TOthersFlt*>(TopDialog("TOthersFlt"));
-        f->FromEdit("Indx")->setText("401");
-        f->TextEdit("Oznaceni")->setText("P*");
+        f->QueryPanel_Indx->SetFromText("401");
+        f->QueryPanel_Oznaceni->Edit->setText("P*");
         Shot(f, "04_filtr");
         f->Button1->click();
     });

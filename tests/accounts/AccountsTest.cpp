@@ -3,10 +3,13 @@
 #include "accounts/KontoDlg_f.h"
 #include "accounts/OthersFlt_f.h"
 #include "accounts/KontoView_f.h"
+#include "accounts/NabPilot_DM.h"
 #include "accounts/NabKont_f.h"
 #include "accounts/Others_DM.h"
 #include "core/Prompter.h"
+#include "framework/EditControls.h"
 #include "framework/ModuleHooks.h"
+#include "framework/search/SearchConditions.h"
 #include "framework/u_TFilterQuery.h"
 #include "framework/drdbgrid.h"
 #include "framework/u_TTableCopy.h"
@@ -15,6 +18,8 @@
 #include "platform/ui/DataSetModel.h"
 #include "tests/fixtures/ClubFixture.h"
 #include "tests/support/TestSupport.h"
+#include <QApplication>
+#include <QCheckBox>
 #include <QColor>
 #include <QComboBox>
 #include <QDir>
@@ -71,6 +76,16 @@ protected:
                        {indx, name, qlonglong(0), indx, indx, member, "O", created, closed});
     }
     QString Indx(TDM_NabKont& m) { return m.T_Master->FieldByName("Indx").AsString(); }
+    // Person rows for the first n accounts ("001", ...), so they leave the other accounts.
+    void AddPersons(int n)
+    {
+        engine::TableDef lide;
+        lide.Name = "Lide";
+        lide.Fields = {{"Indx", engine::FieldType::String, 5}};
+        lide.PrimaryKey = {"Indx"};
+        Db().CreateTable(lide);
+        for (int i = 1; i <= n; ++i) Db().InsertRow("Lide", {"Indx"}, {QString("%1").arg(i, 3, 10, QChar('0'))});
+    }
 };
 } // namespace
 
@@ -186,30 +201,122 @@ TEST_F(AccountsTest, DeletingAReferencedAccountIsRefusedAndTheOtherMarkedRowsGo)
     EXPECT_FALSE(Db().InTransaction());
 }
 
-TEST_F(AccountsTest, OthersListLeavesOutAccountsOfOtherKindsAndFilters)
+TEST_F(AccountsTest, OthersListLeavesOutAccountsOfOtherKinds)
 {
     FillClub(Db(), {20, 5, 10, 2});
-    engine::TableDef lide;
-    lide.Name = "Lide";
-    lide.Fields = {{"Indx", engine::FieldType::String, 5}};
-    lide.PrimaryKey = {"Indx"};
-    Db().CreateTable(lide);
-    for (int i = 1; i <= 20; ++i) Db().InsertRow("Lide", {"Indx"}, {QString("%1").arg(i, 3, 10, QChar('0'))});
+    AddPersons(20);
     auto m = Module();
     EXPECT_EQ(m->Q_Read->RecordCount(), 15); // organisations and other accounts
     m->Q_Read->First();
     EXPECT_EQ(m->Q_Read->FieldByName("Indx").AsString(), "021");
+}
 
-    TOthersFlt f(nullptr, m->Sc_Read, m.get());
-    f.FromEdit("Indx")->setText("26");
-    f.TextEdit("Oznaceni")->setText("P*");
-    f.accept();
-    m->ScSQLA_Read->Execute();
-    QStringList names;
-    for (m->Q_Read->First(); !m->Q_Read->Eof(); m->Q_Read->Next()) names << m->Q_Read->FieldByName("Oznaceni").AsString();
-    EXPECT_EQ(names, QStringList({"Pokladna", "Provoz letiště", "Pohonné hmoty", "Pojištění"}));
-    TOthersFlt again(nullptr, m->Sc_Read, m.get());
-    EXPECT_EQ(again.FromEdit("Indx")->text(), "026"); // typed number padded, kept for the next opening
+// The panels of the filter dialog, each case from an empty condition set.
+TEST_F(AccountsTest, OthersFilterPanelsNarrowTheList)
+{
+    FillClub(Db(), {20, 5, 10, 2});
+    AddPersons(20);
+    auto m = Module();
+    struct TCase {
+        const char* Name;
+        std::function<void(TOthersFlt&)> Set;
+        QStringList Listed;
+    };
+    const QList<TCase> cases = {
+        {"typed index padded, name with a wildcard",
+         [](TOthersFlt& f) { f.QueryPanel_Indx->SetFromText("26"); f.QueryPanel_Oznaceni->Edit->setText("P*"); },
+         {"026", "028", "029", "034"}},
+        {"index range", [](TOthersFlt& f) { f.QueryPanel_Indx->SetFromText("21"); f.QueryPanel_Indx->SetToText("023"); },
+         {"021", "022", "023"}},
+        {"current balance from 2000", [](TOthersFlt& f) { f.QueryPanel_Stav_Akt->SetFromText("2000"); },
+         {"024", "025", "029", "030", "031", "035"}},
+        {"opening balance with a decimal comma",
+         [](TOthersFlt& f) { f.QueryPanel_Stav_Poc->SetFromText("699,5"); f.QueryPanel_Stav_Poc->SetToText("700,5"); },
+         {"023", "028"}},
+        {"negated name",
+         [](TOthersFlt& f) {
+             f.QueryPanel_Indx->SetFromText("026");
+             f.QueryPanel_Oznaceni->Edit->setText("P*");
+             f.QueryPanel_Oznaceni->Negation->setChecked(true);
+         },
+         {"027", "030", "031", "032", "033", "035"}},
+        {"opened on or after a day", [](TOthersFlt& f) { f.QueryPanel_Den_Zvdn->SetFromText("01.01.2004"); }, {"021", "026"}},
+        {"filter switched off",
+         [](TOthersFlt& f) {
+             f.QueryPanel_Indx->SetFromText("030");
+             f.FilterCommandPanel->Box->click();
+         },
+         {"021", "022", "023", "024", "025", "026", "027", "028", "029", "030", "031", "032", "033", "034", "035"}},
+    };
+    for (const TCase& c : cases) {
+        m->Sc_Read->Clear();
+        auto* f = qobject_cast<TOthersFlt*>(m->GetFilterClass()(nullptr, m->Sc_Read));
+        ASSERT_TRUE(f);
+        std::unique_ptr<TOthersFlt> own(f);
+        f->show();
+        c.Set(*f);
+        f->Button1->click();
+        EXPECT_FALSE(f->isVisible()) << c.Name << ": " << Prompts.Messages.join('|').toStdString();
+        m->ScSQLA_Read->Execute();
+        QStringList listed;
+        for (m->Q_Read->First(); !m->Q_Read->Eof(); m->Q_Read->Next()) listed << m->Q_Read->FieldByName("Indx").AsString();
+        EXPECT_EQ(listed, c.Listed) << c.Name;
+    }
+}
+
+TEST_F(AccountsTest, OthersFilterShowsTheLastConditionsAndCancelKeepsThem)
+{
+    FillClub(Db(), {0, 0, 10, 2});
+    auto m = Module();
+    {
+        TOthersFlt f(nullptr, m->Sc_Read, m.get(), *m->T_Master);
+        EXPECT_EQ(f.windowTitle(), "Filtr ostatních kont");
+        QStringList captions;
+        for (TParentPanel* p : f.objMainPanel->Panels()) captions << p->ActiveCondition->text();
+        EXPECT_EQ(captions, QStringList({"Index", "Den zavedení", "Den ukončení", "Konto - aktuální", "Konto - počátek", "Označení"}));
+        f.show();
+        f.QueryPanel_Indx->SetFromText("5");
+        f.QueryPanel_Oznaceni->Edit->setText("P*");
+        f.Button1->click();
+    }
+    TOthersFlt again(nullptr, m->Sc_Read, m.get(), *m->T_Master);
+    again.show();
+    EXPECT_EQ(again.QueryPanel_Indx->GetFromText(), "005"); // stored padded
+    EXPECT_TRUE(again.QueryPanel_Indx->ActiveCondition->isChecked());
+    EXPECT_EQ(again.QueryPanel_Oznaceni->Edit->text(), "P*");
+    EXPECT_TRUE(again.FilterCommandPanel->GetActive());
+    again.QueryPanel_Oznaceni->Edit->setText("B*");
+    again.Button2->click();
+    TSearchCondition* c = m->Sc_Read->FindCondition("QueryPanel_Oznaceni");
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->Value, "P*");
+}
+
+TEST_F(AccountsTest, IndexPanelTakesTheAccountFromTheChooser)
+{
+    FillClub(Db(), {30, 0, 0, 2});
+    auto m = Module();
+    TOthersFlt f(nullptr, m->Sc_Read, m.get(), *m->T_Master);
+    f.show();
+    QString shown;
+    auto pick = [&](const QString& typed, bool ok) {
+        QTimer::singleShot(0, [&, typed, ok] {
+            auto* ch = qobject_cast<TNabKont*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(ch);
+            shown = ch->windowTitle();
+            ch->StartSearch(typed);
+            ok ? ch->accept() : ch->reject();
+        });
+    };
+    pick("24", true);
+    f.QueryPanel_Indx->EditTo->ButtonClick();
+    EXPECT_EQ(shown, "Nabídka kont");
+    EXPECT_EQ(f.QueryPanel_Indx->GetToText(), "024");
+    EXPECT_TRUE(f.QueryPanel_Indx->ActiveCondition->isChecked());
+    pick("3", false); // cancel leaves the bound as it was
+    f.QueryPanel_Indx->EditTo->ButtonClick();
+    EXPECT_EQ(f.QueryPanel_Indx->GetToText(), "024");
+    EXPECT_TRUE(f.QueryPanel_Indx->GetFromText().isEmpty());
 }
 
 TEST_F(AccountsTest, ChooserFindsByTypedIndexAndByName)
@@ -353,4 +460,25 @@ TEST_F(AccountsTest, ChooserOverAListNotYetOpenSortsWhenShown)
     EXPECT_EQ(ch.cmbOrderBy->currentText(), "Index");
     QTest::keyClicks(ch.dgrRecords, "9");
     EXPECT_EQ(m->Q_Read->FieldByName("Indx").AsString(), "009");
+}
+
+TEST_F(AccountsTest, PilotChooserLeavesOutAircraftRegistrations)
+{
+    FillClub(Db(), {4, 0, 0, 2});
+    Account("OKA12", "Z-226 OK-A12");
+    Account("OKB34", "L-13 OK-B34");
+    auto listed = [&] {
+        auto m = Module<TDM_NabPilot>();
+        QStringList out;
+        for (m->Q_Read->First(); !m->Q_Read->Eof(); m->Q_Read->Next()) out << m->Q_Read->FieldByName("Indx").AsString();
+        return out;
+    };
+    EXPECT_EQ(listed(), QStringList({"001", "002", "003", "004", "OKA12", "OKB34"})); // a year without aircraft
+    engine::TableDef letadla;
+    letadla.Name = "Letadla";
+    letadla.Fields = {{"Imatrikulace", engine::FieldType::String, 5}};
+    letadla.PrimaryKey = {"Imatrikulace"};
+    Db().CreateTable(letadla);
+    Db().InsertRow("Letadla", {"Imatrikulace"}, {"OKA12"});
+    EXPECT_EQ(listed(), QStringList({"001", "002", "003", "004", "OKB34"}));
 }
