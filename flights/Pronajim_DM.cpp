@@ -1,10 +1,31 @@
 #include "flights/Pronajim_DM.h"
 #include "flights/PronajimDlg_f.h"
+#include "flights/PronDruhFlt_f.h"
 #include "core/Konstanty.h"
+#include "framework/DataUtils.h"
+#include "framework/u_TaskManager.h"
 #include "framework/u_TFilterQuery.h"
 #include "framework/u_TTableCopy.h"
 #include "platform/data/DataSource.h"
 #include "platform/engine/Engine.h"
+
+TDM_Pronajim* DM_Pronajim = nullptr;
+
+namespace {
+// Makes a lessors module and holds it as the one in use until the end of the scope.
+struct TLessorsInUse {
+    std::unique_ptr<TDM_Pronajim> Module;
+    explicit TLessorsInUse(engine::Engine* engine)
+    {
+        if (DM_Pronajim) throw Exception(QString::fromUtf8(SClosingStepError));
+        Module.reset(new TDM_Pronajim);
+        Module->Engine = engine;
+        Module->DM_FinEvCreate();
+        DM_Pronajim = Module.get();
+    }
+    ~TLessorsInUse() { DM_Pronajim = nullptr; }
+};
+} // namespace
 
 TDM_Pronajim::TDM_Pronajim(QObject* owner) : TDM_Main(owner)
 {
@@ -91,4 +112,40 @@ void TDM_Pronajim::LocateLeaseKind(const QString& name)
 {
     if (!T_PronDruh->Locate(QStringLiteral("Nazev"), name, loCaseInsensitive))
         throw Exception(QStringLiteral("Druh pronájmu %1 nenalezen").arg(name));
+}
+
+void TransferPronajimTables(const QString& oldDatabase, engine::Engine* engine)
+{
+    TLessorsInUse use(engine);
+    TDM_Pronajim& m = *use.Module;
+    TSimpleBMove& move = *m.SimpleBatchMove;
+    move.Engine = engine;
+    move.Mode = batAppend;
+    move.SkipProblems = true;
+    move.Source = nullptr;
+    move.Destination = nullptr;
+    move.SourceDB = oldDatabase;
+    move.DestDB = TDBDataSet::ResolveDatabaseName(QStringLiteral("data"), m.ModuleDatabaseName);
+    // masters before the rows that refer to them
+    for (TTable* t : std::initializer_list<TTable*>{m.T_Master, m.T_PronDruh, m.T_PronSaz}) {
+        move.SourceTableName = t->TableName();
+        move.DestTableName = t->TableName();
+        move.Execute();
+    }
+}
+
+bool ChooseLeaseKind(QWidget* owner, const QString& lessor, QString& kind, engine::Engine* engine)
+{
+    TLessorsInUse use(engine);
+    TDM_Pronajim& m = *use.Module;
+    m.OpenDatasets(true);
+    m.LocateLessor(lessor);
+    bool chosen = false;
+    RunTempAgendaTask(13, [&]() -> QWidget* { return new TPronDruhFlt(owner, &m); }, [&](QWidget& w) {
+        if (static_cast<TPronDruhFlt&>(w).exec() == QDialog::Accepted && !m.T_PronDruh->IsEmpty()) {
+            kind = m.T_PronDruh->FieldByName("Nazev").AsString();
+            chosen = true;
+        }
+    });
+    return chosen;
 }

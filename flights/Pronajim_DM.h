@@ -2,6 +2,9 @@
 // Lessors with their kinds of lease and the lease rates of each kind.
 #include "framework/Main_DM.h"
 
+namespace engine { class Engine; }
+class QWidget;
+
 class TDM_Pronajim : public TDM_Main {
     Q_OBJECT
 public:
@@ -24,3 +27,15 @@ private:
     void T_PronDruhBeforeDelete(TDataSet& ds);
     QVariant NextKind;
 };
+
+// The lessors module a filter or the year transfer works with now (one at a time).
+extern TDM_Pronajim* DM_Pronajim;
+
+// Appends the lessors, their kinds of lease and the lease rates of the old year's database
+// to the (new) year of "data"; rows the new year refuses (a key it has) are skipped.
+// Refused with "Chyba při postupu uzávěrky" while another lessors module is in use.
+void TransferPronajimTables(const QString& oldDatabase, engine::Engine* engine = nullptr);
+
+// The lease-kind chooser of the filters: the kinds of the typed lessor; true on OK with
+// the chosen kind's name. A lessor that does not exist: "Pronajímatel %s nenalezen".
+bool ChooseLeaseKind(QWidget* owner, const QString& lessor, QString& kind, engine::Engine* engine = nullptr);

@@ -3,15 +3,20 @@
 #include "flights/AircraftKinds_f.h"
 #include "flights/FlightCodeTables.h"
 #include "flights/FlightTypes_f.h"
+#include "flights/PronDruhFlt_f.h"
 #include "flights/Pronajim_DM.h"
 #include "framework/ModuleHooks.h"
 #include "framework/u_TFilterQuery.h"
 #include "framework/u_TTableCopy.h"
 #include "platform/data/DBTables.h"
 #include "platform/engine/Engine.h"
+#include "platform/data/DataSource.h"
 #include "platform/ui/DBControls.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/DataSetModel.h"
 #include "tests/fixtures/ClubFixture.h"
 #include "tests/support/TestSupport.h"
+#include <QApplication>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
@@ -246,4 +251,79 @@ TEST_F(FlightCodesTest, TableRules)
                  std::exception); // kind names unique regardless of case
     AddFlightCodeTableRules(Db());
     EXPECT_EQ(Db().GetTableDef("TypyLtd").Links.size(), 1);
+}
+
+TEST_F(FlightCodesTest, LessorsCarriedIntoTheNewYearWithTheirKindsAndRates)
+{
+    QDir().mkpath(Tmp.File("old"));
+    engine::Database& old = Eng.OpenDatabase("OldYear", Tmp.File("old"));
+    CreateFlightCodeTables(old);
+    for (const char* l : {"Aeroklub Žatec", "Letiště Hořovice"}) old.InsertRow("Pronajim", {"Nazev"}, {l});
+    old.InsertRow("PronDruh", {"Indx", "Pronajim", "Nazev"}, {1, "Aeroklub Žatec", "Sezónní"});
+    old.InsertRow("PronDruh", {"Indx", "Pronajim", "Nazev"}, {2, "Letiště Hořovice", "Krátkodobý"});
+    old.InsertRow("PronSaz", {"PronDruh", "Nazev", "ZaHod", "Hlavni"}, {1, "Základní", qlonglong(12000000), true});
+    old.InsertRow("PronSaz", {"PronDruh", "Nazev", "ZaHod", "Hlavni"}, {2, "Víkend", qlonglong(15000000), false});
+    Db().InsertRow("Pronajim", {"Nazev"}, {"Aeroklub Žatec"}); // already there: skipped, the move goes on
+
+    TDM_Pronajim* inUse = DM_Pronajim;
+    EXPECT_EQ(inUse, nullptr);
+    TransferPronajimTables("OldYear", &Eng);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Pronajim"), 2);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM PronDruh"), 2);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM PronSaz WHERE Hlavni = 'T' AND PronDruh = 1"), 1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM PronSaz"), 2);
+    EXPECT_EQ(DM_Pronajim, nullptr);
+
+    // refused while another lessors module is in use
+    TDM_Pronajim busy;
+    DM_Pronajim = &busy;
+    try {
+        TransferPronajimTables("OldYear", &Eng);
+        ADD_FAILURE();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Chyba při postupu uzávěrky");
+    }
+    DM_Pronajim = nullptr;
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM PronSaz"), 2);
+}
+
+TEST_F(FlightCodesTest, LeaseKindChooserListsTheTypedLessorsKinds)
+{
+    FillClub(Db(), {0, 0, 0, 3});
+    QString kind = "beze změny";
+    try {
+        ChooseLeaseKind(nullptr, "Neznámý", kind, &Eng);
+        ADD_FAILURE();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Pronajímatel Neznámý nenalezen");
+    }
+    EXPECT_EQ(kind, "beze změny");
+    engine::Cursor c = Db().Query("SELECT Pronajim FROM PronDruh GROUP BY Pronajim HAVING COUNT(*) > 1");
+    ASSERT_TRUE(c.Next());
+    const QString lessor = c.Text(0);
+    const QStringList kinds = [&] {
+        QStringList out;
+        engine::Cursor k = Db().Query("SELECT Nazev FROM PronDruh WHERE Pronajim = :P ORDER BY Indx", {{"P", lessor}});
+        while (k.Next()) out << k.Text(0);
+        return out;
+    }();
+    QStringList seen;
+    auto answer = [&](bool ok) {
+        QTimer::singleShot(0, [&, ok] {
+            auto* d = qobject_cast<TPronDruhFlt*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(d);
+            seen << d->windowTitle() << QString::number(d->grdDruhy->Model()->rowCount());
+            d->grdDruhy->DataSource()->DataSet()->Last();
+            ok ? d->accept() : d->reject();
+        });
+    };
+    answer(true);
+    EXPECT_TRUE(ChooseLeaseKind(nullptr, lessor, kind, &Eng));
+    EXPECT_EQ(kind, kinds.last());
+    answer(false);
+    kind = "beze změny";
+    EXPECT_FALSE(ChooseLeaseKind(nullptr, lessor, kind, &Eng));
+    EXPECT_EQ(kind, "beze změny");
+    EXPECT_EQ(seen, QStringList({"Druhy pronájmů", QString::number(kinds.size()), "Druhy pronájmů", QString::number(kinds.size())}));
+    EXPECT_EQ(DM_Pronajim, nullptr);
 }
