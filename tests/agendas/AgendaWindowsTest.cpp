@@ -1,0 +1,240 @@
+// The main menu's agenda windows and code lists through the task manager: one window per
+// agenda, and layouts kept per user, agenda and task.
+#include "accounts/AccountMenu.h"
+#include "accounts/AccountsCommon.h"
+#include "accounts/KontoView_f.h"
+#include "accounts/OthersFlt_f.h"
+#include "core/Dizizave_f.h"
+#include "core/SingeltonForm_f.h"
+#include "flights/FlightMenu.h"
+#include "flights/FlightTypes_f.h"
+#include "framework/SpravaMD_f.h"
+#include "framework/TaskManager_DM.h"
+#include "framework/drdbgrid.h"
+#include "framework/u_TFilterQuery.h"
+#include "framework/u_TaskManager.h"
+#include "platform/engine/Engine.h"
+#include "platform/ui/DataSetModel.h"
+#include "tests/core/shell/ShellTestSupport.h"
+#include "tests/fixtures/ClubFixture.h"
+#include "tests/support/TestSupport.h"
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+class AgendaWindowsTest : public ::testing::Test {
+protected:
+    vltest::TempDir Tmp;
+    TRecordingPrompter Prompts;
+    std::unique_ptr<TTaskManager> Tm;
+    std::unique_ptr<THlavni> Main;
+
+    void SetUp() override
+    {
+        engine::Engine& e = engine::Engine::Default();
+        for (const char* d : {"Net", "Nastaveni", "data"}) QDir().mkpath(Tmp.File(d));
+        e.GetSession().SetNetDir(Tmp.File("Net"));
+        CreateTaskManagerTables(e.OpenDatabase("ClientSettings", Tmp.File("Nastaveni")));
+        FillClub(e.OpenDatabase("data", Tmp.File("data")), {20, 5, 10, 1});
+        SetCurrentPeriodNumberHook([] { return 1; });
+        Login("1");
+        Main = std::make_unique<THlavni>();
+        RegisterAccountAgendas(*Main);
+        RegisterFlightCodeLists(*Main);
+    }
+    void TearDown() override
+    {
+        FinishAgendaWindows();
+        Logout();
+        Main.reset();
+        SetCurrentPeriodNumberHook({});
+        engine::Engine::Default().RemoveDatabase("data");
+        engine::Engine::Default().RemoveDatabase("ClientSettings");
+    }
+    // A task manager for the user, as the program makes one after the login.
+    void Login(const QString& user)
+    {
+        Tm = std::make_unique<TTaskManager>();
+        Tm->SetDatabase("ClientSettings");
+        Tm->SetUserName(user);
+        Tm->SetActive(true);
+        TaskManager = Tm.get();
+        SetSingeltonFormTaskManager(Tm.get());
+        InstallTaskDialogs(Tm.get());
+    }
+    void Logout()
+    {
+        InstallTaskDialogs(nullptr);
+        SetSingeltonFormTaskManager(nullptr);
+        TaskManager = nullptr;
+        Tm.reset();
+    }
+    TOthersView* OpenOthers()
+    {
+        Main->MenuItem("mnuOstatni")->trigger();
+        QApplication::processEvents(); // the saved columns follow once the window shows
+        return qobject_cast<TOthersView*>(OpenAgendaWindowOf(3));
+    }
+    void Close(QWidget* w)
+    {
+        w->close();
+        QApplication::processEvents(); // the task is finished after the close
+    }
+    int CountOf(const char* cls)
+    {
+        int n = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->inherits(cls) && w->isVisible()) ++n;
+        return n;
+    }
+    int States(const QString& resType, int agenda)
+    {
+        engine::Cursor c = engine::Engine::Default().GetDatabase("ClientSettings").Query(
+            "SELECT COUNT(*) FROM TTASKSTATES S JOIN TTASKS T ON T.ID = S.TASK_ID "
+            "WHERE S.RES_TYPE = :R AND T.AGENDA_ID = :A AND T.USERNAME = :U",
+            {{"R", resType}, {"A", agenda}, {"U", Tm->GetUserName()}});
+        return c.Next() ? int(c.Int(0)) : -1;
+    }
+    static int ColumnWidth(TDrawDBGrid* g, const QString& field)
+    {
+        for (int c = 0; c < g->Model()->columnCount(); ++c)
+            if (g->Model()->ColumnField(c)->FieldName() == field) return g->columnWidth(c);
+        return -1;
+    }
+    static QString FirstColumn(TDrawDBGrid* g)
+    {
+        return g->Model()->ColumnField(g->horizontalHeader()->logicalIndex(0))->FieldName();
+    }
+};
+} // namespace
+
+TEST_F(AgendaWindowsTest, OthersOpenOnceAndKeepTheirLayoutPerUser)
+{
+    TOthersView* w = OpenOthers();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->windowTitle(), "Ostatní konta");
+    const QSize design = w->size();
+    EXPECT_EQ(OpenOthers(), w); // the second click brings the open window forward
+    EXPECT_EQ(CountOf("TOthersView"), 1);
+    EXPECT_EQ(Tm->GetAgenda(), 3);
+
+    w->resize(777, 444);
+    w->cmbOrderBy->setCurrentIndex(w->cmbOrderBy->findText("Označení"));
+    w->cmbOrderByChange(); // moves the column first
+    const int i = [&] {
+        for (int c = 0; c < w->dgrRecords->Model()->columnCount(); ++c)
+            if (w->dgrRecords->Model()->ColumnField(c)->FieldName() == "Stav_Akt") return c;
+        return -1;
+    }();
+    w->dgrRecords->setColumnWidth(i, 171);
+    Close(w);
+    EXPECT_EQ(OpenAgendaWindowOf(3), nullptr);
+    EXPECT_EQ(States("TOthersView", 3), 1);
+
+    w = OpenOthers();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->size(), QSize(777, 444));
+    EXPECT_EQ(w->cmbOrderBy->currentData().toString(), "Oznaceni");
+    EXPECT_EQ(FirstColumn(w->dgrRecords), "Oznaceni");
+    EXPECT_EQ(ColumnWidth(w->dgrRecords, "Stav_Akt"), 171);
+    w->DataModule()->RefreshRead(); // the width stays over a re-read of the list
+    EXPECT_EQ(ColumnWidth(w->dgrRecords, "Stav_Akt"), 171);
+    Close(w);
+
+    // another user on the same workstation has layouts of his own
+    Logout();
+    Login("2");
+    w = OpenOthers();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->size(), design);
+    EXPECT_EQ(FirstColumn(w->dgrRecords), "Indx");
+    Close(w);
+    Logout();
+    Login("1");
+    w = OpenOthers();
+    EXPECT_EQ(w->size(), QSize(777, 444));
+}
+
+TEST_F(AgendaWindowsTest, TheFilterOfAnAgendaKeepsItsLayoutUnderThatAgenda)
+{
+    TOthersView* w = OpenOthers();
+    ASSERT_TRUE(w);
+    QSize shown;
+    auto answer = [&](bool resize) {
+        QTimer::singleShot(0, [&, resize] {
+            auto* f = qobject_cast<TOthersFlt*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(f);
+            shown = f->size();
+            if (resize) f->resize(600, 333);
+            f->QueryPanel_Indx->SetFromText("30");
+            f->Button1->click();
+        });
+    };
+    answer(true);
+    w->btnSelect->click();
+    EXPECT_EQ(w->DataModule()->Q_Read->RecordCount(), 6); // 030 to 035
+    EXPECT_EQ(States("TOthersFlt", 3), 1);
+    answer(false);
+    w->btnSelect->click();
+    EXPECT_EQ(shown, QSize(600, 333));
+    EXPECT_TRUE(Prompts.Texts.isEmpty()) << Prompts.Texts.join('|').toStdString();
+}
+
+TEST_F(AgendaWindowsTest, OpenWindowsAreSavedAtTheProgramsEnd)
+{
+    TOthersView* w = OpenOthers();
+    ASSERT_TRUE(w);
+    w->resize(640, 400);
+    FinishAgendaWindows();
+    EXPECT_EQ(OpenAgendaWindowOf(3), nullptr);
+    EXPECT_EQ(States("TOthersView", 3), 1);
+    w = OpenOthers();
+    EXPECT_EQ(w->size(), QSize(640, 400));
+}
+
+TEST_F(AgendaWindowsTest, CodeListsAreSharedAndKeepTheirLayoutUnderTheCodeListAgenda)
+{
+    TOthersView* others = OpenOthers(); // an agenda is open meanwhile
+    ASSERT_TRUE(others);
+    struct TCase {
+        const char* Menu;
+        const char* Class;
+    };
+    for (const TCase& c : {TCase{"mnuTypyLetu", "TSprTypyLetu"}, TCase{"mnuPronajimatele", "TSpravaMD"},
+                           TCase{"mnuUkoly", "TSprUkol"}}) {
+        QSize shown;
+        bool shared = true;
+        auto use = [&](bool resize) {
+            QTimer::singleShot(0, [&, resize] {
+                auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                ASSERT_TRUE(d && d->inherits(c.Class)) << c.Class;
+                shown = d->size();
+                if (resize) d->resize(520, 310);
+                if (auto* list = qobject_cast<TSingeltonForm*>(d)) {
+                    // a dialog asking for a code meanwhile gets the open list
+                    TSingeltonForm* again = AcquireSingeltonForm(*list->metaObject(), {}, 13);
+                    shared = again == list;
+                    ReleaseSingeltonForm(again);
+                }
+                d->reject();
+            });
+        };
+        use(true);
+        Main->MenuItem(c.Menu)->trigger();
+        EXPECT_TRUE(shared) << c.Class;
+        EXPECT_EQ(States(c.Class, 13), 1) << c.Class;
+        use(false);
+        Main->MenuItem(c.Menu)->trigger();
+        EXPECT_EQ(shown, QSize(520, 310)) << c.Class;
+        EXPECT_EQ(SingeltonFormCount(), 0);
+    }
+    EXPECT_EQ(Tm->GetAgenda(), 3); // the agenda of the open window stays current
+    EXPECT_TRUE(Prompts.Texts.isEmpty()) << Prompts.Texts.join('|').toStdString();
+}
