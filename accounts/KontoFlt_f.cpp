@@ -41,11 +41,16 @@ TKontoFlt::TKontoFlt(QWidget* owner) : TFilter(owner)
     };
     QueryPanel_Indx->OnButtonFromClick = choose(true);
     QueryPanel_Indx->OnButtonToClick = choose(false);
-    resize(560, 260);
+    resize(660, 300);
 }
 
 TKontoFlt::TKontoFlt(QWidget* owner, TSearchConditions* conditions, TDM_Read* module, TTable& accounts)
     : TKontoFlt(owner)
+{
+    SetUp(conditions, module, accounts);
+}
+
+void TKontoFlt::SetUp(TSearchConditions* conditions, TDM_Read* module, TTable& accounts)
 {
     fSetSearchConditions(conditions);
     SetDataModule(module);
@@ -89,9 +94,7 @@ TOthersFlt::TOthersFlt(QWidget* owner) : TKontoFlt(owner)
 TOthersFlt::TOthersFlt(QWidget* owner, TSearchConditions* conditions, TDM_Read* module, TTable& accounts)
     : TOthersFlt(owner)
 {
-    fSetSearchConditions(conditions);
-    SetDataModule(module);
-    BindFields(accounts);
+    SetUp(conditions, module, accounts); // here BindFields reaches the name panel too
 }
 
 void TOthersFlt::BindFields(TTable& accounts)

@@ -34,6 +34,10 @@ public:
     // The account chooser over all accounts; the chosen index, empty on cancel.
     QString ChooseAccount();
 
+protected:
+    // The conditions, the module and the binding of the panels.
+    void SetUp(TSearchConditions* conditions, TDM_Read* module, TTable& accounts);
+
 private:
     TDM_Read* Module = nullptr;
 };
