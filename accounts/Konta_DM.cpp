@@ -4,6 +4,8 @@
 #include "framework/u_TTableCopy.h"
 #include "platform/engine/EngineError.h"
 
+bool BalanceComputationAvailable() { return false; }
+
 TDM_Kont::TDM_Kont(QObject* owner) : TDM_NabKont(owner) {}
 
 void TDM_Kont::CreateTables() { CreateDetailTables(); }

@@ -3,6 +3,11 @@
 // other accounts; its own deletion rule.
 #include "accounts/NabKont_DM.h"
 
+// Whether the balance computation (current balances from the year's movements) and the
+// activity statements are in the program; until they are, "Aktualizace",
+// "Aktualizace financí" and "Aktivita" stay disabled.
+bool BalanceComputationAvailable();
+
 class TDM_Kont : public TDM_NabKont {
     Q_OBJECT
 public:

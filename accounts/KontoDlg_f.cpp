@@ -1,5 +1,6 @@
 #include "accounts/KontoDlg_f.h"
 #include "accounts/AccountsCommon.h"
+#include "accounts/Konta_DM.h"
 #include "core/Konstanty.h"
 #include "core/PomProc.h"
 #include "core/Prompter.h"
@@ -79,7 +80,8 @@ void TKontoDlg::UnlockStartAmount() { SetControlEditable(dedtStavPoc, true); }
 void TKontoDlg::SetOKEnabled(bool enabled)
 {
     TDataDlg::SetOKEnabled(enabled);
-    btnActual->setEnabled(fGetOperation() == opEdit);
+    // only for a stored account, never for one being inserted
+    btnActual->setEnabled(BalanceComputationAvailable() && fGetOperation() == opEdit);
 }
 
 void TKontoDlg::ValidateRecord()

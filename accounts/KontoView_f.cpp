@@ -15,7 +15,7 @@ TKontoView::TKontoView(QWidget* parent) : TRecordView(parent)
     for (QPushButton* b : {btnActFin, btnActivity}) {
         b->setAutoDefault(false);
         b->setMinimumWidth(96);
-        b->setEnabled(false); // the balance computation and activity statements enable them
+        b->setEnabled(false); // enabled by the account windows once the balance computation exists
         MenuLayout->insertWidget(MenuLayout->count() - 3, b);
     }
     connect(mnuPrintList, &QAction::triggered, this, [this] { RunShowingErrors([this] { PrintDefault(true); }); });

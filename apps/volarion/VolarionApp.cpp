@@ -309,6 +309,7 @@ bool TVolarionApp::Start(const QStringList& arguments)
     if (QScreen* screen = QGuiApplication::primaryScreen())
         Hlavni->setGeometry(screen->availableGeometry());
     Hlavni->showMaximized();
+    Hlavni->activateWindow(); // the keyboard goes to the menu once the login dialog is gone
     if (!DM_Term->GetCurrentTerm().IsLast())
         Hlavni->ChangeYear();
     return true;

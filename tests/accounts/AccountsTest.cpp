@@ -382,7 +382,7 @@ TEST_F(AccountsTest, ChooserAddsAnAccountThroughTheDialogWithTheProposedNumber)
     EXPECT_TRUE(m->Q_Read->Locate("Indx", "003"));
 }
 
-TEST_F(AccountsTest, OpeningBalanceEditableOnlyInTheCreatingPeriodAndActualOnlyInEdit)
+TEST_F(AccountsTest, OpeningBalanceEditableOnlyInTheCreatingPeriodAndNoRecomputingYet)
 {
     CreateAccountsTables(Db());
     Account("001", "letošní", 2);
@@ -395,7 +395,7 @@ TEST_F(AccountsTest, OpeningBalanceEditableOnlyInTheCreatingPeriodAndActualOnlyI
         d.SetDataModule(m.get());
         d.show();
         EXPECT_EQ(!d.dedtStavPoc->isReadOnly(), QString(k) == "001") << k;
-        EXPECT_TRUE(d.btnActual->isEnabled());
+        EXPECT_FALSE(d.btnActual->isEnabled()); // no balance computation yet
         d.reject();
     }
     m->InsertRecord();

@@ -23,6 +23,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QHeaderView>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -120,6 +121,13 @@ TEST_F(AgendaWindowsTest, OthersOpenOnceAndKeepTheirLayoutPerUser)
     TOthersView* w = OpenOthers();
     ASSERT_TRUE(w);
     EXPECT_EQ(w->windowTitle(), "Ostatní konta");
+    // no balance computation and activity statements yet: nothing offers them
+    EXPECT_FALSE(w->btnActFin->isEnabled());
+    EXPECT_FALSE(w->btnActivity->isEnabled());
+    QStringList printItems;
+    for (QAction* a : w->pmnuPrint->actions())
+        if (!a->isSeparator()) printItems << a->text();
+    EXPECT_EQ(printItems, QStringList({"seznamu", "karty"}));
     const QSize design = w->size();
     EXPECT_EQ(OpenOthers(), w); // the second click brings the open window forward
     EXPECT_EQ(CountOf("TOthersView"), 1);
