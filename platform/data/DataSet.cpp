@@ -303,9 +303,11 @@ void TDataSet::CalculateFields(const TValues* values, TValues& calc)
         if (f->Kind != fkLookup || !f->LookupDataSet || !f->LookupDataSet->Active())
             continue;
         const QVariant key = FieldValues(f->KeyFields);
-        const bool empty = key.typeId() == QMetaType::QVariantList
-            ? std::all_of(key.toList().begin(), key.toList().end(), [](const QVariant& v) { return v.isNull(); })
-            : key.isNull();
+        bool empty = key.isNull();
+        if (key.typeId() == QMetaType::QVariantList) {
+            const QVariantList parts = key.toList(); // one list: begin and end of the same copy
+            empty = std::all_of(parts.cbegin(), parts.cend(), [](const QVariant& v) { return v.isNull(); });
+        }
         if (!empty)
             calc[size_t(f->Slot)] = f->Convert(f->LookupDataSet->Lookup(f->LookupKeyFields, key, f->LookupResultField));
     }
