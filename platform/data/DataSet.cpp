@@ -328,7 +328,7 @@ void TDataSet::CalcCurrent()
 TDataSet::RowScope::RowScope(TDataSet& ds, int viewRow)
     : Ds(ds), SavedValues(ds.TempValues), SavedCalc(ds.TempCalc), SavedState(ds.FState)
 {
-    const bool editing = (ds.FState == dsEdit || ds.FState == dsInsert) && viewRow == ds.Cur;
+    const bool editing = ds.FState == dsEdit && viewRow == ds.Cur;
     if (editing)
         return; // the row being edited shows its buffer
     if (viewRow < 0 || size_t(viewRow) >= ds.View.size())
@@ -344,6 +344,12 @@ TDataSet::RowScope::RowScope(TDataSet& ds, int viewRow)
     }
     ds.TempValues = values;
     ds.TempCalc = &Calc;
+}
+
+int TDataSet::InsertRow() const
+{
+    if (FState != dsInsert) return -1;
+    return InsertAppend ? int(View.size()) : std::min(InsertCur, int(View.size()));
 }
 
 TDataSet::RowScope::~RowScope()

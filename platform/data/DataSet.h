@@ -135,6 +135,8 @@ public:
     // --- for grids: read another row of the view without moving ---
     class RowScope {
     public:
+        // A row of the view as stored; the row in edit shows its buffer. Outside the view
+        // (-1) the current buffer stays, which in insert is the pending row.
         RowScope(TDataSet& ds, int viewRow);
         ~RowScope();
         RowScope(const RowScope&) = delete;
@@ -147,7 +149,9 @@ public:
         TValues Calc;
     };
     int ActiveRow() const { return Cur; }
-    // The view row shown for the row being inserted (grids show the pending row there).
+    // The view row shown for the row being inserted (grids show the pending row there and
+    // the stored rows from there on one row lower); -1 outside insert.
+    int InsertRow() const;
     bool HasCalcFields() const { return CalcCount > 0; }
 
     // Field storage (used by TField).
