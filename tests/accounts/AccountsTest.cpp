@@ -93,6 +93,8 @@ TEST_F(AccountsTest, NewAccountsTakeTheFirstFreeThreeDigitNumber)
         {{"001", "002", "OKA12"}, "003"},          // an aircraft registration is no number
         {{"001", "002", "005", "OK-123"}, "003"},
         {{"001", "002", "1000"}, "003"},           // typed longer numbers do not count
+        {{"001", "002", "01"}, "003"},             // nor shorter ones, which sort last
+        {{"001", "01", "02", "03"}, "002"},
     };
     for (const auto& [existing, next] : cases) {
         Db().Exec("DELETE FROM KontaOzn");
@@ -101,7 +103,9 @@ TEST_F(AccountsTest, NewAccountsTakeTheFirstFreeThreeDigitNumber)
         m->InsertAccount();
         EXPECT_EQ(m->T_Master->State(), dsInsert);
         EXPECT_EQ(Indx(*m), next) << existing.join(',').toStdString();
-        m->T_Master->Cancel();
+        m->T_Master->FieldByName("Oznaceni").SetAsString("Nové konto");
+        m->T_Master->FieldByName("Stav_Poc").SetAsInteger(0);
+        EXPECT_NO_THROW(m->T_Master->Post()) << existing.join(',').toStdString();
     }
 }
 
