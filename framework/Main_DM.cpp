@@ -122,7 +122,7 @@ bool TDM_Main::ProcessRecord(const TRowAction& action)
     return stop;
 }
 
-void TDM_Main::PrintReport(IReportModule& report, const QString& reportName, bool list, const QStringList* params)
+void TDM_Main::PrintReport(TDM_Report& report, const QString& reportName, bool list, const QStringList* params)
 {
     OpenMaster(false);
     TransactionPerRecord = false;
