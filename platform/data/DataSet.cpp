@@ -346,12 +346,6 @@ TDataSet::RowScope::RowScope(TDataSet& ds, int viewRow)
     ds.TempCalc = &Calc;
 }
 
-int TDataSet::InsertRow() const
-{
-    if (FState != dsInsert) return -1;
-    return InsertAppend ? int(View.size()) : std::min(InsertCur, int(View.size()));
-}
-
 TDataSet::RowScope::~RowScope()
 {
     Ds.TempValues = SavedValues;
@@ -369,7 +363,9 @@ void TDataSet::RebuildView()
     Restore<const TValues*> rv(TempValues);
     Restore<TValues*> rc(TempCalc);
     TValues calc;
-    for (size_t i = 0; i < Rows.size(); ++i) {
+    size_t first = 0, last = Rows.size();
+    ScopeRows(first, last);
+    for (size_t i = first; i < last; ++i) {
         const TRecord& r = Rows[i];
         if (!InScope(r))
             continue;

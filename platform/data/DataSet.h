@@ -151,7 +151,11 @@ public:
     int ActiveRow() const { return Cur; }
     // The view row shown for the row being inserted (grids show the pending row there and
     // the stored rows from there on one row lower); -1 outside insert.
-    int InsertRow() const;
+    int InsertRow() const
+    {
+        if (FState != dsInsert) return -1;
+        return InsertAppend ? int(View.size()) : std::min(InsertCur, int(View.size()));
+    }
     bool HasCalcFields() const { return CalcCount > 0; }
 
     // Field storage (used by TField).
@@ -184,6 +188,9 @@ protected:
     virtual int CompareRecords(const TRecord& a, const TRecord& b) const { Q_UNUSED(a); Q_UNUSED(b); return 0; }
     // Range and master-detail restriction.
     virtual bool InScope(const TRecord& record) const { Q_UNUSED(record); return true; }
+    // Narrows [first, last) of the stored rows to where rows in scope can lie (a sorted
+    // store with a key restriction finds them by bisection); InScope still decides.
+    virtual void ScopeRows(size_t& first, size_t& last) const { Q_UNUSED(first); Q_UNUSED(last); }
 
     virtual void DoBeforeOpen() { if (BeforeOpen) BeforeOpen(*this); }
     virtual void DoAfterOpen() { if (AfterOpen) AfterOpen(*this); }

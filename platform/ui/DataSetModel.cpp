@@ -64,12 +64,18 @@ int TDataSetModel::LiveRows() const
     return ds->RecordCount() + (ds->InsertRow() >= 0 ? 1 : 0);
 }
 
+namespace {
+int ViewRowOf(int modelRow, int pending)
+{
+    if (pending < 0 || modelRow < pending) return modelRow;
+    return modelRow == pending ? -1 : modelRow - 1;
+}
+} // namespace
+
 int TDataSetModel::ViewRow(int modelRow) const
 {
     const TDataSet* ds = DataSet();
-    const int pending = ds ? ds->InsertRow() : -1;
-    if (pending < 0 || modelRow < pending) return modelRow;
-    return modelRow == pending ? -1 : modelRow - 1;
+    return ViewRowOf(modelRow, ds ? ds->InsertRow() : -1);
 }
 
 int TDataSetModel::ModelRow(int viewRow) const
@@ -99,11 +105,14 @@ QVariant TDataSetModel::data(const QModelIndex& index, int role) const
         return {};
     TDataSet* ds = DataSet();
     TField* f = ColumnField(index.column());
-    if (!ds || !f || index.row() >= LiveRows())
+    if (!ds || !f || !ds->Active())
+        return {};
+    const int pending = ds->InsertRow();
+    if (index.row() >= ds->RecordCount() + (pending >= 0 ? 1 : 0))
         return {};
     if (role == Qt::TextAlignmentRole)
         return f->IsNumeric() ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter)) : QVariant();
-    TDataSet::RowScope scope(*ds, ViewRow(index.row())); // the pending row reads the insert buffer
+    TDataSet::RowScope scope(*ds, ViewRowOf(index.row(), pending)); // the pending row reads the insert buffer
     return role == Qt::DisplayRole ? f->DisplayText() : f->Text();
 }
 

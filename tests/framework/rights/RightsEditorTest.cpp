@@ -324,7 +324,9 @@ TEST_F(RightsEditorTest, OneUsersReportPrintsHisRightsUnderHim)
     EXPECT_GT(first, user) << printed.join(" | ").toStdString();
     EXPECT_GT(second, first) << printed.join(" | ").toStdString();
     for (const TAccessObject& o : AccessObjects())
-        if (o.Id != 5 && o.Id != 35) EXPECT_FALSE(printed.contains(QString::fromUtf8(o.Name))) << o.Id;
+        if (o.Id != 5 && o.Id != 35) {
+            EXPECT_FALSE(printed.contains(QString::fromUtf8(o.Name))) << o.Id;
+        }
 
     // the master table has its own links back and the list its rows and position
     EXPECT_EQ(M->T_Master->MasterSource(), nullptr);
