@@ -152,10 +152,11 @@ namespace {
 // the time of a print job; their own links come back afterwards, also on failure.
 class TFollowList {
 public:
-    explicit TFollowList(TDM_Read* module)
+    TFollowList() = default;
+    void Follow(TDM_Read* module)
     {
         auto* main = qobject_cast<TDM_Main*>(module);
-        if (!main) return;
+        if (!main || !main->Q_Read->Active()) return;
         const QString keys = main->Q_Read->strIndFieldNames();
         if (keys.isEmpty()) return;
         QList<TTable*> tables{main->T_Master};
@@ -190,7 +191,8 @@ void TDM_Print::Execute(const QString& reportKey, bool listReport)
 {
     Q_UNUSED(listReport);
     SetReportName(reportKey);
-    TFollowList follow(ReadModule);
+    TFollowList follow;
+    follow.Follow(ReadModule);
     if (RunPrintDialog) RunPrintDialog();
 }
 
