@@ -1,6 +1,7 @@
 #include "accounts/NabKont_DM.h"
 #include "accounts/AccountsCommon.h"
 #include "accounts/KontoDlg_f.h"
+#include "framework/CEIndxSelection_DM.h"
 #include "framework/u_TFilterQuery.h"
 #include "framework/u_TTableCopy.h"
 #include "platform/data/DataSource.h"
@@ -117,6 +118,14 @@ void TDM_NabKont::DrawFieldCell(TField* field, QFont& font, QColor& fontColor, Q
         fontColor = QColor(Qt::darkCyan);
     if (TField* u = Q_Read->FindField(QStringLiteral("Den_Uknc")); u && !u->IsNull() && QDate::currentDate() >= u->AsDate())
         fontColor = QColor(Qt::red);
+}
+
+void TDM_NabKont::StoreSelection(bool all)
+{
+    TDM_CEIndxSelection selection;
+    selection.SetDataModule(this);
+    selection.ClearSelection();
+    PrintReport(selection, QString(), all, nullptr);
 }
 
 void TDM_NabKont::CreateTables()
