@@ -3,6 +3,7 @@
 #include "accounts/KontoDlg_f.h"
 #include "core/Konstanty.h"
 #include "core/u_InstanceParams.h"
+#include "framework/CEIndxSelection_DM.h"
 #include "framework/DataUtils.h"
 #include "framework/TransferAdded_DM.h"
 #include "framework/u_TFilterQuery.h"
@@ -105,6 +106,14 @@ void TDM_NabKont::DrawFieldCell(TField* field, QFont& font, QColor& fontColor, Q
         fontColor = QColor(Qt::darkCyan);
     if (TField* u = Q_Read->FindField(QStringLiteral("Den_Uknc")); u && !u->IsNull() && QDate::currentDate() >= u->AsDate())
         fontColor = QColor(Qt::red);
+}
+
+void TDM_NabKont::StoreSelection(bool all)
+{
+    TDM_CEIndxSelection selection;
+    selection.SetDataModule(this);
+    selection.ClearSelection();
+    PrintReport(selection, QString(), all, nullptr);
 }
 
 void TDM_NabKont::CreateTables()

@@ -18,6 +18,9 @@ public:
     TDataDlgClass GetDataDlgClass() override;
     void DrawFieldCell(TField* field, QFont& font, QColor& fontColor, QColor& background) override;
     void CreateTables() override;
+    // The accounts the job covers into CEKontaVyb of "Temp": the selected rows, else the
+    // current row; with the flag and fewer than two selected rows the whole list.
+    void StoreSelection(bool all) override;
     void T_MasterAfterPost(TDataSet& ds) override;
 
     // Year transfer: every account with the old current balance as its opening balance;

@@ -12,17 +12,7 @@ tButtonDBEdit::tButtonDBEdit(QWidget* parent) : tButtonDBEdit(parent, new TDBEdi
 
 tButtonDBEdit::tButtonDBEdit(QWidget* parent, TDBEdit* edit) : QWidget(parent), FEdit(edit), FButton(new QToolButton)
 {
-    auto* lay = new QHBoxLayout(this);
-    lay->setContentsMargins(0, 0, 0, 0);
-    lay->setSpacing(0);
-    lay->addWidget(FEdit, 1);
-    lay->addWidget(FButton);
-    FButton->setText(QStringLiteral("..."));
-    FButton->setFixedWidth(19);
-    FButton->setFocusPolicy(Qt::NoFocus);
-    setFocusProxy(FEdit);
-    FEdit->installEventFilter(this);
-    connect(FButton, &QToolButton::clicked, this, Guard([this] { ButtonClick(); }));
+    SetUpButtonEdit(this, FEdit, FButton, [this] { ButtonClick(); });
     connect(FEdit, &QLineEdit::textChanged, this, Guard([this] {
         HasChanged = true;
         if (OnChange) OnChange(*this);

@@ -88,19 +88,24 @@ QString CompleteDateText(const QString& text, const QDate& def)
 
 tButtonEdit::tButtonEdit(QWidget* parent) : tButtonEdit(parent, new QLineEdit) {}
 
-tButtonEdit::tButtonEdit(QWidget* parent, QLineEdit* edit) : QWidget(parent), FEdit(edit), FButton(new QToolButton)
+void SetUpButtonEdit(QWidget* host, QLineEdit* edit, QToolButton* button, const std::function<void()>& click)
 {
-    auto* lay = new QHBoxLayout(this);
+    auto* lay = new QHBoxLayout(host);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(0);
-    lay->addWidget(FEdit, 1);
-    lay->addWidget(FButton);
-    FButton->setText(QStringLiteral("..."));
-    FButton->setFixedWidth(19);
-    FButton->setFocusPolicy(Qt::NoFocus);
-    setFocusProxy(FEdit);
-    FEdit->installEventFilter(this);
-    connect(FButton, &QToolButton::clicked, this, Guard([this] { ButtonClick(); }));
+    lay->addWidget(edit, 1);
+    lay->addWidget(button);
+    button->setText(QStringLiteral("..."));
+    button->setFixedWidth(19);
+    button->setFocusPolicy(Qt::NoFocus);
+    host->setFocusProxy(edit);
+    edit->installEventFilter(host);
+    QObject::connect(button, &QToolButton::clicked, host, Guard(click));
+}
+
+tButtonEdit::tButtonEdit(QWidget* parent, QLineEdit* edit) : QWidget(parent), FEdit(edit), FButton(new QToolButton)
+{
+    SetUpButtonEdit(this, FEdit, FButton, [this] { ButtonClick(); });
     connect(FEdit, &QLineEdit::textChanged, this, Guard([this] { if (OnChange) OnChange(*this); }));
 }
 

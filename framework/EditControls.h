@@ -27,6 +27,10 @@ bool TypeHourChar(QLineEdit& edit, int lastHourPos, QChar ch);
 // A partly typed date completed from the default date ("5" -> "05.03.2004" on 15.3.2004).
 QString CompleteDateText(const QString& text, const QDate& defaultDate);
 
+// Lays out an edit and its button "..." in host (the edit takes the focus) and wires the
+// button's click.
+void SetUpButtonEdit(QWidget* host, QLineEdit* edit, QToolButton* button, const std::function<void()>& click);
+
 // An edit box with a button "..." on its right.
 class tButtonEdit : public QWidget {
     Q_OBJECT

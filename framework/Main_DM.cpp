@@ -122,7 +122,7 @@ bool TDM_Main::ProcessRecord(const TRowAction& action)
     return stop;
 }
 
-void TDM_Main::PrintReport(IReportModule& report, const QString& reportName, bool list, const QStringList* params)
+void TDM_Main::PrintReport(TDM_Report& report, const QString& reportName, bool list, const QStringList* params)
 {
     OpenMaster(false);
     TransactionPerRecord = false;
@@ -221,12 +221,17 @@ QString TDM_Main::GetNewDocumentNumber(QString& prefix)
         T_Master->SetFiltered(true);
     }
     const auto build = [&](qint64 n) { return series + QStringLiteral("%1").arg(n, NumberWidth, 10, QLatin1Char('0')); };
+    // A string key counts only in its full width: a short hand-typed key ("01", "MO-04002")
+    // sorts after the full ones and would hide the highest number.
+    const bool stringKey = keyField->DataType() == TFieldType::String;
+    const auto fullWidth = [&](const QString& key) { return !stringKey || key.size() == series.size() + NumberWidth; };
     // Quick path: numbers 1..N without a gap.
     if (!T_Master->IsEmpty()) {
         T_Master->Last();
         bool ok = false;
-        const qint64 n = keyField->AsString().mid(series.size()).toLongLong(&ok);
-        if (ok && T_Master->RecordCount() >= n) {
+        const QString last = keyField->AsString();
+        const qint64 n = last.mid(series.size()).toLongLong(&ok);
+        if (ok && fullWidth(last) && T_Master->RecordCount() >= n) {
             qint64 next = n + 1;
             if (QString::number(next).size() > NumberWidth && !prefix.isEmpty()) {
                 const QChar moved(series.at(1).unicode() + 1);
@@ -238,13 +243,12 @@ QString TDM_Main::GetNewDocumentNumber(QString& prefix)
         }
     }
     // Gap search.
-    const bool stringKey = keyField->DataType() == TFieldType::String;
     T_Master->DisableControls();
     struct E { TTableCopy* t; ~E() { t->EnableControls(); } } enable{T_Master};
     qint64 prev = 0;
     for (T_Master->First(); !T_Master->Eof(); T_Master->Next()) {
         const QString key = keyField->AsString();
-        if (stringKey && key.size() != series.size() + NumberWidth) continue;
+        if (!fullWidth(key)) continue;
         bool ok = false;
         const qint64 n = key.mid(series.size()).toLongLong(&ok);
         if (!ok) continue;

@@ -46,7 +46,7 @@ public:
     void CollectDetails() override;
     TDrawFieldCellEvent GetDrawFieldCellEvent() override;
     bool ProcessRecord(const TRowAction& action) override;
-    void PrintReport(IReportModule& report, const QString& reportName, bool list, const QStringList* params) override;
+    void PrintReport(TDM_Report& report, const QString& reportName, bool list, const QStringList* params) override;
     void DrawFieldCell(TField* field, QFont& font, QColor& fontColor, QColor& background) override;
     void CreateTables() override;
     void OpenDatasets(bool enable) override;

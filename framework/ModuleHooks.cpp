@@ -1,6 +1,7 @@
 #include "framework/ModuleHooks.h"
 #include "core/Prompter.h"
 #include "core/WorkingDate.h"
+#include "framework/print/Print_DM.h"
 #include "platform/Exception.h"
 #include <QDialog>
 
@@ -37,10 +38,9 @@ QString CurrentPeriodDescription()
 void SetReportModuleFactory(TReportModuleFactory f) { ReportFactory = std::move(f); }
 void SetExportModuleFactory(TExportModuleFactory f) { ExportFactory = std::move(f); }
 
-std::unique_ptr<IReportModule> CreateReportModule(TDM_Read& owner)
+std::unique_ptr<TDM_Report> CreateReportModule(TDM_Read& owner)
 {
-    if (!ReportFactory)
-        throw Exception(QStringLiteral("Tiskový modul není k dispozici"));
+    if (!ReportFactory) return std::make_unique<TDM_Print>();
     return ReportFactory(owner);
 }
 

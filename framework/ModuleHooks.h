@@ -12,6 +12,7 @@ class QDialog;
 class QWidget;
 class TDataSet;
 class TDM_Read;
+class TDM_Report;
 class TDataDlg;
 class TSearchConditions;
 
@@ -45,14 +46,6 @@ void SetAccessRights(IAccessRights* rights); // not owned; nullptr restores the 
 void SetCurrentPeriodHook(std::function<QString()> hook);
 QString CurrentPeriodDescription();
 
-// A report module as the list module drives it.
-class IReportModule {
-public:
-    virtual ~IReportModule() = default;
-    virtual void SetDataModule(TDM_Read* module) = 0;
-    virtual void SetParameters(const QStringList* parameters) = 0;
-    virtual void Execute(const QString& reportName, bool list) = 0;
-};
 // An export of list rows into a dBASE table.
 class IExportModule {
 public:
@@ -63,11 +56,13 @@ public:
     // Per-row action: copies the source's current row.
     virtual void CopyRecord(bool& stop) = 0;
 };
-using TReportModuleFactory = std::function<std::unique_ptr<IReportModule>(TDM_Read& owner)>;
+// The print job of TDM_Read::Print: a TDM_Print unless a factory is set (a demo that
+// previews at once).
+using TReportModuleFactory = std::function<std::unique_ptr<TDM_Report>(TDM_Read& owner)>;
 using TExportModuleFactory = std::function<std::unique_ptr<IExportModule>(TDM_Read& owner)>;
 void SetReportModuleFactory(TReportModuleFactory f);
 void SetExportModuleFactory(TExportModuleFactory f);
-std::unique_ptr<IReportModule> CreateReportModule(TDM_Read& owner);
+std::unique_ptr<TDM_Report> CreateReportModule(TDM_Read& owner);
 std::unique_ptr<IExportModule> CreateExportModule(TDM_Read& owner);
 
 // Window classes as the modules name them.

@@ -1,5 +1,6 @@
 #include "framework/Read_DM.h"
 #include "core/Konstanty.h"
+#include "framework/Report_DM.h"
 #include "framework/u_TFilterQuery.h"
 #include "framework/Waiting_f.h"
 #include "framework/u_TTableCopy.h"
@@ -289,7 +290,7 @@ void TDM_Read::Q_ReadFilterRecord(TDataSet&, bool& accept)
     accept = !KeyFilterActive || !KeyList || KeyList->contains(Q_Read->strIndFieldValues());
 }
 
-void TDM_Read::PrintReport(IReportModule& report, const QString& reportName, bool list, const QStringList* params)
+void TDM_Read::PrintReport(TDM_Report& report, const QString& reportName, bool list, const QStringList* params)
 {
     if (!Q_Read->Active()) Q_Read->Open();
     const QString current = Q_Read->IsEmpty() ? QString() : Q_Read->strIndFieldValues();
@@ -362,7 +363,7 @@ void TDM_Read::PrintReport(IReportModule& report, const QString& reportName, boo
 
 void TDM_Read::Print(const QString& reportName, bool list, const QStringList* params)
 {
-    std::unique_ptr<IReportModule> report = CreateReportModule(*this);
+    std::unique_ptr<TDM_Report> report = CreateReportModule(*this);
     PrintReport(*report, reportName, list, params);
 }
 

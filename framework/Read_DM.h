@@ -59,11 +59,13 @@ public:
     virtual bool ProcessRecord(const TRowAction& action);
     virtual void OpenDetails(bool enable);
     virtual void CloseDetails(bool disable);
-    virtual void PrintReport(IReportModule& report, const QString& reportName, bool list, const QStringList* params);
+    virtual void PrintReport(TDM_Report& report, const QString& reportName, bool list, const QStringList* params);
     virtual void DrawFieldCell(TField* field, QFont& font, QColor& fontColor, QColor& background);
     virtual QString GetDocumentReportName() { return {}; }
     virtual QString GetListReportName() { return {}; }
-    virtual void StoreSelection() {}
+    // Writes the rows a report, export or mailing covers into a selection table: with the
+    // flag every row unless several are selected (as a list report prints).
+    virtual void StoreSelection(bool all) { Q_UNUSED(all); }
     virtual void ForEachSelected(const TRowAction& action);
     virtual void CreateTables() {}
     virtual void Print(const QString& reportName, bool list, const QStringList* params);

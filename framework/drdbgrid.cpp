@@ -35,7 +35,7 @@ void TDrawDBGrid::CellAppearance(int row, int column, QFont& font, QColor& fontC
 {
     TDataSet* ds = Model()->DataSet();
     TField* field = Model()->ColumnField(column);
-    if (!OnDrawFieldCellEvent || !ds || !ds->Active() || row < 0 || row >= ds->RecordCount()) return;
-    TDataSet::RowScope scope(*ds, row);
+    if (!OnDrawFieldCellEvent || !ds || !ds->Active() || row < 0 || row >= Model()->rowCount()) return;
+    TDataSet::RowScope scope(*ds, Model()->ViewRow(row));
     OnDrawFieldCellEvent(field, font, fontColor, background);
 }

@@ -60,18 +60,6 @@ public:
     bool AskYesNo(const QString& text) override { std::printf("otázka: %s -> Ano\n", qPrintable(text)); return true; }
 };
 
-class TPrintAdapter : public IReportModule {
-public:
-    TDM_Print P;
-    void SetDataModule(TDM_Read* m) override { P.SetDataModule(m->DS_Read); }
-    void SetParameters(const QStringList*) override {}
-    void Execute(const QString& name, bool) override
-    {
-        P.SetReportName(name);
-        P.PrintMainLayout();
-        P.Preview(nullptr);
-    }
-};
 class TExportAdapter : public IExportModule {
 public:
     TDM_Export E;
@@ -104,7 +92,12 @@ int main(int argc, char** argv)
     RegisterAccountTemplates();
     FillDefaultTemplates(eng.GetDatabase("Support"));
     PrintAccessLevel() = [](int) { return 0; };
-    SetReportModuleFactory([](TDM_Read&) { return std::make_unique<TPrintAdapter>(); });
+    SetReportModuleFactory([](TDM_Read&) {
+        auto print = std::make_unique<TDM_Print>();
+        // the main template's preview instead of the print dialog
+        print->RunPrintDialog = [p = print.get()] { p->PrintMainLayout(); p->Preview(nullptr); };
+        return std::unique_ptr<TDM_Report>(std::move(print));
+    });
     SetExportModuleFactory([](TDM_Read&) { return std::make_unique<TExportAdapter>(); });
 
     THlavni main;

@@ -1,13 +1,15 @@
+#include "core/Settings.h"
 #include "tools/lockpurge/LockPurge.h"
 #include <QApplication>
 
 namespace {
 
-// The machine's data directory ("RootDataDir"); comes from the machine settings
-// reader of core once it is linked here. Until then only the program folders are searched.
+// The machine's data directory ("RootDataDir" of the machine settings).
 QString RootDataDir()
 {
-    return QString();
+    TMainSettings settings;
+    settings.Init();
+    return settings.GetRootDataDir();
 }
 
 } // namespace

@@ -53,19 +53,6 @@ private:
     TDM_UserAccess*& Access;
 };
 
-// Printing of a list module through the print module and its stored templates.
-class TReportModule : public IReportModule {
-public:
-    void SetDataModule(TDM_Read* module) override { Print.SetDataModule(module->DS_Read); }
-    void SetParameters(const QStringList* parameters) override
-    {
-        Print.SetParameters(parameters ? *parameters : QStringList());
-    }
-    void Execute(const QString& reportName, bool list) override { Print.Execute(reportName, list); }
-private:
-    TDM_Print Print;
-};
-
 // Export of list rows into a dBASE table.
 class TExportModule : public IExportModule {
 public:
@@ -255,7 +242,6 @@ bool TVolarionApp::Start(const QStringList& arguments)
     SetAccessRights(&UserRights);
     SetCurrentPeriodHook([] { return DM_Term ? DM_Term->GetCurrentTerm().GetName() : QString(); });
     PrintAccessLevel() = [this](int object) { return Access ? Access->GetAccess(object) : 2; };
-    SetReportModuleFactory([](TDM_Read&) { return std::make_unique<TReportModule>(); });
     SetExportModuleFactory([](TDM_Read&) { return std::make_unique<TExportModule>(); });
 
     if (qEnvironmentVariableIsSet("VOLARION_SMOKE"))

@@ -1,7 +1,9 @@
 #include "framework/mail/EMail_DM.h"
 #include "core/Konstanty.h"
 #include "core/Prompter.h"
+#include "framework/Read_DM.h"
 #include "framework/Waiting_f.h"
+#include "framework/u_TFilterQuery.h"
 #include "framework/mail/MapiControl.h"
 #include "framework/mail/u_EMailBody.h"
 #include "platform/data/DataSet.h"
@@ -10,7 +12,7 @@ namespace {
 const char SMailFailures[] = "Nepodařilo se odeslat %d z %d zpráv:";
 }
 
-TDM_Email::TDM_Email(QObject* owner) : QObject(owner)
+TDM_Email::TDM_Email(QObject* owner) : TDM_Report(owner)
 {
     mapiMain = new TMapiControl(this);
     mapiMain->OnSuccess = [this](TMapiControl&) { ++Sent; };
@@ -18,6 +20,12 @@ TDM_Email::TDM_Email(QObject* owner) : QObject(owner)
         Failures << QStringLiteral("%1: %2").arg(m.Recipients.join(QStringLiteral(", ")),
                                                  m.LastError.isEmpty() ? QString::number(code) : m.LastError);
     };
+}
+
+void TDM_Email::SetDataModule(TDM_Read* module)
+{
+    TDM_Report::SetDataModule(module);
+    Read = module ? module->Q_Read : nullptr;
 }
 
 void TDM_Email::Execute(const QString& mode, bool listFlag)

@@ -3,6 +3,8 @@
 #include "core/Konstanty.h"
 #include "core/Prompter.h"
 #include "core/Settings.h"
+#include "framework/Extend_DM.h"
+#include "framework/u_TFilterQuery.h"
 #include "framework/print/DataSetReportSource.h"
 #include "framework/print/LayoutData_f.h"
 #include "framework/print/PrintSettings_f.h"
@@ -50,7 +52,7 @@ QString CutLayoutName(const QString& name)
     return at < 0 ? name : name.left(at);
 }
 
-TDM_Print::TDM_Print(QObject* owner) : QObject(owner), repMaster(std::make_unique<TSestava>())
+TDM_Print::TDM_Print(QObject* owner) : TDM_Report(owner), repMaster(std::make_unique<TSestava>())
 {
     T_Layouts = new TTableCopy(this, QStringLiteral("T_Layouts"), QStringLiteral("Predlohy.db"));
     T_Layouts->SetDatabaseName(SupportDb);
@@ -76,6 +78,10 @@ TDM_Print::TDM_Print(QObject* owner) : QObject(owner), repMaster(std::make_uniqu
         changed = dlg.NameChanged();
         return true;
     };
+    RunPrintDialog = [this] {
+        TPrintSettings dlg(*this);
+        dlg.Execute();
+    };
     PreviousInstance = CurrentInstance;
     CurrentInstance = this;
 }
@@ -97,10 +103,32 @@ bool TDM_Print::CanManageLayouts() const
 
 // ---- the job ----
 
+void TDM_Print::SetParameters(const QStringList* params)
+{
+    if (params) SetParameters(*params);
+}
+
 void TDM_Print::SetParameters(const QStringList& params)
 {
     if (params.isEmpty()) return;
     Params = params;
+}
+
+void TDM_Print::SetDataModule(TDM_Read* module)
+{
+    TDM_Report::SetDataModule(module);
+    if (!module) {
+        SetDataModule(static_cast<TDataSource*>(nullptr));
+        return;
+    }
+    QList<TDataSet*> tables = module->Details;
+    if (auto* extend = qobject_cast<TDM_Extend*>(module))
+        for (TTableCopy* t : extend->Extensions)
+            if (!tables.contains(t)) tables << t;
+    QList<TDataSource*> details;
+    for (TDataSource* d : module->findChildren<TDataSource*>(QString(), Qt::FindDirectChildrenOnly))
+        if (d != module->DS_Read && tables.contains(d->DataSet())) details << d;
+    SetDataModule(module->DS_Read, details);
 }
 
 void TDM_Print::SetDataModule(TDataSource* read, const QList<TDataSource*>& details)
@@ -119,12 +147,53 @@ void TDM_Print::SetDataModule(TDataSource* read, const QList<TDataSource*>& deta
     }
 }
 
+namespace {
+// The master table and extension tables of an editable module follow the list's row for
+// the time of a print job; their own links come back afterwards, also on failure.
+class TFollowList {
+public:
+    TFollowList() = default;
+    void Follow(TDM_Read* module)
+    {
+        auto* main = qobject_cast<TDM_Main*>(module);
+        if (!main || !main->Q_Read->Active()) return;
+        const QString keys = main->Q_Read->strIndFieldNames();
+        if (keys.isEmpty()) return;
+        QList<TTable*> tables{main->T_Master};
+        if (auto* extend = qobject_cast<TDM_Extend*>(main))
+            for (TTableCopy* t : extend->Extensions) tables << t;
+        for (TTable* t : tables) {
+            Saved.append({t, t->MasterSource(), t->MasterFields()});
+            t->SetMasterFields(keys);
+            t->SetMasterSource(main->DS_Read);
+        }
+    }
+    ~TFollowList()
+    {
+        for (const TLink& l : Saved) {
+            try {
+                l.Table->SetMasterSource(l.Source);
+                l.Table->SetMasterFields(l.Fields);
+            } catch (...) {
+            }
+        }
+    }
+    TFollowList(const TFollowList&) = delete;
+    TFollowList& operator=(const TFollowList&) = delete;
+
+private:
+    struct TLink { TTable* Table; TDataSource* Source; QString Fields; };
+    QList<TLink> Saved;
+};
+} // namespace
+
 void TDM_Print::Execute(const QString& reportKey, bool listReport)
 {
     Q_UNUSED(listReport);
     SetReportName(reportKey);
-    TPrintSettings dlg(*this);
-    dlg.Execute();
+    TFollowList follow;
+    follow.Follow(ReadModule);
+    if (RunPrintDialog) RunPrintDialog();
 }
 
 void TDM_Print::SetReportName(const QString& reportKey)

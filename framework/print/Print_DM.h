@@ -1,6 +1,7 @@
 #pragma once
 // The print module: report templates of table Predlohy ("Support"), the print dialog,
 // template import and export, and the page exports of a prepared report.
+#include "framework/Report_DM.h"
 #include "platform/data/DataSet.h"
 #include <QObject>
 #include <functional>
@@ -29,7 +30,7 @@ void CreateLayoutsTable(engine::Database& support);
 // "Seznam.pts" -> "Seznam": the name is cut before the first ".pts".
 QString CutLayoutName(const QString& name);
 
-class TDM_Print : public QObject {
+class TDM_Print : public TDM_Report {
     Q_OBJECT
 public:
     explicit TDM_Print(QObject* owner = nullptr);
@@ -43,11 +44,20 @@ public:
     std::unique_ptr<TSestava> repMaster;
 
     // --- the job ---
+    void SetParameters(const QStringList* params) override;
     void SetParameters(const QStringList& params);
+    // The module's list (DS_Read) as the master source and, as detail sources, its data
+    // sources of detail and extension tables.
+    void SetDataModule(TDM_Read* module) override;
     // The master data source and the detail sources; detail bands are "repd" + source name.
     void SetDataModule(TDataSource* read, const QList<TDataSource*>& details = {});
-    // Selects the report and shows the print dialog.
-    void Execute(const QString& reportKey, bool listReport);
+    // Selects the report and shows the print dialog (RunPrintDialog). Meanwhile the master
+    // and extension tables of an editable module follow the list, so that the details
+    // follow each printed row.
+    void Execute(const QString& reportKey, bool listReport) override;
+    void ProcessRecord(const QString&) override {}
+    // The print dialog "Nastavení tisku"; tests replace it.
+    std::function<void()> RunPrintDialog;
 
     void SetReportName(const QString& reportKey);
     QString ReportName() const { return ReportKey; }

@@ -1,6 +1,7 @@
 #include "platform/data/DBTables.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/DbExceptions.h"
+#include "platform/engine/CzechText.h"
 #include "platform/engine/Engine.h"
 
 namespace {
@@ -10,8 +11,10 @@ int CompareValues(const QVariant& a, const QVariant& b)
     const bool an = a.isNull(), bn = b.isNull();
     if (an || bn)
         return an == bn ? 0 : (an ? -1 : 1);
+    // The engine's ORDER BY collation, so that posted rows and key searches keep the order
+    // the rows were read in.
     if (a.typeId() == QMetaType::QString && b.typeId() == QMetaType::QString)
-        return QString::localeAwareCompare(a.toString(), b.toString());
+        return engine::CzechCompare(a.toString(), b.toString());
     if (a.typeId() == qMetaTypeId<Currency>() && b.typeId() == qMetaTypeId<Currency>()) {
         const Currency x = a.value<Currency>(), y = b.value<Currency>();
         return x < y ? -1 : (y < x ? 1 : 0);
@@ -353,6 +356,42 @@ bool TTable::InScope(const TRecord& record) const
         if (!RangeEnd.isEmpty() && CompareKey(record, RangeEnd, int(RangeEnd.size())) > 0) return false;
     }
     return true;
+}
+
+void TTable::ScopeRows(size_t& first, size_t& last) const
+{
+    if (!IsOrdered()) return;
+    // The rows are sorted on the order fields, so the rows of a key prefix are contiguous.
+    // A key value that does not convert to its field's type compares as it is (CompareKey)
+    // and need not follow the order: then every row is looked at.
+    const auto converted = [this](const QVariantList& key, QVariantList& out) {
+        const int n = int(std::min<size_t>(size_t(key.size()), OrderSlots.size()));
+        out.clear();
+        for (int k = 0; k < n; ++k) {
+            try { out << DataField(OrderSlots[size_t(k)])->Convert(key.value(k)); } catch (const EDatabaseError&) { return false; }
+        }
+        return true;
+    };
+    const std::vector<TRecord>& rows = Records();
+    const auto compare = [this](const TRecord& r, const QVariantList& key) {
+        for (int k = 0; k < int(key.size()); ++k)
+            if (const int c = CompareValues(r.Values[size_t(OrderSlots[size_t(k)])], key[k])) return c;
+        return 0;
+    };
+    const auto narrow = [&](const QVariantList& key, bool lower, bool upper) {
+        QVariantList want;
+        if (key.isEmpty() || !converted(key, want)) return;
+        auto b = rows.begin() + std::ptrdiff_t(first), e = rows.begin() + std::ptrdiff_t(last);
+        if (lower) b = std::partition_point(b, e, [&](const TRecord& r) { return compare(r, want) < 0; });
+        if (upper) e = std::partition_point(b, e, [&](const TRecord& r) { return compare(r, want) <= 0; });
+        first = size_t(b - rows.begin());
+        last = size_t(e - rows.begin());
+    };
+    if (MasterLink->Active()) narrow(MasterKey, true, true); // as InScope: an empty key shows all
+    if (HasRange) {
+        narrow(RangeStart, true, false);
+        narrow(RangeEnd, false, true);
+    }
 }
 
 int TTable::FindKeyPos(const QVariantList& values, bool exact) const

@@ -85,6 +85,7 @@ protected:
     bool IsOrdered() const override { return !OrderSlots.empty(); }
     int CompareRecords(const TRecord& a, const TRecord& b) const override;
     bool InScope(const TRecord& record) const override;
+    void ScopeRows(size_t& first, size_t& last) const override;
     void DoOnNewRecord() override;
 
 private:

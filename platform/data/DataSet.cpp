@@ -303,9 +303,11 @@ void TDataSet::CalculateFields(const TValues* values, TValues& calc)
         if (f->Kind != fkLookup || !f->LookupDataSet || !f->LookupDataSet->Active())
             continue;
         const QVariant key = FieldValues(f->KeyFields);
-        const bool empty = key.typeId() == QMetaType::QVariantList
-            ? std::all_of(key.toList().begin(), key.toList().end(), [](const QVariant& v) { return v.isNull(); })
-            : key.isNull();
+        bool empty = key.isNull();
+        if (key.typeId() == QMetaType::QVariantList) {
+            const QVariantList parts = key.toList(); // one list: begin and end of the same copy
+            empty = std::all_of(parts.cbegin(), parts.cend(), [](const QVariant& v) { return v.isNull(); });
+        }
         if (!empty)
             calc[size_t(f->Slot)] = f->Convert(f->LookupDataSet->Lookup(f->LookupKeyFields, key, f->LookupResultField));
     }
@@ -326,7 +328,7 @@ void TDataSet::CalcCurrent()
 TDataSet::RowScope::RowScope(TDataSet& ds, int viewRow)
     : Ds(ds), SavedValues(ds.TempValues), SavedCalc(ds.TempCalc), SavedState(ds.FState)
 {
-    const bool editing = (ds.FState == dsEdit || ds.FState == dsInsert) && viewRow == ds.Cur;
+    const bool editing = ds.FState == dsEdit && viewRow == ds.Cur;
     if (editing)
         return; // the row being edited shows its buffer
     if (viewRow < 0 || size_t(viewRow) >= ds.View.size())
@@ -361,7 +363,9 @@ void TDataSet::RebuildView()
     Restore<const TValues*> rv(TempValues);
     Restore<TValues*> rc(TempCalc);
     TValues calc;
-    for (size_t i = 0; i < Rows.size(); ++i) {
+    size_t first = 0, last = Rows.size();
+    ScopeRows(first, last);
+    for (size_t i = first; i < last; ++i) {
         const TRecord& r = Rows[i];
         if (!InScope(r))
             continue;

@@ -135,6 +135,8 @@ public:
     // --- for grids: read another row of the view without moving ---
     class RowScope {
     public:
+        // A row of the view as stored; the row in edit shows its buffer. Outside the view
+        // (-1) the current buffer stays, which in insert is the pending row.
         RowScope(TDataSet& ds, int viewRow);
         ~RowScope();
         RowScope(const RowScope&) = delete;
@@ -147,7 +149,13 @@ public:
         TValues Calc;
     };
     int ActiveRow() const { return Cur; }
-    // The view row shown for the row being inserted (grids show the pending row there).
+    // The view row shown for the row being inserted (grids show the pending row there and
+    // the stored rows from there on one row lower); -1 outside insert.
+    int InsertRow() const
+    {
+        if (FState != dsInsert) return -1;
+        return InsertAppend ? int(View.size()) : std::min(InsertCur, int(View.size()));
+    }
     bool HasCalcFields() const { return CalcCount > 0; }
 
     // Field storage (used by TField).
@@ -180,6 +188,9 @@ protected:
     virtual int CompareRecords(const TRecord& a, const TRecord& b) const { Q_UNUSED(a); Q_UNUSED(b); return 0; }
     // Range and master-detail restriction.
     virtual bool InScope(const TRecord& record) const { Q_UNUSED(record); return true; }
+    // Narrows [first, last) of the stored rows to where rows in scope can lie (a sorted
+    // store with a key restriction finds them by bisection); InScope still decides.
+    virtual void ScopeRows(size_t& first, size_t& last) const { Q_UNUSED(first); Q_UNUSED(last); }
 
     virtual void DoBeforeOpen() { if (BeforeOpen) BeforeOpen(*this); }
     virtual void DoAfterOpen() { if (AfterOpen) AfterOpen(*this); }

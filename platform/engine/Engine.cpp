@@ -91,7 +91,25 @@ struct TxnScope {
     TxnScope(Connection& c, int64_t txn) : C(c), Before(sqlite3_total_changes64(c.Handle())) { c.CurrentTxn = txn; }
     ~TxnScope() { C.CurrentTxn = 0; }
     bool Changed() const { return sqlite3_total_changes64(C.Handle()) != Before; }
+    // Runs the statement; a change inside a transaction marks it dirty, also when it fails.
+    void Run(Q& q, bool inTxn, bool& dirty)
+    {
+        try {
+            q.Done();
+        } catch (...) {
+            if (inTxn && Changed()) dirty = true;
+            throw;
+        }
+        if (inTxn && Changed()) dirty = true;
+    }
 };
+
+// A row update or delete that changed nothing met a row deleted elsewhere.
+void RequireRowChanged(Connection& c)
+{
+    if (sqlite3_changes64(c.Handle()) == 0)
+        throw EEngineError(Code::RecordDeleted, QStringLiteral("Záznam byl mezitím smazán."));
+}
 
 QString CanonicalDir(const QString& dir)
 {
@@ -982,14 +1000,7 @@ Database::Inserted Database::InsertRow(const QString& table, const QStringList& 
     {
         TxnScope scope(c, TxnTag());
         Q q(c, sql, fitted);
-        try {
-            q.Done();
-        } catch (...) {
-            if (TxnId && scope.Changed()) TxnDirty = true;
-            throw;
-        }
-        if (TxnId && scope.Changed())
-            TxnDirty = true;
+        scope.Run(q, TxnId != 0, TxnDirty);
         out.Row = sqlite3_last_insert_rowid(c.Handle());
     }
     for (const FieldDef& f : def.Fields)
@@ -1018,16 +1029,8 @@ void Database::UpdateRow(const QString& table, RowId row, const QStringList& fie
         TxnScope scope(c, TxnTag());
         Q q(c, QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?%3").arg(QuoteIdent(def.Name), set.join(',')).arg(fields.size() + 1),
             fitted);
-        try {
-            q.Done();
-        } catch (...) {
-            if (TxnId && scope.Changed()) TxnDirty = true;
-            throw;
-        }
-        if (TxnId && scope.Changed())
-            TxnDirty = true;
-        if (sqlite3_changes64(c.Handle()) == 0)
-            throw EEngineError(Code::RecordDeleted, QStringLiteral("Záznam byl mezitím smazán."));
+        scope.Run(q, TxnId != 0, TxnDirty);
+        RequireRowChanged(c);
     }
     write.Done(TxnTag());
 }
@@ -1041,16 +1044,8 @@ void Database::DeleteRow(const QString& table, RowId row)
     {
         TxnScope scope(c, TxnTag());
         Q q(c, QStringLiteral("DELETE FROM %1 WHERE rowid=?1").arg(QuoteIdent(def.Name)), {qlonglong(row)});
-        try {
-            q.Done();
-        } catch (...) {
-            if (TxnId && scope.Changed()) TxnDirty = true;
-            throw;
-        }
-        if (TxnId && scope.Changed())
-            TxnDirty = true;
-        if (sqlite3_changes64(c.Handle()) == 0)
-            throw EEngineError(Code::RecordDeleted, QStringLiteral("Záznam byl mezitím smazán."));
+        scope.Run(q, TxnId != 0, TxnDirty);
+        RequireRowChanged(c);
     }
     write.Done(TxnTag());
 }

@@ -35,3 +35,5 @@ struct TPreparedReport {
 void PaintReportPage(QPainter& painter, const TPreparedReport& report, int page, double pxPerMm);
 // Paints the pages on a paged device (PDF writer or printer) set to the page size.
 void PaintReportPages(QPagedPaintDevice& device, const TPreparedReport& report, const QList<int>& pages);
+// One page as a white image at the given resolution.
+QImage RenderReportPage(const TPreparedReport& report, int page, double dpi);

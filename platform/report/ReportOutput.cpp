@@ -69,11 +69,9 @@ void PaintReportPages(QPagedPaintDevice& device, const TPreparedReport& r, const
     p.end();
 }
 
-namespace {
-
-void WritePng(const TPreparedReport& r, int page, const QString& path)
+QImage RenderReportPage(const TPreparedReport& r, int page, double dpi)
 {
-    const double dpi = 96, k = dpi / 25.4;
+    const double k = dpi / 25.4;
     QImage img(qRound(r.PageWidth * k), qRound(r.PageHeight * k), QImage::Format_RGB32);
     img.setDotsPerMeterX(qRound(dpi / 0.0254));
     img.setDotsPerMeterY(qRound(dpi / 0.0254));
@@ -83,7 +81,14 @@ void WritePng(const TPreparedReport& r, int page, const QString& path)
     p.setRenderHint(QPainter::TextAntialiasing);
     PaintReportPage(p, r, page, k);
     p.end();
-    if (!img.save(path, "PNG"))
+    return img;
+}
+
+namespace {
+
+void WritePng(const TPreparedReport& r, int page, const QString& path)
+{
+    if (!RenderReportPage(r, page, 96).save(path, "PNG"))
         throw EReportError(QStringLiteral("Soubor \"%1\" nelze zapsat").arg(path));
 }
 

@@ -98,17 +98,7 @@ void TReportPreview::Render()
         PageEdit->setValue(Page + 1);
     }
     if (PageCount() == 0) { View->setText(QStringLiteral("Sestava nemá žádnou stránku")); return; }
-    const double dpi = 96 * ZoomFactor * devicePixelRatioF(), k = dpi / 25.4;
-    QImage img(qRound(Report->PageWidth * k), qRound(Report->PageHeight * k), QImage::Format_RGB32);
-    img.setDotsPerMeterX(qRound(dpi / 0.0254));
-    img.setDotsPerMeterY(qRound(dpi / 0.0254));
-    img.fill(Qt::white);
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    PaintReportPage(p, *Report, Page, k);
-    p.end();
-    QPixmap pm = QPixmap::fromImage(img);
+    QPixmap pm = QPixmap::fromImage(RenderReportPage(*Report, Page, 96 * ZoomFactor * devicePixelRatioF()));
     pm.setDevicePixelRatio(devicePixelRatioF());
     View->setPixmap(pm);
 }

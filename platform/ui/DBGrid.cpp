@@ -25,7 +25,7 @@ TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent), FModel(new TDataSetModel
     connect(FModel, &QAbstractItemModel::modelReset, this, Guard([this] {
         Selected.SetDataSet(FModel->DataSet());
         ApplyColumnWidths();
-        if (TDataSet* ds = FModel->DataSet()) OnDataSetRow(ds->RecNo() - 1);
+        OnDataSetRow(FModel->CurrentRow());
     }));
 }
 
@@ -61,11 +61,18 @@ void TDBGrid::OnCurrentChanged(const QModelIndex& cur)
 {
     if (Syncing || !cur.isValid()) return;
     TDataSet* ds = FModel->DataSet();
-    if (ds && ds->Active() && ds->RecNo() != cur.row() + 1) {
-        Syncing = true;
-        struct R { bool& b; ~R() { b = false; } } r{Syncing};
-        ds->SetRecNo(cur.row() + 1);
+    const int row = FModel->ViewRow(cur.row());
+    if (!ds || !ds->Active() || row < 0) return; // the pending insert row is current already
+    if (ds->State() == dsInsert) {
+        // Posts or cancels the pending row (the model is rebuilt and the grid follows the
+        // data set); the clicked row is found by its bookmark as it may move meanwhile.
+        ds->GotoBookmark(ds->BookmarkAt(row));
+        return;
     }
+    if (ds->RecNo() == row + 1) return;
+    Syncing = true;
+    struct R { bool& b; ~R() { b = false; } } r{Syncing};
+    ds->SetRecNo(row + 1);
 }
 
 void TDBGrid::OnDataSetRow(int row)
@@ -87,7 +94,8 @@ void TDBGrid::OnSelectionChanged()
     if (!ds || !ds->Active()) return;
     Selected.Clear();
     QList<int> rows;
-    for (const QModelIndex& i : selectionModel()->selectedRows()) rows << i.row();
+    for (const QModelIndex& i : selectionModel()->selectedRows())
+        if (const int row = FModel->ViewRow(i.row()); row >= 0) rows << row;
     std::sort(rows.begin(), rows.end());
     for (int row : rows)
         Selected.Select(ds->BookmarkAt(row), true);
@@ -101,8 +109,10 @@ void TDBGrid::SyncSelection()
     struct R { bool& b; ~R() { b = false; } } r{Syncing};
     QItemSelection sel;
     for (const TBookmark& b : Selected.List())
-        if (const int row = ds->BookmarkRow(b); row >= 0)
-            sel.select(FModel->index(row, 0), FModel->index(row, FModel->columnCount() - 1));
+        if (const int row = ds->BookmarkRow(b); row >= 0) {
+            const int at = FModel->ModelRow(row);
+            sel.select(FModel->index(at, 0), FModel->index(at, FModel->columnCount() - 1));
+        }
     selectionModel()->select(sel, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 

@@ -12,23 +12,19 @@ protected:
     void DataSetChanged() override
     {
         TDataSet* ds = DataSet();
-        if (!ds || ds->RecordCount() != M.Rows || ds->State() == dsInsert) {
+        if (!ds || M.LiveRows() != M.Rows || ds->State() == dsInsert) {
             M.Rebuild();
         } else if (M.Rows > 0) {
             emit M.dataChanged(M.index(0, 0), M.index(M.Rows - 1, std::max<int>(0, int(M.Columns.size()) - 1)));
         }
-        emit M.CurrentRowChanged(ds ? ds->RecNo() - 1 : -1);
+        emit M.CurrentRowChanged(M.CurrentRow());
     }
-    void DataSetScrolled() override
-    {
-        TDataSet* ds = DataSet();
-        emit M.CurrentRowChanged(ds ? ds->RecNo() - 1 : -1);
-    }
+    void DataSetScrolled() override { emit M.CurrentRowChanged(M.CurrentRow()); }
     void RecordChanged(TField* field) override
     {
         TDataSet* ds = DataSet();
-        if (!ds || ds->RecNo() < 1 || M.Columns.isEmpty()) return;
-        const int row = ds->RecNo() - 1;
+        const int row = M.CurrentRow();
+        if (!ds || row < 0 || row >= M.Rows || M.Columns.isEmpty()) return;
         const int col = field ? M.FieldColumn(field) : -1;
         if (field && col < 0 && !ds->HasCalcFields()) return;
         if (col >= 0 && !ds->HasCalcFields()) emit M.dataChanged(M.index(row, col), M.index(row, col));
@@ -56,9 +52,45 @@ void TDataSetModel::Rebuild()
     if (TDataSet* ds = DataSet(); ds && ds->Active()) {
         for (int i = 0; i < ds->FieldCount(); ++i)
             if (ds->Fields(i)->Visible) Columns << ds->Fields(i);
-        Rows = ds->RecordCount();
+        Rows = LiveRows();
     }
     endResetModel();
+}
+
+int TDataSetModel::LiveRows() const
+{
+    const TDataSet* ds = DataSet();
+    if (!ds || !ds->Active()) return 0;
+    return ds->RecordCount() + (ds->InsertRow() >= 0 ? 1 : 0);
+}
+
+namespace {
+int ViewRowOf(int modelRow, int pending)
+{
+    if (pending < 0 || modelRow < pending) return modelRow;
+    return modelRow == pending ? -1 : modelRow - 1;
+}
+} // namespace
+
+int TDataSetModel::ViewRow(int modelRow) const
+{
+    const TDataSet* ds = DataSet();
+    return ViewRowOf(modelRow, ds ? ds->InsertRow() : -1);
+}
+
+int TDataSetModel::ModelRow(int viewRow) const
+{
+    const TDataSet* ds = DataSet();
+    const int pending = ds ? ds->InsertRow() : -1;
+    return pending >= 0 && viewRow >= pending ? viewRow + 1 : viewRow;
+}
+
+int TDataSetModel::CurrentRow() const
+{
+    const TDataSet* ds = DataSet();
+    if (!ds || !ds->Active()) return -1;
+    const int pending = ds->InsertRow();
+    return pending >= 0 ? pending : ds->RecNo() - 1;
 }
 
 TField* TDataSetModel::ColumnField(int column) const { return column >= 0 && column < Columns.size() ? Columns[column] : nullptr; }
@@ -73,11 +105,14 @@ QVariant TDataSetModel::data(const QModelIndex& index, int role) const
         return {};
     TDataSet* ds = DataSet();
     TField* f = ColumnField(index.column());
-    if (!ds || !f || index.row() >= ds->RecordCount())
+    if (!ds || !f || !ds->Active())
+        return {};
+    const int pending = ds->InsertRow();
+    if (index.row() >= ds->RecordCount() + (pending >= 0 ? 1 : 0))
         return {};
     if (role == Qt::TextAlignmentRole)
         return f->IsNumeric() ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter)) : QVariant();
-    TDataSet::RowScope scope(*ds, index.row());
+    TDataSet::RowScope scope(*ds, ViewRowOf(index.row(), pending)); // the pending row reads the insert buffer
     return role == Qt::DisplayRole ? f->DisplayText() : f->Text();
 }
 

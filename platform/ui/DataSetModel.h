@@ -15,6 +15,13 @@ public:
     // Field of a column, and the column of a field (-1 when not shown).
     TField* ColumnField(int column) const;
     int FieldColumn(const TField* field) const;
+    // While the data set inserts, its pending row is a model row of its own (InsertRow of
+    // the data set) and the stored rows from there on sit one row lower.
+    // View row of a model row (-1 for the pending row) and model row of a view row.
+    int ViewRow(int modelRow) const;
+    int ModelRow(int viewRow) const;
+    // Model row of the data set's current row (the pending row while inserting).
+    int CurrentRow() const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -29,6 +36,7 @@ private:
     class Link;
     friend class Link;
     void Rebuild();
+    int LiveRows() const;
     std::unique_ptr<Link> FLink;
     QList<TField*> Columns;
     int Rows = 0;

@@ -7,6 +7,7 @@
 #include "accounts/NabKont_f.h"
 #include "accounts/Others_DM.h"
 #include "core/Prompter.h"
+#include "framework/CEIndxSelection_DM.h"
 #include "framework/EditControls.h"
 #include "framework/ModuleHooks.h"
 #include "framework/search/SearchConditions.h"
@@ -108,6 +109,8 @@ TEST_F(AccountsTest, NewAccountsTakeTheFirstFreeThreeDigitNumber)
         {{"001", "002", "OKA12"}, "003"},          // an aircraft registration is no number
         {{"001", "002", "005", "OK-123"}, "003"},
         {{"001", "002", "1000"}, "003"},           // typed longer numbers do not count
+        {{"001", "002", "01"}, "003"},             // nor shorter ones, which sort last
+        {{"001", "01", "02", "03"}, "002"},
     };
     for (const auto& [existing, next] : cases) {
         Db().Exec("DELETE FROM KontaOzn");
@@ -116,7 +119,9 @@ TEST_F(AccountsTest, NewAccountsTakeTheFirstFreeThreeDigitNumber)
         m->InsertAccount();
         EXPECT_EQ(m->T_Master->State(), dsInsert);
         EXPECT_EQ(Indx(*m), next) << existing.join(',').toStdString();
-        m->T_Master->Cancel();
+        m->T_Master->FieldByName("Oznaceni").SetAsString("Nové konto");
+        m->T_Master->FieldByName("Stav_Poc").SetAsInteger(0);
+        EXPECT_NO_THROW(m->T_Master->Post()) << existing.join(',').toStdString();
     }
 }
 
@@ -481,4 +486,84 @@ TEST_F(AccountsTest, PilotChooserLeavesOutAircraftRegistrations)
     Db().CreateTable(letadla);
     Db().InsertRow("Letadla", {"Imatrikulace"}, {"OKA12"});
     EXPECT_EQ(listed(), QStringList({"001", "002", "003", "004", "OKB34"}));
+}
+
+namespace {
+// The selection table CEKontaVyb as stored in "Temp".
+QStringList Selected(engine::Engine& eng)
+{
+    QStringList out;
+    engine::Cursor c = eng.GetDatabase("Temp").Query("SELECT Indx, Param1 FROM CEKontaVyb ORDER BY Indx");
+    while (c.Next()) {
+        EXPECT_EQ(c.Text(0), c.Text(1));
+        out << c.Text(0);
+    }
+    return out;
+}
+} // namespace
+
+TEST_F(AccountsTest, StoreSelectionWritesTheAccountsTheJobCovers)
+{
+    QDir().mkpath(Tmp.File("temp"));
+    Eng.OpenDatabase("Temp", Tmp.File("temp"));
+    FillClub(Db(), {4, 1, 1, 2}); // accounts 001 ... 006
+    const QStringList all{"001", "002", "003", "004", "005", "006"};
+    auto m = Module<TDM_NabKont>();
+    TBookmarkList grid(m->Q_Read);
+    struct Case { const char* What; bool All; bool Grid; QList<int> Marked; QStringList Expected; };
+    const Case cases[] = {
+        {"whole list, no grid", true, false, {}, all},
+        {"whole list, none marked", true, true, {}, all},
+        {"whole list, one marked", true, true, {1}, all},
+        {"whole list, two marked", true, true, {1, 4}, {"002", "005"}},
+        {"current row, no grid", false, false, {}, {"003"}},
+        {"current row, none marked", false, true, {}, {"003"}},
+        {"one marked row", false, true, {5}, {"006"}},
+        {"three marked rows", false, true, {0, 2, 5}, {"001", "003", "006"}},
+    };
+    EXPECT_FALSE(Eng.GetDatabase("Temp").TableExists("CEKontaVyb"));
+    for (const Case& c : cases) {
+        grid.Clear();
+        for (int row : c.Marked) grid.Select(m->Q_Read->BookmarkAt(row), true);
+        m->Selection = c.Grid ? &grid : nullptr;
+        ASSERT_TRUE(m->LocateKey("003"));
+        m->StoreSelection(c.All);
+        EXPECT_EQ(Selected(Eng), c.Expected) << c.What; // the table made on the first run, emptied on the others
+        EXPECT_EQ(m->GetKeyValues(), "003") << c.What;
+        EXPECT_FALSE(m->KeyFilterActive) << c.What;
+        EXPECT_EQ(m->Q_Read->RecordCount(), 6) << c.What;
+    }
+}
+
+TEST_F(AccountsTest, SelectionTableCopyAllSingleIndexAndAFailedRow)
+{
+    QDir().mkpath(Tmp.File("temp"));
+    Eng.OpenDatabase("Temp", Tmp.File("temp"));
+    FillClub(Db(), {3, 0, 0, 2});
+    auto m = Module<TDM_NabKont>();
+    TDM_CEIndxSelection sel;
+    sel.SetDataModule(m.get());
+    EXPECT_EQ(sel.GetSingleIndex(), ""); // no table yet
+    sel.ClearSelection();
+    EXPECT_EQ(sel.GetSingleIndex(), "");
+    m->Q_Read->First();
+    m->Q_Read->Next();
+    sel.ProcessRecord({});
+    EXPECT_EQ(sel.GetSingleIndex(), "002");
+    m->Q_Read->Next();
+    sel.ProcessRecord({});
+    EXPECT_EQ(sel.GetSingleIndex(), "");
+
+    sel.CopyAll(); // replaces what was there by the whole list
+    EXPECT_EQ(Selected(Eng), QStringList({"001", "002", "003"}));
+
+    sel.ClearSelection();
+    int posts = 0;
+    sel.T_CEKontaVyb->BeforePost = [&](TDataSet&) {
+        if (++posts == 2) throw Exception("disk je plný");
+    };
+    EXPECT_THROW(sel.Execute({}, true), Exception);
+    EXPECT_EQ(sel.T_CEKontaVyb->State(), dsBrowse); // the failed row is cancelled
+    EXPECT_EQ(Selected(Eng), QStringList({"001"}));
+    EXPECT_FALSE(m->Q_Read->ControlsDisabled());
 }

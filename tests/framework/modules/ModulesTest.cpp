@@ -31,8 +31,9 @@ TEST_F(ModuleTest, DocumentNumbersFollowTheSeries)
         {"gap", {"MO-040001", "MO-040002", "MO-040004"}, 4, "MO-040003"},
         {"gap at the start", {"MO-040002", "MO-040003"}, 4, "MO-040001"},
         {"no gap: last + 1", {"MO-040001", "MO-040002", "MO-040003"}, 4, "MO-040004"},
-        // a hand-typed short key as the last row is read by the quick path
-        {"quick path reads a hand-typed key", {"MO-040001", "MO-040003", "MO-04002"}, 4, "MO-040003"},
+        // a hand-typed short key sorts last; taken as the highest it would propose MO-040003 again
+        {"a short key as the last row", {"MO-040001", "MO-040003", "MO-04002"}, 4, "MO-040002"},
+        {"a short key after a full series", {"MO-040001", "MO-040002", "MO-04002"}, 4, "MO-040003"},
         {"other years do not count", {"MO-030001", "MO-030002"}, 4, "MO-040001"},
         {"width 0 gives no number", {"MO-040001"}, 0, ""},
     };

@@ -8,6 +8,10 @@
 #include "framework/UserAccessDef_f.h"
 #include "framework/u_TFilterQuery.h"
 #include "framework/u_TTableCopy.h"
+#include "framework/print/DefaultTemplates.h"
+#include "framework/print/Print_DM.h"
+#include "platform/report/PreparedReport.h"
+#include "platform/report/Sestava.h"
 #include "platform/Exception.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/TableDef.h"
@@ -285,4 +289,48 @@ TEST_F(RightsEditorTest, ListWindowAndDialogDraw)
         dialog.save(dir + "/rights_dialog.png");
     }
     d->btnStorno->click();
+}
+
+TEST_F(RightsEditorTest, OneUsersReportPrintsHisRightsUnderHim)
+{
+    CreateLayoutsTable(*Support);
+    FillDefaultTemplates(*Support);
+    Support->Exec("DELETE FROM Pristupy WHERE UzivId = 2 AND ObjektID NOT IN (5, 35)");
+    QStringList printed;
+    SetReportModuleFactory([&](TDM_Read&) {
+        auto print = std::make_unique<TDM_Print>();
+        print->RunPrintDialog = [&, p = print.get()] {
+            p->PrintMainLayout();
+            p->repMaster->LoadTemplate();
+            const auto report = p->repMaster->Prepare();
+            for (const TPreparedPage& page : report->Pages)
+                for (const TReportItem& i : page.Items)
+                    if (i.ItemKind == TReportItem::TextItem) printed << i.Text;
+        };
+        return std::unique_ptr<TDM_Report>(std::move(print));
+    });
+    struct Reset { ~Reset() { SetReportModuleFactory({}); } } reset;
+    auto name = [](int id) {
+        for (const TAccessObject& o : AccessObjects())
+            if (o.Id == id) return QString::fromUtf8(o.Name);
+        return QString();
+    };
+    ASSERT_TRUE(M->LocateKey(2));
+    M->PrintDefault(false, nullptr); // the document report "Uziv" of the current row
+    EXPECT_TRUE(printed.contains("Pokladní")) << printed.join(" | ").toStdString();
+    EXPECT_FALSE(printed.contains("Správce")) << printed.join(" | ").toStdString();
+    const qsizetype user = printed.indexOf("Pokladní");
+    const qsizetype first = printed.indexOf(name(5)), second = printed.indexOf(name(35));
+    EXPECT_GT(first, user) << printed.join(" | ").toStdString();
+    EXPECT_GT(second, first) << printed.join(" | ").toStdString();
+    for (const TAccessObject& o : AccessObjects())
+        if (o.Id != 5 && o.Id != 35) {
+            EXPECT_FALSE(printed.contains(QString::fromUtf8(o.Name))) << o.Id;
+        }
+
+    // the master table has its own links back and the list its rows and position
+    EXPECT_EQ(M->T_Master->MasterSource(), nullptr);
+    EXPECT_EQ(M->T_Master->RecordCount(), 2);
+    EXPECT_EQ(M->Q_Read->RecordCount(), 2);
+    EXPECT_EQ(M->GetKeyValues(), "2");
 }

@@ -282,6 +282,39 @@ TEST_F(MemFixture, CalculatedAndLookupFields)
     EXPECT_FALSE(codes.Lookup("Kod", 99, "Nazev").isValid());
 }
 
+TEST_F(MemFixture, LookupOnTwoKeyFields)
+{
+    // Rates by aircraft and kind: only both fields together find the row.
+    TMemoryDataSet rates(nullptr, "Sazby");
+    rates.AddFields({StringField("Letadlo", 5), StringField("Druh", 1), CurrencyField("Cena")});
+    rates.Open();
+    const std::tuple<const char*, const char*, int> rows[] = {{"OKA12", "M", 100}, {"OKA12", "V", 150}, {"OKB34", "M", 200}};
+    for (const auto& [plane, kind, price] : rows) {
+        rates.Append();
+        rates.FieldByName("Letadlo").SetAsString(plane);
+        rates.FieldByName("Druh").SetAsString(kind);
+        rates.FieldByName("Cena").SetAsInteger(price);
+        rates.Post();
+    }
+    TMemoryDataSet flights;
+    flights.AddFields({StringField("Imatr", 5), StringField("Typ", 1)});
+    flights.AddLookupField(TFieldType::Currency, "Cena", 0, &rates, "Imatr;Typ", "Letadlo;Druh", "Cena");
+    flights.Open();
+    struct Case { const char* Plane; const char* Kind; QString Price; };
+    const Case cases[] = {{"OKA12", "V", "150"}, {"OKB34", "M", "200"}, {"OKA12", "M", "100"}, {"OKB34", "V", ""}, {"", "M", ""}};
+    for (const Case& c : cases) {
+        flights.Append();
+        flights.FieldByName("Imatr").SetAsString(c.Plane);
+        flights.FieldByName("Typ").SetAsString(c.Kind);
+        EXPECT_EQ(flights.FieldByName("Cena").AsString(), c.Price) << c.Plane << c.Kind << " in insert";
+        flights.Post();
+        EXPECT_EQ(flights.FieldByName("Cena").AsString(), c.Price) << c.Plane << c.Kind << " posted";
+    }
+    flights.First();
+    TDataSet::RowScope second(flights, 1);
+    EXPECT_EQ(flights.FieldByName("Cena").AsString(), "200") << "another row read by a grid";
+}
+
 TEST_F(MemFixture, BookmarksLocateAndRefresh)
 {
     Ds.Next();

@@ -127,6 +127,55 @@ TEST_F(TableFixture, DetailFollowsMasterAndDetachShowsAll)
     EXPECT_EQ(Polozky.RecordCount(), 3);
 }
 
+// A detail keyed by Czech words: the rows read in the engine's order and the rows posted
+// since are found for every master key, and a range covers the same rows.
+TEST_F(TableFixture, DetailRowsOfCzechKeysReadAndPosted)
+{
+    TTable words(nullptr, "T_Slova", "Slova.DB");
+    words.SetEngine(&Eng);
+    words.SetDatabaseName("data");
+    words.AddFields({StringField("Slovo", 10, true), IntegerField("Cislo", true)});
+    words.CreateTable({"Slovo", "Cislo"});
+    const char* stored[] = {"Chata", "cena", "Cena", "Hrad", "Čáp", "Dub", "chata", "Ch", "C"};
+    for (int i = 0; i < int(std::size(stored)); ++i)
+        Eng.GetDatabase("data").InsertRow("Slova", {"Slovo", "Cislo"}, {QString::fromUtf8(stored[i]), i});
+    TTable master(nullptr, "T_Hlava", "Hlava.DB");
+    master.SetEngine(&Eng);
+    master.SetDatabaseName("data");
+    master.AddFields({StringField("Slovo", 10, true)});
+    master.CreateTable({"Slovo"});
+    TDataSource src(nullptr, &master);
+    words.SetIndexFieldNames("Slovo;Cislo");
+    words.SetMasterSource(&src);
+    words.SetMasterFields("Slovo");
+    master.Open();
+    words.Open();
+    const char* posted[] = {"Chata", "Ci", "Hrad", "Čáp", "Ch"};
+    for (int i = 0; i < int(std::size(posted)); ++i) {
+        words.SetMasterSource(nullptr);
+        words.Append();
+        words.FieldByName("Slovo").SetAsString(QString::fromUtf8(posted[i]));
+        words.FieldByName("Cislo").SetAsInteger(100 + i);
+        words.Post();
+        words.SetMasterSource(&src);
+    }
+    QMap<QString, int> expected;
+    for (const char* w : stored) ++expected[QString::fromUtf8(w)];
+    for (const char* w : posted) ++expected[QString::fromUtf8(w)];
+    expected["Nic"] = 0;
+    for (auto it = expected.begin(); it != expected.end(); ++it) {
+        master.Append();
+        master.FieldByName("Slovo").SetAsString(it.key());
+        master.Post();
+        EXPECT_EQ(words.RecordCount(), it.value()) << it.key().toStdString();
+        for (words.First(); !words.Eof(); words.Next())
+            EXPECT_EQ(words.FieldByName("Slovo").AsString(), it.key());
+    }
+    words.SetMasterSource(nullptr);
+    words.SetRange({"Ch"}, {"Chata"});
+    EXPECT_EQ(words.RecordCount(), 5) << "Ch twice, chata, Chata twice";
+}
+
 TEST_F(TableFixture, BookmarksSurviveRefreshAndReopen)
 {
     Doklady.Next();

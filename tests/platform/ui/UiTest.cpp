@@ -78,6 +78,68 @@ TEST_F(UiFixture, GridSelectionIsABookmarkListAndCurrentRowFollows)
     EXPECT_EQ(grid.selectionModel()->selectedRows().size(), 5);
 }
 
+TEST_F(UiFixture, ThePendingInsertRowIsARowOfItsOwnUntilPostOrCancel)
+{
+    TDataSetModel m;
+    m.SetDataSource(&Src);
+    auto names = [&] {
+        QStringList out;
+        for (int r = 0; r < m.rowCount(); ++r) out << m.data(m.index(r, 1)).toString();
+        return out.join('|');
+    };
+    Ds.First();
+    Ds.Next();
+    Ds.Insert();
+    Ds.FieldByName("Jmeno").SetAsString("Nový");
+    EXPECT_EQ(names(), "Člen 1|Nový|Člen 2|Člen 3|Člen 4|Člen 5");
+    EXPECT_EQ(m.CurrentRow(), 1);
+    Ds.Cancel();
+    EXPECT_EQ(names(), "Člen 1|Člen 2|Člen 3|Člen 4|Člen 5");
+    EXPECT_EQ(m.CurrentRow(), 1);
+
+    Ds.Append();
+    Ds.FieldByName("Jmeno").SetAsString("Poslední");
+    EXPECT_EQ(names(), "Člen 1|Člen 2|Člen 3|Člen 4|Člen 5|Poslední");
+    Ds.Post();
+    EXPECT_EQ(names(), "Člen 1|Člen 2|Člen 3|Člen 4|Člen 5|Poslední");
+
+    Ds.First();
+    Ds.Edit(); // an edited row shows its buffer in its own place
+    Ds.FieldByName("Jmeno").SetAsString("Opraveno");
+    EXPECT_EQ(names(), "Opraveno|Člen 2|Člen 3|Člen 4|Člen 5|Poslední");
+    Ds.Cancel();
+}
+
+TEST_F(UiFixture, GridShowsTheInsertRowAndLeavingItCancelsOrPosts)
+{
+    TDBGrid grid;
+    grid.SetDataSource(&Src);
+    grid.resize(400, 300);
+    grid.show();
+    Ds.SetRecNo(3);
+    Ds.Insert();
+    ASSERT_EQ(grid.model()->rowCount(), 6);
+    EXPECT_EQ(grid.currentIndex().row(), 2);
+    EXPECT_EQ(grid.model()->data(grid.model()->index(3, 1)).toString(), "Člen 3");
+    grid.selectRow(4); // "Člen 4" below the untouched pending row
+    EXPECT_EQ(Ds.State(), dsBrowse);
+    EXPECT_EQ(Ds.RecordCount(), 5);
+    EXPECT_EQ(grid.model()->rowCount(), 5);
+    EXPECT_EQ(Ds.FieldByName("Jmeno").AsString(), "Člen 4");
+    EXPECT_EQ(grid.currentIndex().row(), 3);
+
+    Ds.Insert();
+    Ds.FieldByName("Indx").SetAsString("009");
+    Ds.FieldByName("Jmeno").SetAsString("Nový");
+    EXPECT_EQ(grid.model()->data(grid.model()->index(3, 1)).toString(), "Nový");
+    grid.selectRow(0); // a changed pending row is posted
+    EXPECT_EQ(Ds.RecordCount(), 6);
+    EXPECT_EQ(Ds.FieldByName("Jmeno").AsString(), "Člen 1");
+    EXPECT_EQ(grid.model()->rowCount(), 6);
+    EXPECT_EQ(grid.currentIndex().row(), 0);
+    EXPECT_EQ(grid.model()->data(grid.model()->index(3, 1)).toString(), "Nový");
+}
+
 TEST_F(UiFixture, BoundEditPutsDataSetIntoEditAndPostTakesTypedValue)
 {
     TDBEdit edit;
