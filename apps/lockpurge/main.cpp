@@ -1,6 +1,8 @@
 #include "core/Settings.h"
 #include "tools/lockpurge/LockPurge.h"
 #include <QApplication>
+#include <QTemporaryDir>
+#include <cstdio>
 
 namespace {
 
@@ -18,7 +20,19 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName("LockPurge");
-    return LockPurgeRun(QCoreApplication::arguments().mid(1), [] {
-        return std::make_unique<TLockPurge>(RootDataDir(), QCoreApplication::applicationDirPath());
+    QString programDir = QCoreApplication::applicationDirPath();
+    // Smoke runs show no message box and search an empty folder of their own.
+    QTemporaryDir smoke;
+    if (qEnvironmentVariableIsSet("VOLARION_SMOKE")) {
+        if (!smoke.isValid())
+            return 1;
+        programDir = smoke.path();
+        LockPurgePrompter() = [](TLockPurgeBox, const QString& text) {
+            std::fprintf(stderr, "%s\n", qPrintable(text));
+            return false;
+        };
+    }
+    return LockPurgeRun(QCoreApplication::arguments().mid(1), [&programDir] {
+        return std::make_unique<TLockPurge>(RootDataDir(), programDir);
     });
 }
