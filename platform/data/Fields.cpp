@@ -143,8 +143,13 @@ QString FormatCurrencyAs(const NumFormat& nf, Currency c)
         ++digits;
     } while (u > 0);
     if (negative) buf[--pos] = u'-';
-    if (nf.Prefix.isEmpty() && nf.Suffix.isEmpty())
-        return QString(reinterpret_cast<const QChar*>(buf + pos), 48 - pos);
+    if (nf.Prefix.isEmpty() && nf.Suffix.isEmpty()) {
+        // Written char by char: a library copy of these few bytes stalls on some machines.
+        QString out(48 - pos, Qt::Uninitialized);
+        QChar* d = out.data();
+        for (int i = pos; i < 48; ++i) *d++ = QChar(buf[i]);
+        return out;
+    }
     QString out;
     out.reserve(nf.Prefix.size() + (48 - pos) + nf.Suffix.size());
     out += nf.Prefix;
