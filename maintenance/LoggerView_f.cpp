@@ -1,6 +1,7 @@
 #include "maintenance/LoggerView_f.h"
 #include "framework/drdbgrid.h"
 #include "maintenance/Logger_DM.h"
+#include "platform/data/MemoryDataSet.h"
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QScreen>
@@ -16,9 +17,11 @@ TLoggerView::TLoggerView(TDM_Logger& module, QWidget* parent) : QDialog(parent)
     dgrLog = new TDrawDBGrid(this);
     dgrLog->setObjectName(QStringLiteral("dgrLog"));
     dgrLog->SetDataSource(module.DS_Logger);
-    dgrLog->horizontalHeader()->setStretchLastSection(true);
     lay->addWidget(dgrLog);
-    resize(820, 460);
+    resize(900, 460);
+    // The text takes the room the other columns leave.
+    const int text = module.T_Logger->FieldByName(QStringLiteral("Text")).Index();
+    dgrLog->horizontalHeader()->setSectionResizeMode(text, QHeaderView::Stretch);
     if (const QScreen* s = QGuiApplication::primaryScreen())
         move(s->availableGeometry().center() - rect().center());
 }
