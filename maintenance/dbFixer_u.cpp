@@ -70,6 +70,8 @@ TRepairResult TTableFixer::Repair(const QString& dir, const QString& table)
 {
     TRepairResult result;
     const QString path = QDir::toNativeSeparators(PathOf(dir, table));
+    if (!HasTablesFile(dir)) // opening a database would make an empty file
+        throw ERepairError(Format(SFileNotFound, QDir::toNativeSeparators(TablesFileOf(dir))));
     {
         TDirectoryDatabase db(dir);
         if (db.Db().IsTableProtected(table))
