@@ -279,7 +279,6 @@ inline constexpr char SLogTypeError[] = "Chyba";
 inline constexpr char SLogCannotWrite[] = "Do souboru %s nelze zapisovat";
 
 // Table verification and repair
-inline constexpr char SCantInsertObject[] = "Pokoušíte přiřadit objekt špatnému vlastníkovi";
 inline constexpr char SFixerRepair[] = "Oprava";
 inline constexpr char SFixerVerify[] = "Kontrola";
 inline constexpr char SFixerStart[] = "Začínám operaci %s";
