@@ -264,6 +264,44 @@ inline constexpr char SRestoreDone[] = "Obnovení ze zálohy proběhlo úspěšn
 inline constexpr char STargetDirClearQuestion[] = "Cílový adresář je třeba vymazat. Zvolte OK, pokud souhlasíte s tím, aby byl adresář vymazán. Zvolte Cancel pro stornování archivace";
 inline constexpr char SRestoreQuestion[] = "Opravdu si přejete obnovit datové soubory ze zálohy?";
 inline constexpr char SFileOverwriteQuestion[] = "Soubor již existuje, přejete si ho přepsat?";
+inline constexpr char SBackupUnknownDate[] = "Neznámé";
+inline constexpr char SBackupFileCaption[] = "Soubor se zálohou";
+inline constexpr char STempDirCaption[] = "Dočasný adresář";
+inline constexpr char SRestoreDataInUse[] = "Obnovení ze zálohy nelze provést, protože s daty pracuje jiný uživatel. Požádejte ostatní uživatele, aby aplikaci ukončili, a akci opakujte.";
+inline constexpr char SArchiveEntryMissing[] = "Záloha %s neobsahuje soubor %s. Nelze provést obnovení ze zálohy";
+inline constexpr char SFileRenameFailed[] = "Soubor %s se nepodařilo přesunout do %s";
+inline constexpr char SArchiveFileDamaged[] = "Soubor %s ze zálohy %s není platný datový soubor";
+
+// Event log
+inline constexpr char SLogTypeInfo[] = "Info";
+inline constexpr char SLogTypeWarning[] = "Varování";
+inline constexpr char SLogTypeError[] = "Chyba";
+inline constexpr char SLogCannotWrite[] = "Do souboru %s nelze zapisovat";
+
+// Table verification and repair
+inline constexpr char SFixerRepair[] = "Oprava";
+inline constexpr char SFixerVerify[] = "Kontrola";
+inline constexpr char SFixerStart[] = "Začínám operaci %s";
+inline constexpr char SFixerEnd[] = "Končím operaci %s";
+inline constexpr char SFixerRepaired[] = "Soubor %s byl opraven.";
+inline constexpr char SFixerNoErrors[] = "Soubor %s je bez chyb.";
+inline constexpr char SFixerCannotFinish[] = "Kontrolu souboru %s nelze dokončit.";
+inline constexpr char SFixerMustRepair[] = "Soubor %s musí být opraven.";
+inline constexpr char SFixerCannotRepair[] = "Soubor %s nelze opravit.";
+inline constexpr char SFixerComponentError[] = "Chyba v komponentě tableFixer.";
+inline constexpr char SVerifyError[] = "Ověření tabulky dopadlo neúspěšně";
+inline constexpr char STableProtected[] = "Tabulka %s je chráněna heslem. Nelze provést opravu tabulky";
+inline constexpr char SRebuildFailed[] = "Reindexace tabulky se nepodařila";
+inline constexpr char SRepairDataInUse[] = "Soubor %s nelze opravit, protože s daty pracuje jiný uživatel.";
+inline constexpr char SRepairRowsLost[] = "Při opravě souboru %s se nepodařilo zachránit %d záznamů.";
+inline constexpr char SFixerRepairedAll[] = "Vybrané tabulky byly opraveny.";
+inline constexpr char SFixerVerifiedAll[] = "Kontrolované tabulky jsou v pořádku.";
+inline constexpr char SFixerErrors[] = "Při %s tabulek došlo k chybám. Podívejte se do logu na detailnější informace.";
+inline constexpr char SFixerErrorsRepair[] = "opravě";
+inline constexpr char SFixerErrorsVerify[] = "kontrole";
+inline constexpr char SFixerPath[] = "Cesta : ";
+inline constexpr char SFixerRepairing[] = "Opravuji : ";
+inline constexpr char SFixerVerifying[] = "Kontroluji : ";
 
 } // namespace Konstanty
 

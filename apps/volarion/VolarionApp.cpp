@@ -25,6 +25,7 @@
 #include "framework/u_TaskManager.h"
 #include "accounts/AccountMenu.h"
 #include "flights/FlightMenu.h"
+#include "maintenance/MaintenanceMenu.h"
 #include "maintenance/ModuleTables.h"
 #include "platform/Exception.h"
 #include "platform/engine/BDERun.h"
@@ -265,6 +266,7 @@ bool TVolarionApp::Start(const QStringList& arguments)
     Hlavni->IsNewestTerm = [] { return DM_Term->GetCurrentTerm().IsLast(); };
     RegisterAccountAgendas(*Hlavni);
     RegisterFlightCodeLists(*Hlavni);
+    RegisterMaintenanceMenu(*Hlavni);
     Hlavni->SetMenuHandler(QStringLiteral("mnuVolby"), [this] { ShowOptions(); });
     Hlavni->SetMenuHandler(QStringLiteral("mnuPristupovaPrava"), [this] { ShowUserAccessDef(Hlavni.get()); });
     Hlavni->SetMenuHandler(QStringLiteral("mnuZmenaHesla"), [this] {

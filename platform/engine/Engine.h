@@ -178,6 +178,8 @@ public:
 
     // --- maintenance ---
     QList<TableCheck> Verify();
+    // The same check of one table (a missing table reads as damaged).
+    TableCheck VerifyTable(const QString& table);
     // Salvages the readable rows of every table into a new file that replaces the old one.
     // Needs the directory alone (TableBusy otherwise); reconnects afterwards.
     QList<RebuildResult> Rebuild();

@@ -86,7 +86,7 @@ int64_t SalvageRows(sqlite3* from, sqlite3* to, const QString& table, const QStr
 
 QList<TableCheck> Database::Verify()
 {
-    Connection& c = Engine::Need(*this);
+    Engine::Need(*this);
     QList<TableCheck> out;
     QStringList tables;
     try {
@@ -95,39 +95,45 @@ QList<TableCheck> Database::Verify()
         out << TableCheck{QString(), 4, e.Message()};
         return out;
     }
-    for (const QString& t : tables) {
-        TableCheck check{t, 0, QString()};
-        Raw q(c.Handle(), QStringLiteral("PRAGMA integrity_check(%1)").arg(QuoteIdent(t)));
-        if (!q.Ok()) {
+    for (const QString& t : tables)
+        out << VerifyTable(t);
+    return out;
+}
+
+TableCheck Database::VerifyTable(const QString& table)
+{
+    Connection& c = Engine::Need(*this);
+    const QString t = PlainTableName(table);
+    TableCheck check{t, 0, QString()};
+    Raw q(c.Handle(), QStringLiteral("PRAGMA integrity_check(%1)").arg(QuoteIdent(t)));
+    if (!q.Ok()) {
+        check.Level = 3;
+        check.Detail = QString::fromUtf8(sqlite3_errmsg(c.Handle()));
+    } else {
+        int rc;
+        while ((rc = sqlite3_step(q.S)) == SQLITE_ROW) {
+            const QString line = q.Text(0);
+            if (line != QLatin1String("ok")) {
+                check.Level = 3;
+                check.Detail += line + '\n';
+            }
+        }
+        if (rc != SQLITE_DONE) {
+            check.Level = 3;
+            check.Detail += QString::fromUtf8(sqlite3_errmsg(c.Handle()));
+        }
+    }
+    if (check.Level == 0) { // every row must be readable too
+        Raw scan(c.Handle(), QStringLiteral("SELECT * FROM %1").arg(QuoteIdent(t)));
+        int rc = scan.Ok() ? SQLITE_ROW : SQLITE_CORRUPT;
+        while (rc == SQLITE_ROW)
+            rc = sqlite3_step(scan.S);
+        if (rc != SQLITE_DONE) {
             check.Level = 3;
             check.Detail = QString::fromUtf8(sqlite3_errmsg(c.Handle()));
-        } else {
-            int rc;
-            while ((rc = sqlite3_step(q.S)) == SQLITE_ROW) {
-                const QString line = q.Text(0);
-                if (line != QLatin1String("ok")) {
-                    check.Level = 3;
-                    check.Detail += line + '\n';
-                }
-            }
-            if (rc != SQLITE_DONE) {
-                check.Level = 3;
-                check.Detail += QString::fromUtf8(sqlite3_errmsg(c.Handle()));
-            }
         }
-        if (check.Level == 0) { // every row must be readable too
-            Raw scan(c.Handle(), QStringLiteral("SELECT * FROM %1").arg(QuoteIdent(t)));
-            int rc = scan.Ok() ? SQLITE_ROW : SQLITE_CORRUPT;
-            while (rc == SQLITE_ROW)
-                rc = sqlite3_step(scan.S);
-            if (rc != SQLITE_DONE) {
-                check.Level = 3;
-                check.Detail = QString::fromUtf8(sqlite3_errmsg(c.Handle()));
-            }
-        }
-        out << check;
     }
-    return out;
+    return check;
 }
 
 QList<RebuildResult> Database::Rebuild()

@@ -1,0 +1,72 @@
+#include "maintenance/DirectoryFiles.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/LockFile.h"
+#include <QDir>
+#include <QFile>
+
+QString TablesFileOf(const QString& dir) { return QDir(dir).filePath(QString::fromLatin1(engine::TablesFileName)); }
+
+bool HasTablesFile(const QString& dir) { return QFile::exists(TablesFileOf(dir)); }
+
+QString RelativeToBase(const QString& base, const QString& relative)
+{
+    QString rel = relative;
+    rel.replace('\\', '/');
+    return QDir::cleanPath(base + '/' + rel);
+}
+
+TDirectoryDatabase::TDirectoryDatabase(const QString& dir)
+{
+    static int serial = 0;
+    engine::Engine& e = engine::Engine::Default();
+    do
+        Name = QStringLiteral("VLMaint%1").arg(++serial);
+    while (e.FindDatabase(Name));
+    Database = &e.AddDatabase(Name, {QStringLiteral("PATH=") + dir});
+}
+
+TDirectoryDatabase::~TDirectoryDatabase() { engine::Engine::Default().RemoveDatabase(Name); }
+
+TClosedDatabases::TClosedDatabases()
+{
+    engine::Engine& e = engine::Engine::Default();
+    for (const QString& alias : e.DatabaseNames()) {
+        engine::Database* db = e.FindDatabase(alias);
+        if (db && db->IsConnected()) {
+            Reopen << qMakePair(alias, db->Path());
+            e.CloseDatabase(alias);
+        }
+    }
+}
+
+TClosedDatabases::~TClosedDatabases()
+{
+    engine::Engine& e = engine::Engine::Default();
+    for (const auto& [alias, dir] : Reopen) {
+        try {
+            if (e.FindDatabase(alias))
+                e.SetDatabasePath(alias, dir);
+        } catch (...) {
+            // the next use opens it again and reports the failure
+        }
+    }
+}
+
+TExclusiveUse::TExclusiveUse(const QStringList& dirs, const QString& busyMessage)
+    : Closed(std::make_unique<TClosedDatabases>())
+{
+    for (const QString& dir : dirs) {
+        if (!QDir(dir).exists())
+            continue;
+        auto lock = std::make_unique<engine::LockFile>(QDir(dir).filePath(QString::fromLatin1(engine::DirLockName)));
+        if (!lock->Lock(true))
+            throw EDataInUse(busyMessage); // members release what is held
+        Locks.push_back(std::move(lock));
+    }
+}
+
+TExclusiveUse::~TExclusiveUse()
+{
+    Locks.clear();   // first the directories, then the databases on them
+    Closed.reset();
+}

@@ -1,0 +1,68 @@
+#pragma once
+// The engine file of a data directory as the maintenance operations handle it: a database of
+// its own on the directory, the process's databases closed while files are replaced, and the
+// directories taken for this program alone.
+#include "platform/Exception.h"
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+namespace engine { class Database; class LockFile; }
+
+// The file that holds the tables of a directory.
+QString TablesFileOf(const QString& dir);
+bool HasTablesFile(const QString& dir);
+// A folder given relative to a base folder in the settings ("Log", "..\\Zalohy"): base +
+// separator + the relative path, "\\" read as the separator.
+QString RelativeToBase(const QString& base, const QString& relative);
+
+// A database of the process's engine on one directory, under a name of its own, removed
+// with the object. Aliases on one directory share the engine's connection.
+class TDirectoryDatabase {
+public:
+    explicit TDirectoryDatabase(const QString& dir);
+    ~TDirectoryDatabase();
+    TDirectoryDatabase(const TDirectoryDatabase&) = delete;
+    TDirectoryDatabase& operator=(const TDirectoryDatabase&) = delete;
+    engine::Database& Db() const { return *Database; }
+    QString Alias() const { return Name; }
+
+private:
+    QString Name;
+    engine::Database* Database = nullptr;
+};
+
+// Another session uses a directory that an operation needs alone.
+class EDataInUse : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// Closes every database of the process's engine (a connection may have attached the file of
+// another directory) and opens again, when the object goes, those that were connected.
+class TClosedDatabases {
+public:
+    TClosedDatabases();
+    ~TClosedDatabases();
+    TClosedDatabases(const TClosedDatabases&) = delete;
+    TClosedDatabases& operator=(const TClosedDatabases&) = delete;
+
+private:
+    QList<QPair<QString, QString>> Reopen; // alias, directory
+};
+
+// The directories for this program alone while the object lives: the process's databases are
+// closed and every directory's lock file is held exclusively, so no other session is on them
+// or comes in. Raises EDataInUse with the message given when another session uses one.
+class TExclusiveUse {
+public:
+    TExclusiveUse(const QStringList& dirs, const QString& busyMessage);
+    ~TExclusiveUse();
+    TExclusiveUse(const TExclusiveUse&) = delete;
+    TExclusiveUse& operator=(const TExclusiveUse&) = delete;
+
+private:
+    // In this order, so that the locks go before the databases open again.
+    std::unique_ptr<TClosedDatabases> Closed;
+    std::vector<std::unique_ptr<engine::LockFile>> Locks;
+};

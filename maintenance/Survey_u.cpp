@@ -1,0 +1,87 @@
+#include "maintenance/Survey_u.h"
+#include "maintenance/DirectoryFiles.h"
+#include "platform/engine/Engine.h"
+#include <QCoreApplication>
+#include <QDir>
+#include <QPointer>
+#include <algorithm>
+
+namespace {
+QPointer<TSurvey> Survey;
+} // namespace
+
+TSurveyedTable::TSurveyedTable(TSurveyedGroup& group, const QString& fileName) : QObject(&group), Name(fileName) {}
+
+TSurveyedGroup& TSurveyedTable::Group() const { return *static_cast<TSurveyedGroup*>(parent()); }
+
+QString TSurveyedTable::GetFullPath() const { return QDir(Group().Path()).filePath(Name); }
+
+TSurveyedGroup::TSurveyedGroup(TSurvey& survey, const QString& path, const QString& caption, int flag)
+    : QObject(&survey), DirPath(path), Title(caption), GroupFlag(flag)
+{
+    if (!HasTablesFile(path))
+        return;
+    QStringList names = TDirectoryDatabase(path).Db().TableNames();
+    std::sort(names.begin(), names.end()); // ordinal, letter case counts
+    for (const QString& n : names)
+        TableList << new TSurveyedTable(*this, n);
+}
+
+TSurveyedTable* TSurveyedGroup::FindTable(const QString& fileName) const
+{
+    for (TSurveyedTable* t : TableList)
+        if (t->FileName().compare(fileName, Qt::CaseInsensitive) == 0)
+            return t;
+    return nullptr;
+}
+
+TSurveyedGroup* TSurvey::AddGroup(const QString& path, const QString& caption, int flag)
+{
+    auto* g = new TSurveyedGroup(*this, path, caption, flag);
+    GroupList << g;
+    return g;
+}
+
+int TSurvey::Count() const
+{
+    int n = 0;
+    for (const TSurveyedGroup* g : GroupList)
+        n += g->Count();
+    return n;
+}
+
+void TSurvey::ForEachGroup(const std::function<void(TSurveyedGroup&)>& callback)
+{
+    Running = 0;
+    for (TSurveyedGroup* g : GroupList) {
+        Running += g->Count();
+        callback(*g);
+    }
+}
+
+void TSurvey::ForEachTable(const std::function<void(TSurveyedTable&)>& callback)
+{
+    Running = 0;
+    for (TSurveyedGroup* g : GroupList)
+        for (TSurveyedTable* t : g->Tables()) {
+            ++Running;
+            callback(*t);
+        }
+}
+
+TSurveyedGroup* TSurvey::FindGroup(const QString& caption) const
+{
+    for (TSurveyedGroup* g : GroupList)
+        if (g->Caption() == caption)
+            return g;
+    return nullptr;
+}
+
+TSurvey* GetSurvey()
+{
+    if (!Survey)
+        Survey = new TSurvey(QCoreApplication::instance());
+    return Survey;
+}
+
+void FreeSurvey() { delete Survey.data(); }

@@ -1,0 +1,196 @@
+#include "maintenance/dbFixer_u.h"
+#include "core/Databases.h"
+#include "core/Konstanty.h"
+#include "core/Settings.h"
+#include "maintenance/DirectoryFiles.h"
+#include "maintenance/Survey_u.h"
+#include "maintenance/logger_u.h"
+#include "platform/engine/Engine.h"
+#include <QDir>
+#include <QCursor>
+#include <QGuiApplication>
+
+namespace {
+
+constexpr char Component[] = "DBFixer";
+
+QString Setting(const char* name)
+{
+    return TMainSettings().ReadComponentValue(QString::fromLatin1(Component), QString::fromLatin1(name)).toString();
+}
+
+void WriteSetting(const char* name, const QString& value)
+{
+    TMainSettings().WriteComponentValue(QString::fromLatin1(Component), QString::fromLatin1(name), value);
+}
+
+// The hourglass while a table is handled.
+struct TWaitCursor {
+    bool On = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+    TWaitCursor() { if (On) QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
+    ~TWaitCursor() { if (On) QGuiApplication::restoreOverrideCursor(); }
+};
+
+QString PathOf(const QString& dir, const QString& table) { return QDir(dir).filePath(table); }
+
+} // namespace
+
+// ---------------------------------------------------------------- TTableFixer
+
+TTableFixer::~TTableFixer() { FreeLogger(); }
+
+void TTableFixer::Report(int percentage, int phase, const QString& text)
+{
+    if (OnProgress)
+        OnProgress(percentage, phase, text);
+}
+
+int TTableFixer::Verify(const QString& dir, const QString& table)
+{
+    TWaitCursor cursor;
+    Report(0, 9, PathOf(dir, table));
+    if (!HasTablesFile(dir))
+        throw Exception(Format(SFileNotFound, QDir::toNativeSeparators(TablesFileOf(dir))));
+    TDirectoryDatabase db(dir);
+    int level = 2;
+    try {
+        if (db.Db().TableExists(table))
+            level = db.Db().VerifyTable(table).Level;
+    } catch (const engine::EEngineError&) {
+        level = 2; // the check could not be finished
+    }
+    if (level < 0 || level > 4)
+        throw EVerifyError(QString::fromUtf8(SVerifyError));
+    for (int phase : {0, 1, 2})
+        Report(100, phase);
+    return level;
+}
+
+TRepairResult TTableFixer::Repair(const QString& dir, const QString& table)
+{
+    TRepairResult result;
+    const QString path = QDir::toNativeSeparators(PathOf(dir, table));
+    if (!HasTablesFile(dir)) // opening a database would make an empty file
+        throw ERepairError(Format(SFileNotFound, QDir::toNativeSeparators(TablesFileOf(dir))));
+    {
+        TDirectoryDatabase db(dir);
+        if (db.Db().IsTableProtected(table))
+            throw Exception(Format(STableProtected, table));
+    }
+    if (Verify(dir, table) == 0)
+        return result;
+    TWaitCursor cursor;
+    Report(0, 8);
+    try {
+        TClosedDatabases closed; // no other connection keeps the old file attached
+        TDirectoryDatabase db(dir);
+        for (const engine::RebuildResult& r : db.Db().Rebuild())
+            if (r.Table.compare(table, Qt::CaseInsensitive) == 0)
+                result.RowsLost = r.RowsLost;
+        result.Rebuilt = true;
+    } catch (const engine::EEngineError& e) {
+        if (e.ErrorCode() == engine::Code::TableBusy)
+            throw ERepairError(Format(SRepairDataInUse, path));
+        throw ERepairError(QString::fromUtf8(SRebuildFailed) + QStringLiteral(": ") + e.Message());
+    }
+    Report(100, 8);
+    if (Verify(dir, table) != 0)
+        throw ERepairError(QString::fromUtf8(SRebuildFailed));
+    return result;
+}
+
+// ---------------------------------------------------------------- TDBFixer
+
+TDBFixer::TDBFixer(QObject* owner, TSurvey* survey)
+    : QObject(owner), Fixer(new TTableFixer(this)), Inventory(survey ? survey : GetSurvey()), OwnSurvey(!survey)
+{
+    Tlogger* log = GetLogger();
+    log->SetLogPath(LogFile());
+    log->SetLogForSubSysId(PartNumber);
+    FullLogging = Setting("fullLogging") == QLatin1String("Yes");
+    Fixer->OnProgress = [this](int percentage, int phase, const QString& text) {
+        if (OnProgress)
+            OnProgress(percentage, phase, text);
+    };
+}
+
+TDBFixer::~TDBFixer()
+{
+    if (OwnSurvey)
+        FreeSurvey();
+}
+
+QString TDBFixer::LogDirectory() { return RelativeToBase(GetWorkstationDir(), Setting("logPath")); }
+
+QString TDBFixer::LogFile() { return QDir(LogDirectory()).filePath(QString::fromLatin1(LogFileName)); }
+
+QDateTime TDBFixer::LastVerifyPerformed() { return LogTimeFromText(Setting("lastVerifyPerformed")); }
+
+QDateTime TDBFixer::LastRepairPerformed() { return LogTimeFromText(Setting("lastRepairPerformed")); }
+
+bool TDBFixer::Execute(bool repair)
+{
+    Tlogger* log = GetLogger();
+    const QString operation = QString::fromUtf8(repair ? SFixerRepair : SFixerVerify);
+    WriteSetting(repair ? "lastRepairPerformed" : "lastVerifyPerformed", LogTimeText(QDateTime::currentDateTime()));
+    log->LogInfo(Format(SFixerStart, operation));
+
+    QList<QPair<QString, QString>> tables; // directory, table
+    const QString scope = Params.value(0);
+    if (scope == QLatin1String("workingDB")) {
+        if (Params.size() >= 3)
+            if (TSurveyedGroup* g = Inventory->FindGroup(Params[1]))
+                for (int i = 2; i < Params.size(); ++i)
+                    if (TSurveyedTable* t = g->FindTable(Params[i]))
+                        tables << qMakePair(g->Path(), t->FileName());
+    } else {
+        const bool yearsOnly = scope == QLatin1String("allYears");
+        Inventory->ForEachTable([&](TSurveyedTable& t) {
+            if (!yearsOnly || t.Group().Flag() == TSurveyedGroup::YearDirectory)
+                tables << qMakePair(t.Group().Path(), t.FileName());
+        });
+    }
+    bool failed = false;
+    for (const auto& [dir, table] : tables)
+        failed = !HandleTable(repair, dir, table) || failed;
+
+    WriteSetting(failed ? "errorsLocated" : "errorsPresent", QString::fromLatin1(failed ? "Yes" : "No"));
+    log->LogInfo(Format(SFixerEnd, operation));
+    return !failed;
+}
+
+bool TDBFixer::HandleTable(bool repair, const QString& dir, const QString& table)
+{
+    Tlogger* log = GetLogger();
+    const QString path = QDir::toNativeSeparators(PathOf(dir, table));
+    if (repair) {
+        try {
+            const TRepairResult r = Fixer->Repair(dir, table);
+            if (r.RowsLost > 0) {
+                log->LogError(Format(SRepairRowsLost, path, r.RowsLost));
+                return false;
+            }
+            if (FullLogging)
+                log->LogInfo(Format(r.Rebuilt ? SFixerRepaired : SFixerNoErrors, path));
+        } catch (const ERepairError& e) {
+            log->LogError(e.Message());
+            return false;
+        }
+        return true;
+    }
+    try {
+        switch (Fixer->Verify(dir, table)) {
+        case 0:
+            if (FullLogging)
+                log->LogInfo(Format(SFixerNoErrors, path));
+            return true;
+        case 2: log->LogError(Format(SFixerCannotFinish, path)); return false;
+        case 3: log->LogError(Format(SFixerMustRepair, path)); return false;
+        case 4: log->LogError(Format(SFixerCannotRepair, path)); return false;
+        default: return true;
+        }
+    } catch (const std::exception&) {
+        log->LogError(QString::fromUtf8(SFixerComponentError));
+        return false;
+    }
+}

@@ -1,0 +1,65 @@
+#include "maintenance/u_BackUpAndRestore.h"
+#include "core/Konstanty.h"
+#include "core/VariableStore.h"
+#include "maintenance/u_BackUp.h"
+#include "maintenance/u_Restore.h"
+#include "platform/registry/Registry.h"
+
+namespace {
+constexpr char LastArchiveFileValue[] = "LastArchiveFile";
+constexpr char LastArchiveDateValue[] = "LastArchiveDate";
+constexpr char TempDirValue[] = "TempDir";
+} // namespace
+
+TBackupAndRestore::TBackupAndRestore(QObject* owner) : TBackUpAnc(owner)
+{
+    DefaultFileName = QStringLiteral("Záloha.zip");
+}
+
+void TBackupAndRestore::LoadSettings()
+{
+    Store->Open(false);
+    SetLastArchiveFile(Store->ReadString(QString::fromLatin1(LastArchiveFileValue), QString()));
+    SetLastArchiveDate(Store->ReadDate(QString::fromLatin1(LastArchiveDateValue), QDateTime()));
+    Store->Close();
+}
+
+void TBackupAndRestore::LoadMachineSettings()
+{
+    TRegistry reg(RegRootKey::LocalMachine);
+    const QString dir = reg.OpenKeyReadOnly(Store->GetKeyName()) ? reg.ReadString(QString::fromLatin1(TempDirValue))
+                                                                  : QString();
+    if (dir.trimmed().isEmpty())
+        throw Exception(QString::fromUtf8(STempDirNotSet));
+    SetTempDir(dir);
+}
+
+void TBackupAndRestore::SaveSettings()
+{
+    SetLastArchiveFile(GetFileName());
+    SetLastArchiveDate(QDateTime::currentDateTime());
+    Store->Open(false);
+    Store->WriteString(QString::fromLatin1(LastArchiveFileValue), GetLastArchiveFile());
+    Store->WriteDate(QString::fromLatin1(LastArchiveDateValue), GetLastArchiveDate());
+    Store->Close();
+}
+
+void TBackupAndRestore::Backup()
+{
+    TBackUp backup;
+    backup.FirstPeriod = 1;
+    backup.FileName = GetFileName();
+    backup.TempDir = TempDirPath();
+    backup.Progress = GetOnProgress();
+    backup.Execute();
+    SaveSettings();
+}
+
+void TBackupAndRestore::Restore()
+{
+    TRestore restore;
+    restore.FileName = GetFileName();
+    restore.TempDir = TempDirPath();
+    restore.Progress = GetOnProgress();
+    restore.Execute();
+}

@@ -1,0 +1,91 @@
+#include "maintenance/u_Restore.h"
+#include "core/Databases.h"
+#include "core/Konstanty.h"
+#include "core/Term_DM.h"
+#include "maintenance/DirectoryFiles.h"
+#include "maintenance/Survey_u.h"
+#include "maintenance/u_Archive.h"
+#include "maintenance/u_BackUp.h"
+#include "platform/engine/Engine.h"
+#include <QDir>
+#include <QTemporaryDir>
+
+void TRestore::Execute()
+{
+    const QString dataDir = GetCurrentDataDir();
+    const QString supportDir = GetSupportDir(dataDir);
+    TArchive archive(FileName, nullptr, TempDir, false, Progress);
+
+    // The archived central file: its data version and its periods.
+    QDir().mkpath(GetTempDir());
+    QTemporaryDir scratch(QDir(GetTempDir()).filePath(QStringLiteral("obnova-XXXXXX")));
+    const QString scratchDir = QDir::toNativeSeparators(scratch.path());
+    const QString mask = QStringLiteral("*/") + QString::fromLatin1(SupportDirName) + '/'
+                         + QString::fromLatin1(engine::TablesFileName);
+    if (!scratch.isValid() || archive.ExtractFile(mask, scratch.path()) != 1)
+        throw Exception(Format(SRestoreTableFailed, QStringLiteral("Verze"), FileName, scratchDir));
+    {
+        TDirectoryDatabase archived(scratch.path());
+        TDM_Version version;
+        try {
+            version.SetDatabase(archived.Alias());
+            version.CheckVersion();
+        } catch (const std::exception&) {
+            throw Exception(Format(SBackupVersionMismatch, TDM_Version::GetAppVersion(), version.GetDataVersion()));
+        }
+        try {
+            ArchivePeriods = LastPeriodNumber(archived.Db());
+        } catch (const std::exception&) {
+            throw Exception(Format(SRestoreTableFailed, QStringLiteral("Obdobi"), FileName, scratchDir));
+        }
+    }
+    SystemPeriods = LastPeriodNumber(engine::Engine::Default().GetDatabase(QStringLiteral("Support")));
+    if (ArchivePeriods < SystemPeriods)
+        throw Exception(Format(SBackupFewerPeriods, ArchivePeriods, SystemPeriods));
+
+    // Every archived period, those the system does not have yet included, and "Podpora"
+    // (its period table lists them all).
+    TSurvey inventory;
+    QStringList dirs;
+    for (int n = 1; n <= ArchivePeriods; ++n) {
+        dirs << GetDataRootDir() + YearDirNameOf(n);
+        inventory.AddGroup(dirs.last(), YearDirNameOf(n), 0);
+    }
+    dirs << supportDir;
+    inventory.AddGroup(supportDir, QString::fromLatin1(SupportDirName), 1);
+
+    // Refused at once while another session works on the data.
+    { TExclusiveUse probe(dirs, QString::fromUtf8(SRestoreDataInUse)); }
+
+    if (TempDir.isEmpty())
+        throw Exception(Format(SFieldValueRequired, QString::fromUtf8(STempDirCaption)));
+    {
+        TBackUp safety;
+        safety.SafetyCopy = true;
+        safety.TempDir = TempDir;
+        safety.Progress = Progress;
+        safety.ProgressText = QString::fromUtf8(SSafetyBackupProgress);
+        safety.Execute();
+        SafetyFile = safety.FileName;
+    }
+
+    TArchive restore(FileName, &inventory, TempDir, false, Progress);
+    restore.BaseDir = dataDir;
+    try {
+        restore.Restore();
+    } catch (const EDataInUse&) {
+        TArchive::DeleteArchive(SafetyFile, false); // nothing was changed
+        throw;
+    } catch (const std::exception& e) {
+        throw Exception(Format(SRestoreErrorBackupKept, ErrorText(e), QDir::toNativeSeparators(SafetyFile)));
+    }
+
+    if (Progress)
+        Progress(this, 0, 0, QString::fromUtf8(SDeleteTempBackupProgress));
+    TArchive::DeleteArchive(SafetyFile, true);
+    if (Progress)
+        Progress(this, 2, 0, QString::fromUtf8(SDeleteTempBackupProgress));
+    // The program goes on with the restored periods.
+    if (DM_Term)
+        DM_Term->SwitchTerm(DM_Term->GetCurrentTerm().GetNumber());
+}

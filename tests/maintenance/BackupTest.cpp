@@ -1,0 +1,252 @@
+// Backup of the data set into one archive and its restore.
+#include "core/Konstanty.h"
+#include "core/Term_DM.h"
+#include "maintenance/Survey_u.h"
+#include "maintenance/u_Archive.h"
+#include "maintenance/u_BackUpAndRestore.h"
+#include "maintenance/u_Restore.h"
+#include "platform/archive/Zip.h"
+#include "tests/maintenance/MaintenanceFixture.h"
+#include <QDirIterator>
+
+namespace {
+
+class Backup : public MaintenanceTest {
+protected:
+    void SetUp() override
+    {
+        MaintenanceTest::SetUp();
+        Archive = Tmp.File("zalohy/klub.zip");
+        QDir().mkpath(Tmp.File("zalohy"));
+    }
+    // The object as the window sets it up.
+    std::unique_ptr<TBackupAndRestore> Object()
+    {
+        auto o = std::make_unique<TBackupAndRestore>();
+        o->SetRootDir(GetWorkstationDir());
+        o->SetRegistryKey(QString(ProductKey) + "\\Components Data\\BackUp");
+        return o;
+    }
+    void MakeBackup()
+    {
+        auto o = Object();
+        o->SetFileName(Archive);
+        o->Execute();
+    }
+    // The restore's message, empty when it succeeded.
+    QString RestoreError()
+    {
+        try {
+            auto o = Object();
+            o->SetFileName(Archive);
+            o->Restore();
+        } catch (const std::exception& e) {
+            return ErrorText(e);
+        }
+        return {};
+    }
+    // The state of the data that a restore must bring back or leave alone.
+    QStringList State()
+    {
+        return Rows(Year(), "SELECT Indx, Oznaceni FROM KontaOzn ORDER BY Indx")
+               + Rows(Support(), "SELECT Obdobi, ObdNazev FROM Obdobi ORDER BY Obdobi");
+    }
+    void ChangeData()
+    {
+        Year().Exec("UPDATE KontaOzn SET Oznaceni = 'Změněno' WHERE Indx <= '010'");
+        Year().Exec("DELETE FROM KontaOzn WHERE Indx = '020'");
+        Support().Exec("UPDATE Obdobi SET ObdNazev = 'Jiný' WHERE Obdobi = 1");
+    }
+    // Files that a restore or backup may leave behind: safety archives and staged files.
+    QStringList Leftovers()
+    {
+        QStringList out;
+        for (const QString& root : {GetWorkstationDir() + "/Temp", Data}) {
+            QDirIterator it(root, QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString f = it.next();
+                if (f.contains(".vlobnova") || (f.endsWith(".zip") && QFileInfo(f).fileName().startsWith("tmp"))
+                    || f.contains("obnova-") || f.contains("vlzaloha-"))
+                    out << f;
+            }
+        }
+        return out;
+    }
+    void AddPeriod(int n, const QString& name)
+    {
+        Support().Exec("INSERT INTO Obdobi.DB (Obdobi, ObdNazev, Otevreno) VALUES (:N, :Nazev, 'T')",
+                       {{"N", n}, {"Nazev", name}});
+        QDir().mkpath(YearDir(n));
+        engine::Database& y = engine::Engine::Default().OpenDatabase("Rok2", YearDir(n));
+        y.Exec("CREATE TABLE Poznamky (Text TEXT)");
+        y.Exec("INSERT INTO Poznamky VALUES ('rok " + QString::number(n) + "')");
+        engine::Engine::Default().RemoveDatabase("Rok2");
+    }
+    void RemovePeriod(int n)
+    {
+        Support().Exec("DELETE FROM Obdobi.DB WHERE Obdobi = :N", {{"N", n}});
+        QDir(YearDir(n)).removeRecursively();
+    }
+    QString Archive;
+};
+
+// Fails when the archived file of one directory is to take its place.
+class TFailingArchive : public TArchive {
+public:
+    using TArchive::TArchive;
+    QString FailOn;
+protected:
+    void ReplaceFile(const QString& from, const QString& to) override
+    {
+        if (from.contains(".vlobnova") && to.startsWith(FailOn))
+            throw Exception("disk plný");
+        TArchive::ReplaceFile(from, to);
+    }
+};
+
+} // namespace
+
+TEST_F(Backup, RestoreBringsBackTheArchivedData)
+{
+    {
+        auto o = Object();
+        EXPECT_EQ(o->GetLastArchiveFile(), QDir::toNativeSeparators(GetWorkstationDir() + "/Záloha.zip"));
+        EXPECT_FALSE(o->GetLastArchiveDate().isValid());
+    }
+    const QStringList before = State();
+    MakeBackup();
+    QStringList names;
+    for (const ZipEntry& e : ZipList(Archive))
+        names << e.Name;
+    EXPECT_EQ(names, QStringList({"data/ROK.001/Tables.vldb", "data/Podpora/Tables.vldb"}));
+    {
+        auto o = Object();
+        EXPECT_EQ(o->GetLastArchiveFile(), Archive);
+        EXPECT_EQ(o->GetLastArchiveDate().date(), QDate::currentDate());
+    }
+
+    ChangeData();
+    ASSERT_NE(State(), before);
+    EXPECT_EQ(RestoreError(), "");
+    EXPECT_EQ(State(), before);
+    EXPECT_EQ(DM_Term->GetCurrentTerm().GetName(), QString::number(QDate::currentDate().year()))
+        << "the periods are read again";
+    EXPECT_EQ(Leftovers(), QStringList());
+    Year().Exec("UPDATE KontaOzn SET Oznaceni = 'Po obnově' WHERE Indx = '001'");
+    EXPECT_EQ(Rows(Year(), "SELECT Oznaceni FROM KontaOzn WHERE Indx = '001'"), QStringList{"Po obnově"});
+
+    // A second backup to the same file: the first one goes to the recycle bin.
+    MakeBackup();
+    const QStringList trashed = QDir(Tmp.File("xdg/Trash/files")).entryList(QDir::Files);
+    EXPECT_TRUE(trashed.contains("klub.zip")) << trashed.join(',').toStdString();
+    EXPECT_TRUE(QFile::exists(Archive));
+}
+
+TEST_F(Backup, ArchiveWithMorePeriodsAddsThem)
+{
+    AddPeriod(2, "2099");
+    MakeBackup();
+    RemovePeriod(2);
+    EXPECT_EQ(RestoreError(), "");
+    EXPECT_EQ(Rows(Support(), "SELECT Obdobi, ObdNazev FROM Obdobi ORDER BY Obdobi").value(1), "2|2099");
+    engine::Database& y = engine::Engine::Default().OpenDatabase("Rok2", YearDir(2));
+    EXPECT_EQ(Rows(y, "SELECT Text FROM Poznamky"), QStringList{"rok 2"});
+    engine::Engine::Default().RemoveDatabase("Rok2");
+}
+
+TEST_F(Backup, RefusedRestoreLeavesTheDataAsTheyAre)
+{
+    MakeBackup();
+    const QString good = Archive;
+    // An archive without the central directory.
+    const QString noSupport = Tmp.File("zalohy/bez-podpory.zip");
+    {
+        QTemporaryDir x;
+        ZipExtract(good, x.path(), {"data/ROK.001/Tables.vldb"});
+        ZipCreate(noSupport, {{x.filePath("data/ROK.001/Tables.vldb"), "data/ROK.001/Tables.vldb"}});
+    }
+    ChangeData();
+    const QStringList changed = State();
+
+    struct Case {
+        const char* Name;
+        std::function<void()> Arrange;
+        std::function<QString()> Expected;
+        std::function<void()> Undo;
+    } cases[] = {
+        {"other version", [] { SetMachineValue("Version", "2.0"); },
+         [] { return Format(SBackupVersionMismatch, "2.0", "1.0"); }, [] { SetMachineValue("Version", "1.0"); }},
+        {"fewer periods", [this] { AddPeriod(2, "2099"); },
+         [] { return Format(SBackupFewerPeriods, 1, 2); }, [this] { RemovePeriod(2); }},
+        {"no central directory", [&] { Archive = noSupport; },
+         [] { return QString("Nepodařilo se rozbalit tabulku Verze z archivu"); }, [&] { Archive = good; }},
+        {"another session", [] {},
+         [] { return QString::fromUtf8(SRestoreDataInUse); }, [] {}},
+    };
+    for (Case& c : cases) {
+        c.Arrange();
+        std::unique_ptr<engine::Engine> other;
+        if (std::string(c.Name) == "another session") {
+            other = std::make_unique<engine::Engine>();
+            other->GetSession().SetNetDir(Data + "/Net");
+            other->OpenDatabase("jinde", SupportDir());
+        }
+        const QStringList periods = Rows(Support(), "SELECT Obdobi, ObdNazev FROM Obdobi ORDER BY Obdobi");
+        const QString error = RestoreError();
+        EXPECT_TRUE(error.startsWith(c.Expected())) << c.Name << ": " << error.toStdString();
+        EXPECT_EQ(Rows(Support(), "SELECT Obdobi, ObdNazev FROM Obdobi ORDER BY Obdobi"), periods) << c.Name;
+        other.reset();
+        c.Undo();
+        EXPECT_EQ(State(), changed) << c.Name;
+        EXPECT_EQ(Leftovers(), QStringList()) << c.Name;
+    }
+}
+
+TEST_F(Backup, FailedRestoreKeepsTheCurrentData)
+{
+    MakeBackup();
+    ChangeData();
+    const QStringList changed = State();
+
+    // A damaged entry: the test of the archive stops the restore; the safety archive is named.
+    const QString damaged = Tmp.File("zalohy/poskozena.zip");
+    {
+        QFile in(Archive);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        QByteArray bytes = in.readAll();
+        const qsizetype at = bytes.indexOf("data/ROK.001/Tables.vldb");
+        ASSERT_GT(at, 0);
+        for (qsizetype i = at + 200; i < at + 260; ++i)
+            bytes[i] = char(bytes[i] ^ 0x55);
+        QFile out(damaged);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+    }
+    TRestore restore;
+    restore.FileName = damaged;
+    restore.TempDir = GetWorkstationDir() + "/Temp";
+    try {
+        restore.Execute();
+        ADD_FAILURE() << "restored from a damaged archive";
+    } catch (const std::exception& e) {
+        EXPECT_TRUE(ErrorText(e).startsWith("Došlo k chybě: ")) << ErrorText(e).toStdString();
+        EXPECT_TRUE(ErrorText(e).endsWith(QDir::toNativeSeparators(restore.SafetyFile)));
+    }
+    ASSERT_TRUE(QFile::exists(restore.SafetyFile)) << "the safety archive stays";
+    EXPECT_EQ(State(), changed);
+    QFile::remove(restore.SafetyFile);
+
+    // A failure while the files are replaced: the year already replaced gets its own file back.
+    TSurvey inventory;
+    inventory.AddGroup(YearDir(1), "ROK.001", 0);
+    inventory.AddGroup(SupportDir(), "Podpora", 1);
+    TFailingArchive archive(Archive, &inventory, restore.TempDir, false, {});
+    archive.BaseDir = Data;
+    archive.FailOn = SupportDir();
+    EXPECT_THROW(archive.Restore(), Exception);
+    EXPECT_EQ(State(), changed);
+    EXPECT_EQ(Leftovers(), QStringList());
+    for (const engine::TableCheck& c : Year().Verify())
+        EXPECT_EQ(c.Level, 0) << c.Table.toStdString();
+}

@@ -1,0 +1,194 @@
+// The table inventory, the verification and the repair of a data set.
+#include "core/Konstanty.h"
+#include "maintenance/Survey_u.h"
+#include "maintenance/dbFixer_u.h"
+#include "maintenance/logger_u.h"
+#include "tests/maintenance/MaintenanceFixture.h"
+#include <algorithm>
+
+namespace {
+
+class Fixer : public MaintenanceTest {
+protected:
+    // The inventory as the main window gives it.
+    void Inventory(TSurvey& s)
+    {
+        s.AddGroup(YearDir(1), "ROK.001", 0);
+        s.AddGroup(SupportDir(), "Podpora", 1);
+        s.AddGroup(GetClientSettingsDir(), "Nastaveni", 1);
+    }
+    QStringList LogTexts() const
+    {
+        QStringList out;
+        for (const TLogEntry& e : ReadLogFile(TDBFixer::LogFile()))
+            out << e.Text;
+        return out;
+    }
+    // A table of long texts (each row runs on over two overflow pages) and the first overflow
+    // page of one row overwritten: the rows still count, that row no longer reads.
+    void DamageBigTable(int rows)
+    {
+        engine::TableDef def;
+        def.Name = "Velka";
+        def.Fields = {{"Cislo", engine::FieldType::Integer}, {"Popis", engine::FieldType::Memo}};
+        Year().CreateTable(def);
+        Year().Exec(QString("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < %1)"
+                            " INSERT INTO Velka(Cislo, Popis) SELECT i, hex(zeroblob(5000)) || i FROM n").arg(rows));
+        TClosedDatabases closed; // the file alone, written through
+        QFile f(TablesFileOf(YearDir(1)));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        for (qint64 page = f.size() / 4096 - 20; page > 0; --page) {
+            f.seek(page * 4096);
+            const QByteArray head = f.read(64);
+            if (head.left(4) != QByteArray(4, char(0)) && head.mid(4) == QByteArray(60, '0')) {
+                f.seek(page * 4096);
+                f.write(QByteArray(4096, char(0x5A)));
+                return;
+            }
+        }
+        FAIL() << "no overflow page found";
+    }
+    static QString PathText(const QString& dir, const QString& table)
+    {
+        return QDir::toNativeSeparators(QDir(dir).filePath(table));
+    }
+};
+
+} // namespace
+
+TEST_F(Fixer, InventoryListsTheTablesOfEveryDirectory)
+{
+    TSurvey s;
+    Inventory(s);
+    const QString empty = Tmp.File("prazdny");
+    QDir().mkpath(empty);
+    s.AddGroup(empty, "Prázdný", 1);
+    EXPECT_FALSE(HasTablesFile(empty)) << "listing makes no file";
+
+    QStringList year = Year().TableNames();
+    std::sort(year.begin(), year.end());
+    QStringList listed;
+    for (TSurveyedTable* t : s.FindGroup("ROK.001")->Tables())
+        listed << t->FileName();
+    EXPECT_EQ(listed, year);
+    EXPECT_TRUE(listed.contains("KontaOzn"));
+    EXPECT_FALSE(listed.filter("_vl_").size()) << "no engine tables";
+    EXPECT_TRUE(std::is_sorted(listed.begin(), listed.end()));
+    ASSERT_NE(s.FindGroup("Nastaveni"), nullptr);
+    EXPECT_EQ(s.FindGroup("Nastaveni")->Count(), 3); // the task manager's tables
+    EXPECT_EQ(s.FindGroup("podpora"), nullptr) << "captions compare exactly";
+    TSurveyedTable* obdobi = s.FindGroup("Podpora")->FindTable("OBDOBI");
+    ASSERT_NE(obdobi, nullptr);
+    EXPECT_EQ(obdobi->GetFullPath(), QDir(SupportDir()).filePath("Obdobi"));
+    EXPECT_EQ(s.FindGroup("Prázdný")->Count(), 0);
+
+    QList<int> ordinals;
+    s.ForEachTable([&](TSurveyedTable&) { ordinals << s.Counter(); });
+    EXPECT_EQ(ordinals.size(), s.Count());
+    EXPECT_EQ(ordinals.value(0), 1);
+    EXPECT_EQ(ordinals.last(), s.Count());
+}
+
+TEST_F(Fixer, ScopesChooseTheirTables)
+{
+    SetComponentValue("DBFixer", "fullLogging", "Yes");
+    TSurvey s;
+    Inventory(s);
+    const int yearTables = s.FindGroup("ROK.001")->Count();
+    struct Case {
+        QStringList Params;
+        int Checked;
+        bool SupportChecked;
+    } cases[] = {
+        {{"allYears"}, yearTables, false},
+        {{"allDB"}, s.Count(), true},
+        {{"workingDB", "Podpora", "obdobi", "Neni"}, 1, true},
+        {{"workingDB", "Podpora"}, 0, false},
+        {{"workingDB", "Neni", "Obdobi"}, 0, false},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(TDBFixer::LogFile());
+        {
+            TDBFixer fixer(nullptr, &s);
+            fixer.Params = c.Params;
+            EXPECT_TRUE(fixer.Execute(false)) << c.Params.join(',').toStdString();
+        }
+        const QStringList texts = LogTexts();
+        EXPECT_EQ(texts.first(), "Začínám operaci Kontrola");
+        EXPECT_EQ(texts.last(), "Končím operaci Kontrola");
+        EXPECT_EQ(texts.filter("je bez chyb.").size(), c.Checked) << c.Params.join(',').toStdString();
+        EXPECT_EQ(!texts.filter(QDir::toNativeSeparators(SupportDir())).isEmpty(), c.SupportChecked);
+    }
+    EXPECT_EQ(TMainSettings().ReadComponentValue("DBFixer", "errorsPresent").toString(), "No");
+    EXPECT_TRUE(TDBFixer::LastVerifyPerformed().isValid());
+    EXPECT_FALSE(TDBFixer::LastRepairPerformed().isValid());
+
+    // Without full logging a clean run writes its first and last entries only.
+    SetComponentValue("DBFixer", "fullLogging", "No");
+    QFile::remove(TDBFixer::LogFile());
+    TDBFixer fixer(nullptr, &s);
+    fixer.Params = {"allDB"};
+    EXPECT_TRUE(fixer.Execute(false));
+    EXPECT_EQ(LogTexts(), QStringList({"Začínám operaci Kontrola", "Končím operaci Kontrola"}));
+}
+
+TEST_F(Fixer, DamageIsFoundAndRepairedWhenNobodyElseWorks)
+{
+    SetComponentValue("DBFixer", "fullLogging", "Yes");
+    const int rows = 300;
+    const QStringList accounts = Rows(Year(), "SELECT * FROM KontaOzn ORDER BY Indx");
+    DamageBigTable(rows);
+    TSurvey s;
+    Inventory(s);
+    const QString velka = PathText(YearDir(1), "Velka");
+
+    TDBFixer fixer(nullptr, &s);
+    QStringList progress;
+    fixer.OnProgress = [&](int, int phase, const QString& text) {
+        if (phase == 9)
+            progress << text;
+    };
+    fixer.Params = {"allYears"};
+    EXPECT_FALSE(fixer.Execute(false));
+    QStringList texts = LogTexts();
+    EXPECT_TRUE(texts.contains(Format(SFixerMustRepair, velka))) << texts.join('\n').toStdString();
+    EXPECT_EQ(texts.filter("musí být opraven").size(), 1) << "only the damaged table";
+    EXPECT_TRUE(progress.contains(QDir(YearDir(1)).filePath("Velka")));
+    EXPECT_EQ(TMainSettings().ReadComponentValue("DBFixer", "errorsLocated").toString(), "Yes");
+
+    // Another session on the year: the rebuild is refused and nothing changes.
+    {
+        engine::Engine other;
+        other.GetSession().SetNetDir(Data + "/Net");
+        other.GetSession().Open();
+        other.OpenDatabase("jinde", YearDir(1));
+        QFile::remove(TDBFixer::LogFile());
+        fixer.Params = {"workingDB", "ROK.001", "Velka"};
+        EXPECT_FALSE(fixer.Execute(true));
+        EXPECT_TRUE(LogTexts().contains(Format(SRepairDataInUse, velka))) << LogTexts().join('\n').toStdString();
+        EXPECT_FALSE(QFile::exists(TablesFileOf(YearDir(1)) + ".bak"));
+    }
+
+    QFile::remove(TDBFixer::LogFile());
+    fixer.Params = {"workingDB", "ROK.001", "KontaOzn", "Velka"};
+    EXPECT_FALSE(fixer.Execute(true)) << "rows of the damaged page are lost";
+    texts = LogTexts();
+    EXPECT_TRUE(texts.contains(Format(SFixerNoErrors, PathText(YearDir(1), "KontaOzn"))));
+    ASSERT_EQ(texts.filter(QString("Při opravě souboru %1").arg(velka)).size(), 1) << texts.join('\n').toStdString();
+    EXPECT_TRUE(QFile::exists(TablesFileOf(YearDir(1)) + ".bak")) << "the damaged file is kept";
+
+    // Every table reads again; the other tables kept every row.
+    for (const engine::TableCheck& c : Year().Verify())
+        EXPECT_EQ(c.Level, 0) << c.Table.toStdString();
+    const int salvaged = Count(Year(), "Velka");
+    EXPECT_EQ(salvaged, rows - 1);
+    EXPECT_EQ(Count(Year(), "Velka WHERE Popis = hex(zeroblob(5000)) || Cislo"), salvaged);
+    EXPECT_EQ(Rows(Year(), "SELECT * FROM KontaOzn ORDER BY Indx"), accounts);
+    EXPECT_TRUE(texts.contains(Format(SRepairRowsLost, velka, rows - salvaged)));
+
+    // A second repair finds nothing to do.
+    QFile::remove(TDBFixer::LogFile());
+    EXPECT_TRUE(fixer.Execute(true));
+    EXPECT_TRUE(LogTexts().contains(Format(SFixerNoErrors, velka)));
+    EXPECT_TRUE(TDBFixer::LastRepairPerformed().isValid());
+}

@@ -1,0 +1,84 @@
+#pragma once
+// A new data set with a small club, and the program's controller running on it.
+#include "core/Databases.h"
+#include "core/Settings.h"
+#include "core/u_Main.h"
+#include "framework/NewDataSet.h"
+#include "maintenance/DirectoryFiles.h"
+#include "maintenance/ModuleTables.h"
+#include "platform/engine/Engine.h"
+#include "platform/registry/Registry.h"
+#include "tests/core/shell/ShellTestSupport.h"
+#include "tests/fixtures/ClubFixture.h"
+#include "tests/support/TestSupport.h"
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+#include <memory>
+
+class MaintenanceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QDir().mkpath(Tmp.File("xdg"));
+        qputenv("XDG_DATA_HOME", Tmp.File("xdg").toUtf8()); // the recycle bin of this test
+        registry::SetLocation(Tmp.File("reg"));
+        SetWorkstationDir(Tmp.File("ws"));
+        Data = Tmp.File("Klub");
+        RegisterAgendaModules();
+        CreateDataDirectory(Data, "Heslo-42");
+        PrepareWorkstation(GetWorkstationDir(), Data, "Aeroklub Dolní Lhota");
+        SetComponentValue("DBFixer", "logPath", "Log");
+        Main = std::make_unique<TMain>();
+        Main->SetProgramDir(Tmp.File("program"));
+        Main->Init(QStringList{});
+        Main->Startup();
+        Main->OpenDataDir(Data);
+        FillClub(Year(), {40, 5, 5, 1});
+    }
+    void TearDown() override
+    {
+        Main.reset();
+        SetWorkstationDir(QString());
+        registry::SetLocation(QString());
+        qunsetenv("XDG_DATA_HOME");
+    }
+
+    static engine::Database& Year() { return engine::Engine::Default().GetDatabase("data"); }
+    static engine::Database& Support() { return engine::Engine::Default().GetDatabase("Support"); }
+    QString YearDir(int n) const { return Data + "/data/ROK.00" + QString::number(n); }
+    QString SupportDir() const { return Data + "/data/Podpora"; }
+    static void SetComponentValue(const QString& component, const QString& name, const QString& value)
+    {
+        TMainSettings().WriteComponentValue(component, name, value);
+    }
+    static void SetMachineValue(const QString& name, const QString& value)
+    {
+        TRegistry reg(RegRootKey::LocalMachine);
+        ASSERT_TRUE(reg.OpenKey(ProductKey, true));
+        reg.WriteString(name, value);
+    }
+
+    // Rows of a statement as text, for exact comparisons.
+    static QStringList Rows(engine::Database& db, const QString& sql)
+    {
+        QStringList out;
+        engine::Cursor c = db.Query(sql);
+        while (c.Next()) {
+            QStringList row;
+            for (int i = 0; i < c.ColumnCount(); ++i)
+                row << (c.IsNull(i) ? QString("<null>") : c.Value(i).toString());
+            out << row.join('|');
+        }
+        return out;
+    }
+    static int Count(engine::Database& db, const QString& table)
+    {
+        return Rows(db, "SELECT COUNT(*) FROM " + table).value(0).toInt();
+    }
+
+    vltest::TempDir Tmp;
+    TRecordingPrompter Prompts;
+    QString Data;
+    std::unique_ptr<TMain> Main;
+};
