@@ -39,6 +39,10 @@ void TMainSettings::Init()
         if (!reg.KeyExists(full))
             reg.CreateKey(full);
     }
+    // The backup's temporary directory, relative to the program folder; without it no
+    // backup could be made.
+    if (ReadComponentValue(QStringLiteral("BackUp"), QStringLiteral("TempDir")).toString().isEmpty())
+        WriteComponentValue(QStringLiteral("BackUp"), QStringLiteral("TempDir"), QStringLiteral("Temp"));
     FirstOpenDate = QDateTime();
     if (reg.OpenKeyReadOnly(FullKey(OptionsKey)) && reg.ValueExists(FirstOpenDateName))
         FirstOpenDate = reg.ReadDateTime(FirstOpenDateName);

@@ -17,8 +17,9 @@ public:
     TMainSettings();
     ~TMainSettings();
 
-    // Creates the key tree when it is missing (a first start) and caches "FirstOpenDate";
-    // a missing date leaves the cache invalid, so the first configuration can still run.
+    // Creates the key tree when it is missing (a first start), gives the backup's "TempDir"
+    // its default "Temp" when it has none, and caches "FirstOpenDate"; a missing date leaves
+    // the cache invalid, so the first configuration can still run.
     void Init();
 
     QString GetVersion() const; // "1.0" when missing

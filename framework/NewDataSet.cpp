@@ -136,7 +136,4 @@ void PrepareWorkstation(const QString& programDir, const QString& dataDir, const
         settings.OpenSettingsKey(QStringLiteral("Options"), true)->WriteString(QStringLiteral("Organization"), organisation);
     if (!settings.GetFirstOpenDate().isValid())
         settings.SetFirstOpenDate(QDateTime(QDate(QDate::currentDate().year(), 1, 1), QTime(0, 0)));
-    // The backup's temporary directory, relative to the program folder.
-    if (settings.ReadComponentValue(QStringLiteral("BackUp"), QStringLiteral("TempDir")).toString().isEmpty())
-        settings.WriteComponentValue(QStringLiteral("BackUp"), QStringLiteral("TempDir"), QStringLiteral("Temp"));
 }

@@ -13,6 +13,5 @@ QString GeneratePassword();
 QString CreateDataDirectory(const QString& dir, const QString& adminPassword);
 
 // The program folder's "Nastaveni" (saved layouts), "Temp" and "Priv", and the machine
-// settings "RootDataDir", "Organization", "FirstOpenDate" and the backup's "TempDir" where
-// they are still empty.
+// settings "RootDataDir", "Organization" and "FirstOpenDate" where they are still empty.
 void PrepareWorkstation(const QString& programDir, const QString& dataDir, const QString& organisation);

@@ -29,6 +29,10 @@ TEST_F(Settings, FirstStartWithEmptyHivesAndTheOptionsRoundTrip)
     EXPECT_EQ(main.GetRootDataDir(), QString());
     EXPECT_EQ(main.GetBorderPath(), QString());
     EXPECT_EQ(main.GetVersion(), "1.0");
+    EXPECT_EQ(main.ReadComponentValue("BackUp", "TempDir").toString(), "Temp") << "a backup needs it";
+    main.WriteComponentValue("BackUp", "TempDir", "Zaloha");
+    main.Init();
+    EXPECT_EQ(main.ReadComponentValue("BackUp", "TempDir").toString(), "Zaloha") << "a set value stays";
 
     main.SetRootDataDir("D:\\Data\\");
     main.SetCity("Hradec");
