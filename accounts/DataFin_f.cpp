@@ -1,10 +1,13 @@
 #include "accounts/DataFin_f.h"
 #include "accounts/VlozPod_f.h"
+#include "core/Konstanty.h"
+#include "core/Prompter.h"
 #include "framework/DBEditControls.h"
 #include "framework/Main_DM.h"
 #include "framework/u_TPayments.h"
 #include "framework/u_TTableCopy.h"
 #include "platform/data/DataSource.h"
+#include "platform/engine/EngineError.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
 #include <QGridLayout>
@@ -141,7 +144,15 @@ void TDataFin::RunShares(TPayments* table, bool insert)
         }
     };
     if (insert) {
-        PostInsertedMaster();
+        try {
+            PostInsertedMaster();
+        } catch (const engine::EEngineError& e) {
+            // another workstation took the number meanwhile
+            if (e.ErrorCode() != engine::Code::KeyViolation) throw;
+            dedtKey->setFocus();
+            ShowError(QString::fromUtf8(SDuplicateIndex));
+            return;
+        }
         next();
     } else {
         table->Edit();
