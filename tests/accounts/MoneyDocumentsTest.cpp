@@ -34,9 +34,11 @@
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSetModel.h"
+#include "tests/fixtures/ClubFixture.h"
 #include "tests/support/TestSupport.h"
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -934,4 +936,47 @@ TEST_F(MoneyTest, ListAndDocumentReports)
     const int payer = int(printed.indexOf("plátce")), payee = int(printed.indexOf("příjemce"));
     EXPECT_TRUE(payer >= 0 && payee > payer) << printed.join('|').toStdString();
     EXPECT_EQ(printed.value(payee + 2), "Hangár");
+}
+
+// The generated year of money documents: every document's account rows carry its whole
+// amount exactly, the series have no gaps, and the modules go on numbering after them.
+TEST_F(MoneyTest, GeneratedYearOfDocumentsIsConsistent)
+{
+    QDir().mkpath(Tmp.File("club"));
+    Eng.RemoveDatabase("data");
+    Eng.OpenDatabase("data", Tmp.File("club"));
+    QElapsedTimer timer;
+    timer.start();
+    FillClub(Db(), ClubYear());
+    const qint64 ms = timer.elapsed();
+    EXPECT_LT(ms, 20000);
+    EXPECT_EQ(Count("VnejPohB"), 1500);
+    EXPECT_EQ(Count("VnejPohP"), 1100);
+    EXPECT_EQ(Count("FinEv"), 350);
+    EXPECT_GT(Count("PodB"), 1500);
+    struct TBook { const char* Documents; const char* Shares; };
+    for (const TBook& b : {TBook{"VnejPohB", "PodB"}, TBook{"VnejPohP", "PodP"}, TBook{"FinEv", "Platci"},
+                           TBook{"FinEv", "Prijemci"}}) {
+        engine::Cursor c = Db().Query(QStringLiteral(
+            "SELECT COUNT(*) FROM %1 D LEFT JOIN (SELECT Doklad, SUM(Cena) AS S, SUM(Podil) AS P, COUNT(*) AS N FROM %2 "
+            "GROUP BY Doklad) X ON X.Doklad = D.CisDokl WHERE X.S IS NULL OR X.S <> D.Castka OR ABS(X.P - 100) > 0.0000001")
+                                          .arg(b.Documents, b.Shares));
+        ASSERT_TRUE(c.Next());
+        EXPECT_EQ(c.Int(0), 0) << b.Shares;
+    }
+    engine::Cursor c = Db().Query("SELECT COUNT(*) FROM Platci P JOIN Prijemci R ON R.Doklad = P.Doklad AND R.Indx = P.Indx");
+    ASSERT_TRUE(c.Next());
+    EXPECT_EQ(c.Int(0), 0); // nobody pays himself
+    auto cash = Book(1);
+    cash->InsertRecord();
+    const QString receipt = cash->PendingReceiptNumber(), expense = cash->PendingExpenseNumber();
+    cash->CancelRecord();
+    EXPECT_EQ(receipt, QStringLiteral("PP-04%1").arg(Count("VnejPohP", "Vyber = 'F'") + 1, 4, 10, QChar('0')));
+    EXPECT_EQ(expense, QStringLiteral("PV-04%1").arg(Count("VnejPohP", "Vyber = 'T'") + 1, 4, 10, QChar('0')));
+    auto bank = Book(0);
+    bank->CheckAllDistributed();
+    EXPECT_EQ(Prompts.Messages, QStringList({"Všechny doklady jsou správně rozpočítány"}));
+    bank->InsertRecord();
+    EXPECT_EQ(bank->T_Master->FieldByName("CisDokl").AsString(), "BV-041501");
+    bank->CancelRecord();
 }
