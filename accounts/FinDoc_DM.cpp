@@ -81,15 +81,20 @@ void TDM_FinDoc::AddReadFields(bool direction)
     for (const char* f : {"CisDokl", "Datum", "Popis", "Castka", "SazbaDPH"})
         Q_Read->FieldByName(f).SetDisplayLabel(T_Master->FieldByName(f).DisplayLabel());
     Q_Read->FieldByName("Castka").DisplayFormat = QStringLiteral("#,##0.00");
-    Q_Read->FieldByName("Popis").SetDisplayWidth(36);
+    Q_Read->FieldByName("Popis").SetDisplayWidth(20);
+    Q_Read->FieldByName("SazbaDPH").SetDisplayWidth(9);
     TField& dph = Q_Read->FieldByName("Evid_poh_mimo_DPH");
     dph.SetDisplayLabel(T_Master->FieldByName("Evidencni").DisplayLabel());
     TField& fakt = Q_Read->FieldByName("Evid_poh_mimo_fakt");
     fakt.SetDisplayLabel(T_Master->FieldByName("MimoFakt").DisplayLabel());
-    for (TField* f : {&dph, &fakt}) f->OnGetText = FlagText;
+    for (TField* f : {&dph, &fakt}) {
+        f->OnGetText = FlagText;
+        f->SetDisplayWidth(int(f->DisplayLabel().size()) * 3 / 4 + 1); // as wide as its caption
+    }
     if (direction) {
         TField& v = Q_Read->FieldByName("Vyber");
         v.SetDisplayLabel(QStringLiteral("Operace"));
+        v.SetDisplayWidth(8);
         v.OnGetText = DirectionGetText;
     }
 }

@@ -4,7 +4,7 @@
 
 TFinEvView::TFinEvView(QWidget* parent) : TRecordView(parent)
 {
-    resize(820, 500);
+    resize(900, 520);
     connect(mnuPrintList, &QAction::triggered, this, [this] { RunShowingErrors([this] { PrintDefault(true); }); });
     connect(pmnuPrintItem, &QAction::triggered, this, [this] { RunShowingErrors([this] { PrintDefault(false); }); });
 }

@@ -21,6 +21,11 @@ TVlozPod::TVlozPod(QWidget* owner) : TAk_dialog(owner)
     DS_Podily = new TDataSource(this);
     DS_Podily->setObjectName(QStringLiteral("DS_Podily"));
     DS_Podily->AutoEdit = false;
+    // the looked-up name follows a typed or chosen index
+    DS_Podily->OnDataChange = [this](TDataSource&, TField* field) {
+        if (field && field->FieldName().compare(QLatin1String("Indx"), Qt::CaseInsensitive) == 0)
+            bdedtAccount->Edit()->DataLink().Reset();
+    };
     auto* grid = new QGridLayout(ClientArea());
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(8);
@@ -147,7 +152,6 @@ void TVlozPod::bdedtAccountClick()
     });
     if (chosen.isEmpty()) return;
     FPayments->FieldByName("Indx").SetAsString(chosen);
-    dedtIndx->DataLink().Reset();
 }
 
 void TVlozPod::showEvent(QShowEvent* e)

@@ -39,6 +39,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFocusEvent>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -214,6 +215,9 @@ TEST_F(MoneyTest, BankDocumentWithTwoPayersPostsInOneTransaction)
     OnModal<TVlozPod>([&](TVlozPod& d) {
         seen << d.windowTitle() << d.dedtCena->text() << QString::number(d.ItemIndex());
         Type(d.dedtIndx, "1");
+        QFocusEvent leave(QEvent::FocusOut);
+        QApplication::sendEvent(d.dedtIndx, &leave); // leaving the edit: padded, the name shown
+        seen << d.dedtIndx->text() << d.bdedtAccount->Text();
         Type(d.dedtCena, "1000");
         OnModal<TVlozPod>([&](TVlozPod& d2) {
             seen << d2.dedtCena->text() << d2.lblSumCena->text() << d2.lblSumPodil->text();
@@ -223,7 +227,7 @@ TEST_F(MoneyTest, BankDocumentWithTwoPayersPostsInOneTransaction)
         d.Button1->click();
     });
     dlg.btnInsertPayers->click();
-    EXPECT_EQ(seen, QStringList({"Vložení úhrady", "1500,5", "1", "500,5", Shown("1 000,00"), "66,644 %"}));
+    EXPECT_EQ(seen, QStringList({"Vložení úhrady", "1500,5", "1", "001", "Novák Jan", "500,5", Shown("1 000,00"), "66,644 %"}));
     EXPECT_EQ(Prompts.Messages, QStringList());
     EXPECT_EQ(dlg.dgrdPayers->Model()->rowCount(), 2);
     // posted early inside the open transaction, so the rows could refer to it
