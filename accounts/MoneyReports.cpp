@@ -12,7 +12,7 @@ TListReportBuilder Documents(const QString& title, bool direction)
     b.Column("CisDokl", QStringLiteral("Číslo dokladu"), 26).Column("Datum", QStringLiteral("Datum"), 22, "date", A::Center);
     if (direction) b.Column("Vyber", QStringLiteral("Operace"), 18);
     b.Column("Popis", QStringLiteral("Popis"), 0)
-        .Column("SazbaDPH", QStringLiteral("DPH %"), 13, "n0", A::Right)
+        .Column("SazbaDPH", QStringLiteral("DPH %"), 17, "n0", A::Right)
         .Column("Castka", QStringLiteral("Částka"), 30, "money", A::Right)
         .Total();
     return b;

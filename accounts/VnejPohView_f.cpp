@@ -17,7 +17,7 @@
 
 TVnejPohView::TVnejPohView(QWidget* parent) : TRecordView(parent)
 {
-    resize(1010, 580);
+    resize(1060, 580);
     auto* data = qobject_cast<QVBoxLayout*>(pnlData->layout());
     lblDetail = new QLabel(QStringLiteral("Plátci"), pnlData);
     lblDetail->setObjectName(QStringLiteral("lblDetail"));

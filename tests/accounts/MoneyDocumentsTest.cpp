@@ -258,6 +258,12 @@ TEST_F(MoneyTest, CancelledNewDocumentLeavesNothingAndOffersTheSameNumber)
     dlg.SetDataModule(m.get());
     dlg.show();
     EXPECT_EQ(dlg.dedtKey->text(), "IF-040001");
+    // the date's button: a typed day completed from the working date, which it becomes
+    dlg.bdedtDatum->Edit()->setText("5");
+    dlg.bdedtDatum->ButtonClick();
+    EXPECT_EQ(m->T_Master->FieldByName("Datum").AsDate(), QDate(2004, 3, 5));
+    EXPECT_EQ(Working.GetDate(), QDate(2004, 3, 5));
+    EXPECT_EQ(dlg.bdedtDatum->Text(), "05.03.2004");
     Type(dlg.dedtCastka, "300");
     OnModal<TVlozPod>([&](TVlozPod& d) {
         Type(d.dedtIndx, "3");
