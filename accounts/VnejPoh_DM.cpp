@@ -104,6 +104,16 @@ QString TDM_VnejPoh::GetNewDocumentNumber(QString& prefix)
 {
     if (Agenda != 1) return TDM_FinDoc::GetNewDocumentNumber(prefix);
     bool expense = false;
+    if (Operation == opInsert) {
+        // both series: the dialog's direction switches between them
+        PendingExpense = NextCashNumber(true);
+        PendingReceipt = NextCashNumber(false);
+        if (Q_Read->Active() && !Q_Read->IsEmpty())
+            if (TField* v = Q_Read->FindField(QStringLiteral("Vyber"))) expense = v->AsBoolean();
+        InsertExpense = expense;
+        prefix = expense ? ExpensePrefix : ReceiptPrefix;
+        return expense ? PendingExpense : PendingReceipt;
+    }
     if (Q_Read->Active() && !Q_Read->IsEmpty()) {
         SyncMasterToRead();
         expense = T_Master->FieldByName("Vyber").AsBoolean();
@@ -113,34 +123,11 @@ QString TDM_VnejPoh::GetNewDocumentNumber(QString& prefix)
     return number;
 }
 
-void TDM_VnejPoh::InsertRecord()
+void TDM_VnejPoh::AfterInsert()
 {
-    if (Agenda != 1) {
-        TDM_FinDoc::InsertRecord();
-        return;
-    }
-    BeforeInsert();
-    Operation = opInsert;
-    OpenMaster(false);
-    try {
-        PendingExpense = NextCashNumber(true);
-        PendingReceipt = NextCashNumber(false);
-        bool expense = false;
-        if (Q_Read->Active() && !Q_Read->IsEmpty())
-            if (TField* v = Q_Read->FindField(QStringLiteral("Vyber"))) expense = v->AsBoolean();
-        NewKey = expense ? PendingExpense : PendingReceipt;
-        StartTransactionIfNone();
-        T_Master->Insert();
-        // the direction of the series the number belongs to
-        T_Master->FieldByName("Vyber").SetAsBoolean(expense);
-        AfterInsert();
-    } catch (...) {
-        if (T_Master->State() == dsInsert) {
-            try { T_Master->Cancel(); } catch (...) {}
-        }
-        RollbackIfActive();
-        throw;
-    }
+    // the direction of the series the number belongs to
+    if (Agenda == 1) T_Master->FieldByName("Vyber").SetAsBoolean(InsertExpense);
+    TDM_FinDoc::AfterInsert();
 }
 
 void TDM_VnejPoh::TypeChange(bool expense)

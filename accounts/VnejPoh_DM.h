@@ -31,9 +31,11 @@ public:
     QString GetListReportName() override { return QStringLiteral("VnejKn"); }
     QString GetDocumentReportName() override { return QStringLiteral("DoklVnej"); }
     void PostDetails() override;
-    // The cash book numbers receipts and expenses in their own series.
-    void InsertRecord() override;
+    // The cash book numbers receipts and expenses in their own series: a new document
+    // the series of the current list row's direction (both pending numbers at hand), a
+    // copy the series of its own direction.
     QString GetNewDocumentNumber(QString& prefix) override;
+    void AfterInsert() override;
     void RefreshRead() override;
     // reserved 1: every document once per account row, followed by the row's columns.
     void Export(const QString& directory, const QString& fileName, int reserved = 0) override;
@@ -63,4 +65,5 @@ private:
     QString ReceiptPrefix = QStringLiteral("PP");
     QString ExpensePrefix = QStringLiteral("PV");
     QString PendingReceipt, PendingExpense;
+    bool InsertExpense = false; // the direction of the number of the document being inserted
 };
