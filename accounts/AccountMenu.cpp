@@ -1,30 +1,61 @@
 #include "accounts/AccountMenu.h"
+#include "accounts/FinEvView_f.h"
+#include "accounts/FinEv_DM.h"
 #include "accounts/KontoView_f.h"
 #include "accounts/Others_DM.h"
+#include "accounts/VnejPohView_f.h"
+#include "accounts/VnejPoh_DM.h"
 #include "core/Dizizave_f.h"
 #include "framework/u_TaskManager.h"
 
 namespace {
 constexpr int AgendaOthers = 3;
+constexpr int AgendaBooks = 6;
+constexpr int AgendaInternal = 7;
+// Registrations of the one book window class: the bank and the cash book may be open together.
+const char* const BankRegistration = "TVnejPohView";
+const char* const CashRegistration = "TVnejPohView Pokladna";
+
+// A list window of the main window (a top-level window parented to it) and its module.
+template <class TView, class TModule>
+void RegisterList(QWidget* owner, int agenda, const QString& registration, std::function<void(TModule&)> setUp = {})
+{
+    RegisterAgendaWindow(
+        agenda, registration,
+        [owner]() -> QWidget* {
+            auto* view = new TView(owner);
+            view->setWindowFlag(Qt::Window);
+            return view;
+        },
+        [setUp](QWidget& w) {
+            auto& view = static_cast<TView&>(w);
+            TModule* m = NewDataModule<TModule>(&view);
+            if (setUp) setUp(*m);
+            m->OpenDatasets(true);
+            view.SetDataModule(m);
+        });
 }
+} // namespace
 
 QWidget* OpenOthersAgenda() { return ShowAgendaWindow(AgendaOthers, 2); }
+QWidget* OpenInternalMovementsAgenda() { return ShowAgendaWindow(AgendaInternal, 2); }
+
+QWidget* OpenBookAgenda(int agenda)
+{
+    return ShowAgendaWindow(AgendaBooks, 2, QString::fromLatin1(agenda == 1 ? CashRegistration : BankRegistration));
+}
 
 void RegisterAccountAgendas(THlavni& main)
 {
     QWidget* owner = &main;
-    RegisterAgendaWindow(
-        AgendaOthers, QStringLiteral("TOthersView"),
-        [owner]() -> QWidget* {
-            auto* view = new TOthersView(owner);
-            view->setWindowFlag(Qt::Window);
-            return view;
-        },
-        [](QWidget& w) {
-            auto& view = static_cast<TOthersView&>(w);
-            TDM_Others* m = NewDataModule<TDM_Others>(&view);
-            m->OpenDatasets(true);
-            view.SetDataModule(m);
-        });
+    RegisterList<TOthersView, TDM_Others>(owner, AgendaOthers, QStringLiteral("TOthersView"));
+    RegisterList<TFinEvView, TDM_FinEv>(owner, AgendaInternal, QStringLiteral("TFinEvView"));
+    for (int agenda : {0, 1})
+        RegisterList<TVnejPohView, TDM_VnejPoh>(owner, AgendaBooks,
+                                                QString::fromLatin1(agenda == 1 ? CashRegistration : BankRegistration),
+                                                [agenda](TDM_VnejPoh& m) { m.SetAgenda(agenda); });
     main.SetMenuHandler(QStringLiteral("mnuOstatni"), [] { OpenOthersAgenda(); });
+    main.SetMenuHandler(QStringLiteral("mnuVnitrniPohyby"), [] { OpenInternalMovementsAgenda(); });
+    main.SetMenuHandler(QStringLiteral("mnuBanka"), [] { OpenBookAgenda(0); });
+    main.SetMenuHandler(QStringLiteral("mnuPokladna"), [] { OpenBookAgenda(1); });
 }

@@ -4,8 +4,14 @@
 #include "framework/Filter_f.h"
 #include "framework/QueryPanels.h"
 
+class QWidget;
 class TDM_Read;
 class TTable;
+namespace engine { class Engine; }
+
+// The account chooser over all accounts of the engine's year, as a task of agenda 13;
+// the chosen index, empty on cancel.
+QString ChooseAccountIndex(QWidget* owner, engine::Engine* engine);
 
 // An account index range: typed numbers are padded to three characters ("7" -> "007").
 class TAccountIndexPanel : public TQueryPanel_IntList {

@@ -133,6 +133,7 @@ inline constexpr char SStoredStateDamaged[] = "Uložené nastavení okna je poš
 inline constexpr char SComponentStreamDamaged[] = "Uložené vlastnosti komponenty %s jsou poškozené";
 
 // Accounts and finance
+inline constexpr char SAllDocumentsDistributed[] = "Všechny doklady jsou správně rozpočítány";
 inline constexpr char SDocumentNotSplitQuestion[] = "Doklad %s není rozpočítán na žádné konto. Přeskočit?";
 inline constexpr char SKindHoursUpdateError[] = "Chyba při aktualizaci náletu na druhu";
 inline constexpr char SKindHoursNotEditable[] = "Nálet druhu nelze editovat";

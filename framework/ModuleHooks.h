@@ -52,6 +52,8 @@ public:
     virtual ~IExportModule() = default;
     virtual void SetTarget(const QString& directory, const QString& fileName) = 0;
     virtual void SetSource(TDataSet* source) = 0;
+    // A detail data set whose rows follow each source row (one target row per detail row).
+    virtual void SetDetail(TDataSet* detail) { Q_UNUSED(detail); }
     virtual void CreateTarget() = 0;
     // Per-row action: copies the source's current row.
     virtual void CopyRecord(bool& stop) = 0;

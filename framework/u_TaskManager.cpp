@@ -192,8 +192,10 @@ void TTaskManager::CreateTask(const TTaskWindowFactory& create, QWidget*& window
         if (task >= 0 && client
             && DM->Db().FindRow(QString::fromLatin1(TDM_TaskManager::tblTaskStates), {task, cls}) >= 0)
             LoadTask(task, *client);
-        if (!Registry.Find(cls))
-            Registry.Add(new TRegFormInfo{cls, mode, client, ShownAgenda}, cls);
+        if (TRegFormInfo* info = Registry.Find(cls))
+            info->Clients << client;
+        else
+            Registry.Add(new TRegFormInfo{cls, mode, {client}, ShownAgenda}, cls);
     } catch (...) {
         delete w;
         window = nullptr;
@@ -215,8 +217,11 @@ void TTaskManager::FinishTask(QWidget*& window)
         }
     }
     if (TRegFormInfo* info = Registry.Find(cls)) {
-        Registry.Remove(cls);
-        delete info;
+        info->Clients.removeOne(dynamic_cast<ITaskManagerClient*>(window));
+        if (info->Clients.isEmpty()) {
+            Registry.Remove(cls);
+            delete info;
+        }
     }
     delete window;
     window = nullptr;
@@ -253,8 +258,9 @@ void TTaskManager::SaveTask(ITaskManagerClient& client)
 void TTaskManager::SaveAllTasks()
 {
     for (int i = 0; i < Registry.Count(); ++i)
-        if (Registry.Items(i)->Client)
-            SaveTask(*Registry.Items(i)->Client);
+        for (ITaskManagerClient* client : Registry.Items(i)->Clients)
+            if (client)
+                SaveTask(*client);
 }
 
 TSingeltonForm* TTaskManager::CreateTask(const TSingeltonFormFactory& create, int mode)

@@ -40,7 +40,8 @@ extern TTaskManagerAbstr* TaskManager;
 struct TRegFormInfo {
     QString ClassName;
     int Mode = 1;
-    ITaskManagerClient* Client = nullptr;
+    // The open windows of the class (two for the bank and cash books open together).
+    QList<ITaskManagerClient*> Clients;
     int Agenda = 0; // the agenda whose tasks the window was created in
 };
 

@@ -1,6 +1,8 @@
 #include "maintenance/ModuleTables.h"
 #include "accounts/AccountReports.h"
 #include "accounts/AccountTables.h"
+#include "accounts/MoneyReports.h"
+#include "accounts/MoneyTables.h"
 #include "flights/FlightCodeTables.h"
 #include "framework/YearTables.h"
 
@@ -12,6 +14,9 @@ void RegisterAgendaModules()
     done = true;
     // Modules from 100 on, code lists from 200 on.
     RegisterYearTableCreator(100, QStringLiteral("TDM_NabKont"), [](engine::Database& y) { CreateAccountsTables(y); });
+    RegisterYearTableCreator(111, QStringLiteral("TDM_FinEv"), [](engine::Database& y) { CreateFinEvTables(y); });
+    RegisterYearTableCreator(112, QStringLiteral("TDM_VnejPoh"), [](engine::Database& y) { CreateBookTables(y); });
     RegisterYearTableCreator(200, QStringLiteral("TSprCodeLists"), [](engine::Database& y) { CreateFlightCodeTables(y); });
     RegisterAccountTemplates();
+    RegisterMoneyTemplates();
 }

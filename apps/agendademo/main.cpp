@@ -65,6 +65,7 @@ public:
     TDM_Export E;
     void SetTarget(const QString& d, const QString& f) override { E.SetDatabaseName(d); E.SetTableName(f); }
     void SetSource(TDataSet* s) override { E.SetSource(s); }
+    void SetDetail(TDataSet* d) override { E.SetDetail(d); }
     void CreateTarget() override { E.Export(); }
     void CopyRecord(bool& stop) override { stop = false; E.ExportRecord(); }
 };

@@ -63,6 +63,7 @@ public:
         Export.SetTableName(fileName);
     }
     void SetSource(TDataSet* source) override { Export.SetSource(source); }
+    void SetDetail(TDataSet* detail) override { Export.SetDetail(detail); }
     void CreateTarget() override { Export.Export(); }
     void CopyRecord(bool& stop) override
     {

@@ -61,7 +61,7 @@ TListReportBuilder& TListReportBuilder::Group(const QString& field, const QStrin
 
 TListReportBuilder& TListReportBuilder::Detail(const QString& sourceName)
 {
-    DetailSource = sourceName;
+    Details.append({sourceName, {}});
     return *this;
 }
 
@@ -114,24 +114,32 @@ TPredloha TListReportBuilder::Build() const
     for (int i = 0; i < Columns.size(); ++i)
         row << Text(x[i], 0.2, w[i] - Gap, 4.5, Expr(Columns[i].Field), Columns[i].Align, Columns[i].Format, 9, false);
     double masterHeight = 5;
-    QList<double> dw, dx;
-    if (!DetailColumns.isEmpty()) {
-        dw = Fit(DetailColumns, width - DetailIndent);
+    const auto place = [&](const QList<TColumn>& cols, QList<double>& dw, QList<double>& dx) {
+        dw = Fit(cols, width - DetailIndent);
+        dx.clear();
         for (double at = DetailIndent; const double cw : dw) { dx << at; at += cw; }
+    };
+    if (!Details.isEmpty() && !Details.first().Columns.isEmpty()) {
         // Labels of the detail rows under the master row.
-        for (int i = 0; i < DetailColumns.size(); ++i)
-            row << Text(dx[i], 5.6, dw[i] - Gap, 4, DetailColumns[i].Label, DetailColumns[i].Align, {}, 8, true);
+        const QList<TColumn>& first = Details.first().Columns;
+        QList<double> dw, dx;
+        place(first, dw, dx);
+        for (int i = 0; i < first.size(); ++i)
+            row << Text(dx[i], 5.6, dw[i] - Gap, 4, first[i].Label, first[i].Align, {}, 8, true);
         row << Rule(DetailIndent, 9.8, width - DetailIndent, 0.2);
         masterHeight = 10.5;
     }
     t.Bands << Band(TBandKind::Master, masterHeight, row);
 
-    if (!DetailColumns.isEmpty()) {
+    for (const TDetail& d : Details) {
+        if (d.Columns.isEmpty()) continue;
+        QList<double> dw, dx;
+        place(d.Columns, dw, dx);
         QList<TReportElement> det;
-        for (int i = 0; i < DetailColumns.size(); ++i)
-            det << Text(dx[i], 0.2, dw[i] - Gap, 4, Expr(DetailColumns[i].Field), DetailColumns[i].Align,
-                        DetailColumns[i].Format, 8.5, false);
-        t.Bands << Band(TBandKind::Detail, 4.5, det, {}, QStringLiteral("repd") + DetailSource);
+        for (int i = 0; i < d.Columns.size(); ++i)
+            det << Text(dx[i], 0.2, dw[i] - Gap, 4, Expr(d.Columns[i].Field), d.Columns[i].Align, d.Columns[i].Format,
+                        8.5, false);
+        t.Bands << Band(TBandKind::Detail, 4.5, det, {}, QStringLiteral("repd") + d.Source);
     }
 
     auto totals = [&](const QString& caption, double size) {

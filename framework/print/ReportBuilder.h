@@ -18,7 +18,8 @@ public:
     // Rows grouped by a field: a header with the caption ("[Field]" allowed) and a footer.
     TListReportBuilder& Group(const QString& field, const QString& caption);
     // Following columns belong to the detail rows of the data source (label row under the
-    // master row, rows indented).
+    // master row, rows indented). A further Detail adds the rows of another source, printed
+    // after those of the first under the first one's labels.
     TListReportBuilder& Detail(const QString& sourceName);
     // Count of rows in the summary: "Celkem: n <noun>".
     TListReportBuilder& CountNoun(const QString& noun);
@@ -33,13 +34,17 @@ private:
         TReportElement::Alignment Align = TReportElement::Left;
         bool Total = false;
     };
-    QList<TColumn>& Current() { return DetailSource.isEmpty() ? Columns : DetailColumns; }
+    struct TDetail {
+        QString Source;
+        QList<TColumn> Columns;
+    };
+    QList<TColumn>& Current() { return Details.isEmpty() ? Columns : Details.last().Columns; }
     static QList<double> Fit(const QList<TColumn>& cols, double available);
 
     QString Title;
     bool Wide = false;
-    QList<TColumn> Columns, DetailColumns;
-    QString DetailSource;
+    QList<TColumn> Columns;
+    QList<TDetail> Details;
     QString GroupField, GroupCaption;
     QString Noun = QStringLiteral("záznamů");
 };

@@ -75,6 +75,9 @@ void TDBEdit::Show()
 void TDBEdit::focusOutEvent(QFocusEvent* e)
 {
     Guarded([this] { if (Link.IsModified() && Link.Editing()) Link.UpdateRecord(); });
+    // the value as the field took it (a padded index, a completed date); a refused text
+    // stays for correcting
+    if (!Link.IsModified() && Link.Field()) Show();
     QLineEdit::focusOutEvent(e);
 }
 

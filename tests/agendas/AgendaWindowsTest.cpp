@@ -2,6 +2,8 @@
 // agenda, and layouts kept per user, agenda and task.
 #include "accounts/AccountMenu.h"
 #include "accounts/AccountsCommon.h"
+#include "accounts/FinEvView_f.h"
+#include "accounts/VnejPohView_f.h"
 #include "accounts/KontoView_f.h"
 #include "accounts/OthersFlt_f.h"
 #include "core/Dizizave_f.h"
@@ -244,5 +246,44 @@ TEST_F(AgendaWindowsTest, CodeListsAreSharedAndKeepTheirLayoutUnderTheCodeListAg
         EXPECT_EQ(SingeltonFormCount(), 0);
     }
     EXPECT_EQ(Tm->GetAgenda(), 3); // the agenda of the open window stays current
+    EXPECT_TRUE(Prompts.Texts.isEmpty()) << Prompts.Texts.join('|').toStdString();
+}
+
+// "Banka" and "Pokladna" are one window class of agenda 6 over the two books: both may be
+// open together, and each keeps the layout saved last when it closes.
+TEST_F(AgendaWindowsTest, BankAndCashBooksOpenTogetherAndInternalMovementsAsAgenda7)
+{
+    auto books = [] {
+        QMap<QString, TVnejPohView*> out;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* v = qobject_cast<TVnejPohView*>(w); v && v->isVisible()) out.insert(v->windowTitle(), v);
+        return out;
+    };
+    Main->MenuItem("mnuBanka")->trigger();
+    Main->MenuItem("mnuPokladna")->trigger();
+    Main->MenuItem("mnuBanka")->trigger(); // brought forward
+    QApplication::processEvents();
+    QMap<QString, TVnejPohView*> open = books();
+    ASSERT_EQ(open.keys(), QStringList({"Finanční pohyby - Banka", "Finanční pohyby - Pokladna"}));
+    EXPECT_EQ(Tm->GetAgenda(), 6);
+    open["Finanční pohyby - Banka"]->resize(700, 430);
+    Close(open["Finanční pohyby - Banka"]);
+    ASSERT_EQ(books().size(), 1);
+    open["Finanční pohyby - Pokladna"]->resize(710, 440);
+    Close(open["Finanční pohyby - Pokladna"]);
+    EXPECT_EQ(States("TVnejPohView", 6), 1);
+    Main->MenuItem("mnuBanka")->trigger();
+    QApplication::processEvents();
+    ASSERT_EQ(books().size(), 1);
+    EXPECT_EQ(books().first()->size(), QSize(710, 440));
+    Close(books().first());
+
+    Main->MenuItem("mnuVnitrniPohyby")->trigger();
+    QApplication::processEvents();
+    auto* internal = qobject_cast<TFinEvView*>(OpenAgendaWindowOf(7));
+    ASSERT_TRUE(internal);
+    EXPECT_EQ(internal->windowTitle(), "Finanční evidence");
+    EXPECT_EQ(Tm->GetAgenda(), 7);
+    EXPECT_TRUE(internal->btnInsert->isEnabled());
     EXPECT_TRUE(Prompts.Texts.isEmpty()) << Prompts.Texts.join('|').toStdString();
 }
