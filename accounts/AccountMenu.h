@@ -8,3 +8,6 @@ class QWidget;
 void RegisterAccountAgendas(THlavni& main);
 // Opens agenda 3 (or brings its open window forward); the window of the other accounts.
 QWidget* OpenOthersAgenda();
+// Agenda 1 "Lidé" and agenda 9 "Organizace".
+QWidget* OpenPersonsAgenda();
+QWidget* OpenOrganisationsAgenda();

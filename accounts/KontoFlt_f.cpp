@@ -66,15 +66,17 @@ void TKontoFlt::BindFields(TTable& accounts)
     QueryPanel_Stav_Poc->SetField(&accounts.FieldByName("Stav_Poc"));
 }
 
-QString TKontoFlt::ChooseAccount()
+QString TKontoFlt::ChooseAccount() { return ChooseAccountIndex(Module, this); }
+
+QString ChooseAccountIndex(TDM_Read* sessionModule, QWidget* owner)
 {
     // The module outlives the chooser, whose columns are saved when it is finished.
     std::unique_ptr<TDM_NabKont> m(new TDM_NabKont);
-    m->Engine = Module ? Module->Engine : nullptr;
+    m->Engine = sessionModule ? sessionModule->Engine : nullptr;
     m->DM_FinEvCreate();
     struct R { TDM_NabKont& m; ~R() { try { m.CloseDatasets(true); } catch (...) {} } } close{*m};
     QString result;
-    RunTempAgendaTask(13, [this]() -> QWidget* { return new TNabKont(this); }, [&](QWidget& w) {
+    RunTempAgendaTask(13, [owner]() -> QWidget* { return new TNabKont(owner); }, [&](QWidget& w) {
         auto& chooser = static_cast<TNabKont&>(w);
         m->OpenDatasets(true);
         chooser.SetAccountModule(m.get());

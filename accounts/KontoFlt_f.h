@@ -15,6 +15,10 @@ public:
     QString EncodeValue(const QString& text) const override;
 };
 
+// The account chooser over all accounts (a fresh TDM_NabKont on the session of the given
+// module) as a task of agenda 13; the chosen index, empty on cancel.
+QString ChooseAccountIndex(TDM_Read* sessionModule, QWidget* owner);
+
 class TKontoFlt : public TFilter {
     Q_OBJECT
 public:

@@ -1,6 +1,7 @@
 #include "maintenance/ModuleTables.h"
 #include "accounts/AccountReports.h"
 #include "accounts/AccountTables.h"
+#include "accounts/KindTables.h"
 #include "flights/FlightCodeTables.h"
 #include "framework/YearTables.h"
 
@@ -12,6 +13,8 @@ void RegisterAgendaModules()
     done = true;
     // Modules from 100 on, code lists from 200 on.
     RegisterYearTableCreator(100, QStringLiteral("TDM_NabKont"), [](engine::Database& y) { CreateAccountsTables(y); });
+    RegisterYearTableCreator(101, QStringLiteral("TDM_Persons"), [](engine::Database& y) { CreatePersonTables(y); });
+    RegisterYearTableCreator(102, QStringLiteral("TDM_Organizace"), [](engine::Database& y) { CreateOrganisationTables(y); });
     RegisterYearTableCreator(200, QStringLiteral("TSprCodeLists"), [](engine::Database& y) { CreateFlightCodeTables(y); });
     RegisterAccountTemplates();
 }
