@@ -8,8 +8,9 @@
 namespace {
 // Accounts with their organisation row (inner join) and the company number.
 const QString OrganisationsSQL = QStringLiteral(
-    "SELECT KontaOzn.Indx, KontaOzn.Oznaceni, KontaOzn.Den_Zvdn, KontaOzn.Den_Uknc, KontaOzn.Stav_Akt, "
-    "KontaOzn.Stav_Poc, KontaOzn.Clen, Organizace.ICO FROM KontaOzn "
+    "SELECT KontaOzn.Indx AS Indx, KontaOzn.Oznaceni AS Oznaceni, KontaOzn.Den_Zvdn AS Den_Zvdn, "
+    "KontaOzn.Den_Uknc AS Den_Uknc, KontaOzn.Stav_Akt AS Stav_Akt, KontaOzn.Stav_Poc AS Stav_Poc, "
+    "KontaOzn.Clen AS Clen, Organizace.ICO AS ICO FROM KontaOzn "
     "INNER JOIN Organizace ON (Organizace.Indx = KontaOzn.Indx) ORDER BY KontaOzn.Indx");
 
 void SetOrganisationList(TFilterQuery& q)

@@ -219,19 +219,19 @@ void TDM_Persons::BuildReadSQL(bool withRates)
     // The rates' code list may not be in the year yet.
     const bool rates = withRates && ModuleDatabase().TableExists(QStringLiteral("TypyClSz"));
     Q_Read->SetSQL(
-        QStringLiteral("SELECT KontaOzn.Indx, KontaOzn.Oznaceni, Lide.Titul, Lide.Prijmeni, Lide.Jmeno, KontaOzn.Stav_Poc, "
-                       "KontaOzn.Stav_Akt, Lide.Dat_Nar, Lide.Mis_Nar, Lide.COP, Lide.ROC, Lide.Profese, Lide.Zamestnav, "
-                       "Lide.Byd_Ul, Lide.Byd_Mes, Lide.Psc AS PSC, ")
+        QStringLiteral("SELECT KontaOzn.Indx AS Indx, KontaOzn.Oznaceni AS Oznaceni, Lide.Titul AS Titul, Lide.Prijmeni AS Prijmeni, Lide.Jmeno AS Jmeno, KontaOzn.Stav_Poc AS Stav_Poc, "
+                       "KontaOzn.Stav_Akt AS Stav_Akt, Lide.Dat_Nar AS Dat_Nar, Lide.Mis_Nar AS Mis_Nar, Lide.COP AS COP, Lide.ROC AS ROC, Lide.Profese AS Profese, Lide.Zamestnav AS Zamestnav, "
+                       "Lide.Byd_Ul AS Byd_Ul, Lide.Byd_Mes AS Byd_Mes, Lide.Psc AS PSC, ")
         + PhoneSQL("Tel_Domu_Pred", "Tel_Domu", "Tel_Domu") + QStringLiteral(", ")
         + PhoneSQL("Tel_Zam_Pred", "Tel_Zam", "Tel_Zam") + QStringLiteral(", ")
         + PhoneSQL("Tel_Zam2_Pred", "Tel_Zam2", "Tel_Zam2") + QStringLiteral(", ")
         + PhoneSQL("Mobil_Pred", "Mobil", "Mobil")
-        + QStringLiteral(", KontaOzn.Den_Zvdn, Lide.Dokl_Zal, KontaOzn.Den_Uknc, Lide.Dokl_Zrus, KontaOzn.Clen, "
-                         "Lide.Brig_hod, Lide.Let_Saz, Lide.Clen_Saz, Lide.EMail, Lide.MobilEMail, "
+        + QStringLiteral(", KontaOzn.Den_Zvdn AS Den_Zvdn, Lide.Dokl_Zal AS Dokl_Zal, KontaOzn.Den_Uknc AS Den_Uknc, Lide.Dokl_Zrus AS Dokl_Zrus, KontaOzn.Clen AS Clen, "
+                         "Lide.Brig_hod AS Brig_hod, Lide.Let_Saz AS Let_Saz, Lide.Clen_Saz AS Clen_Saz, Lide.EMail AS EMail, Lide.MobilEMail AS MobilEMail, "
                          "CAST(SUBSTR(Lide.Dat_Nar, 9, 2) AS INTEGER) AS Den_nar, "
-                         "CAST(SUBSTR(Lide.Dat_Nar, 6, 2) AS INTEGER) AS Mes_nar, Lide.PovinSplnenCelHod, ")
-        + (rates ? QStringLiteral("TypyClSz.PovinnostCelHod") : QStringLiteral("NULL AS PovinnostCelHod"))
-        + QStringLiteral(", KontaOzn.Login FROM Lide INNER JOIN KontaOzn ON (KontaOzn.Indx = Lide.Indx)")
+                         "CAST(SUBSTR(Lide.Dat_Nar, 6, 2) AS INTEGER) AS Mes_nar, Lide.PovinSplnenCelHod AS PovinSplnenCelHod, ")
+        + (rates ? QStringLiteral("TypyClSz.PovinnostCelHod AS PovinnostCelHod") : QStringLiteral("NULL AS PovinnostCelHod"))
+        + QStringLiteral(", KontaOzn.Login AS Login FROM Lide INNER JOIN KontaOzn ON (KontaOzn.Indx = Lide.Indx)")
         + (rates ? QStringLiteral(" LEFT OUTER JOIN TypyClSz ON (TypyClSz.Oznaceni = Lide.Clen_Saz)") : QString())
         + QStringLiteral(" WHERE (KontaOzn.Indx LIKE :Indx) AND (CAST(KontaOzn.Vytvoreno AS TEXT) LIKE :Vytvoreno) "
                          "ORDER BY KontaOzn.Indx"));
