@@ -416,7 +416,9 @@ void TPersonDlg::btnClenstviAddClick()
 {
     PostNewPersonFirst();
     const QString value = ChooseCode<TSprTypyClen>(this);
-    if (!value.isEmpty()) AddDetailRow(*Persons()->T_Clenstvi, QStringLiteral("TypyClenID"), value.toInt());
+    if (value.isEmpty()) return;
+    Persons()->T_TypyClen->Refresh(); // the code list may have new types
+    AddDetailRow(*Persons()->T_Clenstvi, QStringLiteral("TypyClenID"), value.toInt());
 }
 
 void TPersonDlg::btnLetyPlatiClick()
