@@ -100,7 +100,8 @@ void AddKindTableRules(engine::Database& year)
         d.Links.clear();
         for (const TLink& l : r.Links)
             if (year.TableExists(QString::fromLatin1(l.Parent)))
-                d.Links << engine::LinkDef{QString::fromLatin1(l.Name), Split(l.Fields), QString::fromLatin1(l.Parent), l.Cascade};
+                d.Links << engine::LinkDef{QString::fromLatin1(l.Name), Split(l.Fields), QString::fromLatin1(l.Parent),
+                                           l.Cascade};
         for (const auto& [field, value] : r.Defaults) SetDefault(d, field, value);
         year.Restructure(d);
     }

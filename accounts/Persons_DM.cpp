@@ -27,7 +27,8 @@ void AnoNeText(TField& f, QString& text, bool)
     text = f.IsNull() ? QString() : f.AsBoolean() ? QStringLiteral("Ano") : QStringLiteral("Ne");
 }
 
-// The phone column of the list: prefix, a blank, the number in groups (see FormatPhone).
+// A phone column of the list: the prefix, a blank and the number in groups of characters
+// 1-3, 4-6, 7-9 and 10-14, trimmed.
 QString PhoneSQL(const char* prefix, const char* number, const char* alias)
 {
     const QString n = QStringLiteral("COALESCE(Lide.%1, '')").arg(QLatin1String(number));
@@ -103,12 +104,6 @@ void SetNewestPeriodHook(std::function<bool()> hook) { NewestHook() = std::move(
 QString MemberLoginName(int vytvoreno, const QString& indx)
 {
     return QStringLiteral("c") + QStringLiteral("%1").arg(vytvoreno, 2, 10, QLatin1Char('0')) + indx;
-}
-
-QString FormatPhone(const QString& prefix, const QString& number)
-{
-    const QString groups = (number.mid(0, 3) + u' ' + number.mid(3, 3) + u' ' + number.mid(6, 3) + u' ' + number.mid(9, 5)).trimmed();
-    return (prefix + u' ' + groups).trimmed();
 }
 
 TDM_Persons::TDM_Persons(QObject* owner) : TDM_Kont(owner)
@@ -219,17 +214,21 @@ void TDM_Persons::BuildReadSQL(bool withRates)
     // The rates' code list may not be in the year yet.
     const bool rates = withRates && ModuleDatabase().TableExists(QStringLiteral("TypyClSz"));
     Q_Read->SetSQL(
-        QStringLiteral("SELECT KontaOzn.Indx AS Indx, KontaOzn.Oznaceni AS Oznaceni, Lide.Titul AS Titul, Lide.Prijmeni AS Prijmeni, Lide.Jmeno AS Jmeno, KontaOzn.Stav_Poc AS Stav_Poc, "
-                       "KontaOzn.Stav_Akt AS Stav_Akt, Lide.Dat_Nar AS Dat_Nar, Lide.Mis_Nar AS Mis_Nar, Lide.COP AS COP, Lide.ROC AS ROC, Lide.Profese AS Profese, Lide.Zamestnav AS Zamestnav, "
-                       "Lide.Byd_Ul AS Byd_Ul, Lide.Byd_Mes AS Byd_Mes, Lide.Psc AS PSC, ")
+        QStringLiteral("SELECT KontaOzn.Indx AS Indx, KontaOzn.Oznaceni AS Oznaceni, Lide.Titul AS Titul, "
+                       "Lide.Prijmeni AS Prijmeni, Lide.Jmeno AS Jmeno, KontaOzn.Stav_Poc AS Stav_Poc, "
+                       "KontaOzn.Stav_Akt AS Stav_Akt, Lide.Dat_Nar AS Dat_Nar, Lide.Mis_Nar AS Mis_Nar, Lide.COP AS COP, "
+                       "Lide.ROC AS ROC, Lide.Profese AS Profese, Lide.Zamestnav AS Zamestnav, Lide.Byd_Ul AS Byd_Ul, "
+                       "Lide.Byd_Mes AS Byd_Mes, Lide.Psc AS PSC, ")
         + PhoneSQL("Tel_Domu_Pred", "Tel_Domu", "Tel_Domu") + QStringLiteral(", ")
         + PhoneSQL("Tel_Zam_Pred", "Tel_Zam", "Tel_Zam") + QStringLiteral(", ")
         + PhoneSQL("Tel_Zam2_Pred", "Tel_Zam2", "Tel_Zam2") + QStringLiteral(", ")
         + PhoneSQL("Mobil_Pred", "Mobil", "Mobil")
-        + QStringLiteral(", KontaOzn.Den_Zvdn AS Den_Zvdn, Lide.Dokl_Zal AS Dokl_Zal, KontaOzn.Den_Uknc AS Den_Uknc, Lide.Dokl_Zrus AS Dokl_Zrus, KontaOzn.Clen AS Clen, "
-                         "Lide.Brig_hod AS Brig_hod, Lide.Let_Saz AS Let_Saz, Lide.Clen_Saz AS Clen_Saz, Lide.EMail AS EMail, Lide.MobilEMail AS MobilEMail, "
-                         "CAST(SUBSTR(Lide.Dat_Nar, 9, 2) AS INTEGER) AS Den_nar, "
-                         "CAST(SUBSTR(Lide.Dat_Nar, 6, 2) AS INTEGER) AS Mes_nar, Lide.PovinSplnenCelHod AS PovinSplnenCelHod, ")
+        + QStringLiteral(", KontaOzn.Den_Zvdn AS Den_Zvdn, Lide.Dokl_Zal AS Dokl_Zal, KontaOzn.Den_Uknc AS Den_Uknc, "
+                         "Lide.Dokl_Zrus AS Dokl_Zrus, KontaOzn.Clen AS Clen, Lide.Brig_hod AS Brig_hod, "
+                         "Lide.Let_Saz AS Let_Saz, Lide.Clen_Saz AS Clen_Saz, Lide.EMail AS EMail, "
+                         "Lide.MobilEMail AS MobilEMail, CAST(SUBSTR(Lide.Dat_Nar, 9, 2) AS INTEGER) AS Den_nar, "
+                         "CAST(SUBSTR(Lide.Dat_Nar, 6, 2) AS INTEGER) AS Mes_nar, "
+                         "Lide.PovinSplnenCelHod AS PovinSplnenCelHod, ")
         + (rates ? QStringLiteral("TypyClSz.PovinnostCelHod AS PovinnostCelHod") : QStringLiteral("NULL AS PovinnostCelHod"))
         + QStringLiteral(", KontaOzn.Login AS Login FROM Lide INNER JOIN KontaOzn ON (KontaOzn.Indx = Lide.Indx)")
         + (rates ? QStringLiteral(" LEFT OUTER JOIN TypyClSz ON (TypyClSz.Oznaceni = Lide.Clen_Saz)") : QString())

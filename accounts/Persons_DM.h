@@ -18,9 +18,6 @@ void SetNewestPeriodHook(std::function<bool()> hook);
 // The database login of a person's account: "c", the creating period as two digits and
 // the index ("c05012").
 QString MemberLoginName(int vytvoreno, const QString& indx);
-// A phone as the persons list shows it: the prefix, a blank and the number in groups of
-// characters 1-3, 4-6, 7-9 and 10-14, trimmed.
-QString FormatPhone(const QString& prefix, const QString& number);
 
 class TDM_Persons : public TDM_Kont {
     Q_OBJECT

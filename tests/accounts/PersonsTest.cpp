@@ -120,16 +120,34 @@ protected:
 };
 } // namespace
 
-TEST(PersonFormats, PhoneAndLogin)
+TEST(PersonFormats, Login)
 {
+    EXPECT_EQ(MemberLoginName(5, "012"), "c05012");
+    EXPECT_EQ(MemberLoginName(12, "7"), "c127");
+    EXPECT_EQ(MemberLoginName(1, "OKA12"), "c01OKA12");
+}
+
+TEST_F(PersonsTest, PhonesInTheListArePrefixAndGroupsOfDigits)
+{
+    FillClub(Db(), {7, 0, 0, Period});
     const struct { const char* Prefix; const char* Number; const char* Shown; } phones[] = {
         {"+420", "603123456", "+420 603 123 456"}, {"", "603123456", "603 123 456"},
         {"0049", "301234567890", "0049 301 234 567 890"}, {"+420", "", "+420"}, {"", "", ""},
         {"", "12", "12"}, {"", "12345678901234", "123 456 789 01234"}};
-    for (const auto& p : phones) EXPECT_EQ(FormatPhone(p.Prefix, p.Number), QString::fromUtf8(p.Shown)) << p.Number;
-    EXPECT_EQ(MemberLoginName(5, "012"), "c05012");
-    EXPECT_EQ(MemberLoginName(12, "7"), "c127");
-    EXPECT_EQ(MemberLoginName(1, "OKA12"), "c01OKA12");
+    int i = 0;
+    for (const auto& p : phones) {
+        const QVariant prefix = *p.Prefix ? QVariant(QString::fromLatin1(p.Prefix)) : QVariant();
+        const QVariant number = *p.Number ? QVariant(QString::fromLatin1(p.Number)) : QVariant();
+        Db().Exec("UPDATE Lide SET Mobil_Pred = :P, Mobil = :N, Tel_Zam_Pred = :P, Tel_Zam = :N WHERE Indx = :I",
+                  {{"P", prefix}, {"N", number}, {"I", QStringLiteral("%1").arg(++i, 3, 10, QChar('0'))}});
+    }
+    auto m = Module();
+    i = 0;
+    for (const auto& p : phones) {
+        ASSERT_TRUE(m->Q_Read->Locate("Indx", QStringLiteral("%1").arg(++i, 3, 10, QChar('0'))));
+        EXPECT_EQ(m->Q_Read->FieldByName("Mobil").AsString(), QString::fromLatin1(p.Shown)) << p.Number;
+        EXPECT_EQ(m->Q_Read->FieldByName("Tel_Zam").AsString(), QString::fromLatin1(p.Shown)) << p.Number;
+    }
 }
 
 TEST_F(PersonsTest, APersonIsAnAccountWrittenWithItsRowsInOneTransaction)
