@@ -1,10 +1,8 @@
 #include "accounts/Konta_DM.h"
-#include "accounts/NabKont_f.h"
+#include "accounts/KontoFlt_f.h"
 #include "accounts/Others_DM.h"
 #include "core/Konstanty.h"
 #include "framework/DataDialog_f.h"
-#include "framework/u_TFilterQuery.h"
-#include "framework/u_TaskManager.h"
 #include "framework/TransferAdded_DM.h"
 #include "framework/u_TTableCopy.h"
 #include "platform/engine/EngineError.h"
@@ -100,19 +98,7 @@ void TDM_Kont::TransferAddedToNew()
 void TDM_Kont::AssignExistingAccount()
 {
     // The other accounts (no person, aircraft or organisation) to choose from.
-    std::unique_ptr<TDM_Others> others(new TDM_Others);
-    others->Engine = Engine;
-    others->DM_FinEvCreate();
-    others->ModuleDatabaseName = ModuleDatabaseName;
-    struct C { TDM_Others& m; ~C() { try { m.CloseDatasets(true); } catch (...) {} } } close{*others};
-    QString chosen;
-    RunTempAgendaTask(13, []() -> QWidget* { return new TNabKont(nullptr); }, [&](QWidget& w) {
-        auto& chooser = static_cast<TNabKont&>(w);
-        others->OpenDatasets(true);
-        chooser.SetAccountModule(others.get());
-        if (chooser.exec() == QDialog::Accepted && others->Q_Read->Active() && !others->Q_Read->IsEmpty())
-            chosen = others->Q_Read->FieldByName("Indx").AsString();
-    });
+    const QString chosen = ChooseAccountIndex(this, nullptr, std::make_unique<TDM_Others>());
     if (chosen.isEmpty()) return;
 
     TakingOver = true;

@@ -68,12 +68,13 @@ void TKontoFlt::BindFields(TTable& accounts)
 
 QString TKontoFlt::ChooseAccount() { return ChooseAccountIndex(Module, this); }
 
-QString ChooseAccountIndex(TDM_Read* sessionModule, QWidget* owner)
+QString ChooseAccountIndex(TDM_Read* sessionModule, QWidget* owner, std::unique_ptr<TDM_NabKont> list)
 {
     // The module outlives the chooser, whose columns are saved when it is finished.
-    std::unique_ptr<TDM_NabKont> m(new TDM_NabKont);
+    std::unique_ptr<TDM_NabKont> m = list ? std::move(list) : std::make_unique<TDM_NabKont>();
     m->Engine = sessionModule ? sessionModule->Engine : nullptr;
     m->DM_FinEvCreate();
+    if (sessionModule) m->ModuleDatabaseName = sessionModule->ModuleDatabaseName;
     struct R { TDM_NabKont& m; ~R() { try { m.CloseDatasets(true); } catch (...) {} } } close{*m};
     QString result;
     RunTempAgendaTask(13, [owner]() -> QWidget* { return new TNabKont(owner); }, [&](QWidget& w) {

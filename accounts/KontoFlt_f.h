@@ -3,6 +3,7 @@
 // closed, current and opening balance intervals, as condition panels of the filter dialog.
 #include "framework/Filter_f.h"
 #include "framework/QueryPanels.h"
+#include <memory>
 
 class TDM_Read;
 class TTable;
@@ -15,9 +16,12 @@ public:
     QString EncodeValue(const QString& text) const override;
 };
 
-// The account chooser over all accounts (a fresh TDM_NabKont on the session of the given
-// module) as a task of agenda 13; the chosen index, empty on cancel.
-QString ChooseAccountIndex(TDM_Read* sessionModule, QWidget* owner);
+class TDM_NabKont;
+
+// The account chooser as a task of agenda 13 over the given list (by default a fresh
+// TDM_NabKont of all accounts) on the session of the given module; the chosen index,
+// empty on cancel.
+QString ChooseAccountIndex(TDM_Read* sessionModule, QWidget* owner, std::unique_ptr<TDM_NabKont> list = {});
 
 class TKontoFlt : public TFilter {
     Q_OBJECT

@@ -664,3 +664,22 @@ TEST_F(PersonsTest, TablesKeysAndLinks)
     EXPECT_THROW(Db().InsertRow("Prukazy", {"Incl", "Nazev"}, {"001", "Pilot"}), std::exception);
     EXPECT_THROW(Db().InsertRow("Clenstvi", {"Indx", "TypyClenID"}, {"001", 1}), std::exception); // no such type
 }
+
+TEST_F(PersonsTest, ACopiedPersonGetsItsRowsButNoLoginOfTheOriginal)
+{
+    FillClub(Db(), {9, 0, 0, Period});
+    Db().Exec("UPDATE KontaOzn SET Login = 'c05009', LetyPlati = '001' WHERE Indx = '009'");
+    auto m = Module();
+    ASSERT_TRUE(m->Q_Read->Locate("Indx", "009"));
+    m->OnCopyKey = [](QString& key) { key = "050"; };
+    m->CopyRecord();
+    m->PostRecord();
+    EXPECT_FALSE(Db().InTransaction());
+    EXPECT_EQ(One("SELECT COALESCE(Login, '') || '|' || LetyPlati || '|' || Prevod || '|' || Typ_Konta FROM KontaOzn "
+                  "WHERE Indx = '050'"),
+              "|050|050|P");
+    for (const auto& [t, key] : QList<std::pair<QString, QString>>{{"Lide", "Indx"}, {"Prezkous", "Incl"}, {"Prukazy", "Incl"},
+                                                                    {"Odborn", "InCl"}, {"Clenstvi", "Indx"}})
+        EXPECT_EQ(Count(t, key + " = '050'"), Count(t, key + " = '009'")) << t.toStdString();
+    EXPECT_EQ(One("SELECT Prijmeni FROM Lide WHERE Indx = '050'"), One("SELECT Prijmeni FROM Lide WHERE Indx = '009'"));
+}
