@@ -5,13 +5,21 @@
 #include "accounts/Others_DM.h"
 #include "accounts/VnejPohView_f.h"
 #include "accounts/VnejPoh_DM.h"
+#include "accounts/KindView_f.h"
+#include "accounts/Organizace_DM.h"
+#include "accounts/PersonCodeLists_f.h"
+#include "accounts/PersonsView_f.h"
+#include "accounts/Persons_DM.h"
+#include "core/SingeltonForm_f.h"
 #include "core/Dizizave_f.h"
 #include "framework/u_TaskManager.h"
 
 namespace {
+constexpr int AgendaPersons = 1;
 constexpr int AgendaOthers = 3;
 constexpr int AgendaBooks = 6;
 constexpr int AgendaInternal = 7;
+constexpr int AgendaOrganisations = 9;
 // Registrations of the one book window class: the bank and the cash book may be open together.
 const char* const BankRegistration = "TVnejPohView";
 const char* const CashRegistration = "TVnejPohView Pokladna";
@@ -35,6 +43,13 @@ void RegisterList(QWidget* owner, int agenda, const QString& registration, std::
             view.SetDataModule(m);
         });
 }
+
+template <class T> void OpenPersonCodeList(QWidget* parent)
+{
+    T* w = AcquireSingeltonForm<T>(parent, 13);
+    struct R { TSingeltonForm* f; ~R() { ReleaseSingeltonForm(f); } } release{w};
+    w->exec();
+}
 } // namespace
 
 QWidget* OpenOthersAgenda() { return ShowAgendaWindow(AgendaOthers, 2); }
@@ -44,6 +59,8 @@ QWidget* OpenBookAgenda(int agenda)
 {
     return ShowAgendaWindow(AgendaBooks, 2, QString::fromLatin1(agenda == 1 ? CashRegistration : BankRegistration));
 }
+QWidget* OpenPersonsAgenda() { return ShowAgendaWindow(AgendaPersons, 2); }
+QWidget* OpenOrganisationsAgenda() { return ShowAgendaWindow(AgendaOrganisations, 2); }
 
 void RegisterAccountAgendas(THlavni& main)
 {
@@ -58,4 +75,12 @@ void RegisterAccountAgendas(THlavni& main)
     main.SetMenuHandler(QStringLiteral("mnuVnitrniPohyby"), [] { OpenInternalMovementsAgenda(); });
     main.SetMenuHandler(QStringLiteral("mnuBanka"), [] { OpenBookAgenda(0); });
     main.SetMenuHandler(QStringLiteral("mnuPokladna"), [] { OpenBookAgenda(1); });
+    RegisterList<TPersonsView, TDM_Persons>(owner, AgendaPersons, QStringLiteral("TPersonsView"));
+    RegisterList<TOrganizaceView, TDM_Organizace>(owner, AgendaOrganisations, QStringLiteral("TOrganizaceView"));
+    main.SetMenuHandler(QStringLiteral("mnuLide"), [] { OpenPersonsAgenda(); });
+    main.SetMenuHandler(QStringLiteral("mnuOrganizace"), [] { OpenOrganisationsAgenda(); });
+    main.SetMenuHandler(QStringLiteral("mnuTypyClenstvi"), [owner] { OpenPersonCodeList<TSprTypyClen>(owner); });
+    main.SetMenuHandler(QStringLiteral("mnuPrukazy"), [owner] { OpenPersonCodeList<TSprPruk>(owner); });
+    main.SetMenuHandler(QStringLiteral("mnuOdbornosti"), [owner] { OpenPersonCodeList<TSprOdbo>(owner); });
+    main.SetMenuHandler(QStringLiteral("mnuKvalifikace"), [owner] { OpenPersonCodeList<TSprKvalif>(owner); });
 }

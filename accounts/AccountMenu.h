@@ -12,3 +12,6 @@ QWidget* OpenOthersAgenda();
 QWidget* OpenInternalMovementsAgenda();
 // 0 the bank book, 1 the cash book.
 QWidget* OpenBookAgenda(int agenda);
+// Agenda 1 "Lidé" and agenda 9 "Organizace".
+QWidget* OpenPersonsAgenda();
+QWidget* OpenOrganisationsAgenda();

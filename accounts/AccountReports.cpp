@@ -1,5 +1,6 @@
 #include "accounts/AccountReports.h"
 #include "framework/print/DefaultTemplates.h"
+#include "accounts/KindReports.h"
 #include "framework/print/ReportBuilder.h"
 
 QMap<QString, QByteArray> AccountDefaultTemplates()
@@ -24,6 +25,7 @@ QMap<QString, QByteArray> AccountDefaultTemplates()
                                               .Column("Stav_Akt", QStringLiteral("Konto - aktuální"), 0, "money", A::Right)
                                               .CountNoun(QStringLiteral("kont"))
                                               .Bytes());
+    AddKindTemplates(out);
     return out;
 }
 

@@ -1,4 +1,5 @@
 #include "accounts/DataFinFlt_f.h"
+#include "accounts/NabKont_DM.h"
 #include "accounts/FinEv_DM.h"
 #include "accounts/KontoFlt_f.h"
 #include "accounts/VnejPoh_DM.h"
@@ -13,7 +14,7 @@ TDataFinFlt::TDataFinFlt(QWidget* owner, TDM_Read* module) : TFilter(owner), Mod
 
 void TDataFinFlt::qpnlAccountButtonClick(TQueryPanel_listtable& panel)
 {
-    const QString index = ChooseAccountIndex(this, Module ? Module->Engine : nullptr);
+    const QString index = ChooseAccountIndex(Module, this);
     if (!index.isEmpty()) panel.SetValueText(index);
 }
 

@@ -21,6 +21,16 @@ public:
     // The extension rows (the kind's own first), then the detail rows of the accounts the
     // account transfer listed in ":Temp:Transfer".
     void TransferAddedToNew() override;
+    // A row of a delete refused for its references is rolled back alone (its extension and
+    // detail rows come back) and the loop goes on.
+    bool ProcessRecord(const TRowAction& action) override;
+
+    // "Převzít": takes over an account of no kind (from the other accounts' chooser) as an
+    // account of this module's kind: its extension rows are inserted and the record dialog
+    // shown; the dialog commits or rolls back.
+    void AssignExistingAccount();
+    // True only while AssignExistingAccount prepares the account (new-row handlers read it).
+    bool TakingOver = false;
 
 private:
     QString FirstRefusal;

@@ -66,14 +66,15 @@ void TKontoFlt::BindFields(TTable& accounts)
     QueryPanel_Stav_Poc->SetField(&accounts.FieldByName("Stav_Poc"));
 }
 
-QString TKontoFlt::ChooseAccount() { return ChooseAccountIndex(this, Module ? Module->Engine : nullptr); }
+QString TKontoFlt::ChooseAccount() { return ChooseAccountIndex(Module, this); }
 
-QString ChooseAccountIndex(QWidget* owner, engine::Engine* engine)
+QString ChooseAccountIndex(TDM_Read* sessionModule, QWidget* owner, std::unique_ptr<TDM_NabKont> list)
 {
     // The module outlives the chooser, whose columns are saved when it is finished.
-    std::unique_ptr<TDM_NabKont> m(new TDM_NabKont);
-    m->Engine = engine;
+    std::unique_ptr<TDM_NabKont> m = list ? std::move(list) : std::make_unique<TDM_NabKont>();
+    m->Engine = sessionModule ? sessionModule->Engine : nullptr;
     m->DM_FinEvCreate();
+    if (sessionModule) m->ModuleDatabaseName = sessionModule->ModuleDatabaseName;
     struct R { TDM_NabKont& m; ~R() { try { m.CloseDatasets(true); } catch (...) {} } } close{*m};
     QString result;
     RunTempAgendaTask(13, [owner]() -> QWidget* { return new TNabKont(owner); }, [&](QWidget& w) {

@@ -3,15 +3,12 @@
 // closed, current and opening balance intervals, as condition panels of the filter dialog.
 #include "framework/Filter_f.h"
 #include "framework/QueryPanels.h"
+#include <memory>
 
 class QWidget;
 class TDM_Read;
 class TTable;
 namespace engine { class Engine; }
-
-// The account chooser over all accounts of the engine's year, as a task of agenda 13;
-// the chosen index, empty on cancel.
-QString ChooseAccountIndex(QWidget* owner, engine::Engine* engine);
 
 // An account index range: typed numbers are padded to three characters ("7" -> "007").
 class TAccountIndexPanel : public TQueryPanel_IntList {
@@ -20,6 +17,13 @@ public:
     explicit TAccountIndexPanel(QWidget* parent = nullptr, const QString& name = {});
     QString EncodeValue(const QString& text) const override;
 };
+
+class TDM_NabKont;
+
+// The account chooser as a task of agenda 13 over the given list (by default a fresh
+// TDM_NabKont of all accounts) on the session of the given module; the chosen index,
+// empty on cancel.
+QString ChooseAccountIndex(TDM_Read* sessionModule, QWidget* owner, std::unique_ptr<TDM_NabKont> list = {});
 
 class TKontoFlt : public TFilter {
     Q_OBJECT

@@ -216,8 +216,10 @@ void TDM_NabKont::SetReadSQLWithout(const QList<std::pair<QString, QString>>& ta
         joins += QStringLiteral(" LEFT OUTER JOIN %1 ON (%1.%2 = KontaOzn.Indx)").arg(table, key);
         empty += (empty.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) + QStringLiteral("%1.%2 IS NULL").arg(table, key);
     }
-    Q_Read->SetSQL(QStringLiteral("SELECT KontaOzn.Indx, KontaOzn.Oznaceni, KontaOzn.Den_Zvdn, KontaOzn.Den_Uknc, "
-                                  "KontaOzn.Stav_Akt, KontaOzn.Stav_Poc, KontaOzn.Clen FROM KontaOzn")
+    // Named columns: a sort by a column name must not be ambiguous between the joined tables.
+    Q_Read->SetSQL(QStringLiteral("SELECT KontaOzn.Indx AS Indx, KontaOzn.Oznaceni AS Oznaceni, KontaOzn.Den_Zvdn AS Den_Zvdn, "
+                                  "KontaOzn.Den_Uknc AS Den_Uknc, KontaOzn.Stav_Akt AS Stav_Akt, KontaOzn.Stav_Poc AS Stav_Poc, "
+                                  "KontaOzn.Clen AS Clen FROM KontaOzn")
                    + joins + empty + QStringLiteral(" ORDER BY KontaOzn.Indx"));
 }
 

@@ -77,9 +77,12 @@ protected:
                        {indx, name, qlonglong(0), indx, indx, member, "O", created, closed});
     }
     QString Indx(TDM_NabKont& m) { return m.T_Master->FieldByName("Indx").AsString(); }
-    // Person rows for the first n accounts ("001", ...), so they leave the other accounts.
+    // Person rows for the first n accounts ("001", ...), so they leave the other accounts;
+    // the organisations of the club count as other accounts here.
     void AddPersons(int n)
     {
+        if (Db().TableExists("Organizace")) Db().Exec("DELETE FROM Organizace");
+        if (Db().TableExists("Lide")) return; // the club's persons have theirs
         engine::TableDef lide;
         lide.Name = "Lide";
         lide.Fields = {{"Indx", engine::FieldType::String, 5}};
@@ -353,7 +356,7 @@ TEST_F(AccountsTest, ChooserFindsByTypedIndexAndByName)
 TEST_F(AccountsTest, ChooserAddsAnAccountThroughTheDialogWithTheProposedNumber)
 {
     FillClub(Db(), {5, 0, 0, 2});
-    Db().Exec("DELETE FROM KontaOzn WHERE Indx = '003'");
+    DeleteClubAccount(Db(), "003");
     auto m = Module<TDM_NabKont>();
     TNabKont ch;
     ch.SetAccountModule(m.get());

@@ -4,6 +4,7 @@
 #include "accounts/AccountsCommon.h"
 #include "accounts/FinEvView_f.h"
 #include "accounts/VnejPohView_f.h"
+#include "accounts/KindView_f.h"
 #include "accounts/KontoView_f.h"
 #include "accounts/OthersFlt_f.h"
 #include "core/Dizizave_f.h"
@@ -207,6 +208,27 @@ TEST_F(AgendaWindowsTest, OpenWindowsAreSavedAtTheProgramsEnd)
     EXPECT_EQ(States("TOthersView", 3), 1);
     w = OpenOthers();
     EXPECT_EQ(w->size(), QSize(640, 400));
+}
+
+TEST_F(AgendaWindowsTest, PersonsAndOrganisationsOpenFromTheMenuAsTheirAgendas)
+{
+    const struct { const char* Menu; int Agenda; const char* Title; const char* State; int Rows; } cases[] = {
+        {"mnuLide", 1, "Lidé", "TPersonsView", 20}, {"mnuOrganizace", 9, "Organizace", "TOrganizaceView", 5}};
+    for (const auto& c : cases) {
+        Main->MenuItem(c.Menu)->trigger();
+        QApplication::processEvents();
+        auto* w = qobject_cast<TKindAccountView*>(OpenAgendaWindowOf(c.Agenda));
+        ASSERT_TRUE(w) << c.Menu;
+        EXPECT_EQ(w->windowTitle(), QString::fromUtf8(c.Title));
+        EXPECT_EQ(w->DataModule()->Q_Read->RecordCount(), c.Rows);
+        EXPECT_TRUE(w->btnTakeOver->isEnabled());
+        EXPECT_FALSE(w->btnActFin->isEnabled()); // no balance computation yet
+        Main->MenuItem(c.Menu)->trigger(); // brought forward, not opened twice
+        EXPECT_EQ(CountOf(qPrintable(QString::fromLatin1(c.State))), 1);
+        Close(w);
+        EXPECT_EQ(OpenAgendaWindowOf(c.Agenda), nullptr);
+        EXPECT_EQ(States(QString::fromLatin1(c.State), c.Agenda), 1);
+    }
 }
 
 TEST_F(AgendaWindowsTest, CodeListsAreSharedAndKeepTheirLayoutUnderTheCodeListAgenda)

@@ -54,7 +54,7 @@ protected:
     void ChangeData()
     {
         Year().Exec("UPDATE KontaOzn SET Oznaceni = 'Změněno' WHERE Indx <= '010'");
-        Year().Exec("DELETE FROM KontaOzn WHERE Indx = '020'");
+        DeleteClubAccount(Year(), "020");
         Support().Exec("UPDATE Obdobi SET ObdNazev = 'Jiný' WHERE Obdobi = 1");
     }
     // Files that a restore or backup may leave behind: safety archives and staged files.

@@ -38,7 +38,8 @@ TEST_F(MaintenanceTest, BackupWindowProposesAFileAndShowsTheLastBackup)
     // "No" to the question restores nothing.
     Prompts.Texts.clear();
     Prompts.Answer = false;
-    Year().Exec("DELETE FROM KontaOzn");
+    for (const char* t : {"Clenstvi", "Prukazy", "Kvalifik", "Odborn", "Prezkous", "Lide", "Organizace", "KontaOzn"})
+        Year().Exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
     w.btnRestore->click();
     EXPECT_EQ(Prompts.Questions, QStringList{QString::fromUtf8(SRestoreQuestion)});
     EXPECT_EQ(Count(Year(), "KontaOzn"), 0);

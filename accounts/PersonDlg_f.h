@@ -1,0 +1,84 @@
+#pragma once
+// The person dialog: the account dialog with the person's data, licences, qualifications,
+// specialities, memberships, checks and the member's login password.
+#include "accounts/KontoDlg_f.h"
+#include <memory>
+
+class QCheckBox;
+class QGroupBox;
+class QLineEdit;
+class TDBCheckBox;
+class TDBGrid;
+class TDBMemo;
+class TDBUser;
+class TDM_Persons;
+class TTable;
+
+class TPersonDlg : public TKontoDlg {
+    Q_OBJECT
+public:
+    explicit TPersonDlg(QWidget* owner = nullptr);
+    ~TPersonDlg() override;
+
+    TDBEdit* dedtFirstName;
+    TDBEdit *dedtTitul, *dedtDatNar, *dedtMisNar, *dedtCOP, *dedtROC, *dedtProfese, *dedtZamestnav;
+    TDBEdit *dedtTelZam, *dedtTelZamPred, *dedtTelZam2, *dedtTelZam2Pred, *dedtTelDomu, *dedtTelDomuPred;
+    TDBEdit *dedtMobil, *dedtMobilPred, *dedtBydUl, *dedtBydMes, *dedtPsc, *dedtDoklZal, *dedtDoklZrus;
+    TDBEdit *dedtEMail, *dedtMobilEMail, *dedtLetSaz, *dedtClenSaz, *dedtLetyPlati, *dedtBrigHod, *dedtPovinSplnen;
+    TDBMemo* dmemPozn;
+    TDBCheckBox *chkZalPlat, *chkClen;
+    QPushButton *btnLetSaz, *btnClenSaz, *btnLetyPlati, *btnEMail;
+    QLabel* lblLetyPlatiName;
+    TDBGrid *grdPruk, *grdKvalif, *grdOdbo, *grdClenstvi;
+    QPushButton *btnPrukAdd, *btnPrukEdit, *btnPrukDelete, *btnKvalifAdd, *btnKvalifDelete, *btnOdboAdd,
+        *btnOdboDelete, *btnClenstviAdd, *btnClenstviDelete;
+    QList<TDBEdit*> CheckEdits; // done, valid until, grade of each check, in field order
+    QLineEdit *edtPassword, *edtPasswordConfirm;
+
+    void SetDataModule(TDM_Main* module) override;
+    void ValidateRecord() override;
+    void PostRecord() override;
+    TDM_Persons* Persons() const;
+    // Whether the password edits take a password (the newest period only).
+    bool PasswordsEditable() const;
+
+    // Buttons of the detail grids.
+    void btnPrukAddClick();
+    void btnPrukEditClick();
+    void btnDetailDeleteClick(TTable& table);
+    void btnKvalifAddClick();
+    void btnOdboAddClick();
+    void btnClenstviAddClick();
+    void btnLetyPlatiClick();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
+
+private:
+    // A new person is posted (and stays in edit) before rows of its details are added.
+    void PostNewPersonFirst();
+    // Inserts a detail row with the value and posts it; a failure cancels the row.
+    void AddDetailRow(TTable& table, const QString& field, const QVariant& value);
+    void ShowPayerName();
+    std::unique_ptr<TDBUser> LoadedUser;
+};
+
+// "Vložení průkazu": one licence row of the person.
+class TPruk : public TAk_dialog {
+    Q_OBJECT
+public:
+    TPruk(QWidget* owner, TTable* table);
+    TDBEdit *dedtNazev, *dedtCislo, *dedtPlatdo, *dedtPrezk;
+    TDBCheckBox* chkKval;
+    QPushButton* btnNazev;
+    void btnNazevClick();
+
+protected:
+    void DoValidate() override;
+    void DoCommit() override;
+    void DoCancel() override;
+
+private:
+    TTable* Table;
+};

@@ -1,0 +1,73 @@
+#include "accounts/PersonsView_f.h"
+#include "accounts/PersonTexts.h"
+#include "accounts/Persons_DM.h"
+#include "core/DBUser_DM.h"
+#include "core/Prompter.h"
+#include "framework/u_TFilterQuery.h"
+#include <QFrame>
+#include <QMenu>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TPersonsView::TPersonsView(QWidget* parent) : TKindAccountView(parent)
+{
+    auto add = [this](const char* text, const char* name) {
+        auto* b = new QPushButton(QString::fromUtf8(text), pnlMenu);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setAutoDefault(false);
+        b->setMinimumWidth(96);
+        // flight totals, pilot logs, mailing and the web export are not in the program yet
+        b->setEnabled(false);
+        MenuLayout->insertWidget(MenuLayout->indexOf(btnActivity) + 1, b);
+        return b;
+    };
+    btnWebExport = add("Export pro Web", "btnWebExport");
+    btnEMail = add("E-Mail", "btnEMail");
+    btnPilotLog = add("Zápisník", "btnPilotLog");
+    btnActFlights = add("Aktualizace náletů", "btnActFlights");
+
+    mnuPrintList->setVisible(false);
+    pmnuPrintItem->setVisible(false);
+    auto item = [this](const char* text, const QString& report, bool list) {
+        QAction* a = pmnuPrint->addAction(QString::fromUtf8(text));
+        connect(a, &QAction::triggered, this, [this, report, list] { RunShowingErrors([&] { Print(report, list); }); });
+        return a;
+    };
+    mnuKartaCl = item("osobního listu", QStringLiteral("KartaCl"), false);
+    mnuKontaCl = item("stavu kont", QStringLiteral("KontaCl"), true);
+    mnuStitkyCl = item("adres. štítků", QStringLiteral("StitkyCl"), true);
+    mnuSeznamCl = item("seznamu kont", QStringLiteral("SeznamCl"), true);
+    mnuBHAktCl = item("odpracovaných hodin", QStringLiteral("BHAktCl"), true);
+    pmnuPrint->addSeparator();
+    for (auto [a, text] : {std::pair{&mnuActivity, "aktivity kont"}, {&mnuFlightCategories, "přehled náletů podle kategorií"},
+                           {&mnuBills, "podkladů pro faktury"}, {&mnuPilotLogs, "zápisníků pilotů"}}) {
+        *a = pmnuPrint->addAction(QString::fromUtf8(text));
+        (*a)->setEnabled(false);
+    }
+}
+
+void TPersonsView::SetDataModule(TDM_Read* module)
+{
+    TKindAccountView::SetDataModule(module);
+    if (TDM_Main* m = MainModule()) {
+        m->OnCopyKey = [this](QString& key) { AskKeyValue(key); };
+        m->OnAfterDelete = [this] { DeleteLoginOfRow(); };
+    }
+}
+
+void TPersonsView::SetEditable(bool editable)
+{
+    TKindAccountView::SetEditable(editable);
+    if (auto* m = qobject_cast<TDM_Persons*>(DataModule()); m && m->MemberRestricted()) btnTakeOver->setEnabled(false);
+}
+
+void TPersonsView::DeleteLoginOfRow()
+{
+    TDM_Read* m = DataModule();
+    const QString login = m->Q_Read->FieldByName("Login").AsString().trimmed();
+    if (login.isEmpty()) return;
+    TDBUsers& users = AcquireDBUsers();
+    struct R { ~R() { ReleaseDBUsers(); } } release;
+    if (users.UserExists(login)) users.DeleteUser(login);
+    else ShowWarning(QStringLiteral("Uživatel \"%1\" %2").arg(login, QString::fromUtf8(SLoginNotFoundOnDelete)));
+}
