@@ -103,6 +103,7 @@ int main(int argc, char** argv)
     THlavni main;
     RegisterAccountAgendas(main);
     RegisterFlightCodeLists(main);
+    RegisterFlightAgendas(main);
     main.resize(900, 600);
     main.show();
     Shot(&main, "00_main");

@@ -265,6 +265,7 @@ bool TVolarionApp::Start(const QStringList& arguments)
     Hlavni->IsNewestTerm = [] { return DM_Term->GetCurrentTerm().IsLast(); };
     RegisterAccountAgendas(*Hlavni);
     RegisterFlightCodeLists(*Hlavni);
+    RegisterFlightAgendas(*Hlavni);
     Hlavni->SetMenuHandler(QStringLiteral("mnuVolby"), [this] { ShowOptions(); });
     Hlavni->SetMenuHandler(QStringLiteral("mnuPristupovaPrava"), [this] { ShowUserAccessDef(Hlavni.get()); });
     Hlavni->SetMenuHandler(QStringLiteral("mnuZmenaHesla"), [this] {
