@@ -2,6 +2,7 @@
 #include "core/Konstanty.h"
 #include "framework/TransferAdded_DM.h"
 #include "framework/u_TTableCopy.h"
+#include "platform/engine/Engine.h"
 #include "platform/engine/EngineError.h"
 
 bool BalanceComputationAvailable() { return false; }
@@ -24,10 +25,20 @@ void TDM_Kont::DeleteRecordAction(bool& stop)
         T_Master->Delete();
     } catch (const engine::EEngineError& e) {
         if (e.ErrorCode() != engine::Code::MasterHasDetails) throw;
-        // the row stays as it was; the loop goes on with the next one
-        T_Master->Edit();
-        prevod.SetValue(oldPrevod);
-        T_Master->Post();
+        // The row stays as it was, with the detail and extension rows that went before the
+        // refusal; the loop goes on with the next one.
+        if (UseTransactions && InTransaction()) {
+            RollbackIfActive();
+            for (TTableCopy* t : Extensions) {
+                try { if (t->Active() && t->State() == dsBrowse) t->Refresh(); } catch (...) {}
+            }
+            ModuleDatabase().StartTransaction(); // the row's own, ended by the loop
+        } else {
+            if (!Details.isEmpty() || !Extensions.isEmpty()) throw; // the caller's transaction decides
+            T_Master->Edit();
+            prevod.SetValue(oldPrevod);
+            T_Master->Post();
+        }
         if (FirstRefusal.isEmpty()) FirstRefusal = QString::fromUtf8(SRecordReferenced);
         stop = false;
         return;

@@ -3,7 +3,9 @@
 #include "core/PomProc.h"
 #include "framework/DataUtils.h"
 #include "platform/Exception.h"
+#include "platform/data/DBTables.h"
 #include "platform/data/MemoryDataSet.h"
+#include "platform/engine/Engine.h"
 
 QStringList AircraftRelationTexts()
 {
@@ -58,4 +60,14 @@ void SetBoolYesNoDisplay(TField& field)
     field.OnGetText = [](TField& f, QString& text, bool) {
         text = f.IsNull() ? QString() : BoolToAnoNe(f.AsBoolean());
     };
+}
+
+void ApplyTableDefaults(TTable& table)
+{
+    const engine::TableDef def = table.Database().GetTableDef(table.TableName());
+    for (const engine::FieldDef& f : def.Fields) {
+        if (!f.DefaultValue.isValid() || f.DefaultValue.isNull()) continue;
+        TField* field = table.FindField(f.Name);
+        if (field && field->IsStored() && field->IsNull()) field->SetValue(f.DefaultValue);
+    }
 }

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 class TField;
+class TTable;
 class TMemoryDataSet;
 class QObject;
 
@@ -31,3 +32,6 @@ void SetMinutesDisplay(TField& field);
 void SetIntYesNoDisplay(TField& field);
 // Boolean field shown "Ano"/"Ne".
 void SetBoolYesNoDisplay(TField& field);
+
+// The defaults of the table's validity checks into the empty fields of a new row.
+void ApplyTableDefaults(TTable& table);

@@ -17,14 +17,16 @@
 
 namespace {
 const QString ListSQL = QStringLiteral(
-    "SELECT KontaOzn.Indx, KontaOzn.Oznaceni, KontaOzn.Den_Zvdn, KontaOzn.Den_Uknc, KontaOzn.Stav_Akt, "
-    "KontaOzn.Stav_Poc, KontaOzn.Clen, KontaOzn.Prevod, Letadla.Pronajim, P.Nazev AS Druh_Pron, "
-    "Letadla.LetosPStartu, Letadla.LetosPHodin, Letadla.LetosAkrobPHodin, Letadla.VCDrak AS Vyr_cis_draku, "
+    "SELECT KontaOzn.Indx AS Indx, KontaOzn.Oznaceni AS Oznaceni, KontaOzn.Den_Zvdn AS Den_Zvdn, "
+    "KontaOzn.Den_Uknc AS Den_Uknc, KontaOzn.Stav_Akt AS Stav_Akt, KontaOzn.Stav_Poc AS Stav_Poc, KontaOzn.Clen AS Clen, "
+    "KontaOzn.Prevod AS Prevod, Letadla.Pronajim AS Pronajim, P.Nazev AS Druh_Pron, "
+    "Letadla.LetosPStartu AS LetosPStartu, Letadla.LetosPHodin AS LetosPHodin, "
+    "Letadla.LetosAkrobPHodin AS LetosAkrobPHodin, Letadla.VCDrak AS Vyr_cis_draku, "
     "Letadla.VCMotor AS Vyr_cis_motoru, Letadla.VCVrtule AS Vyr_cis_vrtule, Letadla.VCMotorPr AS Vyr_cis_motoru_prav, "
     "Letadla.VCVrtulePr AS Vyr_cis_vrtule_prav, Letadla.PalSpotreba AS Prum_spotreba_paliva, "
     "KontaOzn.Int_Dat_Od AS Aktualizace_od, KontaOzn.Int_Dat_Do AS Aktualizace_do, "
     "Letadla.VztahKLetadlu AS Vztah_k_letadlu, Letadla.AktVlastniDokument AS Aktual_vlastni_dokument, "
-    "Letadla.Majitel, Letadla.Servis "
+    "Letadla.Majitel AS Majitel, Letadla.Servis AS Servis "
     "FROM KontaOzn INNER JOIN Letadla ON (Letadla.Imatrikulace = KontaOzn.Indx) "
     "LEFT OUTER JOIN PronDruh P ON (P.Indx = Letadla.PronDruh) "
     "INNER JOIN TypyLtd ON (TypyLtd.\"Index\" = Letadla.Typ AND TypyLtd.Vytvoreno = Letadla.TypVytvoreno) "
@@ -206,6 +208,9 @@ TDM_Ltd::TDM_Ltd(QObject* owner) : TDM_Kont(owner)
                               DateField("EndDat")},
                              DS_DenikPoc);
     T_DenikPoc->NullFields().Add(QStringLiteral("Poradi"));
+    T_DenikPoc->OnNewRecord = [this](TDataSet&) {
+        if (Operation != opCopy) ApplyTableDefaults(*T_DenikPoc);
+    };
     T_DenikPoc->AddLookupField(TFieldType::String, QStringLiteral("ZarazeniNazev"), 20, T_DenZaraz, QStringLiteral("Zarazeni"),
                                QStringLiteral("Index"), QStringLiteral("Nazev"));
     const char* counterLabels[][2] = {
@@ -269,6 +274,7 @@ TDM_Ltd::TDM_Ltd(QObject* owner) : TDM_Kont(owner)
     for (const char* f : {"Datum", "DatProvedeni", "DatZadani"}) DateCompletion(this, T_Agregaty->FieldByName(f));
     T_Agregaty->OnNewRecord = [this](TDataSet& ds) {
         if (Operation == opCopy) return;
+        ApplyTableDefaults(*T_Agregaty);
         ds.FieldByName("Provedeno").SetAsBoolean(false);
         ds.FieldByName("Tisknout").SetAsBoolean(false);
     };
@@ -341,6 +347,20 @@ TDM_Ltd::TDM_Ltd(QObject* owner) : TDM_Kont(owner)
         text = TFToAnoNe(f.AsString());
     };
     Q_Read->FieldByName("Clen").Visible = false;
+
+    // Conditions on the kind and the lease kind name the list's aliases "D" and "P".
+    const auto ownTables = ScSQLA_Read->FindTable;
+    auto aliased = std::make_shared<TSqlTable>();
+    ScSQLA_Read->FindTable = [ownTables, aliased](const QString& component, const QString& table) -> const TSqlTable* {
+        const TSqlTable* t = ownTables ? ownTables(component, table) : nullptr;
+        const QString alias = component == QLatin1String("T_DruhyLtd")   ? QStringLiteral("D")
+                              : component == QLatin1String("T_PronDruh") ? QStringLiteral("P")
+                                                                          : QString();
+        if (!t || alias.isEmpty()) return t;
+        *aliased = *t;
+        for (TSqlField& f : aliased->Fields) f.Info = TFieldInfo{alias, true};
+        return aliased.get();
+    };
 }
 
 TDM_Ltd::~TDM_Ltd()

@@ -8,8 +8,9 @@
 namespace {
 // Types and kinds are joined on both halves of their year-bound keys.
 const QString ListSQL = QStringLiteral(
-    "SELECT KontaOzn.Indx, KontaOzn.Oznaceni, KontaOzn.Den_Zvdn, KontaOzn.Den_Uknc, KontaOzn.Stav_Akt, "
-    "KontaOzn.Stav_Poc, KontaOzn.Clen, Letadla.VztahKLetadlu, Letadla.AktVlastniDokument, D.Kniha "
+    "SELECT KontaOzn.Indx AS Indx, KontaOzn.Oznaceni AS Oznaceni, KontaOzn.Den_Zvdn AS Den_Zvdn, "
+    "KontaOzn.Den_Uknc AS Den_Uknc, KontaOzn.Stav_Akt AS Stav_Akt, KontaOzn.Stav_Poc AS Stav_Poc, KontaOzn.Clen AS Clen, "
+    "Letadla.VztahKLetadlu AS VztahKLetadlu, Letadla.AktVlastniDokument AS AktVlastniDokument, D.Kniha AS Kniha "
     "FROM KontaOzn INNER JOIN Letadla ON (Letadla.Imatrikulace = KontaOzn.Indx) "
     "INNER JOIN TypyLtd ON (TypyLtd.\"Index\" = Letadla.Typ AND TypyLtd.Vytvoreno = Letadla.TypVytvoreno) "
     "INNER JOIN DruhyLtd D ON (D.\"Index\" = TypyLtd.Druh AND D.Vytvoreno = TypyLtd.DruhVytvoreno) "
