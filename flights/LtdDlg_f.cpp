@@ -179,6 +179,7 @@ TLtdDlg::TLtdDlg(QWidget* owner) : TKontoDlg(owner)
     auto* th = new QHBoxLayout(typeRow);
     th->setContentsMargins(0, 0, 0, 0);
     btnTyp = ChooserButton(typeRow, QStringLiteral("btnTyp"));
+    btnTyp->setFocusPolicy(Qt::StrongFocus); // the type is chosen from the keyboard too
     lblDruh = new QLabel(typeRow);
     lblDruh->setObjectName(QStringLiteral("lblDruh"));
     dedtName->setParent(typeRow);
@@ -291,7 +292,9 @@ TLtdDlg::TLtdDlg(QWidget* owner) : TKontoDlg(owner)
     LeaseKinds->SetIndexFieldNames(QStringLiteral("Indx"));
     LeaseKinds->SetReadOnly(true);
     DS_LeaseKinds = new TDataSource(this, LeaseKinds);
-    resize(820, 700);
+    setTabOrder(dedtKey, btnTyp);
+    setTabOrder(btnTyp, dedtDenZvdn);
+    resize(900, 720);
 }
 
 TLtdDlg::~TLtdDlg() = default;
@@ -397,6 +400,11 @@ void TLtdDlg::showEvent(QShowEvent* e)
         cmbPronajim->blockSignals(false);
         FilterLeaseKinds(current);
         UpdateRightWing();
+        // a new aircraft starts at the proposed key, which the registration replaces
+        if (DS_Master->DataSet() && DS_Master->DataSet()->State() == dsInsert) {
+            dedtKey->setFocus();
+            dedtKey->selectAll();
+        }
     });
 }
 

@@ -13,6 +13,7 @@
 #include "platform/data/MemoryDataSet.h"
 #include "platform/engine/Engine.h"
 #include <QFileInfo>
+#include <algorithm>
 #include <QSet>
 
 namespace {
@@ -187,9 +188,9 @@ TDM_Ltd::TDM_Ltd(QObject* owner) : TDM_Kont(owner)
     const char* rateLabels[][2] = {
         {"Typ sazby", "Typ sazby"}, {"NazevSazby", "Název sazby"}, {"Letová hod", "Za letovou hodinu"},
         {"Za start", "Za start"}, {"Za naviják", "Za naviják"}, {"Motorová hod", "Za motorovou hodinu"},
-        {"Koef", "Podíl vlekaře %"}, {"PodPilPara", "Podíl vysazovače %"}, {"ZaSesk", "Za seskok"},
-        {"ZaInstrStart", "Instruktor za start"}, {"ZaInstrHod", "Instruktor za hodinu"},
-        {"InstrPriSolo", "Instruktor i při sólo"}};
+        {"Koef", "Podíl vlekaře"}, {"PodPilPara", "Podíl vysazovače"}, {"ZaSesk", "Za seskok"},
+        {"ZaInstrStart", "Instr. za start"}, {"ZaInstrHod", "Instr. za hodinu"},
+        {"InstrPriSolo", "Instr. i při sólo"}};
     for (const auto& l : rateLabels) Label(*T_Sazby, l[0], l[1]);
     T_Sazby->FieldByName("Letadlo").Visible = false;
     for (const char* f : {"Letová hod", "Za start", "Za naviják", "Motorová hod", "ZaSesk", "ZaInstrStart", "ZaInstrHod"})
@@ -313,6 +314,14 @@ TDM_Ltd::TDM_Ltd(QObject* owner) : TDM_Kont(owner)
     Label(*T_KNSKTypSpotr, "TypZasID", "Typ zásoby");
     T_KNSKTypSpotr->FieldByName("Mnozstvi").DisplayFormat = QStringLiteral("0.00");
 
+    // grid columns as wide as their captions at least
+    for (TTable* t : std::initializer_list<TTable*>{T_Sazby, T_DenikPoc, T_Agregaty, T_LtdAkrobMot, T_LtdAkrobVrt,
+                                                    T_KNSKTypSpotr})
+        for (int i = 0; i < t->FieldCount(); ++i) {
+            TField* f = t->Fields(i);
+            f->SetDisplayWidth(std::max({9, int(f->DisplayLabel().size()) + 1, std::min(f->DisplayWidth(), 30)}));
+        }
+
     // the list
     Q_Read->SetSQL(ListSQL);
     Q_Read->AddFields({StringField("Prevod", 5), StringField("Pronajim", 20), StringField("Druh_Pron", 20),
@@ -337,6 +346,9 @@ TDM_Ltd::TDM_Ltd(QObject* owner) : TDM_Kont(owner)
         {"Aktual_vlastni_dokument", "Akt. vlastní dokum."}, {"Majitel", "Majitel"}, {"Servis", "Servis"},
         {"MajitelOzn", "Majitel - ozn."}, {"ServisOzn", "Servis - ozn."}};
     for (const auto& l : listLabels) Label(*Q_Read, l[0], l[1]);
+    // the captions are wider than the registrations and account indexes
+    for (const char* f : {"Indx", "Prevod", "Majitel", "Servis"}) Q_Read->FieldByName(f).SetDisplayWidth(12);
+    Q_Read->FieldByName("Vztah_k_letadlu").SetDisplayWidth(16);
     SetMinutesDisplay(Q_Read->FieldByName("LetosPHodin"));
     SetMinutesDisplay(Q_Read->FieldByName("LetosAkrobPHodin"));
     Q_Read->FieldByName("Vztah_k_letadlu").OnGetText = [](TField& f, QString& text, bool) {

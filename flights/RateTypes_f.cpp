@@ -18,6 +18,7 @@ TSprSaz::TSprSaz(QWidget* parent) : TSpravaDom(parent)
     Table1->FieldByName("Oznaceni").SetDisplayLabel(QStringLiteral("Označení"));
     Table1->FieldByName("Nazev").SetDisplayLabel(QStringLiteral("Název"));
     Table1->FieldByName("SazbaDPH").SetDisplayLabel(QStringLiteral("Sazba DPH %"));
+    Table1->FieldByName("Oznaceni").SetDisplayWidth(9);
     Table1->SetIndexFieldNames(QStringLiteral("Oznaceni"));
 }
 
@@ -30,9 +31,10 @@ TSprClenSaz::TSprClenSaz(QWidget* parent) : TSpravaDom(parent)
     const char* labels[][2] = {{"Oznaceni", "Označení"}, {"Nazev", "Název"}, {"PovinnostCelHod", "Roční povinnost BH"},
                                {"PovinnostHod", "Povinnost BH min. období"}, {"HranOdmenHod", "Povinnost BH akt. období"}};
     for (const auto& l : labels) Table1->FieldByName(l[0]).SetDisplayLabel(QString::fromUtf8(l[1]));
+    Table1->FieldByName("Oznaceni").SetDisplayWidth(9);
     for (const char* f : {"PovinnostCelHod", "PovinnostHod", "HranOdmenHod"}) {
         Table1->FieldByName(f).DisplayFormat = QStringLiteral("0.0");
-        Table1->FieldByName(f).SetDisplayWidth(14);
+        Table1->FieldByName(f).SetDisplayWidth(20);
     }
     Table1->SetIndexFieldNames(QStringLiteral("Oznaceni"));
     pnlEdit->hide();
@@ -91,8 +93,11 @@ TSprClenSazDlg::TSprClenSazDlg(QWidget* owner, TTable* table) : TAk_dialog(owner
     dedtPovinnostHod = edit("PovinnostHod", "Brigádnická povinnost pro minulá období ", "dedtPovinnostHod", true);
     dedtHranOdmenHod = edit("HranOdmenHod", "Brigádnická povinnost pro aktuální období", "dedtHranOdmenHod", true);
     dedtOznaceni->setMaxLength(1);
+    dedtOznaceni->setMaximumWidth(40);
     dedtNazev->setMaxLength(15);
-    resize(460, 200);
+    dedtNazev->setMinimumWidth(160);
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    resize(520, 200);
 }
 
 void TSprClenSazDlg::showEvent(QShowEvent* e)

@@ -6,6 +6,7 @@
 #include "core/Prompter.h"
 #include "core/WorkingDate.h"
 #include "flights/AircraftKinds_f.h"
+#include "flights/AircraftReports.h"
 #include "flights/FlightCodeTables.h"
 #include "flights/LtdDlg_f.h"
 #include "flights/LtdFlt_f.h"
@@ -19,6 +20,8 @@
 #include "framework/EditControls.h"
 #include "framework/ModuleHooks.h"
 #include "framework/drdbgrid.h"
+#include "framework/print/DefaultTemplates.h"
+#include "framework/print/Print_DM.h"
 #include "framework/search/SearchConditions.h"
 #include "framework/u_TFilterQuery.h"
 #include "framework/u_TTableCopy.h"
@@ -35,6 +38,7 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -745,4 +749,51 @@ TEST_F(AircraftTest, BasicExportAsksForTheConsumptionToo)
     Prompts.Answer = false;
     v.ExportBasicTo(Tmp.File("jen.dbf"));
     EXPECT_EQ(rows.keys(), QStringList({"jen.dbf"}));
+}
+
+namespace {
+QString PdfText(const QString& path)
+{
+    QProcess p;
+    p.start("pdftotext", {"-layout", path, "-"});
+    EXPECT_TRUE(p.waitForFinished(20000));
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+} // namespace
+
+TEST_F(AircraftTest, ListAndCardsPrintWithTheirDefaultTemplates)
+{
+    Club();
+    engine::Engine& def = engine::Engine::Default();
+    QDir().mkpath(Tmp.File("support"));
+    def.GetSession().SetNetDir(Tmp.File("net"));
+    engine::Database& support = def.OpenDatabase("Support", Tmp.File("support"));
+    struct R { ~R() { engine::Engine::Default().RemoveDatabase("Support"); SetReportModuleFactory({}); } } reset;
+    CreateLayoutsTable(support);
+    RegisterAircraftTemplates();
+    FillDefaultTemplates(support);
+    for (const char* key : {"LtdKn", "KartaLtd", "StatLtd"}) EXPECT_TRUE(AircraftDefaultTemplates().contains(key)) << key;
+    PrintAccessLevel() = [](int) { return 0; };
+    QString pdf;
+    SetReportModuleFactory([&](TDM_Read&) {
+        auto print = std::make_unique<TDM_Print>();
+        print->RunPrintDialog = [p = print.get(), &pdf] {
+            p->PrintMainLayout();
+            p->SavePdf(pdf);
+        };
+        return std::unique_ptr<TDM_Report>(std::move(print));
+    });
+    auto m = Module();
+    pdf = Tmp.File("LtdKn.pdf");
+    m->PrintDefault(true, nullptr);
+    QString text = PdfText(pdf);
+    EXPECT_TRUE(text.contains("Celkem: 19 letadel")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Letiště Hořovice"));
+    ASSERT_TRUE(m->Q_Read->Locate("Indx", "OKIRQ"));
+    pdf = Tmp.File("KartaLtd.pdf");
+    m->PrintDefault(false, nullptr);
+    text = PdfText(pdf);
+    EXPECT_TRUE(text.contains("Letadlo OKIRQ L-200")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Motor - hodiny")); // the aircraft's own counters
+    EXPECT_FALSE(text.contains("OKMUA"));
 }
