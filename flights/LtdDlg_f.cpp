@@ -479,13 +479,7 @@ void TLtdDlg::PostNewAircraft()
     PostInsertedMaster();
 }
 
-void TLtdDlg::RunRateDialog()
-{
-    TSazby dlg(this, Aircraft());
-    RateDialog = &dlg;
-    struct R { QDialog*& d; ~R() { d = nullptr; } } reset{RateDialog};
-    dlg.Execute();
-}
+void TLtdDlg::RunRateDialog() { RunRowDialog<TSazby>(RateDialog, this, Aircraft()); }
 
 void TLtdDlg::RateInsertClick()
 {

@@ -1,4 +1,5 @@
 #include "flights/RateTypes_f.h"
+#include "flights/CodeListChoice.h"
 #include "core/PomProc.h"
 #include "framework/ModuleHooks.h"
 #include "platform/data/DBTables.h"
@@ -37,11 +38,7 @@ TSprClenSaz::TSprClenSaz(QWidget* parent) : TSpravaDom(parent)
         Table1->FieldByName(f).SetDisplayWidth(20);
     }
     Table1->SetIndexFieldNames(QStringLiteral("Oznaceni"));
-    pnlEdit->hide();
-    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    for (QPushButton* b : {Button1, Button5}) b->disconnect(this);
-    connect(Button1, &QPushButton::clicked, this, [this] { RunShowingErrors([this] { Button1Click(); }); });
-    connect(Button5, &QPushButton::clicked, this, [this] { RunShowingErrors([this] { Button5Click(); }); });
+    EditRowsInDialog(*this, [this] { Button1Click(); }, [this] { Button5Click(); });
 }
 
 void TSprClenSaz::Button1Click()
@@ -56,13 +53,7 @@ void TSprClenSaz::Button5Click()
     RunDialog();
 }
 
-void TSprClenSaz::RunDialog()
-{
-    TSprClenSazDlg dlg(this, Table1);
-    Dialog = &dlg;
-    struct R { QDialog*& d; ~R() { d = nullptr; } } reset{Dialog};
-    dlg.Execute();
-}
+void TSprClenSaz::RunDialog() { RunRowDialog<TSprClenSazDlg>(Dialog, this, Table1); }
 
 TSprClenSazDlg::TSprClenSazDlg(QWidget* owner, TTable* table) : TAk_dialog(owner), Table(table)
 {

@@ -30,6 +30,7 @@
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DataSetModel.h"
 #include "tests/fixtures/ClubFixture.h"
+#include "tests/fixtures/YearFixture.h"
 #include "tests/support/TestSupport.h"
 #include <QAction>
 #include <QApplication>
@@ -47,43 +48,11 @@
 #include <gtest/gtest.h>
 
 namespace {
-class TTestPrompter : public IPrompter {
-public:
-    QStringList Messages;
-    bool Answer = true;
-    void Message(TMsgKind, const QString& text) override { Messages << text; }
-    bool AskYesNo(const QString& text) override { Messages << text; return Answer; }
-};
-
-class AircraftTest : public ::testing::Test {
+class AircraftTest : public YearFixture {
 protected:
-    vltest::TempDir Tmp;
-    engine::Engine Eng;
-    TTestPrompter Prompts;
     QStringList Fleet = ClubFleet();
 
-    void SetUp() override
-    {
-        for (const char* d : {"priv", "net", "data"}) QDir().mkpath(Tmp.File(d));
-        Eng.GetSession().SetPrivateDir(Tmp.File("priv"));
-        Eng.GetSession().SetNetDir(Tmp.File("net"));
-        Eng.GetSession().Open();
-        Eng.OpenDatabase("data", Tmp.File("data"));
-        SetPrompter(&Prompts);
-        SetCurrentPeriodNumberHook([] { return 2; });
-    }
-    void TearDown() override
-    {
-        SetPrompter(nullptr);
-        SetCurrentPeriodNumberHook({});
-    }
-    engine::Database& Db() { return Eng.GetDatabase("data"); }
     void Club() { FillClub(Db(), {5, 2, 2, 2}); }
-    int64_t Count(const QString& sql, const engine::ParamList& params = {})
-    {
-        engine::Cursor c = Db().Query(sql, params);
-        return c.Next() ? c.Int(0) : -1;
-    }
     QString Text(const QString& sql, const engine::ParamList& params = {})
     {
         engine::Cursor c = Db().Query(sql, params);
@@ -796,4 +765,36 @@ TEST_F(AircraftTest, ListAndCardsPrintWithTheirDefaultTemplates)
     EXPECT_TRUE(text.contains("Letadlo OKIRQ L-200")) << text.toStdString();
     EXPECT_TRUE(text.contains("Motor - hodiny")); // the aircraft's own counters
     EXPECT_FALSE(text.contains("OKMUA"));
+}
+
+TEST_F(AircraftTest, AircraftAddedToTheOldYearFollowTheirAccounts)
+{
+    QDir().mkpath(Tmp.File("old"));
+    QDir().mkpath(Tmp.File("temp"));
+    engine::Database& old = Eng.OpenDatabase("OldYear", Tmp.File("old"));
+    Eng.OpenDatabase("Temp", Tmp.File("temp"));
+    SetCurrentPeriodHook([] { return QStringLiteral("2005"); });
+    struct R { ~R() { SetCurrentPeriodHook({}); } } reset;
+    FillClub(old, TClubSize{2, 0, 0, 1});
+    old.InsertRow("LtdAkrob", {"Imatrikulace", "Agregat", "StartDat", "Koef"}, {"OKMUA", 2, QDate(2004, 1, 1), 150});
+    old.InsertRow("Agregaty", {"Imatrikulace", "Nazev", "DnuPredem", "HodinPredem", "StartuPredem"}, {"OKMUA", "Vrtule", 30, 0, 0});
+    CreateAccountsTables(Db());
+    CreateFlightCodeTables(Db());
+    CreateAircraftTables(Db());
+    for (TSpravaDom* w : std::initializer_list<TSpravaDom*>{new TSprDruhy, new TSprTyp, new TSprSaz}) {
+        std::unique_ptr<TSpravaDom> own(w);
+        w->Table1->SetEngine(&Eng);
+        w->TransferToNew("OldYear");
+    }
+    TransferPronajimTables("OldYear", &Eng);
+    // a glider is in the new year already
+    Db().InsertRow("KontaOzn", {"Indx", "Oznaceni", "Stav_Poc", "Typ_Konta", "Vytvoreno"}, {"OK801", "L-13", 0, "A", 1});
+    Db().InsertRow("Letadla", {"Imatrikulace", "Typ", "TypVytvoreno"}, {"OK801", 1, 1});
+    Module<TDM_NabKont>()->TransferAddedToNew();
+    Module()->TransferAddedToNew();
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Letadla"), 19);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Sazby"), 18 * 3); // not those of the aircraft the new year had
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM DenikPoc"), 18 * 2 + 7);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Agregaty WHERE Imatrikulace = 'OKMUA' AND DnuPredem = 30"), 1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM LtdAkrob"), 0);
 }
