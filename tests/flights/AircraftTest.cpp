@@ -258,6 +258,18 @@ TEST_F(AircraftTest, ChooserAdmitsOnlyTheAircraftOfItsBook)
     m->GetAircraftRelation("OKD21", relation, documentation);
     EXPECT_EQ(relation, 0); // leased
     EXPECT_THROW(m->GetAircraftRelation("OK999", relation, documentation), Exception);
+
+    // the agenda's list and the dialog's type and kind take both halves of the keys too
+    auto ltd = Module();
+    EXPECT_EQ(ltd->Q_Read->RecordCount(), int(Fleet.size()));
+    ASSERT_TRUE(ltd->Q_Read->Locate("Indx", Fleet[0]));
+    ltd->EditCurrent();
+    QString type, kind;
+    int engines = -1;
+    ASSERT_TRUE(ltd->CurrentType(&type, &engines, &kind));
+    EXPECT_EQ(type + "/" + kind, "L-13/Kluzák");
+    EXPECT_EQ(ltd->T_Letadla->FieldByName("TypNazev").AsString(), "L-13");
+    ltd->CancelRecord();
 }
 
 TEST_F(AircraftTest, RateRowOfAnAircraftAndRateType)
