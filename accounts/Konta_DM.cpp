@@ -5,6 +5,7 @@
 #include "framework/DataDialog_f.h"
 #include "framework/TransferAdded_DM.h"
 #include "framework/u_TTableCopy.h"
+#include "platform/engine/Engine.h"
 #include "platform/engine/EngineError.h"
 
 bool BalanceComputationAvailable() { return false; }

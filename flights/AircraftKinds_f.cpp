@@ -1,4 +1,5 @@
 #include "flights/AircraftKinds_f.h"
+#include "flights/CodeListChoice.h"
 #include "accounts/AccountsCommon.h"
 #include "core/PomProc.h"
 #include "framework/ModuleHooks.h"
@@ -84,11 +85,7 @@ TSprTyp::TSprTyp(QWidget* parent) : TSpravaDom(parent)
         Table1NewRecord(ds);
         Table1->FieldByName("Vytvoreno").SetAsInteger(CodeListPeriodNumber());
     };
-    pnlEdit->hide();
-    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    for (QPushButton* b : {Button1, Button5}) b->disconnect(this);
-    connect(Button1, &QPushButton::clicked, this, [this] { RunShowingErrors([this] { Button1Click(); }); });
-    connect(Button5, &QPushButton::clicked, this, [this] { RunShowingErrors([this] { Button5Click(); }); });
+    EditRowsInDialog(*this, [this] { Button1Click(); }, [this] { Button5Click(); });
 }
 
 TSprTyp::~TSprTyp() = default;
@@ -139,13 +136,7 @@ void TSprTyp::Button5Click()
     RunDialog(false);
 }
 
-void TSprTyp::RunDialog(bool inserting)
-{
-    TVloz_typ dlg(this, this, inserting);
-    Dialog = &dlg;
-    struct R { QDialog*& d; ~R() { d = nullptr; } } reset{Dialog};
-    dlg.Execute();
-}
+void TSprTyp::RunDialog(bool inserting) { RunRowDialog<TVloz_typ>(Dialog, this, this, inserting); }
 
 TVloz_typ::TVloz_typ(QWidget* owner, TSprTyp* list, bool inserting) : TAk_dialog(owner), List(list), Table(list->Table1)
 {

@@ -2,6 +2,7 @@
 #include "flights/AircraftKinds_f.h"
 #include "flights/FlightTypes_f.h"
 #include "flights/Pronajim_DM.h"
+#include "flights/RateTypes_f.h"
 #include "framework/u_TTableCopy.h"
 #include "platform/engine/Engine.h"
 
@@ -49,6 +50,14 @@ void CreateFlightCodeTables(engine::Database& year)
         year.CreateTable(w.Table1->TableDefFromFields(Split(w.Table1->IndexFieldNames())));
     }
     {
+        TSprSaz w;
+        year.CreateTable(w.Table1->TableDefFromFields(Split(w.Table1->IndexFieldNames())));
+    }
+    {
+        TSprClenSaz w;
+        year.CreateTable(w.Table1->TableDefFromFields(Split(w.Table1->IndexFieldNames())));
+    }
+    {
         TDM_Pronajim m;
         year.CreateTable(m.T_Master->TableDefFromFields({"Nazev"}));
         year.CreateTable(m.T_PronDruh->TableDefFromFields({"Indx"}));
@@ -75,10 +84,12 @@ void AddFlightCodeTableRules(engine::Database& year)
              SetField(d, "Nazev", true);
              SetField(d, "Hlavni", false, false);
          }},
+        {"TypyClSz", "Oznaceni", {}, {}, {}},
         {"TypyLetu", "Typ", {}, {}, {}},
         {"TypyLtd", "Index;Vytvoreno", {IndexDef{"Druh", {"Druh", "DruhVytvoreno"}}},
          {LinkDef{"Druh", {"Druh", "DruhVytvoreno"}, "DruhyLtd", true}},
          [](engine::TableDef& d) { SetField(d, "PocMotor", false, qlonglong(1)); }},
+        {"Typysaz", "Oznaceni", {}, {}, {}},
         {"Ukoly", "Ukol", {}, {}, {}},
     };
     for (const TRule& r : rules) {

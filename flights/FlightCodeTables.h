@@ -1,6 +1,7 @@
 #pragma once
 // Tables of the flight code lists in a year database: tasks, flight types, further
-// flight types, aircraft kinds and types, lessors with kinds of lease and rates.
+// flight types, aircraft kinds and types, rate types, member rate types, lessors with kinds
+// of lease and rates.
 namespace engine { class Database; }
 
 // Creates the empty tables from the windows' and the lessor module's field lists and

@@ -2,11 +2,16 @@
 #include "core/Dizizave_f.h"
 #include "flights/AircraftKinds_f.h"
 #include "flights/FlightTypes_f.h"
+#include "flights/LtdView_f.h"
+#include "flights/Ltd_DM.h"
+#include "flights/RateTypes_f.h"
 #include "flights/Pronajim_DM.h"
 #include "framework/SpravaMD_f.h"
 #include "framework/u_TaskManager.h"
 
 namespace {
+constexpr int AgendaAircraft = 2;
+
 template <class T> void OpenCodeList(QWidget* parent)
 {
     T* w = AcquireSingeltonForm<T>(parent, 13);
@@ -20,6 +25,8 @@ void OpenTypyLetu(QWidget* parent) { OpenCodeList<TSprTypyLetu>(parent); }
 void OpenDalsiTypyLetu(QWidget* parent) { OpenCodeList<TSprDalsiTypyLetu>(parent); }
 void OpenDruhyLetadel(QWidget* parent) { OpenCodeList<TSprDruhy>(parent); }
 void OpenTypyLetadel(QWidget* parent) { OpenCodeList<TSprTyp>(parent); }
+void OpenSazby(QWidget* parent) { OpenCodeList<TSprSaz>(parent); }
+void OpenClenskeSazby(QWidget* parent) { OpenCodeList<TSprClenSaz>(parent); }
 
 // The lessors' module is made first and freed after the task (the window's columns are
 // saved while it still shows them).
@@ -37,10 +44,33 @@ void OpenPronajimatele(QWidget* parent)
 void RegisterFlightCodeLists(THlavni& main)
 {
     QWidget* w = &main;
+    main.SetMenuHandler(QStringLiteral("mnuSazby"), [w] { OpenSazby(w); });
+    main.SetMenuHandler(QStringLiteral("mnuClenskeSazby"), [w] { OpenClenskeSazby(w); });
     main.SetMenuHandler(QStringLiteral("mnuTypyLetadel"), [w] { OpenTypyLetadel(w); });
     main.SetMenuHandler(QStringLiteral("mnuDruhyLetadel"), [w] { OpenDruhyLetadel(w); });
     main.SetMenuHandler(QStringLiteral("mnuPronajimatele"), [w] { OpenPronajimatele(w); });
     main.SetMenuHandler(QStringLiteral("mnuUkoly"), [w] { OpenUkoly(w); });
     main.SetMenuHandler(QStringLiteral("mnuTypyLetu"), [w] { OpenTypyLetu(w); });
     main.SetMenuHandler(QStringLiteral("mnuDalsiTypyLetu"), [w] { OpenDalsiTypyLetu(w); });
+}
+
+QWidget* OpenAircraftAgenda() { return ShowAgendaWindow(AgendaAircraft, 2); }
+
+void RegisterFlightAgendas(THlavni& main)
+{
+    QWidget* owner = &main;
+    RegisterAgendaWindow(
+        AgendaAircraft, QStringLiteral("TLtdView"),
+        [owner]() -> QWidget* {
+            auto* view = new TLtdView(owner);
+            view->setWindowFlag(Qt::Window);
+            return view;
+        },
+        [](QWidget& w) {
+            auto& view = static_cast<TLtdView&>(w);
+            TDM_Ltd* m = NewDataModule<TDM_Ltd>(&view);
+            m->OpenDatasets(true);
+            view.SetDataModule(m);
+        });
+    main.SetMenuHandler(QStringLiteral("mnuLetadla"), [] { OpenAircraftAgenda(); });
 }

@@ -3,9 +3,14 @@
 class THlavni;
 class QWidget;
 
-// "Číselníky": "Typy letadel", "Druhy letadel", "Pronajímatelé", "Úkoly", "Typy letů",
-// "Další typy letů".
+// "Číselníky": "Sazby", "Členské sazby", "Typy letadel", "Druhy letadel", "Pronajímatelé",
+// "Úkoly", "Typy letů", "Další typy letů".
 void RegisterFlightCodeLists(THlavni& main);
+// Registers the windows of the flight agendas (agenda 2 "Letadla") with the task manager,
+// parented to the main window, and plugs in the menu items that open them.
+void RegisterFlightAgendas(THlavni& main);
+// Opens agenda 2 (or brings its open window forward); the aircraft window.
+QWidget* OpenAircraftAgenda();
 
 // Each opens its code list modally as a task of the code-list agenda 13 (its layout kept
 // per user) and releases it afterwards; a caller that holds the list meanwhile shares it.
@@ -15,3 +20,5 @@ void OpenDalsiTypyLetu(QWidget* parent = nullptr);
 void OpenDruhyLetadel(QWidget* parent = nullptr);
 void OpenTypyLetadel(QWidget* parent = nullptr);
 void OpenPronajimatele(QWidget* parent = nullptr);
+void OpenSazby(QWidget* parent = nullptr);
+void OpenClenskeSazby(QWidget* parent = nullptr);

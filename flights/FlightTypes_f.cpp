@@ -1,4 +1,5 @@
 #include "flights/FlightTypes_f.h"
+#include "flights/CodeListChoice.h"
 #include "core/PomProc.h"
 #include "framework/ModuleHooks.h"
 #include "platform/data/DBTables.h"
@@ -44,11 +45,7 @@ TSprTypyLetu::TSprTypyLetu(QWidget* parent) : TSpravaDom(parent)
         Table1NewRecord(ds);
         Table1->FieldByName("PronDPHSport").SetAsString(QStringLiteral("F"));
     };
-    pnlEdit->hide();
-    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    for (QPushButton* b : {Button1, Button5}) b->disconnect(this);
-    connect(Button1, &QPushButton::clicked, this, [this] { RunShowingErrors([this] { Button1Click(); }); });
-    connect(Button5, &QPushButton::clicked, this, [this] { RunShowingErrors([this] { Button5Click(); }); });
+    EditRowsInDialog(*this, [this] { Button1Click(); }, [this] { Button5Click(); });
 }
 
 void TSprTypyLetu::Button1Click()
@@ -63,13 +60,7 @@ void TSprTypyLetu::Button5Click()
     RunDialog();
 }
 
-void TSprTypyLetu::RunDialog()
-{
-    TSprTypyLetuDlg dlg(this, Table1);
-    Dialog = &dlg;
-    struct R { QDialog*& d; ~R() { d = nullptr; } } reset{Dialog};
-    dlg.Execute();
-}
+void TSprTypyLetu::RunDialog() { RunRowDialog<TSprTypyLetuDlg>(Dialog, this, Table1); }
 
 TSprTypyLetuDlg::TSprTypyLetuDlg(QWidget* owner, TTable* table) : TAk_dialog(owner), Table(table)
 {

@@ -4,7 +4,9 @@
 #include "accounts/MoneyReports.h"
 #include "accounts/MoneyTables.h"
 #include "accounts/KindTables.h"
+#include "flights/AircraftReports.h"
 #include "flights/FlightCodeTables.h"
+#include "flights/Ltd_DM.h"
 #include "framework/YearTables.h"
 
 void RegisterAgendaModules()
@@ -17,9 +19,13 @@ void RegisterAgendaModules()
     RegisterYearTableCreator(100, QStringLiteral("TDM_NabKont"), [](engine::Database& y) { CreateAccountsTables(y); });
     RegisterYearTableCreator(111, QStringLiteral("TDM_FinEv"), [](engine::Database& y) { CreateFinEvTables(y); });
     RegisterYearTableCreator(112, QStringLiteral("TDM_VnejPoh"), [](engine::Database& y) { CreateBookTables(y); });
-    RegisterYearTableCreator(101, QStringLiteral("TDM_Persons"), [](engine::Database& y) { CreatePersonTables(y); });
-    RegisterYearTableCreator(102, QStringLiteral("TDM_Organizace"), [](engine::Database& y) { CreateOrganisationTables(y); });
     RegisterYearTableCreator(200, QStringLiteral("TSprCodeLists"), [](engine::Database& y) { CreateFlightCodeTables(y); });
+    // after the code lists: persons link to the rate types, the aircraft to types, lease
+    // kinds, rate types and organisations
+    RegisterYearTableCreator(205, QStringLiteral("TDM_Persons"), [](engine::Database& y) { CreatePersonTables(y); });
+    RegisterYearTableCreator(206, QStringLiteral("TDM_Organizace"), [](engine::Database& y) { CreateOrganisationTables(y); });
+    RegisterYearTableCreator(210, QStringLiteral("TDM_Ltd"), [](engine::Database& y) { CreateAircraftTables(y); });
     RegisterAccountTemplates();
     RegisterMoneyTemplates();
+    RegisterAircraftTemplates();
 }

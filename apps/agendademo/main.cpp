@@ -1,6 +1,7 @@
-// Dev tool: the account and flight code-list agendas on a generated club, driven step by
+// Dev tool: the account, aircraft and flight code-list agendas on a generated club, driven step by
 // step; every step's window is saved as a picture into the folder given.
 //   agendademo OUTDIR
+//   agendademo --fill DATADIR   fills the first year of a new data directory with the club
 #include "accounts/AccountMenu.h"
 #include "accounts/AccountReports.h"
 #include "accounts/AccountsCommon.h"
@@ -12,7 +13,16 @@
 #include "core/Dizizave_f.h"
 #include "core/Prompter.h"
 #include "flights/FlightMenu.h"
+#include "flights/AircraftKinds_f.h"
+#include "flights/AircraftReports.h"
 #include "flights/FlightTypes_f.h"
+#include "flights/LtdDlg_f.h"
+#include "flights/LtdFlt_f.h"
+#include "flights/LtdView_f.h"
+#include "flights/RateTypes_f.h"
+#include "flights/Sazby_f.h"
+#include "framework/DBEditControls.h"
+#include "framework/EditControls.h"
 #include "framework/ModuleHooks.h"
 #include "framework/u_TFilterQuery.h"
 #include "framework/drdbgrid.h"
@@ -31,6 +41,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QToolButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -77,6 +89,22 @@ int main(int argc, char** argv)
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     TDemoPrompter prompter;
     SetPrompter(&prompter);
+    if (argc > 2 && QString::fromLatin1(argv[1]) == QLatin1String("--fill")) {
+        const QDir root(QString::fromLocal8Bit(argv[2]));
+        QTemporaryDir priv;
+        engine::Engine& eng = engine::Engine::Default();
+        eng.GetSession().SetPrivateDir(priv.path());
+        eng.GetSession().SetNetDir(root.filePath(QStringLiteral("Net")));
+        eng.GetSession().Open();
+        try {
+            FillClub(eng.OpenDatabase("data", root.filePath(QStringLiteral("data/ROK.001"))));
+        } catch (const std::exception& e) {
+            std::printf("%s\n", qPrintable(ErrorText(e)));
+            return 1;
+        }
+        std::printf("filled %s\n", qPrintable(root.path()));
+        return 0;
+    }
     Out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
     QDir().mkpath(Out);
     QTemporaryDir tmp;
@@ -91,6 +119,7 @@ int main(int argc, char** argv)
     FillClub(eng.GetDatabase("data"));
     CreateLayoutsTable(eng.GetDatabase("Support"));
     RegisterAccountTemplates();
+    RegisterAircraftTemplates();
     FillDefaultTemplates(eng.GetDatabase("Support"));
     PrintAccessLevel() = [](int) { return 0; };
     SetReportModuleFactory([](TDM_Read&) {
@@ -104,6 +133,7 @@ int main(int argc, char** argv)
     THlavni main;
     RegisterAccountAgendas(main);
     RegisterFlightCodeLists(main);
+    RegisterFlightAgendas(main);
     main.resize(900, 600);
     main.show();
     Shot(&main, "00_main");
@@ -197,5 +227,100 @@ int main(int argc, char** argv)
     QTest::keyClicks(ch.dgrRecords, "7");
     Shot(&ch, "13_nabidka_7");
     std::printf("chooser on %s\n", qPrintable(m->Q_Read->FieldByName("Indx").AsString()));
+    ch.close();
+
+    // Konta > Letadla
+    main.MenuItem("mnuLetadla")->trigger();
+    auto* ltd = qobject_cast<TLtdView*>(TopDialog("TLtdView"));
+    if (!ltd) { std::printf("no aircraft window\n"); return 1; }
+    ltd->resize(1100, 560);
+    Shot(ltd, "20_letadla");
+    // a new aircraft: type from the list, lessor and kind of lease, a rate
+    Later([&] {
+        auto* d = qobject_cast<TLtdDlg*>(ltd->DataDialog());
+        Shot(d, "21_nove_letadlo");
+        d->dedtKey->setText(QStringLiteral("OKXAB"));
+        d->dedtKey->DataLink().Modified();
+        Later([&] {
+            auto* types = qobject_cast<TSprTyp*>(QApplication::activeModalWidget());
+            types->Table1->Locate("Nazev", QStringLiteral("L-200"));
+            Shot(types, "22_volba_typu");
+            types->accept();
+        });
+        d->btnTyp->click();
+        d->dedtStavPoc->setText("0");
+        d->dedtStavPoc->DataLink().Modified();
+        d->cmbPronajim->setCurrentText(QStringLiteral("Letiště Hořovice"));
+        emit d->cmbPronajim->activated(d->cmbPronajim->currentIndex());
+        d->cmbPronDruh->setCurrentIndex(0);
+        d->dedtVCDrak->setText(QStringLiteral("L200-170817"));
+        d->dedtVCDrak->DataLink().Modified();
+        d->dedtVCMotorPr->setText(QStringLiteral("M337-889"));
+        d->dedtVCMotorPr->DataLink().Modified();
+        Shot(d, "23_vyplneno");
+        Later([&] {
+            auto* r = qobject_cast<TSazby*>(d->RateDialog);
+            r->edtTypSazby->Edit()->setText("C");
+            r->edtTypSazby->Edit()->DataLink().Modified();
+            r->dedtLetHod->setText("4200");
+            r->dedtLetHod->DataLink().Modified();
+            r->dedtKoef->setText("20");
+            r->dedtKoef->DataLink().Modified();
+            Shot(r, "24_sazba");
+            r->Button1->click();
+        });
+        d->Rates.Insert->click();
+        Shot(d, "25_sazby");
+        d->tabDetails->setCurrentIndex(1);
+        Shot(d, "26_knihy");
+        d->btnOK->click();
+    });
+    ltd->btnInsert->click();
+    Shot(ltd, "27_po_pridani");
+    // an existing aircraft with its counters
+    ltd->DataModule()->LocateKey(QStringLiteral("OKMUA"));
+    Later([&] {
+        auto* d = qobject_cast<TLtdDlg*>(ltd->DataDialog());
+        d->tabDetails->setCurrentIndex(1);
+        Shot(d, "28_oprava_OKMUA");
+        d->btnStorno->click();
+    });
+    ltd->btnDetailClick();
+    Later([&] {
+        auto* f = qobject_cast<TLtdFlt*>(TopDialog("TLtdFlt"));
+        f->resize(720, 700);
+        f->QueryPanel_Druh->Edit->SetText(QStringLiteral("Kluzák"));
+        Shot(f, "29_filtr_letadel");
+        f->Button1->click();
+    });
+    ltd->btnSelect->click();
+    Shot(ltd, "30_kluzaky");
+    Later([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w != &main && w != ltd && w->inherits("QDialog")) {
+                w->resize(900, 700);
+                Shot(w, "31_karty");
+                w->close();
+            }
+    });
+    ltd->pmnuPrintItem->trigger();
+    ltd->close();
+    Later([&] {
+        QWidget* w = TopDialog("TSprSaz");
+        Shot(w, "32_sazby");
+        static_cast<QDialog*>(w)->reject();
+    });
+    main.MenuItem("mnuSazby")->trigger();
+    Later([&] {
+        auto* w = qobject_cast<TSprClenSaz*>(TopDialog("TSprClenSaz"));
+        Shot(w, "33_clenske_sazby");
+        Later([&] {
+            Shot(QApplication::activeModalWidget(), "34_clenska_sazba");
+            static_cast<QDialog*>(QApplication::activeModalWidget())->reject();
+        });
+        w->Button5->click();
+        w->reject();
+    });
+    main.MenuItem("mnuClenskeSazby")->trigger();
     return 0;
 }

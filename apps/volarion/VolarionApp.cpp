@@ -268,6 +268,7 @@ bool TVolarionApp::Start(const QStringList& arguments)
     RegisterAccountAgendas(*Hlavni);
     RegisterFlightCodeLists(*Hlavni);
     RegisterMaintenanceMenu(*Hlavni);
+    RegisterFlightAgendas(*Hlavni);
     Hlavni->SetMenuHandler(QStringLiteral("mnuVolby"), [this] { ShowOptions(); });
     Hlavni->SetMenuHandler(QStringLiteral("mnuPristupovaPrava"), [this] { ShowUserAccessDef(Hlavni.get()); });
     Hlavni->SetMenuHandler(QStringLiteral("mnuZmenaHesla"), [this] {

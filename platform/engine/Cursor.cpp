@@ -10,8 +10,11 @@ Cursor::Cursor(std::shared_ptr<Connection> conn, sqlite3_stmt* stmt, bool cached
     Columns = sqlite3_column_count(stmt);
     Types = std::make_unique<FieldType[]>(size_t(Columns));
     Sizes = std::make_unique<int[]>(size_t(Columns));
-    for (int i = 0; i < Columns; ++i)
+    Names = std::make_unique<QString[]>(size_t(Columns));
+    for (int i = 0; i < Columns; ++i) {
         Types[i] = TypeFromDecl(sqlite3_column_decltype(stmt, i), &Sizes[i]);
+        Names[i] = QString::fromUtf8(sqlite3_column_name(stmt, i));
+    }
 }
 
 Cursor::Cursor(Cursor&& o) noexcept { *this = std::move(o); }
@@ -26,6 +29,7 @@ Cursor& Cursor::operator=(Cursor&& o) noexcept
         Columns = o.Columns;
         Types = std::move(o.Types);
         Sizes = std::move(o.Sizes);
+        Names = std::move(o.Names);
         o.Stmt = nullptr;
         o.Columns = 0;
     }
@@ -64,10 +68,7 @@ bool Cursor::Next()
     c->Fail(ext, msg);
 }
 
-QString Cursor::ColumnName(int i) const
-{
-    return QString::fromUtf8(sqlite3_column_name(Stmt, i));
-}
+QString Cursor::ColumnName(int i) const { return Names[i]; }
 
 int Cursor::ColumnIndex(const QString& name) const
 {

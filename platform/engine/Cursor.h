@@ -81,6 +81,7 @@ private:
     int Columns = 0;
     std::unique_ptr<FieldType[]> Types;
     std::unique_ptr<int[]> Sizes;
+    std::unique_ptr<QString[]> Names; // kept: the answer's columns outlive its last row
 };
 
 } // namespace engine

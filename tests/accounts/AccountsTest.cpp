@@ -472,7 +472,7 @@ TEST_F(AccountsTest, ChooserOverAListNotYetOpenSortsWhenShown)
 
 TEST_F(AccountsTest, PilotChooserLeavesOutAircraftRegistrations)
 {
-    FillClub(Db(), {4, 0, 0, 2});
+    FillClub(Db(), TClubSize{4, 0, 0, 2}.NoFleet());
     Account("OKA12", "Z-226 OK-A12");
     Account("OKB34", "L-13 OK-B34");
     auto listed = [&] {
@@ -509,7 +509,7 @@ TEST_F(AccountsTest, StoreSelectionWritesTheAccountsTheJobCovers)
 {
     QDir().mkpath(Tmp.File("temp"));
     Eng.OpenDatabase("Temp", Tmp.File("temp"));
-    FillClub(Db(), {4, 1, 1, 2}); // accounts 001 ... 006
+    FillClub(Db(), TClubSize{4, 1, 1, 2}.NoFleet()); // accounts 001 ... 006
     const QStringList all{"001", "002", "003", "004", "005", "006"};
     auto m = Module<TDM_NabKont>();
     TBookmarkList grid(m->Q_Read);
@@ -542,7 +542,7 @@ TEST_F(AccountsTest, SelectionTableCopyAllSingleIndexAndAFailedRow)
 {
     QDir().mkpath(Tmp.File("temp"));
     Eng.OpenDatabase("Temp", Tmp.File("temp"));
-    FillClub(Db(), {3, 0, 0, 2});
+    FillClub(Db(), TClubSize{3, 0, 0, 2}.NoFleet());
     auto m = Module<TDM_NabKont>();
     TDM_CEIndxSelection sel;
     sel.SetDataModule(m.get());

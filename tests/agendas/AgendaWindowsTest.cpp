@@ -11,6 +11,8 @@
 #include "core/SingeltonForm_f.h"
 #include "flights/FlightMenu.h"
 #include "flights/FlightTypes_f.h"
+#include "flights/LtdView_f.h"
+#include "flights/Ltd_DM.h"
 #include "framework/SpravaMD_f.h"
 #include "framework/TaskManager_DM.h"
 #include "framework/drdbgrid.h"
@@ -52,6 +54,7 @@ protected:
         Main = std::make_unique<THlavni>();
         RegisterAccountAgendas(*Main);
         RegisterFlightCodeLists(*Main);
+        RegisterFlightAgendas(*Main);
     }
     void TearDown() override
     {
@@ -240,7 +243,8 @@ TEST_F(AgendaWindowsTest, CodeListsAreSharedAndKeepTheirLayoutUnderTheCodeListAg
         const char* Class;
     };
     for (const TCase& c : {TCase{"mnuTypyLetu", "TSprTypyLetu"}, TCase{"mnuPronajimatele", "TSpravaMD"},
-                           TCase{"mnuUkoly", "TSprUkol"}}) {
+                           TCase{"mnuUkoly", "TSprUkol"}, TCase{"mnuSazby", "TSprSaz"},
+                           TCase{"mnuClenskeSazby", "TSprClenSaz"}}) {
         QSize shown;
         bool shared = true;
         auto use = [&](bool resize) {
@@ -307,5 +311,35 @@ TEST_F(AgendaWindowsTest, BankAndCashBooksOpenTogetherAndInternalMovementsAsAgen
     EXPECT_EQ(internal->windowTitle(), "Finanční evidence");
     EXPECT_EQ(Tm->GetAgenda(), 7);
     EXPECT_TRUE(internal->btnInsert->isEnabled());
+    EXPECT_TRUE(Prompts.Texts.isEmpty()) << Prompts.Texts.join('|').toStdString();
+}
+
+TEST_F(AgendaWindowsTest, AircraftOpenOnceFromTheAccountsMenuAndKeepTheirLayout)
+{
+    const auto open = [&] {
+        Main->MenuItem("mnuLetadla")->trigger();
+        QApplication::processEvents();
+        return qobject_cast<TLtdView*>(OpenAgendaWindowOf(2));
+    };
+    TLtdView* w = open();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->windowTitle(), "Letadla");
+    EXPECT_EQ(Tm->GetAgenda(), 2);
+    EXPECT_EQ(w->DataModule()->Q_Read->RecordCount(), int(ClubFleet().size()));
+    EXPECT_EQ(open(), w);
+    EXPECT_EQ(CountOf("TLtdView"), 1);
+    QStringList printItems;
+    for (QAction* a : w->pmnuPrint->actions())
+        if (!a->isSeparator()) printItems << a->text();
+    EXPECT_EQ(printItems, QStringList({"seznamu", "spotřeby", "karty", "palubního deníku", "předávacího protokolu"}));
+    w->resize(901, 640);
+    Close(w);
+    EXPECT_EQ(States("TLtdView", 2), 1);
+    w = open();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->size(), QSize(901, 640));
+    TOthersView* others = OpenOthers(); // the aircraft are no other accounts
+    ASSERT_TRUE(others);
+    for (const QString& reg : ClubFleet()) EXPECT_FALSE(others->DataModule()->LocateKey(reg)) << reg.toStdString();
     EXPECT_TRUE(Prompts.Texts.isEmpty()) << Prompts.Texts.join('|').toStdString();
 }

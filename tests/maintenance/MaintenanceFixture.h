@@ -34,7 +34,7 @@ protected:
         Main->Init(QStringList{});
         Main->Startup();
         Main->OpenDataDir(Data);
-        FillClub(Year(), {40, 5, 5, 1});
+        FillClub(Year(), TClubSize{40, 5, 5, 1}.NoFleet());
     }
     void TearDown() override
     {

@@ -387,6 +387,14 @@ TEST_F(EngineTest, OtherAliasesInOneStatementAndSavedAnswers)
     move.Mappings = {"Indx=Indx", "Castka=Castka"};
     EXPECT_EQ(e->BatchMove(move), 2);
     EXPECT_EQ(Dump(data, "KontaOzn").size(), 2);
+    // an empty source moves nothing, with or without mappings; its columns are still known
+    temp.Exec("DELETE FROM Transfer");
+    EXPECT_EQ(e->BatchMove(move), 0);
+    move.Mappings.clear();
+    EXPECT_EQ(e->BatchMove(move), 0);
+    Cursor empty = temp.Query("SELECT Indx, Castka FROM Transfer");
+    EXPECT_FALSE(empty.Next());
+    EXPECT_EQ(empty.ColumnIndex("Castka"), 1);
 }
 
 TEST_F(EngineTest, FailedRestructureLeavesTheTableAsItWas)

@@ -1,0 +1,109 @@
+#include "flights/LtdView_f.h"
+#include "core/Konstanty.h"
+#include "core/Prompter.h"
+#include "flights/Ltd_DM.h"
+#include "framework/u_TFilterQuery.h"
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFrame>
+#include <QMenu>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TLtdView::TLtdView(QWidget* parent) : TKontoView(parent)
+{
+    auto make = [this](const char* text, const char* name) {
+        auto* b = new QPushButton(QString::fromUtf8(text), pnlMenu);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setAutoDefault(false);
+        b->setMinimumWidth(96);
+        return b;
+    };
+    btnBooks = make("Knihy letadla", "btnBooks");
+    btnBoardLog = make("Palubní deník", "btnBoardLog");
+    btnUpdateStats = make("Aktualizace náletů", "btnUpdateStats");
+    btnAllCounters = make("Všechny nálety", "btnAllCounters");
+    btnComponents = make("Agregáty", "btnComponents");
+    btnTakeOver = make("Převzít", "btnTakeOver");
+    int at = MenuLayout->indexOf(btnActivity) + 1;
+    for (QPushButton* b : {btnBooks, btnBoardLog, btnUpdateStats, btnAllCounters, btnComponents, btnTakeOver})
+        MenuLayout->insertWidget(at++, b);
+
+    pmnuBooks = new QMenu(this);
+    for (const char* t : {"Draková kniha", "Motorová kniha", "Vrtulová kniha", "Motorová kn. L motoru",
+                          "Motorová kn. P motoru", "Vrtulová kn. L vrtule", "Vrtulová kn. P vrtule", "Všechny knihy"})
+        mnuBooks << pmnuBooks->addAction(QString::fromUtf8(t));
+    btnBooks->setMenu(pmnuBooks);
+    connect(pmnuBooks, &QMenu::aboutToShow, this, [this] { RunShowingErrors([this] { UpdateBookMenu(); }); });
+    // the books, board log, flight statistics and components come with their agendas; taking
+    // over an account of no kind with the accounts' take-over
+    for (QPushButton* b : {btnBooks, btnBoardLog, btnUpdateStats, btnAllCounters, btnComponents, btnTakeOver})
+        b->setEnabled(false);
+
+    pmnuPrintItem->setText(QStringLiteral("karty"));
+    mnuPrintConsumption = new QAction(QStringLiteral("spotřeby"), pmnuPrint);
+    pmnuPrint->insertAction(pmnuPrintItem, mnuPrintConsumption);
+    mnuPrintBoardLog = pmnuPrint->addAction(QStringLiteral("palubního deníku"));
+    mnuPrintHandOver = pmnuPrint->addAction(QStringLiteral("předávacího protokolu"));
+    for (QAction* a : {mnuPrintConsumption, mnuPrintBoardLog, mnuPrintHandOver}) a->setEnabled(false);
+
+    pmnuExport = new QMenu(this);
+    mnuExportBasic = pmnuExport->addAction(QStringLiteral("základní"));
+    mnuExportService = pmnuExport->addAction(QStringLiteral("pro servis"));
+    mnuExportLessor = pmnuExport->addAction(QStringLiteral("pro pronajímatele"));
+    // the XML book export comes with the books
+    mnuExportService->setEnabled(false);
+    mnuExportLessor->setEnabled(false);
+    btnExport->disconnect(this);
+    connect(btnExport, &QPushButton::clicked, this,
+            [this] { pmnuExport->popup(btnExport->mapToGlobal(QPoint(0, btnExport->height()))); });
+    connect(mnuExportBasic, &QAction::triggered, this, [this] { RunShowingErrors([this] { mnuExportBasicClick(); }); });
+}
+
+TDM_Ltd* TLtdView::Aircraft() const { return qobject_cast<TDM_Ltd*>(DataModule()); }
+
+void TLtdView::SetDataModule(TDM_Read* module)
+{
+    TKontoView::SetDataModule(module);
+    if (TDM_Main* m = MainModule()) m->OnCopyKey = [this](QString& key) { AskKeyValue(key); };
+}
+
+void TLtdView::SetEditable(bool editable)
+{
+    TKontoView::SetEditable(editable);
+    btnTakeOver->setEnabled(false);
+}
+
+QList<int> TLtdView::BookKindsFor(int engines)
+{
+    if (engines == 1) return {0, 1, 2, 7};
+    if (engines == 2) return {0, 3, 4, 5, 6};
+    return {0};
+}
+
+void TLtdView::UpdateBookMenu()
+{
+    TDM_Ltd* m = Aircraft();
+    int engines = 0;
+    if (m && m->Q_Read->Active() && !m->Q_Read->IsEmpty()) {
+        QString book;
+        m->GetBookAndEngines(m->Q_Read->FieldByName("Indx").AsString(), book, engines);
+    }
+    const QList<int> kinds = BookKindsFor(engines);
+    for (int i = 0; i < mnuBooks.size(); ++i) mnuBooks[i]->setEnabled(kinds.contains(i));
+}
+
+void TLtdView::mnuExportBasicClick()
+{
+    QFileDialog dlg(this, QStringLiteral("Exportovat do"), QString(), QStringLiteral("dBASE (*.dbf)"));
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setDefaultSuffix(QStringLiteral("dbf"));
+    if (dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty()) ExportBasicTo(dlg.selectedFiles().first());
+}
+
+void TLtdView::ExportBasicTo(const QString& filePath)
+{
+    const bool consumption = AskYesNo(Format(SExportTableQuestion, QStringLiteral("Spotřeba")));
+    const QFileInfo fi(filePath);
+    DataModule()->Export(fi.absolutePath(), fi.fileName(), consumption ? 1 : 0);
+}

@@ -1,0 +1,32 @@
+#pragma once
+// The aircraft list window "Letadla" (agenda 2).
+#include "accounts/KontoView_f.h"
+
+class TDM_Ltd;
+
+class TLtdView : public TKontoView {
+    Q_OBJECT
+public:
+    explicit TLtdView(QWidget* parent = nullptr);
+
+    QPushButton *btnBooks, *btnBoardLog, *btnUpdateStats, *btnAllCounters, *btnComponents, *btnTakeOver;
+    QMenu* pmnuBooks;
+    QList<QAction*> mnuBooks; // book kinds 0-7
+    QAction *mnuPrintConsumption, *mnuPrintBoardLog, *mnuPrintHandOver;
+    QMenu* pmnuExport;
+    QAction *mnuExportBasic, *mnuExportService, *mnuExportLessor;
+
+    void SetDataModule(TDM_Read* module) override;
+    void SetEditable(bool editable) override;
+    TDM_Ltd* Aircraft() const;
+
+    // The book kinds offered for a type with that many engines: the airframe book always,
+    // the engine, propeller and all books for one engine, the left and right engine and
+    // propeller books for two.
+    static QList<int> BookKindsFor(int engines);
+    // Enables the book items for the current aircraft.
+    void UpdateBookMenu();
+    // "Exportovat do" chosen: asks whether the consumption goes too, then exports.
+    void ExportBasicTo(const QString& filePath);
+    void mnuExportBasicClick();
+};

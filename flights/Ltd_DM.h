@@ -1,0 +1,82 @@
+#pragma once
+// The aircraft agenda: an aircraft is an account of kind "A" (KontaOzn) whose index is its
+// registration, completed by its Letadla row; rates, counters, components, aerobatic
+// coefficients and stock consumption are its detail rows. The module owns the layouts of
+// the aircraft tables.
+#include "accounts/Konta_DM.h"
+
+class TMemoryDataSet;
+class TTable;
+class TTableCopy;
+
+class TDM_Ltd : public TDM_Kont {
+    Q_OBJECT
+public:
+    explicit TDM_Ltd(QObject* owner = nullptr);
+    ~TDM_Ltd() override;
+
+    TTableCopy* T_Letadla;      // extension (Tag 1)
+    TDataSource* DS_Letadla;
+    TTableCopy* T_Sazby;        // rates
+    TDataSource* DS_Sazby;
+    TTableCopy* T_DenikPoc;     // counters: definitions and initial states
+    TDataSource* DS_DenikPoc;
+    TTableCopy* T_Agregaty;     // components and limits
+    TDataSource* DS_Agregaty;
+    TTableCopy* T_LtdAkrobMot;  // aerobatic coefficients of the engine (LtdAkrob, Agregat 2)
+    TDataSource* DS_LtdAkrobMot;
+    TTableCopy* T_LtdAkrobVrt;  // ... of the propeller (LtdAkrob, Agregat 3)
+    TDataSource* DS_LtdAkrobVrt;
+    TTableCopy* T_KNSKTypSpotr; // stock consumption
+    TDataSource* DS_KNSKTypSpotr;
+    TTable* T_DenZaraz;         // counter kinds
+    TMemoryDataSet* M_Zarazeni; // component classification texts
+    // code lists of the lookups
+    TTable *T_TypySaz, *T_Pronajim, *T_PronDruh, *T_TypyLtd, *T_DruhyLtd;
+    TDataSource *DS_TypySaz, *DS_Pronajim;
+    // the module's own accounts, for the names of the payment, owner and service accounts
+    TDM_NabKont* DM_Konta;
+
+    void DM_FinEvCreate() override;
+    QString GetCaption() override;
+    TDataDlgClass GetDataDlgClass() override;
+    TFilterClass GetFilterClass() override;
+    QString GetListReportName() override { return QStringLiteral("LtdKn"); }
+    QString GetDocumentReportName() override { return QStringLiteral("KartaLtd"); }
+    void OpenDatasets(bool enable) override;
+    void CloseDatasets(bool disable) override;
+    void OpenMaster(bool enable) override;
+    void CreateTables() override;
+    void CreateDetailTables() override;
+    // reserved 1: also the consumption rows of every exported aircraft, as a second table
+    // "<name>_Spotreba".
+    void Export(const QString& directory, const QString& fileName, int reserved = 0) override;
+
+    // Year transfer: counter kinds, the Letadla rows, rates, counters (linked to the counter
+    // each continues, without corrections and dates), components, all coefficients.
+    void TransferDetailsToNew(const QString& sourceDatabase) override;
+    // Letadla, rates, counters and components of the aircraft added in the old year.
+    void TransferAddedToNew() override;
+
+    // The upper-cased book letter of the current aircraft's kind and its type's engines.
+    void GetBookAndEngines(QString& book, int& engines);
+    // The same for a registration (nothing for an unknown one).
+    void GetBookAndEngines(const QString& registration, QString& book, int& engines);
+    // The type's name, its engines and its kind's name for the current Letadla row; false
+    // when the row names no type of the list.
+    bool CurrentType(QString* name, int* engines = nullptr, QString* kind = nullptr) const;
+
+private:
+    void OpenLookups();
+    void T_MasterBeforePostAircraft(TDataSet& ds);
+    void T_LetadlaNewRecord(TDataSet& ds);
+    void T_LetadlaBeforePost(TDataSet& ds);
+    void NewCoefficient(TTableCopy& t, int part);
+};
+
+// Every table of the aircraft module, with keys, indexes, links and checks, and the counter
+// kinds of a new year.
+void CreateAircraftTables(engine::Database& year);
+void AddAircraftTableRules(engine::Database& year);
+// The counter kinds a new data set comes with (Index 1-16).
+void FillCounterKinds(engine::Database& year);
