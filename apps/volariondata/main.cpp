@@ -1,9 +1,12 @@
 // VolarionData [--demo] DIR [--password PASSWORD] [--organisation NAME]
-// Creates a new data directory and prepares this program folder's workstation for it.
+// Creates a new data directory and prepares this program folder's workstation for it;
+// --demo fills its first year with a demo club.
 #include "core/Databases.h"
 #include "maintenance/ModuleTables.h"
 #include "framework/NewDataSet.h"
 #include "platform/Exception.h"
+#include "platform/engine/Engine.h"
+#include "tests/fixtures/ClubFixture.h"
 #include <QApplication>
 #include <QDir>
 #include <cstdio>
@@ -17,6 +20,7 @@ int main(int argc, char* argv[])
     QCoreApplication::setApplicationName("VolarionData");
     QCoreApplication::setOrganizationName("Velmora");
     QString dir, password, organisation;
+    bool demo = false;
     const QStringList args = QCoreApplication::arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
@@ -25,7 +29,7 @@ int main(int argc, char* argv[])
         else if ((a == "--organisation" || a == "--organization") && i + 1 < args.size())
             organisation = args[++i];
         else if (a == "--demo" && i + 1 < args.size())
-            dir = args[++i];
+            dir = args[++i], demo = true;
         else if (!a.startsWith("--") && dir.isEmpty())
             dir = a;
         else
@@ -41,6 +45,15 @@ int main(int argc, char* argv[])
         const QString absolute = QDir(dir).absolutePath();
         RegisterAgendaModules();
         const QString used = CreateDataDirectory(absolute, password);
+        if (demo) {
+            // The demo club: accounts, persons, the fleet, code lists and a year of money documents.
+            engine::Engine& e = engine::Engine::Default();
+            TClubSize club = ClubYear();
+            club.Start = QDate(QDate::currentDate().year(), 1, 1); // the year of the first period
+            FillClub(e.OpenDatabase(QStringLiteral("DemoYear"), QDir(absolute).filePath(QStringLiteral("data/ROK.001"))),
+                     club);
+            e.RemoveDatabase(QStringLiteral("DemoYear"));
+        }
         PrepareWorkstation(GetWorkstationDir(), absolute, organisation);
         std::printf("Datový adresář %s byl vytvořen.\n", qPrintable(QDir::toNativeSeparators(absolute)));
         if (password.isEmpty())
