@@ -408,9 +408,18 @@ void TQueryPanel_CustomInterval::PlaceEditors(QWidget* from, QWidget* to)
     Editors->addWidget(from);
     Editors->addWidget(new QLabel(Tr(PanelText::To), this));
     Editors->addWidget(to);
+    FromEditor = from;
+    ToEditor = to;
     AfterTo = new QLabel(this);
     Editors->addWidget(AfterTo);
     SetDeltaX(DeltaX() - od->sizeHint().width() > 0 ? DeltaX() - od->sizeHint().width() : 0);
+}
+
+void TQueryPanel_CustomInterval::SetControlsEnabled(bool on)
+{
+    TParentPanel::SetControlsEnabled(on);
+    SetEditorEnabled(FromEditor, on);
+    SetEditorEnabled(ToEditor, on);
 }
 
 void TQueryPanel_CustomInterval::SetAfterToCaption(const QString& text) { AfterTo->setText(u' ' + text); }
@@ -485,13 +494,6 @@ QString TQueryPanel_interval::EncodeValue(const QString& text) const
     return v;
 }
 
-void TQueryPanel_interval::SetControlsEnabled(bool on)
-{
-    TParentPanel::SetControlsEnabled(on);
-    SetEditorEnabled(EditFrom, on);
-    SetEditorEnabled(EditTo, on);
-}
-
 TQueryPanel_date::TQueryPanel_date(QWidget* parent, const QString& name) : TQueryPanel_CustomInterval(parent, name)
 {
     EditFrom = new TEditDate(this);
@@ -505,13 +507,6 @@ void TQueryPanel_date::SetFromText(const QString& text) { EditFrom->setText(text
 QString TQueryPanel_date::GetFromText() const { return EditFrom->IsEmpty() ? QString() : EditFrom->displayText().trimmed(); }
 void TQueryPanel_date::SetToText(const QString& text) { EditTo->setText(text); }
 QString TQueryPanel_date::GetToText() const { return EditTo->IsEmpty() ? QString() : EditTo->displayText().trimmed(); }
-
-void TQueryPanel_date::SetControlsEnabled(bool on)
-{
-    TParentPanel::SetControlsEnabled(on);
-    SetEditorEnabled(EditFrom, on);
-    SetEditorEnabled(EditTo, on);
-}
 
 TQueryPanel_intervaltime::TQueryPanel_intervaltime(QWidget* parent, const QString& name)
     : TQueryPanel_CustomInterval(parent, name)
@@ -534,13 +529,6 @@ QString TQueryPanel_intervaltime::GetFromText() const { return EditFrom->HasValu
 void TQueryPanel_intervaltime::SetToText(const QString& text) { if (!text.isEmpty()) EditTo->SetMinutes(text.toInt()); }
 QString TQueryPanel_intervaltime::GetToText() const { return EditTo->HasValue() ? QString::number(EditTo->Minutes()) : QString(); }
 
-void TQueryPanel_intervaltime::SetControlsEnabled(bool on)
-{
-    TParentPanel::SetControlsEnabled(on);
-    SetEditorEnabled(EditFrom, on);
-    SetEditorEnabled(EditTo, on);
-}
-
 TQueryPanel_IntList::TQueryPanel_IntList(QWidget* parent, const QString& name) : TQueryPanel_CustomInterval(parent, name)
 {
     EditFrom = new tButtonEdit(this);
@@ -558,13 +546,6 @@ void TQueryPanel_IntList::SetFromText(const QString& text) { EditFrom->SetText(t
 QString TQueryPanel_IntList::GetFromText() const { return EditFrom->Text(); }
 void TQueryPanel_IntList::SetToText(const QString& text) { EditTo->SetText(text); }
 QString TQueryPanel_IntList::GetToText() const { return EditTo->Text(); }
-
-void TQueryPanel_IntList::SetControlsEnabled(bool on)
-{
-    TParentPanel::SetControlsEnabled(on);
-    SetEditorEnabled(EditFrom, on);
-    SetEditorEnabled(EditTo, on);
-}
 
 TQueryPanel_IntPeriod::TQueryPanel_IntPeriod(QWidget* parent, const QString& name) : TQueryPanel_interval(parent, name) {}
 

@@ -155,11 +155,14 @@ public:
     void SetAfterToCaption(const QString& text);
     void StoreElement() override;
     void ReadElement() override;
+    void SetControlsEnabled(bool on) override;
 protected:
     // "  od  " editor "  do  " editor, and the label behind.
     void PlaceEditors(QWidget* from, QWidget* to);
     void BoundChanged();
     QLabel* AfterTo = nullptr;
+    QWidget* FromEditor = nullptr;
+    QWidget* ToEditor = nullptr;
 };
 
 class TQueryPanel_interval : public TQueryPanel_CustomInterval {
@@ -173,7 +176,6 @@ public:
     void SetToText(const QString& text) override;
     QString GetToText() const override;
     QString EncodeValue(const QString& text) const override;
-    void SetControlsEnabled(bool on) override;
 };
 
 class TQueryPanel_date : public TQueryPanel_CustomInterval {
@@ -186,7 +188,6 @@ public:
     QString GetFromText() const override;
     void SetToText(const QString& text) override;
     QString GetToText() const override;
-    void SetControlsEnabled(bool on) override;
 };
 
 class TQueryPanel_intervaltime : public TQueryPanel_CustomInterval {
@@ -200,7 +201,6 @@ public:
     QString GetFromText() const override;
     void SetToText(const QString& text) override;
     QString GetToText() const override;
-    void SetControlsEnabled(bool on) override;
 };
 
 class TQueryPanel_IntList : public TQueryPanel_CustomInterval {
@@ -214,7 +214,6 @@ public:
     QString GetFromText() const override;
     void SetToText(const QString& text) override;
     QString GetToText() const override;
-    void SetControlsEnabled(bool on) override;
 };
 
 // Age in whole years between two numbers, both inclusive, on a birth date.
