@@ -181,16 +181,7 @@ void TDM_Extend::T_MasterBeforeDelete(TDataSet& ds)
 
 void TDM_Extend::CopyRecord()
 {
-    OpenMaster(false);
-    BeforeCopy();
-    Operation = opCopy;
-    QString key;
-    if (OnCopyKey) OnCopyKey(key);
-    if (key.isEmpty()) key = GetNewDocumentNumber(DocumentPrefix);
-    NewKey = key;
-    SyncMasterToRead();
-    OldKey = MasterIndexValues();
-    StartTransactionIfNone();
+    BeginCopy();
     try {
         T_Master->CopyRecord();
         PostInsertedMaster();

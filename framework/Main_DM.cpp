@@ -343,7 +343,7 @@ void TDM_Main::CancelRecord()
     Operation = opCancelled;
 }
 
-void TDM_Main::CopyRecord()
+void TDM_Main::BeginCopy()
 {
     OpenMaster(false);
     BeforeCopy();
@@ -355,6 +355,11 @@ void TDM_Main::CopyRecord()
     SyncMasterToRead();
     OldKey = MasterIndexValues();
     StartTransactionIfNone();
+}
+
+void TDM_Main::CopyRecord()
+{
+    BeginCopy();
     try {
         T_Master->CopyRecord();
         PostInsertedMaster();

@@ -115,6 +115,8 @@ public:
     virtual void T_MasterBeforeDelete(TDataSet& ds);
 
 protected:
+    // The common start of a copy: the new key, the old key and the transaction.
+    void BeginCopy();
     void StartTransactionIfNone();
     // Rolls back when transactions are used and one is open; tables re-read (errors ignored).
     void RollbackIfActive();
