@@ -1,0 +1,97 @@
+#include "stock/StockViews_f.h"
+#include "core/Databases.h"
+#include "framework/u_TFilterQuery.h"
+#include "framework/u_TaskManager.h"
+#include "stock/StockSupply_DM.h"
+#include "stock/StockUnit_DM.h"
+#include "stock/StockUnitDlg_f.h"
+#include "platform/engine/Engine.h"
+#include <QFrame>
+#include <QMenu>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TStockUnitView::TStockUnitView(QWidget* parent) : TRecordView(parent)
+{
+    btnActual = new QPushButton(QStringLiteral("Aktualizace"), pnlMenu);
+    btnActual->setObjectName(QStringLiteral("btnActual"));
+    btnActual->setAutoDefault(false);
+    btnActual->setMinimumWidth(96);
+    btnActual->setEnabled(false); // the rebuild of the current supplies is not in the program yet
+    MenuLayout->insertWidget(MenuLayout->count() - 3, btnActual);
+    mnuPrintList->setText(QStringLiteral("&seznamu"));
+    mnuPrintActivity = pmnuPrint->addAction(QStringLiteral("&aktivity"));
+    mnuPrintActivity->setObjectName(QStringLiteral("mnuPrintActivity"));
+    mnuPrintActivity->setEnabled(false);
+    connect(mnuPrintList, &QAction::triggered, this, [this] { RunShowingErrors([this] { PrintDefault(true); }); });
+    connect(pmnuPrintItem, &QAction::triggered, this, [this] { RunShowingErrors([this] { PrintDefault(false); }); });
+}
+
+TStockView::TStockView(QWidget* parent) : TStockUnitView(parent) { pmnuPrintItem->setText(QStringLiteral("karty skladu")); }
+
+TStockPlaceView::TStockPlaceView(QWidget* parent) : TStockUnitView(parent)
+{
+    pmnuPrintItem->setText(QStringLiteral("karty skl. místa"));
+}
+
+TStockRegisterView::TStockRegisterView(QWidget* parent) : TStockUnitView(parent)
+{
+    pmnuPrintItem->setText(QStringLiteral("karty evid. místa"));
+}
+
+TStockSupplyView::TStockSupplyView(QWidget* parent) : TRecordView(parent)
+{
+    btnChoose = new QPushButton(QStringLiteral("Vybrat"), pnlMenu);
+    btnChoose->setObjectName(QStringLiteral("btnChoose"));
+    btnChoose->setAutoDefault(false);
+    btnChoose->setMinimumWidth(96);
+    btnChoose->hide();
+    MenuLayout->insertWidget(0, btnChoose);
+    connect(btnChoose, &QPushButton::clicked, this, [this] { accept(); });
+    mnuPrintList->setText(QStringLiteral("&seznamu"));
+    pmnuPrintItem->setText(QStringLiteral("&dokladu"));
+    connect(mnuPrintList, &QAction::triggered, this, [this] { RunShowingErrors([this] { PrintDefault(true); }); });
+    connect(pmnuPrintItem, &QAction::triggered, this, [this] { RunShowingErrors([this] { PrintDefault(false); }); });
+}
+
+void TStockSupplyView::SetChooserMode(bool on)
+{
+    ChooserMode = on;
+    btnChoose->setVisible(on);
+}
+
+void TStockSupplyView::dgrRecordsDblClick()
+{
+    if (ChooserMode) accept();
+    else TRecordView::dgrRecordsDblClick();
+}
+
+// The list runs over a module on a further year connection, so that a supply added or
+// changed in it is committed apart from the document that asks for it.
+bool ChooseStockSupply(QWidget* parent, engine::Engine* engine, int& id, int& created)
+{
+    QString database;
+    if (DM_Data && !engine) database = DM_Data->AddYearDatabase();
+    struct R {
+        QString name;
+        ~R() { if (!name.isEmpty() && DM_Data) DM_Data->RemoveDatabase(name); }
+    } remove{database};
+    std::unique_ptr<TDM_StockSupply> m(new TDM_StockSupply);
+    m->Engine = engine;
+    if (!database.isEmpty()) m->Q_Read->SetDatabaseName(database);
+    m->DM_FinEvCreate();
+    bool chosen = false;
+    RunTempAgendaTask(13, [parent]() -> QWidget* { return new TStockSupplyView(parent); }, [&](QWidget& w) {
+        auto& view = static_cast<TStockSupplyView&>(w);
+        view.OwnsModule = false;
+        m->OpenDatasets(true);
+        view.SetDataModule(m.get());
+        view.SetChooserMode(true);
+        if (view.exec() == QDialog::Accepted && m->Q_Read->Active() && !m->Q_Read->IsEmpty()) {
+            id = m->Q_Read->FieldByName("ZasID").AsInteger();
+            created = m->Q_Read->FieldByName("ZasVytvoreno").AsInteger();
+            chosen = true;
+        }
+    });
+    return chosen;
+}

@@ -1,0 +1,43 @@
+#pragma once
+// List windows of the stock agendas: stocks, stock places, register places and supplies.
+#include "framework/RecordView_f.h"
+
+class TStockUnitView : public TRecordView {
+    Q_OBJECT
+public:
+    explicit TStockUnitView(QWidget* parent = nullptr);
+    QPushButton* btnActual;   // "Aktualizace": the rebuild of the current supplies
+    QAction* mnuPrintActivity; // "&aktivity": the activity report of the supplies
+};
+
+class TStockView : public TStockUnitView {
+    Q_OBJECT
+public:
+    explicit TStockView(QWidget* parent = nullptr);
+};
+
+class TStockPlaceView : public TStockUnitView {
+    Q_OBJECT
+public:
+    explicit TStockPlaceView(QWidget* parent = nullptr);
+};
+
+class TStockRegisterView : public TStockUnitView {
+    Q_OBJECT
+public:
+    explicit TStockRegisterView(QWidget* parent = nullptr);
+};
+
+class TStockSupplyView : public TRecordView {
+    Q_OBJECT
+public:
+    explicit TStockSupplyView(QWidget* parent = nullptr);
+    // As a chooser: "Vybrat" and a double click close the window with the current row.
+    void SetChooserMode(bool on);
+    bool IsChooserMode() const { return ChooserMode; }
+    QPushButton* btnChoose;
+    void dgrRecordsDblClick() override;
+
+private:
+    bool ChooserMode = false;
+};
