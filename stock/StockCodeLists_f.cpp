@@ -5,8 +5,22 @@
 #include "stock/StockCommon.h"
 #include "platform/data/DBTables.h"
 #include "platform/engine/Engine.h"
+#include "framework/ModuleHooks.h"
+#include <QPushButton>
 
-TStockPriceType::TStockPriceType(QWidget* parent) : TSpravaDom(parent)
+TStockCodeList::TStockCodeList(QWidget* parent) : TSpravaDom(parent)
+{
+    AccessObject = StockAccessObject;
+    Button2->disconnect(this);
+    connect(Button2, &QPushButton::clicked, this, [this] { RunShowingErrors([this] { Button2Click(); }); });
+}
+
+void TStockCodeList::Button2Click()
+{
+    RefuseReferencedDelete([this] { TSpravaDom::Button2Click(); });
+}
+
+TStockPriceType::TStockPriceType(QWidget* parent) : TStockCodeList(parent)
 {
     setWindowTitle(QStringLiteral("Typy skladových cen"));
     AccessObject = StockAccessObject;
@@ -28,7 +42,7 @@ TStockPriceType::TStockPriceType(QWidget* parent) : TSpravaDom(parent)
     resize(480, 360);
 }
 
-TStockSupplyType::TStockSupplyType(QWidget* parent) : TSpravaDom(parent)
+TStockSupplyType::TStockSupplyType(QWidget* parent) : TStockCodeList(parent)
 {
     setWindowTitle(QStringLiteral("Typy skladových zásob"));
     AccessObject = StockAccessObject;

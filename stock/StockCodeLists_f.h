@@ -2,13 +2,21 @@
 // Code lists of the stock: price types (with their VAT rate) and year-bound supply types.
 #include "framework/SPRAVA_f.h"
 
-class TStockPriceType : public TSpravaDom {
+// The stock code lists: a row that other rows name is not deleted.
+class TStockCodeList : public TSpravaDom {
+    Q_OBJECT
+public:
+    explicit TStockCodeList(QWidget* parent = nullptr);
+    void Button2Click();
+};
+
+class TStockPriceType : public TStockCodeList {
     Q_OBJECT
 public:
     explicit TStockPriceType(QWidget* parent = nullptr);
 };
 
-class TStockSupplyType : public TSpravaDom {
+class TStockSupplyType : public TStockCodeList {
     Q_OBJECT
 public:
     explicit TStockSupplyType(QWidget* parent = nullptr);

@@ -109,6 +109,11 @@ void TDM_StockSupply::CloseMaster(bool disable)
     for (TTable* t : {T_SupplyType, T_PriceType}) t->Close();
 }
 
+void TDM_StockSupply::DeleteRecord()
+{
+    RefuseReferencedDelete([this] { TDM_Main::DeleteRecord(); });
+}
+
 void TDM_StockSupply::T_MasterNewRecordSupply(TDataSet& ds)
 {
     T_MasterNewRecord(ds);
@@ -121,11 +126,22 @@ void TDM_StockSupply::T_SupplyPriceNewRecord(TDataSet&)
     T_SupplyPrice->FieldByName("Hlavni").SetAsBoolean(false);
 }
 
-Currency TDM_StockSupply::GetUnitPrice(int supplyId, int supplyCreated, const QString& priceType)
+// Prices and supplies may have changed at another workstation since they were read.
+bool TDM_StockSupply::LocateSupply(int supplyId, int supplyCreated)
 {
     OpenMaster(false);
-    if (!FindMasterKey(QVariantList{supplyId, supplyCreated}))
-        throw ESystemError(QString::fromUtf8(SObjectNotInList));
+    const QVariantList key{supplyId, supplyCreated};
+    if (T_Master->IsEmpty() || !FindMasterKey(key)) {
+        T_Master->Refresh();
+        if (T_Master->IsEmpty() || !FindMasterKey(key)) return false;
+    }
+    T_SupplyPrice->Refresh();
+    return true;
+}
+
+Currency TDM_StockSupply::GetUnitPrice(int supplyId, int supplyCreated, const QString& priceType)
+{
+    if (!LocateSupply(supplyId, supplyCreated)) throw ESystemError(QString::fromUtf8(SObjectNotInList));
     if (!T_SupplyPrice->Locate(QStringLiteral("CenaOzn"), priceType))
         throw EPriceNotFound(Format(SPriceNotFound, priceType, T_Master->FieldByName("Nazev").AsString()));
     return T_SupplyPrice->FieldByName("CenaJed").AsCurrency();
@@ -133,8 +149,7 @@ Currency TDM_StockSupply::GetUnitPrice(int supplyId, int supplyCreated, const QS
 
 QString TDM_StockSupply::GetDefaultPriceType(int supplyId, int supplyCreated)
 {
-    OpenMaster(false);
-    if (!FindMasterKey(QVariantList{supplyId, supplyCreated})) return {};
+    if (!LocateSupply(supplyId, supplyCreated)) return {};
     for (T_SupplyPrice->First(); !T_SupplyPrice->Eof(); T_SupplyPrice->Next())
         if (T_SupplyPrice->FieldByName("Hlavni").AsBoolean()) return T_SupplyPrice->FieldByName("CenaOzn").AsString();
     return {};
@@ -161,12 +176,13 @@ void TDM_StockSupply::TransferAddedToNew()
 
 TDM_StockSupplyTransAdded::TDM_StockSupplyTransAdded(QObject* owner) : QObject(owner) {}
 
-// A supply ended in an earlier year still comes along while a register place holds it.
+// A supply that ends in the new year or later comes along (as the accounts do), and so does
+// one ended earlier that a register place still holds.
 QString TDM_StockSupplyTransAdded::SupplySql()
 {
     return QStringLiteral(
         "INSERT INTO SkZasoba SELECT O.* FROM \":OldYear:SkZasoba\" O "
-        "WHERE (O.DenUknc IS NULL OR CAST(substr(O.DenUknc, 1, 4) AS INTEGER) > :Year "
+        "WHERE (O.DenUknc IS NULL OR CAST(substr(O.DenUknc, 1, 4) AS INTEGER) >= :Year "
         "OR EXISTS (SELECT 1 FROM \":OldYear:SkZasNaSk\" S INNER JOIN \":OldYear:SkJednotka\" J "
         "ON (J.JedID = S.JedID AND J.JedVytvoreno = S.JedVytvoreno) "
         "WHERE S.ZasID = O.ZasID AND S.ZasVytvoreno = O.ZasVytvoreno AND J.Uroven = 3 AND S.Obdobi = 'C' "

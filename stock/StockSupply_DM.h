@@ -23,6 +23,7 @@ public:
     QString GetListReportName() override { return QStringLiteral("SkZasKn"); }
     void OpenMaster(bool enable) override;
     void CloseMaster(bool disable) override;
+    void DeleteRecord() override;
     // The supplies still in use in the old year and their prices (year change).
     void TransferAddedToNew() override;
 
@@ -35,12 +36,13 @@ public:
     int GetPriceTypeVAT(const QString& priceType);
 
 private:
+    bool LocateSupply(int supplyId, int supplyCreated);
     void T_MasterNewRecordSupply(TDataSet& ds);
     void T_SupplyPriceNewRecord(TDataSet& ds);
 };
 
 // Carries into the new year ("data") the supplies of the previous year (":OldYear:") that
-// are not ended before Year or still held on a register place, and their price rows.
+// do not end before Year or are still held on a register place, and their price rows.
 class TDM_StockSupplyTransAdded : public QObject {
     Q_OBJECT
 public:

@@ -186,6 +186,11 @@ void TDM_StockUnit::BeforeDelete()
     if (!T_SlaveStockUnit->IsEmpty()) throw Exception(QString::fromUtf8(SRecordReferenced));
 }
 
+void TDM_StockUnit::DeleteRecord()
+{
+    RefuseReferencedDelete([this] { TDM_Extend::DeleteRecord(); });
+}
+
 TDM_Stock::TDM_Stock(QObject* owner) : TDM_StockUnit(owner, 1) {}
 
 TDataDlgClass TDM_Stock::GetDataDlgClass()

@@ -23,6 +23,7 @@ public:
     void OpenMaster(bool enable) override;
     void CloseMaster(bool disable) override;
     void BeforeDelete() override;
+    void DeleteRecord() override;
 
     // Shows only the unit's supplies of that period kind ("P", "B", "C"); empty: all.
     void SetSupplyPeriodFilter(const QString& kind);
