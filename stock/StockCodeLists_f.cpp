@@ -33,6 +33,8 @@ TStockPriceType::TStockPriceType(QWidget* parent) : TStockCodeList(parent)
     Table1->FieldByName("Nazev").SetDisplayLabel(QStringLiteral("Název"));
     Table1->FieldByName("SazbaDPH").SetDisplayLabel(QStringLiteral("Sazba DPH"));
     Table1->FieldByName("Hlavni").SetDisplayLabel(QStringLiteral("Nabízet"));
+    for (const auto& [f, w] : {std::pair{"Oznaceni", 9}, std::pair{"Nazev", 18}, std::pair{"SazbaDPH", 10}, std::pair{"Hlavni", 8}})
+        Table1->FieldByName(f).SetDisplayWidth(w);
     Table1->FieldByName("Hlavni").OnGetText = StockYesNoText;
     Table1->FieldByName("Hlavni").OnSetText = [](TField& f, const QString& text) { SetYesNoField(f, text); };
     Table1->OnNewRecord = [this](TDataSet& ds) {

@@ -10,6 +10,7 @@
 #include "platform/engine/EngineError.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/DataSetModel.h"
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -57,7 +58,7 @@ TStockSupplyDlg::TStockSupplyDlg(QWidget* owner) : TDataDlg(owner)
     connect(chkSPDOddel, &QCheckBox::toggled, this, [this] { UpdateRate(); });
     edtTyp = new tButtonEdit(ClientArea());
     edtTyp->setObjectName(QStringLiteral("edtTyp"));
-    edtTyp->SetReadOnly(true);
+    edtTyp->Edit()->setReadOnly(true); // chosen through the button only
     edtTyp->OnButtonClick = [this](tButtonEdit&) { RunShowingErrors([this] { btnTypClick(); }); };
     grid->addWidget(new QLabel(QStringLiteral("Typ zásoby"), ClientArea()), row, 0);
     grid->addWidget(edtTyp, row++, 1);
@@ -94,6 +95,12 @@ void TStockSupplyDlg::SetDataModule(TDM_Main* module)
 {
     TDataDlg::SetDataModule(module);
     grdPrices->SetDataSource(Supplies()->DS_SupplyPrice);
+    // code, name, price, default
+    if (TField* name = Supplies()->T_SupplyPrice->FindField(QStringLiteral("Nazev"))) {
+        QHeaderView* h = grdPrices->horizontalHeader();
+        const int column = grdPrices->Model()->FieldColumn(name);
+        if (column >= 0) h->moveSection(h->visualIndex(column), 1);
+    }
 }
 
 void TStockSupplyDlg::SetKeyEnabled(bool) { TDataDlg::SetKeyEnabled(false); }
@@ -174,7 +181,7 @@ TStockSupplyPrice::TStockSupplyPrice(QWidget* owner, TDM_StockSupply* module) : 
     grid->setContentsMargins(0, 0, 0, 0);
     edtTyp = new tButtonEdit(ClientArea());
     edtTyp->setObjectName(QStringLiteral("edtTyp"));
-    edtTyp->SetReadOnly(true);
+    edtTyp->Edit()->setReadOnly(true); // chosen through the button only
     edtTyp->setMaximumWidth(90);
     edtTyp->OnButtonClick = [this](tButtonEdit&) { RunShowingErrors([this] { btnTypClick(); }); };
     lblNazev = new TDBText(ClientArea());

@@ -44,6 +44,8 @@ TDM_StockSupply::TDM_StockSupply(QObject* owner) : TDM_Main(owner)
                                {"TypZasNazev", "Typ zásoby"}};
     for (const auto& l : labels) T_Master->FieldByName(l[0]).SetDisplayLabel(QString::fromUtf8(l[1]));
     T_Master->OnNewRecord = [this](TDataSet& ds) { T_MasterNewRecordSupply(ds); };
+    for (const char* f : {"DenZvdn", "DenUknc"})
+        T_Master->FieldByName(f).OnSetText = [this](TField& field, const QString& text) { DateFieldSetText(field, text); };
 
     T_SupplyPrice = new TTableCopy(this, QStringLiteral("T_SupplyPrice"), QStringLiteral("SkZasCena.DB"));
     T_SupplyPrice->SetDatabaseName(QStringLiteral("data"));
@@ -78,6 +80,10 @@ TDM_StockSupply::TDM_StockSupply(QObject* owner) : TDM_Main(owner)
     for (const auto& l : readLabels) Q_Read->FieldByName(l[0]).SetDisplayLabel(QString::fromUtf8(l[1]));
     for (const char* f : {"ZasID", "ZasVytvoreno"}) Q_Read->FieldByName(f).Visible = false;
     Q_Read->FieldByName("Sazba_SPD").DisplayFormat = QStringLiteral("#,##0.00");
+    for (const auto& [f, w] : {std::pair{"Nazev", 25}, std::pair{"Typ_zasoby", 18}, std::pair{"Jednotka", 8},
+                               std::pair{"Den_zavedeni", 12}, std::pair{"Den_ukonceni", 12}, std::pair{"Evidovat_SPD", 12},
+                               std::pair{"Sazba_SPD", 10}})
+        Q_Read->FieldByName(f).SetDisplayWidth(w);
     ShowFlagsAsYesNo(*Q_Read);
 }
 

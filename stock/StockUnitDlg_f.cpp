@@ -14,7 +14,9 @@
 #include "platform/data/DataSource.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/DataSetModel.h"
 #include <QApplication>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -110,9 +112,14 @@ TStockUnitDlg::TStockUnitDlg(QWidget* owner) : TDataDlg(owner)
     bl->addStretch(1);
     pnlSupplyButtons->hide();
     v->addWidget(pnlSupplyButtons);
-    Form()->addWidget(lower, 100, 0, 1, 2);
+    Form()->addWidget(lower, 100, 0, 1, -1);
     Form()->setRowStretch(100, 1);
     resize(560, 520);
+}
+
+void TStockUnitDlg::TabChain(const QList<QWidget*>& widgets)
+{
+    for (int i = 1; i < widgets.size(); ++i) setTabOrder(widgets[i - 1], widgets[i]);
 }
 
 QGridLayout* TStockUnitDlg::Form() const { return static_cast<QGridLayout*>(ClientArea()->layout()); }
@@ -136,6 +143,11 @@ void TStockUnitDlg::SetDataModule(TDM_Main* module)
     TDM_StockUnit* m = Units();
     grdChildren->SetDataSource(m->DS_SlaveStockUnit);
     grdSupply->SetDataSource(m->DS_SupplyOnStock);
+    // the supply's name first
+    if (TField* name = m->T_SupplyOnStock->FindField(QStringLiteral("Nazev"))) {
+        const int column = grdSupply->Model()->FieldColumn(name);
+        if (column >= 0) grdSupply->horizontalHeader()->moveSection(grdSupply->horizontalHeader()->visualIndex(column), 0);
+    }
     lblChildren->setText(ChildCaption(m->Level));
     const bool children = m->Level < 3;
     lblChildren->setVisible(children);
@@ -198,11 +210,37 @@ TStockPlaceDlg::TStockPlaceDlg(QWidget* owner) : TStockUnitDlg(owner)
     Form()->addWidget(lblParent, 0, 2);
     Form()->addWidget(edtParent, 0, 3);
     Form()->setColumnStretch(3, 1);
+    TabChain({edtParent->Edit(), dedtNazev, dedtDenZvdn, dedtDenUknc, chkHlavni});
     edtParent->OnButtonClick = [this](tButtonEdit&) { btnParentClick(); };
-    edtParent->OnExit = [this](tButtonEdit&) {
-        if (!LeavingToCancel(*this) && !edtParent->Text().trimmed().isEmpty()) ValidateParent(false);
-    };
+    OnLeave(edtParent, [this] {
+        if (!edtParent->Text().trimmed().isEmpty()) ValidateParent(false);
+    });
     resize(640, 520);
+}
+
+void TStockPlaceDlg::OnLeave(tButtonEdit* edit, std::function<void()> check)
+{
+    edit->Edit()->installEventFilter(this);
+    LeaveChecks.insert(edit->Edit(), std::move(check));
+}
+
+// Leaving a parent edit by the keyboard or the mouse checks its name; a message box or
+// another window taking the focus does not.
+bool TStockPlaceDlg::eventFilter(QObject* o, QEvent* e)
+{
+    if (e->type() == QEvent::FocusOut && LeaveChecks.contains(o) && !InExitCheck && !LeavingToCancel(*this)) {
+        const Qt::FocusReason r = static_cast<QFocusEvent*>(e)->reason();
+        if (r != Qt::ActiveWindowFocusReason && r != Qt::PopupFocusReason) {
+            InExitCheck = true;
+            struct R { bool& b; ~R() { b = false; } } reset{InExitCheck};
+            try {
+                LeaveChecks.value(o)();
+            } catch (const std::exception& x) {
+                ShowError(ErrorText(x));
+            }
+        }
+    }
+    return TStockUnitDlg::eventFilter(o, e);
 }
 
 TDM_StockPlace* TStockPlaceDlg::Places() const { return static_cast<TDM_StockPlace*>(DataModule()); }
@@ -315,11 +353,8 @@ TStockRegisterDlg::TStockRegisterDlg(QWidget* owner) : TStockPlaceDlg(owner)
     Form()->addWidget(edtStock, 0, 3);
     Form()->addWidget(lblParent, 1, 2);
     Form()->addWidget(edtParent, 1, 3);
-    setTabOrder(edtStock->Edit(), edtParent->Edit());
     edtStock->OnButtonClick = [this](tButtonEdit&) { btnStockClick(); };
-    edtStock->OnExit = [this](tButtonEdit&) {
-        if (!LeavingToCancel(*this)) ValidateStock();
-    };
+    OnLeave(edtStock, [this] { ValidateStock(); });
     edtParent->OnButtonClick = [this](tButtonEdit&) {
         ValidateStock();
         btnParentClick();
@@ -362,6 +397,12 @@ TStockRegisterDlg::TStockRegisterDlg(QWidget* owner) : TStockPlaceDlg(owner)
     connect(btnSupplyEdit, &QPushButton::clicked, this, [this] { RunShowingErrors([this] { btnSupplyEditClick(); }); });
     connect(btnSupplyDelete, &QPushButton::clicked, this, [this] { RunShowingErrors([this] { btnSupplyDeleteClick(); }); });
     pnlSupplyButtons->show();
+    TabChain({edtStock->Edit(), edtParent->Edit(), dedtNazev, dedtDenZvdn, dedtDenUknc, chkHlavni, dedtKontoKredit->Edit(),
+              dedtKontoDebet->Edit(), dedtKontoSpotr->Edit(), rbTotal, grdSupply, btnSupplyInsert});
+    // a stock typed in full opens the place edit at once, so that Tab goes there
+    edtStock->LookUp()->OnChange = [this](TEditLookUp& e) {
+        if (e.IsValid()) edtParent->setEnabled(true);
+    };
     resize(780, 560);
 }
 
@@ -538,7 +579,7 @@ TStockSupplyBalance::TStockSupplyBalance(QWidget* owner, TDM_StockRegister* modu
     form->setContentsMargins(0, 0, 0, 0);
     edtSupply = new tButtonEdit(ClientArea());
     edtSupply->setObjectName(QStringLiteral("edtSupply"));
-    edtSupply->SetReadOnly(true);
+    edtSupply->Edit()->setReadOnly(true); // chosen through the button only
     edtSupply->OnButtonClick = [this](tButtonEdit&) { RunShowingErrors([this] { btnSupplyClick(); }); };
     auto edit = [&](const char* field, const char* name) {
         auto* e = new TDBEdit(ClientArea());

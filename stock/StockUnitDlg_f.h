@@ -42,6 +42,7 @@ protected:
     // Adds a labelled row to the form part (above the grids).
     void AddRow(const QString& label, QWidget* control);
     QGridLayout* Form() const;
+    void TabChain(const QList<QWidget*>& widgets);
     int NextFormRow = 1;
 };
 
@@ -76,6 +77,13 @@ protected:
     static bool FindUnit(TBtnEditLookUp& edit, TStockUnitRef& unit);
     // The chooser over the units of the filter; true with the chosen unit.
     bool ChooseUnit(const QString& filter, TStockUnitRef& unit);
+    // The check run when the edit is left; a refusal is shown once.
+    void OnLeave(tButtonEdit* edit, std::function<void()> check);
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    QHash<QObject*, std::function<void()>> LeaveChecks;
+    bool InExitCheck = false;
 };
 
 class TStockRegisterDlg : public TStockPlaceDlg {

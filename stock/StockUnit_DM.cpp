@@ -36,6 +36,10 @@ void LabelUnitFields(TDataSet& ds)
         if (TField* f = ds.FindField(QString::fromUtf8(l[0]))) f->SetDisplayLabel(QString::fromUtf8(l[1]));
     for (const char* f : {"JedID", "JedVytvoreno", "Uroven", "NadJedID", "NadJedVytvoreno"})
         if (TField* x = ds.FindField(QString::fromLatin1(f))) x->Visible = false;
+    for (const auto& [f, w] : {std::pair{"Sklad", 20}, std::pair{"Skladove_misto", 20}, std::pair{"Nazev", 25},
+                               std::pair{"Den_zavedeni", 12}, std::pair{"Den_ukonceni", 12}, std::pair{"DenZvdn", 12},
+                               std::pair{"DenUknc", 12}, std::pair{"Nabizet", 8}, std::pair{"Hlavni", 8}})
+        if (TField* x = ds.FindField(QString::fromLatin1(f))) x->SetDisplayWidth(w);
     ShowFlagsAsYesNo(ds);
 }
 
@@ -77,6 +81,9 @@ TDM_StockUnit::TDM_StockUnit(QObject* owner, int level) : TDM_Extend(owner), Lev
     T_Master->SetFilter(LevelFilter());
     T_Master->SetFiltered(true);
     T_Master->OnNewRecord = [this](TDataSet& ds) { T_MasterNewRecordUnit(ds); };
+    // partly typed dates completed from the working date
+    for (const char* f : {"DenZvdn", "DenUknc"})
+        T_Master->FieldByName(f).OnSetText = [this](TField& field, const QString& text) { DateFieldSetText(field, text); };
     LabelUnitFields(*T_Master);
 
     T_SlaveStockUnit = UnitTable(this, QStringLiteral("T_SlaveStockUnit"), ParentKey + QStringLiteral(";Nazev"));
@@ -110,6 +117,10 @@ TDM_StockUnit::TDM_StockUnit(QObject* owner, int level) : TDM_Extend(owner), Lev
         for (const auto& l : labels) t.FieldByName(l[0]).SetDisplayLabel(QString::fromUtf8(l[1]));
         for (const char* f : {"StavSeSPD", "StavBezSPD"}) t.FieldByName(f).DisplayFormat = QStringLiteral("#,##0.00");
         t.FieldByName("Evidencni").OnGetText = StockYesNoText;
+        t.FieldByName("Obdobi").Visible = false; // the grids show one period kind at a time
+        for (const auto& [f, w] : {std::pair{"Nazev", 24}, std::pair{"Evidencni", 12}, std::pair{"StavSeSPD", 12},
+                                   std::pair{"StavBezSPD", 12}, std::pair{"Hlavni", 8}, std::pair{"SPDOddel", 12}})
+            t.FieldByName(f).SetDisplayWidth(w);
         ShowFlagsAsYesNo(t);
     }
     DS_SupplyOnStock = new TDataSource(this, T_SupplyOnStock);

@@ -27,6 +27,13 @@ TStockUnitView::TStockUnitView(QWidget* parent) : TRecordView(parent)
     connect(pmnuPrintItem, &QAction::triggered, this, [this] { RunShowingErrors([this] { PrintDefault(false); }); });
 }
 
+// The units have no filter dialog.
+void TStockUnitView::SetDataModule(TDM_Read* module)
+{
+    TRecordView::SetDataModule(module);
+    btnSelect->setVisible(module && module->GetFilterClass());
+}
+
 TStockView::TStockView(QWidget* parent) : TStockUnitView(parent) { pmnuPrintItem->setText(QStringLiteral("karty skladu")); }
 
 TStockPlaceView::TStockPlaceView(QWidget* parent) : TStockUnitView(parent)
@@ -52,6 +59,12 @@ TStockSupplyView::TStockSupplyView(QWidget* parent) : TRecordView(parent)
     pmnuPrintItem->setText(QStringLiteral("&dokladu"));
     connect(mnuPrintList, &QAction::triggered, this, [this] { RunShowingErrors([this] { PrintDefault(true); }); });
     connect(pmnuPrintItem, &QAction::triggered, this, [this] { RunShowingErrors([this] { PrintDefault(false); }); });
+}
+
+void TStockSupplyView::SetDataModule(TDM_Read* module)
+{
+    TRecordView::SetDataModule(module);
+    btnSelect->setVisible(module && module->GetFilterClass());
 }
 
 void TStockSupplyView::SetChooserMode(bool on)

@@ -8,6 +8,7 @@ public:
     explicit TStockUnitView(QWidget* parent = nullptr);
     QPushButton* btnActual;   // "Aktualizace": the rebuild of the current supplies
     QAction* mnuPrintActivity; // "&aktivity": the activity report of the supplies
+    void SetDataModule(TDM_Read* module) override;
 };
 
 class TStockView : public TStockUnitView {
@@ -37,6 +38,7 @@ public:
     bool IsChooserMode() const { return ChooserMode; }
     QPushButton* btnChoose;
     void dgrRecordsDblClick() override;
+    void SetDataModule(TDM_Read* module) override;
 
 private:
     bool ChooserMode = false;

@@ -178,6 +178,12 @@ TEST_F(StockTest, EachLevelListsItsUnitsUnderTheNamesOfTheirParents)
     EXPECT_EQ(stocks->Q_Read->RecordCount(), 3);
     EXPECT_EQ(places->Q_Read->RecordCount(), 9);
     EXPECT_EQ(registers->Q_Read->RecordCount(), 27);
+    // by stock, then by name
+    QStringList order;
+    for (places->Q_Read->First(); !places->Q_Read->Eof(); places->Q_Read->Next())
+        order << places->Q_Read->FieldByName("Sklad").AsString() + "/" + places->Q_Read->FieldByName("Nazev").AsString();
+    EXPECT_EQ(order.mid(0, 3), QStringList({"Čerpací stanice/Nádrž 1", "Čerpací stanice/Sklad 2", "Čerpací stanice/Skříň 3"}));
+    EXPECT_EQ(order.mid(3, 3), QStringList({"Hangár/Nádrž 2", "Hangár/Regál 1", "Hangár/Sklad 3"}));
     TFilterQuery& r = *registers->Q_Read;
     r.First();
     EXPECT_EQ(r.FieldByName("Sklad").AsString(), "Čerpací stanice"); // Czech order: Č after C, before D
