@@ -24,6 +24,9 @@ public:
     void CloseMaster(bool disable) override;
     void BeforeDelete() override;
     void DeleteRecord() override;
+    // Cards and lists print the current supplies.
+    void BeforePrint() override { SetSupplyPeriodFilter(QStringLiteral("C")); }
+    void AfterPrint() override { SetSupplyPeriodFilter(QString()); }
 
     // Shows only the unit's supplies of that period kind ("P", "B", "C"); empty: all.
     void SetSupplyPeriodFilter(const QString& kind);
