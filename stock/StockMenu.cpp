@@ -2,6 +2,7 @@
 #include "core/Dizizave_f.h"
 #include "core/SingeltonForm_f.h"
 #include "framework/u_TaskManager.h"
+#include "stock/StockChange_DM.h"
 #include "stock/StockCodeLists_f.h"
 #include "stock/StockCommon.h"
 #include "stock/StockSupply_DM.h"
@@ -27,6 +28,7 @@ template <class View, class Module> void Register(QWidget* owner, const char* cl
 }
 } // namespace
 
+QWidget* OpenStockChanges() { return ShowAgendaWindow(StockAgenda, 2, QStringLiteral("TStockChangeView")); }
 QWidget* OpenStocks() { return ShowAgendaWindow(StockAgenda, 2, QStringLiteral("TStockView")); }
 QWidget* OpenStockPlaces() { return ShowAgendaWindow(StockAgenda, 2, QStringLiteral("TStockPlaceView")); }
 QWidget* OpenStockRegisters() { return ShowAgendaWindow(StockAgenda, 2, QStringLiteral("TStockRegisterView")); }
@@ -42,10 +44,12 @@ void OpenStockPriceTypes(QWidget* parent)
 void RegisterStockAgendas(THlavni& main)
 {
     QWidget* owner = &main;
+    Register<TStockChangeView, TDM_StockChange>(owner, "TStockChangeView");
     Register<TStockView, TDM_Stock>(owner, "TStockView");
     Register<TStockPlaceView, TDM_StockPlace>(owner, "TStockPlaceView");
     Register<TStockRegisterView, TDM_StockRegister>(owner, "TStockRegisterView");
     Register<TStockSupplyView, TDM_StockSupply>(owner, "TStockSupplyView");
+    main.SetMenuHandler(QStringLiteral("mnuSkladoveDoklady"), [] { OpenStockChanges(); });
     main.SetMenuHandler(QStringLiteral("mnuSklady"), [] { OpenStocks(); });
     main.SetMenuHandler(QStringLiteral("mnuSkladovaMista"), [] { OpenStockPlaces(); });
     main.SetMenuHandler(QStringLiteral("mnuSkladovaEvidMista"), [] { OpenStockRegisters(); });

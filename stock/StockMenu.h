@@ -4,10 +4,11 @@ class THlavni;
 class QWidget;
 
 // Registers the stock windows of agenda 14 with the task manager, parented to the main
-// window, and plugs in "Sklady", "Skladová místa", "Skladová evidenční místa",
+// window, and plugs in "Skladové doklady", "Sklady", "Skladová místa", "Skladová evidenční místa",
 // "Skladové zásoby" and "Skladové typy cen".
 void RegisterStockAgendas(THlavni& main);
 // Each opens its window (or brings the open one forward).
+QWidget* OpenStockChanges();
 QWidget* OpenStocks();
 QWidget* OpenStockPlaces();
 QWidget* OpenStockRegisters();

@@ -72,6 +72,30 @@ QMap<QString, QByteArray> StockDefaultTemplates()
                                             .Column("Hlavni", QStringLiteral("Nabízet"), 20, "bool", A::Center)
                                             .CountNoun(QStringLiteral("zásob"))
                                             .Bytes());
+    out.insert(QStringLiteral("SkPohKn"), TListReportBuilder(QStringLiteral("Skladové pohyby"))
+                                              .Landscape()
+                                              .Column("CisDokl", QStringLiteral("Číslo dokladu"), 24)
+                                              .Column("Typ_dokladu", QStringLiteral("Typ dokladu"), 20)
+                                              .Column("Datum", QStringLiteral("Datum"), 22, "date", A::Center)
+                                              .Column("Evidencni_misto", QStringLiteral("Evidenční místo"), 0)
+                                              .Column("Zasoba", QStringLiteral("Zásoba"), 0)
+                                              .Column("Mnozstvi", QStringLiteral("Množství"), 22, "n2", A::Right)
+                                              .Column("Jednotka", QStringLiteral("Jedn."), 12)
+                                              .Column("CenaJedn", QStringLiteral("Jednotková cena"), 26, "money", A::Right)
+                                              .Column("Cena", QStringLiteral("Cena"), 26, "money", A::Right)
+                                              .Total()
+                                              .CountNoun(QStringLiteral("dokladů"))
+                                              .Bytes());
+    out.insert(QStringLiteral("SkPohyb"), TListReportBuilder(QStringLiteral("Skladový doklad"))
+                                              .Group("CisDokl", QStringLiteral("[Typ_dokladu] [CisDokl] ze dne [Datum]"))
+                                              .Column("Evidencni_misto", QStringLiteral("Evidenční místo"), 0)
+                                              .Column("Zasoba", QStringLiteral("Zásoba"), 0)
+                                              .Column("Mnozstvi", QStringLiteral("Množství"), 24, "n2", A::Right)
+                                              .Column("Jednotka", QStringLiteral("Jedn."), 12)
+                                              .Column("Cena", QStringLiteral("Cena"), 28, "money", A::Right)
+                                              .Column("Prevod_na", QStringLiteral("Převod na"), 36)
+                                              .CountNoun(QStringLiteral("dokladů"))
+                                              .Bytes());
     return out;
 }
 

@@ -1,4 +1,5 @@
 #include "stock/StockTables.h"
+#include "stock/StockChange_DM.h"
 #include "stock/StockCodeLists_f.h"
 #include "stock/StockSupply_DM.h"
 #include "stock/StockUnit_DM.h"
@@ -28,6 +29,10 @@ void CreateStockModuleTables(engine::Database& year)
         TDM_StockSupply m;
         Create(year, *m.T_Master, "ZasID;ZasVytvoreno");
         Create(year, *m.T_SupplyPrice, "ZasID;ZasVytvoreno;CenaOzn");
+    }
+    {
+        TDM_StockChange m;
+        Create(year, *m.T_Master, "CisDokl");
     }
 }
 
@@ -82,6 +87,22 @@ void AddStockTableRules(engine::Database& year)
          [](engine::TableDef& d) {
              SetFieldCheck(d, "CenaJed", true);
              SetFieldCheck(d, "Hlavni", false, false);
+         }},
+        {"SKPohyb", "CisDokl",
+         {IndexDef{"PrevJedID", {"PrevJedID"}}, IndexDef{"ZasID", {"ZasID"}}, IndexDef{"CenaOzn", {"CenaOzn"}},
+          IndexDef{"KontoSpotr", {"KontoSpotr"}}, IndexDef{"KontoKredit", {"KontoKredit"}}, IndexDef{"KontoDebet", {"KontoDebet"}},
+          IndexDef{"Zasoba", {"ZasID", "ZasVytvoreno"}}, IndexDef{"Jedn", {"JedID", "JedVytvoreno"}},
+          IndexDef{"PrevJedn", {"PrevJedID", "PrevJedVytvoreno"}}},
+         {LinkDef{"PrevJedn", {"PrevJedID", "PrevJedVytvoreno"}, "SkJednotka", true},
+          LinkDef{"Konto_debet", {"KontoDebet"}, "KontaOzn", true}, LinkDef{"Konto_spotreby", {"KontoSpotr"}, "KontaOzn", true},
+          LinkDef{"Konto_kredit", {"KontoKredit"}, "KontaOzn", true}, LinkDef{"Jedn", {"JedID", "JedVytvoreno"}, "SkJednotka", true},
+          LinkDef{"Vydej_za_cenu", {"CenaOzn"}, "SkTypyCen", true}, LinkDef{"Zasoba", {"ZasID", "ZasVytvoreno"}, "SkZasoba", false}},
+         [](engine::TableDef& d) {
+             SetFieldCheck(d, "ZasID", true);
+             SetFieldCheck(d, "ZasSPD", true, false);
+             SetFieldCheck(d, "Mnozstvi", true);
+             SetFieldCheck(d, "ProdejSPD", true, false);
+             SetFieldCheck(d, "Evidencni", true, QStringLiteral("F"));
          }},
         {"SkZasNaSk", "JedID;JedVytvoreno;ZasID;ZasVytvoreno;Obdobi;Evidencni", {}, {},
          [](engine::TableDef& d) { SetFieldCheck(d, "Evidencni", true, QStringLiteral("F")); }},

@@ -4,7 +4,7 @@
 namespace engine { class Database; }
 
 // SkJednotka, SkZasNaSk, SkJedInfo (the register places' module), SkZasoba, SkZasCena
-// (the supplies' module), empty.
+// (the supplies' module) and SKPohyb (the stock documents' module), empty.
 void CreateStockModuleTables(engine::Database& year);
 // SkTypyCen and SKTypyZas (the code lists), empty; then the rules of every stock table.
 void CreateStockCodeTables(engine::Database& year);

@@ -2,6 +2,7 @@
 #include "core/Databases.h"
 #include "framework/u_TFilterQuery.h"
 #include "framework/u_TaskManager.h"
+#include "stock/StockChange_DM.h"
 #include "stock/StockSupply_DM.h"
 #include "stock/StockUnit_DM.h"
 #include "stock/StockUnitDlg_f.h"
@@ -107,4 +108,56 @@ bool ChooseStockSupply(QWidget* parent, engine::Engine* engine, int& id, int& cr
         }
     });
     return chosen;
+}
+
+TStockChangeView::TStockChangeView(QWidget* parent) : TRecordView(parent)
+{
+    btnInsert->setText(QStringLiteral("Přidat výdejku"));
+    btnInsert->disconnect(this);
+    connect(btnInsert, &QPushButton::clicked, this, [this] { RunShowingErrors([this] { InsertOfType(1); }); });
+    btnInsertOther = new QPushButton(QStringLiteral("Přidat ostatní"), pnlMenu);
+    btnInsertOther->setObjectName(QStringLiteral("btnInsertOther"));
+    btnInsertOther->setAutoDefault(false);
+    btnInsertOther->setMinimumWidth(96);
+    MenuLayout->insertWidget(1, btnInsertOther);
+    pmnuInsert = new QMenu(this);
+    mnuInsertIngoing = pmnuInsert->addAction(QStringLiteral("příjemku"));
+    mnuInsertOutgoing = pmnuInsert->addAction(QStringLiteral("výdejku"));
+    mnuInsertTransfer = pmnuInsert->addAction(QStringLiteral("převodku"));
+    btnInsertOther->setMenu(pmnuInsert);
+    int type = 0;
+    for (QAction* a : {mnuInsertIngoing, mnuInsertOutgoing, mnuInsertTransfer}) {
+        connect(a, &QAction::triggered, this, [this, type] { RunShowingErrors([this, type] { InsertOfType(type); }); });
+        ++type;
+    }
+    mnuPrintList->setText(QStringLiteral("&seznamu dokladů"));
+    pmnuPrintItem->setText(QStringLiteral("&dokladu"));
+    connect(mnuPrintList, &QAction::triggered, this, [this] { RunShowingErrors([this] { PrintDefault(true); }); });
+    connect(pmnuPrintItem, &QAction::triggered, this, [this] { RunShowingErrors([this] { PrintDefault(false); }); });
+}
+
+void TStockChangeView::SetDataModule(TDM_Read* module)
+{
+    TRecordView::SetDataModule(module);
+    btnSelect->setVisible(module && module->GetFilterClass());
+}
+
+void TStockChangeView::SetEditable(bool editable)
+{
+    TRecordView::SetEditable(editable);
+    btnInsertOther->setEnabled(editable);
+}
+
+void TStockChangeView::InsertOfType(int type)
+{
+    static_cast<TDM_StockChange*>(MainModule())->SetDocumentType(type);
+    btnInsertClick();
+}
+
+// Edit and copy open the dialog of the current row's type.
+TDataDlg* TStockChangeView::CreateDataDialog()
+{
+    auto* m = static_cast<TDM_StockChange*>(MainModule());
+    if (LastCommand() == 1 || LastCommand() == 2) m->DialogClassOfCurrentRow();
+    return TRecordView::CreateDataDialog();
 }

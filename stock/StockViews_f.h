@@ -43,3 +43,19 @@ public:
 private:
     bool ChooserMode = false;
 };
+
+// "Skladové pohyby": "Přidat výdejku" adds an issue, "Přidat ostatní" any type; a stored
+// document opens in the dialog of its type.
+class TStockChangeView : public TRecordView {
+    Q_OBJECT
+public:
+    explicit TStockChangeView(QWidget* parent = nullptr);
+    QPushButton* btnInsertOther;
+    QMenu* pmnuInsert;
+    QAction *mnuInsertIngoing, *mnuInsertOutgoing, *mnuInsertTransfer;
+    void SetDataModule(TDM_Read* module) override;
+    void SetEditable(bool editable) override;
+    TDataDlg* CreateDataDialog() override;
+    // Sets the type (0 receipt, 1 issue, 2 transfer) and adds a document.
+    void InsertOfType(int type);
+};

@@ -11,6 +11,8 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/EngineError.h"
 #include "platform/report/Predloha.h"
+#include "stock/StockChange_DM.h"
+#include "stock/StockChangeDlg_f.h"
 #include "stock/StockCodeLists_f.h"
 #include "stock/StockReports.h"
 #include "stock/StockSupply_DM.h"
@@ -20,6 +22,7 @@
 #include "tests/fixtures/ClubFixture.h"
 #include "tests/support/TestSupport.h"
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -92,10 +95,11 @@ protected:
         Unit(4, created, 1, "Čerpací stanice");
         Unit(5, created, 2, "Nádrž 1", 4, created);
     }
-    void Tables()
+    void Tables() { Tables(Db()); }
+    static void Tables(engine::Database& db)
     {
-        CreateAccountsTables(Db());
-        CreateStockTables(Db());
+        CreateAccountsTables(db);
+        CreateStockTables(db);
     }
     long Count(const QString& sql) { engine::Cursor c = Db().Query(sql); return c.Next() ? c.Int(0) : -1; }
     template <class M> void DeleteListRow(M& m, int id)
@@ -138,7 +142,7 @@ TEST_F(StockTest, YearTablesOfTheStockAreCreatedWithKeysLinksAndChecks)
 
 TEST_F(StockTest, NewUnitsTakeTheFirstFreeNumberOverAllLevelsAndTheCurrentPeriod)
 {
-    CreateStockTables(Db());
+    Tables();
     // existing units as (number, level); the new unit is a stock place
     const QList<std::pair<QList<std::pair<int, int>>, int>> cases = {
         {{}, 1},
@@ -310,7 +314,7 @@ TEST_F(StockTest, UnitPricesDefaultPriceTypeAndVatRate)
 
 TEST_F(StockTest, NewSupplyWithPricesAndTheDeletionOfSuppliesAndCodes)
 {
-    CreateStockTables(Db());
+    Tables();
     Db().InsertRow("SkTypyCen", {"Oznaceni", "Nazev", "SazbaDPH"}, {"P", "Prodejní", 21});
     Db().InsertRow("SKTypyZas", {"TypZasID", "TypZasVytvoreno", "Nazev"}, {1, 1, "Pohonné hmoty"});
     Supply(1, 1, "Avgas", {}, 1);
@@ -357,10 +361,10 @@ TEST_F(StockTest, NewSupplyWithPricesAndTheDeletionOfSuppliesAndCodes)
 
 TEST_F(StockTest, SupplyTypesAreNumberedAndCarriedOverOnBothKeyFields)
 {
-    CreateStockTables(Db());
+    Tables();
     Eng.OpenDatabase("OldYear", Tmp.File("old"));
     engine::Database& old = Eng.GetDatabase("OldYear");
-    CreateStockTables(old);
+    Tables(old);
     for (const auto& [id, created, name] : {std::tuple{1, 1, "Pohonné hmoty"}, std::tuple{2, 1, "Maziva"}, std::tuple{1, 2, "Díly"}})
         old.InsertRow("SKTypyZas", {"TypZasID", "TypZasVytvoreno", "Nazev"}, {id, created, QString::fromUtf8(name)});
     Db().InsertRow("SKTypyZas", {"TypZasID", "TypZasVytvoreno", "Nazev"}, {1, 1, "Pohonné hmoty"});
@@ -379,10 +383,10 @@ TEST_F(StockTest, SupplyTypesAreNumberedAndCarriedOverOnBothKeyFields)
 
 TEST_F(StockTest, SuppliesInUseAndTheirPricesAreCarriedIntoTheNewYear)
 {
-    CreateStockTables(Db());
+    Tables();
     Eng.OpenDatabase("OldYear", Tmp.File("old"));
     engine::Database& old = Eng.GetDatabase("OldYear");
-    CreateStockTables(old);
+    Tables(old);
     old.InsertRow("SkTypyCen", {"Oznaceni", "Nazev", "SazbaDPH"}, {"P", "Prodejní", 21});
     Db().InsertRow("SkTypyCen", {"Oznaceni", "Nazev", "SazbaDPH"}, {"P", "Prodejní", 21});
     old.InsertRow("SkJednotka", {"JedID", "JedVytvoreno", "Uroven", "Nazev"}, {1, 1, 2, "Regál"});
@@ -531,11 +535,198 @@ TEST(StockReports, EveryReportKeyOfTheStockWindowsHasADefaultTemplate)
     TDM_StockPlace place;
     TDM_StockRegister reg;
     TDM_StockSupply supply;
-    for (TDM_Read* m : std::initializer_list<TDM_Read*>{&stock, &place, &reg, &supply})
+    TDM_StockChange change;
+    for (TDM_Read* m : std::initializer_list<TDM_Read*>{&stock, &place, &reg, &supply, &change})
         for (const QString& key : {m->GetDocumentReportName(), m->GetListReportName()}) {
             ASSERT_TRUE(t.contains(key)) << key.toStdString();
             TPredloha p;
             EXPECT_TRUE(p.Load(t.value(key))) << key.toStdString();
         }
-    EXPECT_EQ(t.size(), 8);
+    EXPECT_EQ(t.size(), 10);
+}
+
+namespace {
+class StockChangeTest : public StockTest {
+protected:
+    void SetUp() override
+    {
+        StockTest::SetUp();
+        TClubSize size;
+        size.Persons = 5;
+        size.Organisations = 1;
+        size.Others = 6;
+        size.Stocks = 2;
+        size.Supplies = 6;
+        FillClub(Db(), size);
+    }
+    // A document of the type on register place 3 (stock 1, place 2) with supply 1.
+    void Document(const QString& key, const char* type, double quantity = 1)
+    {
+        Db().InsertRow("SKPohyb", {"CisDokl", "Typ", "Datum", "JedID", "JedVytvoreno", "ZasID", "ZasVytvoreno", "ZasSPD",
+                                   "Mnozstvi", "ProdejSPD", "Evidencni"},
+                       {key, QString::fromLatin1(type), QDate(2005, 3, 1), 3, 1, 1, 1, false, quantity, false, "F"});
+    }
+};
+} // namespace
+
+TEST_F(StockChangeTest, EachDocumentTypeNumbersItsOwnSeries)
+{
+    Document("SP-050001", "SP");
+    Document("SP-050002", "SP");
+    Document("SV-050001", "SV");
+    Document("SR-050003", "SR");
+    auto m = Module<TDM_StockChange>();
+    const QList<std::pair<int, QString>> cases = {{0, "SP-050003"}, {1, "SV-050002"}, {2, "SR-050001"}};
+    for (const auto& [type, key] : cases) {
+        m->SetDocumentType(type);
+        m->InsertRecord();
+        TTableCopy& t = *m->T_Master;
+        EXPECT_EQ(t.FieldByName("CisDokl").AsString(), key);
+        EXPECT_EQ(t.FieldByName("Typ").AsString(), TDM_StockChange::TypeOf(type));
+        EXPECT_EQ(t.FieldByName("Evidencni").AsString(), "F");
+        EXPECT_EQ(t.FieldByName("MimoFakt").AsString(), "F");
+        EXPECT_FALSE(t.FieldByName("ZasSPD").AsBoolean());
+        EXPECT_FALSE(t.FieldByName("Datum").IsNull());
+        m->CancelRecord();
+    }
+    // a copy takes the series of the copied row
+    m->SetDocumentType(1);
+    m->Q_Read->ReopenWithSQL(true);
+    ASSERT_TRUE(m->Q_Read->Locate("CisDokl", "SR-050003"));
+    m->CopyRecord();
+    EXPECT_EQ(m->T_Master->FieldByName("CisDokl").AsString(), "SR-050001");
+    EXPECT_EQ(m->T_Master->FieldByName("Typ").AsString(), "SR");
+    m->PostRecord();
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM SKPohyb WHERE Typ = 'SR'"), 2);
+    // the type texts
+    EXPECT_EQ(TDM_StockChange::TypeText("SP"), "Příjemka");
+    EXPECT_EQ(TDM_StockChange::TypeText("SR"), "Převodka");
+    try {
+        TDM_StockChange::TypeCode("SX");
+        FAIL() << "an unknown type accepted";
+    } catch (const ESystemError& e) {
+        EXPECT_EQ(e.Message(), "Neznámá operace/typ záznamu");
+    }
+}
+
+TEST_F(StockChangeTest, DefaultsAndPriceOfAnIssue)
+{
+    Db().Exec("UPDATE SkZasCena SET CenaJed = 399000 WHERE ZasID = 1 AND CenaOzn = 'P'");
+    Db().Exec("UPDATE SkZasNaSk SET Hlavni = 'F'");
+    Db().Exec("UPDATE SkZasNaSk SET Hlavni = 'T' WHERE JedID = 3 AND ZasID = 2 AND Obdobi = 'P'");
+    Db().Exec("UPDATE SkJedInfo SET KontoSpotr = NULL WHERE JedID = 3");
+    auto m = Module<TDM_StockChange>();
+    m->SetDocumentType(1);
+    m->InsertRecord();
+    TTableCopy& t = *m->T_Master;
+    t.FieldByName("JedID").SetAsInteger(3);
+    t.FieldByName("JedVytvoreno").SetAsInteger(1);
+    EXPECT_TRUE(m->SetDefaultSupply());
+    EXPECT_EQ(t.FieldByName("ZasID").AsInteger(), 2);
+    // the register place's accounts, only those it has
+    t.FieldByName("KontoSpotr").SetAsString("001");
+    m->SetDefaultAccounts();
+    EXPECT_EQ(t.FieldByName("KontoSpotr").AsString(), "001");
+    EXPECT_EQ(t.FieldByName("KontoDebet").AsString(), "009");
+    m->SetConsumptionFromDebit();
+    EXPECT_EQ(t.FieldByName("KontoSpotr").AsString(), "009");
+    // supply 1 is a fuel: kept with the levy, default price type "P" at 39.90
+    t.FieldByName("ZasID").SetAsInteger(1);
+    m->SetLevyDefaults();
+    EXPECT_TRUE(t.FieldByName("ZasSPD").AsBoolean());
+    EXPECT_TRUE(t.FieldByName("ProdejSPD").AsBoolean());
+    m->SetDefaultPriceType();
+    EXPECT_EQ(t.FieldByName("CenaOzn").AsString(), "P");
+    m->SetPriceFromType(true);
+    EXPECT_EQ(t.FieldByName("SazbaDPH").AsInteger(), 21);
+    EXPECT_EQ(t.FieldByName("CenaJedn").AsCurrency(), Currency::FromDouble(39.9));
+    t.FieldByName("Mnozstvi").SetAsFloat(2.5);
+    m->ComputePrice();
+    EXPECT_EQ(t.FieldByName("Cena").AsCurrency(), Currency::FromInt(100)); // 99.75 in whole units
+    EXPECT_EQ(t.FieldByName("DPH").AsCurrency(), Currency::FromDouble(17.4));
+    EXPECT_EQ(t.FieldByName("CenaBezDPH").AsCurrency(), Currency::FromDouble(82.6));
+    // without a price type no price is computed; an unknown type is refused
+    t.FieldByName("Cena").Clear();
+    t.FieldByName("CenaOzn").Clear();
+    m->ComputePrice();
+    EXPECT_TRUE(t.FieldByName("Cena").IsNull());
+    t.FieldByName("CenaOzn").SetAsString("X");
+    EXPECT_THROW(m->SetPriceFromType(true), EPriceNotFound);
+    m->CancelRecord();
+    // a supply without the levy; no default price type on a copy
+    Document("SV-050001", "SV");
+    m->Q_Read->ReopenWithSQL(true);
+    m->CopyRecord();
+    m->T_Master->FieldByName("ZasID").SetAsInteger(4);
+    m->SetLevyDefaults();
+    EXPECT_FALSE(m->T_Master->FieldByName("ZasSPD").AsBoolean());
+    m->SetDefaultPriceType();
+    EXPECT_TRUE(m->T_Master->FieldByName("CenaOzn").IsNull());
+    m->CancelRecord();
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM SKPohyb"), 1);
+}
+
+TEST_F(StockChangeTest, UnitsAndSuppliesNamedByDocumentsStay)
+{
+    Document("SP-050001", "SP");
+    auto registers = Module<TDM_StockRegister>();
+    Db().Exec("UPDATE SkJednotka SET JedVytvoreno = JedVytvoreno"); // created in period 1, current is 2
+    Db().Exec("DELETE FROM SkZasNaSk WHERE JedID = 3");
+    try {
+        DeleteListRow(*registers, 3);
+        FAIL() << "a register place with documents was deleted";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Na záznam je odkaz. Nemohu smazat");
+    }
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM SkJedInfo WHERE JedID = 3"), 1); // the rollback kept it
+    auto supplies = Module<TDM_StockSupply>();
+    supplies->Q_Read->ReopenWithSQL(true);
+    ASSERT_TRUE(supplies->Q_Read->Locate("ZasID", 1));
+    try {
+        supplies->DeleteSelected();
+        FAIL() << "a supply with documents was deleted";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Na záznam je odkaz. Nemohu smazat");
+    }
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM SkZasCena WHERE ZasID = 1"), 3); // its prices came back
+}
+
+TEST_F(StockChangeTest, TheDialogAsksForTheHierarchyTheSupplyAndTheQuantity)
+{
+    auto m = Module<TDM_StockChange>();
+    m->SetDocumentType(0);
+    m->InsertRecord();
+    TStockIngoingDlg dlg;
+    dlg.SetDataModule(m.get());
+    dlg.show();
+    EXPECT_EQ(dlg.lblTyp->text(), "Příjemka");
+    EXPECT_FALSE(dlg.Place->Edits[1]->isEnabled()); // no stock yet
+    const auto refusal = [&] {
+        try { dlg.ValidateRecord(); } catch (const Exception& e) { return e.Message(); }
+        return QString();
+    };
+    EXPECT_EQ(refusal(), "Pole Sklad musí mít hodnotu");
+    dlg.Place->Edits[0]->SetText("Hangár");
+    dlg.Place->Validate(0, true);
+    EXPECT_TRUE(dlg.Place->Edits[1]->isEnabled());
+    EXPECT_EQ(refusal(), "Pole Skladové místo musí mít hodnotu");
+    dlg.Place->Edits[1]->SetText("Nádrž 2"); // a place of stock 1
+    dlg.Place->Validate(1, true);
+    dlg.Place->Edits[2]->SetText("Místo 2.1.1"); // a register place of the other stock
+    EXPECT_THROW(dlg.Place->Validate(2, true), Exception);
+    dlg.Place->Edits[2]->SetText("Místo 1.2.1");
+    dlg.Place->Validate(2, true);
+    EXPECT_EQ(m->T_Master->FieldByName("JedID").AsInteger(), 7);
+    dlg.edtSupply->SetText("");
+    EXPECT_EQ(refusal(), "Pole Zásoba musí mít hodnotu");
+    dlg.edtSupply->SetText("Avgas 100LL");
+    EXPECT_EQ(refusal(), "Pole Množství musí mít hodnotu");
+    EXPECT_TRUE(m->T_Master->FieldByName("ZasSPD").AsBoolean()); // the supply step: a fuel with the levy
+    // another stock clears the place and the register place
+    dlg.Place->Edits[0]->SetText("Čerpací stanice");
+    dlg.Place->Validate(0, true);
+    EXPECT_EQ(dlg.Place->Edits[2]->Text(), "");
+    EXPECT_TRUE(m->T_Master->FieldByName("JedID").IsNull());
+    dlg.reject();
+    EXPECT_FALSE(Db().InTransaction());
 }
