@@ -27,6 +27,12 @@
 namespace {
 const char* const LevelCaptions[] = {"Sklad", "Skladové místo", "Evidenční místo"};
 
+void TabChain(QWidget* dlg, const QList<QWidget*>& widgets)
+{
+    for (int i = 1; i < widgets.size(); ++i) QWidget::setTabOrder(widgets[i - 1], widgets[i]);
+    Q_UNUSED(dlg);
+}
+
 bool LeavingByUser(QEvent* e)
 {
     if (e->type() != QEvent::FocusOut) return false;
@@ -196,6 +202,7 @@ TStockChangeDlg::TStockChangeDlg(QWidget* owner) : TDataDlg(owner)
     btnDatum = new QToolButton(ClientArea());
     btnDatum->setObjectName(QStringLiteral("btnDatum"));
     btnDatum->setText(QStringLiteral("..."));
+    btnDatum->setFocusPolicy(Qt::NoFocus);
     btnDatum->setToolTip(QStringLiteral("Datum dokladu jako pracovní datum"));
     connect(btnDatum, &QToolButton::clicked, this, [this] { RunShowingErrors([this] { btnDatumClick(); }); });
     dateRow->addWidget(dedtDatum);
@@ -221,7 +228,8 @@ TStockChangeDlg::TStockChangeDlg(QWidget* owner) : TDataDlg(owner)
     lblJednotka->SetDataSource(DS_Master);
     lblJednotka->SetDataField(QStringLiteral("Jednotka"));
     quantity->addWidget(dedtMnozstvi);
-    quantity->addWidget(new QLabel(QStringLiteral("Jednotka"), ClientArea()));
+    quantity->addSpacing(12);
+    quantity->addWidget(new QLabel(QStringLiteral("Jednotka:"), ClientArea()));
     quantity->addWidget(lblJednotka);
     quantity->addStretch(1);
     Form()->addWidget(new QLabel(QStringLiteral("Množství"), ClientArea()), NextRow, 0);
@@ -236,6 +244,8 @@ TStockChangeDlg::TStockChangeDlg(QWidget* owner) : TDataDlg(owner)
     Form()->addWidget(new QLabel(QStringLiteral("Poznámka"), ClientArea()), 90, 0);
     Form()->addWidget(dmemPoznamka, 90, 1, 1, -1);
     edtSupply->Edit()->installEventFilter(this);
+    TabChain(this, {dedtDatum, Place->Edits[0]->Edit(), Place->Edits[1]->Edit(), Place->Edits[2]->Edit(), edtSupply->Edit(),
+                    dedtMnozstvi, rbZasBez, rbZasSe, dmemPoznamka});
     resize(520, 480);
 }
 
@@ -335,14 +345,24 @@ void TStockChangeDlg::RegisterChosen()
         edtSupply->SetText(SupplyKeyText());
         SupplyStep(true);
     }
+    RefreshShown();
 }
 
 void TStockChangeDlg::SupplyStep(bool changed)
 {
     SetLevyGroupsEnabled(Changes()->SupplyHasLevy());
-    if (!changed) return;
-    Changes()->SetLevyDefaults();
-    (Changes()->T_Master->FieldByName("ZasSPD").AsBoolean() ? rbZasBez : rbZasSe)->setChecked(true);
+    if (changed) {
+        Changes()->SetLevyDefaults();
+        (Changes()->T_Master->FieldByName("ZasSPD").AsBoolean() ? rbZasBez : rbZasSe)->setChecked(true);
+    }
+    RefreshShown();
+}
+
+// Looked-up and computed values (unit, names, VAT) follow the fields they come from.
+void TStockChangeDlg::RefreshShown()
+{
+    Changes()->UpdateMasterRecord();
+    Changes()->T_Master->DataEvent(deRecordChange);
 }
 
 void TStockChangeDlg::ValidateSupply()
@@ -404,6 +424,7 @@ TStockIngoingDlg::TStockIngoingDlg(QWidget* owner) : TStockChangeDlg(owner)
     chkEvidencni->SetDataSource(DS_Master);
     chkEvidencni->SetDataField(QStringLiteral("Evidencni"));
     Form()->addWidget(chkEvidencni, NextRow++, 1);
+    TabChain(this, {rbZasSe, chkEvidencni, dmemPoznamka});
 }
 
 // --- TStockOutgoingDlg ---
@@ -532,6 +553,9 @@ TStockOutgoingDlg::TStockOutgoingDlg(QWidget* owner) : TStockChangeDlg(owner)
         ValidateAccount(*dedtKontoDebet, QStringLiteral("Konto debetní"));
         Changes()->SetConsumptionFromDebit();
     });
+    TabChain(this, {dedtMnozstvi, dedtCenaOzn->Edit(), dedtCenaJedn, dedtKontoSpotr->Edit(), dedtKontoKredit->Edit(),
+                    dedtKontoDebet->Edit(), chkProdej, dedtProdejDokl, rbProdejBez, rbProdejSe, chkEvidencni, chkMimoFakt,
+                    rbZasBez, rbZasSe, dmemPoznamka});
     resize(980, 520);
 }
 
@@ -563,6 +587,7 @@ bool TStockOutgoingDlg::eventFilter(QObject* o, QEvent* e)
             ShowingErrors(Checking, [&] {
                 if (modified) edit->DataLink().UpdateRecord();
                 LeaveChecks.value(o)();
+                RefreshShown();
             });
         }
     }
@@ -610,20 +635,25 @@ void TStockOutgoingDlg::PriceTypeStep(bool typeChanged)
         Changes()->SetPriceFromType(typeChanged);
         Changes()->ComputePrice();
     } catch (const EPriceNotFound&) {
+        RefreshShown();
         dedtCenaOzn->Edit()->setFocus();
         throw;
     }
+    RefreshShown();
 }
 
 void TStockOutgoingDlg::RegisterChosen()
 {
     TStockChangeDlg::RegisterChosen();
     if (Place->Chosen[2].IsSet()) Changes()->SetDefaultAccounts();
+    RefreshShown();
 }
 
 void TStockOutgoingDlg::SupplyStep(bool changed)
 {
     TStockChangeDlg::SupplyStep(changed);
+    rgProdejSPD->setEnabled(Changes()->SupplyHasLevy());
+    (Changes()->T_Master->FieldByName("ProdejSPD").AsBoolean() ? rbProdejBez : rbProdejSe)->setChecked(true);
     if (!changed) return;
     const QString before = Changes()->T_Master->FieldByName("CenaOzn").AsString();
     Changes()->SetDefaultPriceType();
@@ -667,6 +697,8 @@ TStockTransferDlg::TStockTransferDlg(QWidget* owner) : TStockChangeDlg(owner)
         }
     };
     Form()->addWidget(grpTarget, 1, 2, 6, 1);
+    TabChain(this, {dedtMnozstvi, Target->Edits[0]->Edit(), Target->Edits[1]->Edit(), Target->Edits[2]->Edit(), rbZasBez,
+                    rbZasSe, dmemPoznamka});
     Form()->setColumnStretch(2, 1);
     resize(900, 480);
 }

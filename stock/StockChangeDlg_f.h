@@ -75,6 +75,7 @@ protected:
     void DoCommit() override;
     virtual void RegisterChosen();
     virtual void SupplyStep(bool changed);
+    void RefreshShown();
     QGridLayout* Form() const;
     bool eventFilter(QObject* o, QEvent* e) override;
     int NextRow = 0;

@@ -29,8 +29,7 @@ TTable* ReadTable(QObject* owner, const char* name, const char* table, std::init
 }
 
 const char* const ReadSQL =
-    "SELECT D.CisDokl AS CisDokl, CASE D.Typ WHEN 'SP' THEN 'Příjemka' WHEN 'SV' THEN 'Výdejka' WHEN 'SR' THEN 'Převodka' "
-    "END AS Typ_dokladu, D.Datum AS Datum, J.Nazev AS Evidencni_misto, Z.Nazev AS Zasoba, D.Mnozstvi AS Mnozstvi, "
+    "SELECT D.CisDokl AS CisDokl, D.Datum AS Datum, J.Nazev AS Evidencni_misto, Z.Nazev AS Zasoba, D.Mnozstvi AS Mnozstvi, "
     "Z.Jednotka AS Jednotka, D.CenaJedn AS CenaJedn, D.Cena AS Cena, T.Nazev AS Prevod_na, D.ProdejDokl AS ProdejDokl, "
     "D.Typ AS Typ FROM SKPohyb D "
     "LEFT OUTER JOIN SkJednotka J ON (J.JedID = D.JedID AND J.JedVytvoreno = D.JedVytvoreno) "
@@ -97,10 +96,17 @@ TDM_StockChange::TDM_StockChange(QObject* owner) : TDM_Main(owner)
     T_Master->OnNewRecord = [this](TDataSet& ds) { T_MasterNewRecordDocument(ds); };
 
     Q_Read->SetSQL(QString::fromUtf8(ReadSQL));
-    Q_Read->AddFields({StringField("CisDokl", 10), StringField("Typ_dokladu", 10), DateField("Datum"),
+    Q_Read->AddFields({StringField("CisDokl", 10), DateField("Datum"),
                        StringField("Evidencni_misto", 25), StringField("Zasoba", 25), BCDField("Mnozstvi"),
                        StringField("Jednotka", 5), CurrencyField("CenaJedn"), CurrencyField("Cena"), StringField("Prevod_na", 25),
                        StringField("ProdejDokl", 10), StringField("Typ", 2)});
+    // the type's text, by the type code
+    Q_Read->AddCalcField(TFieldType::String, QStringLiteral("Typ_dokladu"), 10);
+    Q_Read->OnCalcFields = [](TDataSet& ds) {
+        const QString typ = ds.FieldByName("Typ").AsString();
+        if (typ == QLatin1String("SP") || typ == QLatin1String("SV") || typ == QLatin1String("SR"))
+            ds.FieldByName("Typ_dokladu").SetValue(TypeText(typ));
+    };
     const char* readLabels[][2] = {{"CisDokl", "Číslo dokladu"}, {"Typ_dokladu", "Typ dokladu"}, {"Datum", "Datum"},
                                    {"Evidencni_misto", "Evidenční místo"}, {"Zasoba", "Zásoba"}, {"Mnozstvi", "Množství"},
                                    {"Jednotka", "Jednotka"}, {"CenaJedn", "Jednotková cena"}, {"Cena", "Cena"},

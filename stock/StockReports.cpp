@@ -87,7 +87,7 @@ QMap<QString, QByteArray> StockDefaultTemplates()
                                               .CountNoun(QStringLiteral("dokladů"))
                                               .Bytes());
     out.insert(QStringLiteral("SkPohyb"), TListReportBuilder(QStringLiteral("Skladový doklad"))
-                                              .Group("CisDokl", QStringLiteral("[Typ_dokladu] [CisDokl] ze dne [Datum]"))
+                                              .Group("CisDokl", QStringLiteral("Doklad [CisDokl] ([Typ_dokladu]) ze dne [Datum]"))
                                               .Column("Evidencni_misto", QStringLiteral("Evidenční místo"), 0)
                                               .Column("Zasoba", QStringLiteral("Zásoba"), 0)
                                               .Column("Mnozstvi", QStringLiteral("Množství"), 24, "n2", A::Right)

@@ -8,6 +8,9 @@
 #include "stock/StockUnitDlg_f.h"
 #include "platform/engine/Engine.h"
 #include <QFrame>
+#include <QHeaderView>
+#include "framework/drdbgrid.h"
+#include "platform/ui/DataSetModel.h"
 #include <QMenu>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -140,6 +143,12 @@ void TStockChangeView::SetDataModule(TDM_Read* module)
 {
     TRecordView::SetDataModule(module);
     btnSelect->setVisible(module && module->GetFilterClass());
+    // the type's text next to the number
+    if (TField* f = module ? module->Q_Read->FindField(QStringLiteral("Typ_dokladu")) : nullptr) {
+        QHeaderView* h = dgrRecords->horizontalHeader();
+        const int column = dgrRecords->Model()->FieldColumn(f);
+        if (column >= 0 && h->visualIndex(column) == h->count() - 1) h->moveSection(h->visualIndex(column), 1);
+    }
 }
 
 void TStockChangeView::SetEditable(bool editable)
