@@ -1,6 +1,5 @@
 #include "stock/StockChangeDlg_f.h"
 #include "accounts/NabKont_DM.h"
-#include "accounts/NabKont_f.h"
 #include "core/Exceptions.h"
 #include "core/PomProc.h"
 #include "core/Prompter.h"
@@ -8,7 +7,6 @@
 #include "framework/EditControls.h"
 #include "framework/u_TFilterQuery.h"
 #include "framework/u_TTableCopy.h"
-#include "framework/u_TaskManager.h"
 #include "stock/StockChange_DM.h"
 #include "stock/StockCodeLists_f.h"
 #include "stock/StockUnitDlg_f.h"
@@ -156,17 +154,7 @@ void TStockUnitPicker::ButtonClick(int level)
     ShowingErrors(Checking, [&] {
         for (int upper = 0; upper < level; ++upper) Validate(upper, true);
         TStockUnitRef unit = Chosen[level];
-        bool chosen = false;
-        const QString filter = FilterOf(level);
-        RunTempAgendaTask(13, [&]() -> QWidget* { return new TSprStockUnit(Owner, Engine, Database, filter); }, [&](QWidget& w) {
-            auto& list = static_cast<TSprStockUnit&>(w);
-            list.Locate(unit);
-            if (list.exec() == QDialog::Accepted && !list.T_Units->IsEmpty()) {
-                unit = list.Selected();
-                chosen = true;
-            }
-        });
-        if (chosen) Take(level, unit);
+        if (ChooseStockUnit(Owner, Engine, Database, FilterOf(level), unit)) Take(level, unit);
     });
 }
 
@@ -605,15 +593,7 @@ void TStockOutgoingDlg::ValidateAccount(tButtonDBEdit& edit, const QString& capt
 
 void TStockOutgoingDlg::ChooseAccount(tButtonDBEdit& edit)
 {
-    TDM_NabKont* accounts = Changes()->GetAccountModule();
-    QString chosen;
-    RunTempAgendaTask(13, [this]() -> QWidget* { return new TNabKont(this); }, [&](QWidget& w) {
-        auto& chooser = static_cast<TNabKont&>(w);
-        if (!accounts->Q_Read->Active()) accounts->OpenDatasets(true);
-        chooser.SetAccountModule(accounts);
-        if (chooser.exec() == QDialog::Accepted && accounts->Q_Read->Active() && !accounts->Q_Read->IsEmpty())
-            chosen = accounts->Q_Read->FieldByName("Indx").AsString();
-    });
+    const QString chosen = ChooseStockAccount(this, Changes()->GetAccountModule());
     if (chosen.isEmpty()) return;
     Changes()->T_Master->FieldByName(edit.Edit()->DataLink().FieldName()).SetAsString(chosen);
     if (&edit == dedtKontoDebet) Changes()->SetConsumptionFromDebit();

@@ -315,17 +315,34 @@ void TStockPlaceDlg::ValidateRecord()
 
 bool TStockPlaceDlg::ChooseUnit(const QString& filter, TStockUnitRef& unit)
 {
+    return ChooseStockUnit(this, DataModule()->Engine, DataModule()->ModuleDatabaseName, filter, unit);
+}
+
+bool ChooseStockUnit(QWidget* parent, engine::Engine* engine, const QString& database, const QString& filter,
+                     TStockUnitRef& unit)
+{
     bool chosen = false;
-    TDM_Main* m = DataModule();
-    RunTempAgendaTask(13, [&]() -> QWidget* { return new TSprStockUnit(this, m->Engine, m->ModuleDatabaseName, filter); },
-                      [&](QWidget& w) {
-                          auto& list = static_cast<TSprStockUnit&>(w);
-                          list.Locate(unit);
-                          if (list.exec() == QDialog::Accepted && !list.T_Units->IsEmpty()) {
-                              unit = list.Selected();
-                              chosen = true;
-                          }
-                      });
+    RunTempAgendaTask(13, [&]() -> QWidget* { return new TSprStockUnit(parent, engine, database, filter); }, [&](QWidget& w) {
+        auto& list = static_cast<TSprStockUnit&>(w);
+        list.Locate(unit);
+        if (list.exec() == QDialog::Accepted && !list.T_Units->IsEmpty()) {
+            unit = list.Selected();
+            chosen = true;
+        }
+    });
+    return chosen;
+}
+
+QString ChooseStockAccount(QWidget* parent, TDM_NabKont* accounts)
+{
+    QString chosen;
+    RunTempAgendaTask(13, [parent]() -> QWidget* { return new TNabKont(parent); }, [&](QWidget& w) {
+        auto& chooser = static_cast<TNabKont&>(w);
+        if (!accounts->Q_Read->Active()) accounts->OpenDatasets(true);
+        chooser.SetAccountModule(accounts);
+        if (chooser.exec() == QDialog::Accepted && accounts->Q_Read->Active() && !accounts->Q_Read->IsEmpty())
+            chosen = accounts->Q_Read->FieldByName("Indx").AsString();
+    });
     return chosen;
 }
 
@@ -489,15 +506,7 @@ void TStockRegisterDlg::ValidateRecord()
 
 void TStockRegisterDlg::ChooseAccount(tButtonDBEdit& edit)
 {
-    TDM_NabKont* accounts = Registers()->GetAccountModule();
-    QString chosen;
-    RunTempAgendaTask(13, [this]() -> QWidget* { return new TNabKont(this); }, [&](QWidget& w) {
-        auto& chooser = static_cast<TNabKont&>(w);
-        if (!accounts->Q_Read->Active()) accounts->OpenDatasets(true);
-        chooser.SetAccountModule(accounts);
-        if (chooser.exec() == QDialog::Accepted && accounts->Q_Read->Active() && !accounts->Q_Read->IsEmpty())
-            chosen = accounts->Q_Read->FieldByName("Indx").AsString();
-    });
+    const QString chosen = ChooseStockAccount(this, Registers()->GetAccountModule());
     if (chosen.isEmpty()) return;
     TTableCopy* info = Registers()->T_StockUnitInfo;
     if (info->State() != dsEdit && info->State() != dsInsert) info->Edit();

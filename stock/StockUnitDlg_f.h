@@ -9,6 +9,7 @@ class QGroupBox;
 class QRadioButton;
 class TBtnEditLookUp;
 class TDBCheckBox;
+class TDM_NabKont;
 class TDBGrid;
 class TDBText;
 class tButtonDBEdit;
@@ -158,5 +159,10 @@ public:
     bool Locate(const TStockUnitRef& unit);
 };
 
+// The unit chooser over the units of the filter, as a task of agenda 13; true with the unit.
+bool ChooseStockUnit(QWidget* parent, engine::Engine* engine, const QString& database, const QString& filter,
+                     TStockUnitRef& unit);
+// The account chooser "Nabídka kont" over the account module; the chosen index, or empty.
+QString ChooseStockAccount(QWidget* parent, TDM_NabKont* accounts);
 // Chooses a supply in the supply list over a module of its own; true with the supply.
 bool ChooseStockSupply(QWidget* parent, engine::Engine* engine, int& id, int& created);
