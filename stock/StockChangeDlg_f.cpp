@@ -665,6 +665,7 @@ TStockTransferDlg::TStockTransferDlg(QWidget* owner) : TStockChangeDlg(owner)
     grpTarget->setObjectName(QStringLiteral("grpTarget"));
     auto* g = new QGridLayout(grpTarget);
     Target = new TStockUnitPicker(grpTarget, g, 0);
+    g->setRowStretch(3, 1);
     for (TBtnEditLookUp* e : Target->Edits) e->setObjectName(e->objectName().replace(QLatin1String("edtUnit"), QLatin1String("edtTarget")));
     Target->OnRegisterChosen = [this](const TStockUnitRef& r) {
         TTableCopy& t = *Changes()->T_Master;
