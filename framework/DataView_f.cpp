@@ -158,6 +158,9 @@ void TDataView::SetDataModule(TDM_Read* module)
     // A saved order naming a field the list no longer has falls back to the design order.
     if (q->FieldCount() == 0 && !q->Active()) q->ReopenWithSQL(true);
     QString sort = !SortField.isEmpty() && q->FindField(SortField) ? SortField : QString();
+    // Without a saved order: the first column shown (a list may lead with hidden key columns).
+    for (int i = 0; sort.isEmpty() && i < q->FieldCount(); ++i)
+        if (q->Fields(i)->Visible && q->Fields(i)->FieldKind() == fkData) sort = q->Fields(i)->FieldName();
     if (sort.isEmpty() && q->FieldCount() > 0) sort = q->Fields(0)->FieldName();
     if (!sort.isEmpty()) {
         q->SearchFieldName = sort;

@@ -1,4 +1,5 @@
 #include "framework/YearTables.h"
+#include "platform/engine/Engine.h"
 #include <QList>
 #include <algorithm>
 
@@ -35,4 +36,25 @@ void CreateYearTables(engine::Database& year)
 {
     for (const TCreator& c : Creators())
         c.Create(year);
+}
+
+void SetFieldCheck(engine::TableDef& def, const char* field, bool required, const QVariant& defaultValue)
+{
+    for (engine::FieldDef& f : def.Fields)
+        if (f.Name.compare(QLatin1String(field), Qt::CaseInsensitive) == 0) {
+            f.Required = required;
+            f.DefaultValue = defaultValue;
+        }
+}
+
+void ApplyTableRules(engine::Database& year, const QList<TTableRule>& rules)
+{
+    for (const TTableRule& r : rules) {
+        engine::TableDef d = year.GetTableDef(QString::fromLatin1(r.Table));
+        d.PrimaryKey = QString::fromLatin1(r.Key).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        d.Indexes = r.Indexes;
+        d.Links = r.Links;
+        if (r.Checks) r.Checks(d);
+        year.Restructure(d);
+    }
 }

@@ -8,6 +8,8 @@
 #include "flights/FlightCodeTables.h"
 #include "flights/Ltd_DM.h"
 #include "framework/YearTables.h"
+#include "stock/StockReports.h"
+#include "stock/StockTables.h"
 
 void RegisterAgendaModules()
 {
@@ -19,13 +21,17 @@ void RegisterAgendaModules()
     RegisterYearTableCreator(100, QStringLiteral("TDM_NabKont"), [](engine::Database& y) { CreateAccountsTables(y); });
     RegisterYearTableCreator(111, QStringLiteral("TDM_FinEv"), [](engine::Database& y) { CreateFinEvTables(y); });
     RegisterYearTableCreator(112, QStringLiteral("TDM_VnejPoh"), [](engine::Database& y) { CreateBookTables(y); });
+    RegisterYearTableCreator(140, QStringLiteral("TDM_StockRegister"), [](engine::Database& y) { CreateStockModuleTables(y); });
     RegisterYearTableCreator(200, QStringLiteral("TSprCodeLists"), [](engine::Database& y) { CreateFlightCodeTables(y); });
     // after the code lists: persons link to the rate types, the aircraft to types, lease
     // kinds, rate types and organisations
     RegisterYearTableCreator(205, QStringLiteral("TDM_Persons"), [](engine::Database& y) { CreatePersonTables(y); });
     RegisterYearTableCreator(206, QStringLiteral("TDM_Organizace"), [](engine::Database& y) { CreateOrganisationTables(y); });
     RegisterYearTableCreator(210, QStringLiteral("TDM_Ltd"), [](engine::Database& y) { CreateAircraftTables(y); });
+    // the stock code lists add the rules of every stock table, whose parents they hold
+    RegisterYearTableCreator(220, QStringLiteral("TStockCodeLists"), [](engine::Database& y) { CreateStockCodeTables(y); });
     RegisterAccountTemplates();
     RegisterMoneyTemplates();
     RegisterAircraftTemplates();
+    RegisterStockTemplates();
 }

@@ -1,4 +1,5 @@
 #include "apps/volarion/VolarionApp.h"
+#include "stock/StockMenu.h"
 #include "core/About_f.h"
 #include "core/Databases.h"
 #include "core/Dizizave_f.h"
@@ -267,6 +268,7 @@ bool TVolarionApp::Start(const QStringList& arguments)
     Hlavni->IsNewestTerm = [] { return DM_Term->GetCurrentTerm().IsLast(); };
     RegisterAccountAgendas(*Hlavni);
     RegisterFlightCodeLists(*Hlavni);
+    RegisterStockAgendas(*Hlavni);
     RegisterMaintenanceMenu(*Hlavni);
     RegisterFlightAgendas(*Hlavni);
     Hlavni->SetMenuHandler(QStringLiteral("mnuVolby"), [this] { ShowOptions(); });

@@ -1,0 +1,732 @@
+#include "accounts/AccountTables.h"
+#include "accounts/AccountsCommon.h"
+#include "core/Exceptions.h"
+#include "core/Prompter.h"
+#include "framework/EditControls.h"
+#include "framework/ModuleHooks.h"
+#include "framework/YearTables.h"
+#include "framework/u_TFilterQuery.h"
+#include "framework/u_TTableCopy.h"
+#include "maintenance/ModuleTables.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/EngineError.h"
+#include "platform/report/Predloha.h"
+#include "stock/StockChange_DM.h"
+#include "stock/StockChangeDlg_f.h"
+#include "stock/StockCodeLists_f.h"
+#include "stock/StockReports.h"
+#include "stock/StockSupply_DM.h"
+#include "stock/StockTables.h"
+#include "stock/StockUnitDlg_f.h"
+#include "stock/StockUnit_DM.h"
+#include "tests/fixtures/ClubFixture.h"
+#include "tests/support/TestSupport.h"
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <gtest/gtest.h>
+
+namespace {
+class TTestPrompter : public IPrompter {
+public:
+    QStringList Messages;
+    bool Answer = true;
+    void Message(TMsgKind, const QString& text) override { Messages << text; }
+    bool AskYesNo(const QString& text) override { Messages << text; return Answer; }
+};
+
+class StockTest : public ::testing::Test {
+protected:
+    vltest::TempDir Tmp;
+    engine::Engine Eng;
+    TTestPrompter Prompts;
+
+    void SetUp() override
+    {
+        for (const char* d : {"priv", "net", "data", "old"}) QDir().mkpath(Tmp.File(d));
+        Eng.GetSession().SetPrivateDir(Tmp.File("priv"));
+        Eng.GetSession().SetNetDir(Tmp.File("net"));
+        Eng.GetSession().Open();
+        Eng.OpenDatabase("data", Tmp.File("data"));
+        SetPrompter(&Prompts);
+        SetCurrentPeriodNumberHook([] { return 2; });
+        SetCurrentPeriodHook([] { return QStringLiteral("2005"); });
+    }
+    void TearDown() override
+    {
+        SetPrompter(nullptr);
+        SetCurrentPeriodNumberHook({});
+        SetCurrentPeriodHook({});
+    }
+    engine::Database& Db() { return Eng.GetDatabase("data"); }
+    template <class T> std::unique_ptr<T> Module()
+    {
+        std::unique_ptr<T> m(new T);
+        m->Engine = &Eng;
+        m->DM_FinEvCreate();
+        m->OpenDatasets(true);
+        m->Q_Read->ReopenWithSQL(true);
+        return m;
+    }
+    void Unit(int id, int created, int level, const QString& name, int parent = 0, int parentCreated = 0)
+    {
+        Db().InsertRow("SkJednotka", {"JedID", "JedVytvoreno", "Uroven", "Nazev", "NadJedID", "NadJedVytvoreno", "Hlavni"},
+                       {id, created, level, name, parent ? QVariant(parent) : QVariant(),
+                        parent ? QVariant(parentCreated) : QVariant(), false});
+    }
+    void Supply(int id, int created, const QString& name, const QVariant& ended = {}, int type = 0)
+    {
+        Db().InsertRow("SkZasoba", {"ZasID", "ZasVytvoreno", "Nazev", "DenUknc", "SPDOddel", "TypZasID", "TypZasVytvoreno"},
+                       {id, created, name, ended, true, type ? QVariant(type) : QVariant(), type ? QVariant(1) : QVariant()});
+    }
+    void Held(engine::Database& db, int unit, int created, int supply, const char* kind, double withLevy, double without = 0)
+    {
+        db.InsertRow("SkZasNaSk", {"JedID", "JedVytvoreno", "ZasID", "ZasVytvoreno", "Obdobi", "Evidencni", "StavSeSPD", "StavBezSPD"},
+                     {unit, created, supply, 1, QString::fromLatin1(kind), "F", withLevy, without});
+    }
+    // A small hierarchy: stock 1 with place 2 and register place 3, stock 4 with place 5.
+    void SmallHierarchy(int created = 1)
+    {
+        Unit(1, created, 1, "Hangár");
+        Unit(2, created, 2, "Regál 1", 1, created);
+        Unit(3, created, 3, "Místo A", 2, created);
+        Unit(4, created, 1, "Čerpací stanice");
+        Unit(5, created, 2, "Nádrž 1", 4, created);
+    }
+    void Tables() { Tables(Db()); }
+    static void Tables(engine::Database& db)
+    {
+        CreateAccountsTables(db);
+        CreateStockTables(db);
+    }
+    long Count(const QString& sql) { engine::Cursor c = Db().Query(sql); return c.Next() ? c.Int(0) : -1; }
+    template <class M> void DeleteListRow(M& m, int id)
+    {
+        m.Q_Read->ReopenWithSQL(true);
+        ASSERT_TRUE(m.Q_Read->Locate("JedID", id));
+        m.DeleteSelected();
+    }
+};
+} // namespace
+
+TEST_F(StockTest, YearTablesOfTheStockAreCreatedWithKeysLinksAndChecks)
+{
+    RegisterAgendaModules();
+    CreateYearTables(Db());
+    AddStockTableRules(Db()); // a second run gives the same
+    for (const char* t : {"SkJednotka", "SkJedInfo", "SkZasNaSk", "SkZasoba", "SkZasCena", "SkTypyCen", "SKTypyZas"})
+        EXPECT_TRUE(Db().TableExists(t)) << t;
+    EXPECT_EQ(Db().GetTableDef("SkZasNaSk").PrimaryKey,
+              QStringList({"JedID", "JedVytvoreno", "ZasID", "ZasVytvoreno", "Obdobi", "Evidencni"}));
+    // a supply of a type that does not exist, a price of an unknown price type
+    try {
+        Supply(1, 1, "Avgas", {}, 7);
+        FAIL() << "unknown supply type accepted";
+    } catch (const engine::EEngineError& e) {
+        EXPECT_EQ(e.ErrorCode(), engine::Code::MasterMissing);
+    }
+    Supply(1, 1, "Avgas");
+    EXPECT_THROW(Db().InsertRow("SkZasCena", {"ZasID", "ZasVytvoreno", "CenaOzn", "CenaJed"}, {1, 1, "X", qlonglong(10000)}),
+                 engine::EEngineError);
+    // the table defaults of the checks
+    Db().InsertRow("SkZasoba", {"ZasID", "ZasVytvoreno", "Nazev"}, {2, 1, "Olej"});
+    Db().InsertRow("SkZasNaSk", {"JedID", "JedVytvoreno", "ZasID", "ZasVytvoreno", "Obdobi"}, {1, 1, 2, 1, "C"});
+    engine::Cursor c = Db().Query("SELECT Z.SPDOddel, N.Evidencni FROM SkZasoba Z, SkZasNaSk N WHERE Z.ZasID = 2");
+    ASSERT_TRUE(c.Next());
+    EXPECT_EQ(c.Text(0), "T");
+    EXPECT_EQ(c.Text(1), "F");
+    EXPECT_THROW(Db().InsertRow("SkJednotka", {"JedID", "JedVytvoreno", "Nazev"}, {1, 1, "Bez úrovně"}), engine::EEngineError);
+}
+
+TEST_F(StockTest, NewUnitsTakeTheFirstFreeNumberOverAllLevelsAndTheCurrentPeriod)
+{
+    Tables();
+    // existing units as (number, level); the new unit is a stock place
+    const QList<std::pair<QList<std::pair<int, int>>, int>> cases = {
+        {{}, 1},
+        {{{1, 1}, {2, 3}, {3, 2}}, 4},
+        {{{1, 1}, {3, 3}}, 2},          // the gap is reused although 3 is of another level
+        {{{2, 1}, {3, 2}}, 1},
+        {{{1, 1}, {2, 2}, {4, 3}, {5, 3}}, 3},
+    };
+    for (const auto& [existing, next] : cases) {
+        Db().Exec("DELETE FROM SkJednotka");
+        for (const auto& [id, level] : existing) Unit(id, 1, level, QStringLiteral("J%1").arg(id));
+        auto m = Module<TDM_StockPlace>();
+        m->InsertRecord();
+        TTableCopy& t = *m->T_Master;
+        EXPECT_EQ(t.FieldByName("JedID").AsInteger(), next);
+        EXPECT_EQ(t.FieldByName("JedVytvoreno").AsInteger(), 2);
+        EXPECT_EQ(t.FieldByName("Uroven").AsInteger(), 2);
+        t.FieldByName("Nazev").SetAsString("Nové místo");
+        m->SetParent(1, 1);
+        m->PostRecord();
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM SkJednotka WHERE JedID = %1 AND JedVytvoreno = 2 AND Uroven = 2 "
+                                       "AND NadJedID = 1 AND NadJedVytvoreno = 1").arg(next)),
+                  1);
+    }
+}
+
+TEST_F(StockTest, EachLevelListsItsUnitsUnderTheNamesOfTheirParents)
+{
+    TClubSize size;
+    size.Persons = 10;
+    size.Organisations = 2;
+    size.Others = 5;
+    FillClub(Db(), size);
+    auto stocks = Module<TDM_Stock>();
+    auto places = Module<TDM_StockPlace>();
+    auto registers = Module<TDM_StockRegister>();
+    EXPECT_EQ(stocks->Q_Read->RecordCount(), 3);
+    EXPECT_EQ(places->Q_Read->RecordCount(), 9);
+    EXPECT_EQ(registers->Q_Read->RecordCount(), 27);
+    // by stock, then by name
+    QStringList order;
+    for (places->Q_Read->First(); !places->Q_Read->Eof(); places->Q_Read->Next())
+        order << places->Q_Read->FieldByName("Sklad").AsString() + "/" + places->Q_Read->FieldByName("Nazev").AsString();
+    EXPECT_EQ(order.mid(0, 3), QStringList({"Čerpací stanice/Nádrž 1", "Čerpací stanice/Sklad 2", "Čerpací stanice/Skříň 3"}));
+    EXPECT_EQ(order.mid(3, 3), QStringList({"Hangár/Nádrž 2", "Hangár/Regál 1", "Hangár/Sklad 3"}));
+    TFilterQuery& r = *registers->Q_Read;
+    r.First();
+    EXPECT_EQ(r.FieldByName("Sklad").AsString(), "Čerpací stanice"); // Czech order: Č after C, before D
+    EXPECT_EQ(r.FieldByName("Skladove_misto").AsString(), "Nádrž 1");
+    EXPECT_EQ(r.FieldByName("Nazev").AsString(), "Místo 2.1.1");
+    // the master shows the module's level only, with the parent's name
+    registers->EditCurrent();
+    EXPECT_EQ(registers->T_Master->FieldByName("Skladove_misto").AsString(), "Nádrž 1");
+    EXPECT_EQ(registers->T_Master->FieldByName("Sklad").AsString(), "Čerpací stanice");
+    EXPECT_EQ(registers->T_SlaveStockUnit->RecordCount(), 0);
+    registers->CancelRecord();
+    stocks->EditCurrent();
+    EXPECT_EQ(stocks->T_SlaveStockUnit->RecordCount(), 3); // its stock places
+    stocks->CancelRecord();
+}
+
+TEST_F(StockTest, TheSupplyGridSwitchesBetweenCurrentTurnoverAndOpeningRows)
+{
+    Tables();
+    SmallHierarchy();
+    Supply(1, 1, "Avgas");
+    Supply(2, 1, "Olej");
+    Held(Db(), 3, 1, 1, "P", 100);
+    Held(Db(), 3, 1, 1, "C", 80);
+    Held(Db(), 3, 1, 2, "C", 5);
+    Held(Db(), 3, 1, 1, "B", -20);
+    auto m = Module<TDM_StockRegister>();
+    m->EditCurrent();
+    TTableCopy& s = *m->T_SupplyOnStock;
+    const QList<std::pair<QString, int>> views = {{"C", 2}, {"B", 1}, {"P", 1}, {"", 4}};
+    for (const auto& [kind, rows] : views) {
+        m->SetSupplyPeriodFilter(kind);
+        EXPECT_EQ(s.RecordCount(), rows) << kind.toStdString();
+    }
+    m->SetSupplyPeriodFilter("C");
+    s.First();
+    EXPECT_EQ(s.FieldByName("Nazev").AsString(), "Avgas"); // the supply's name by lookup
+    // a new row of a register place is an opening row unless told otherwise
+    m->SetSupplyPeriodFilter("P");
+    s.Append();
+    EXPECT_EQ(s.FieldByName("Obdobi").AsString(), "P");
+    EXPECT_EQ(s.FieldByName("Evidencni").AsString(), "F");
+    EXPECT_EQ(s.FieldByName("JedID").AsInteger(), 3);
+    s.Cancel();
+    m->CancelRecord();
+}
+
+// Deleting units: a unit with units under it, a register place of an earlier period that
+// holds supplies, and what goes with a register place that may go.
+TEST_F(StockTest, DeletionRulesOfTheUnits)
+{
+    Tables();
+    SmallHierarchy();
+    Unit(6, 2, 3, "Místo nové", 5, 1);    // created in the current period
+    Unit(7, 1, 3, "Místo prázdné", 5, 1); // earlier period, no supplies
+    Supply(1, 1, "Avgas");
+    Held(Db(), 3, 1, 1, "C", 10);
+    Held(Db(), 6, 2, 1, "P", 10);
+    Held(Db(), 6, 2, 1, "C", 10);
+    Db().InsertRow("SkJedInfo", {"JedID", "JedVytvoreno", "KontoSpotr"}, {6, 2, "001"});
+
+    auto stocks = Module<TDM_Stock>();
+    EXPECT_THROW(
+        {
+            try { DeleteListRow(*stocks, 1); } catch (const Exception& e) { EXPECT_EQ(e.Message(), "Na záznam je odkaz. Nemohu smazat"); throw; }
+        },
+        Exception);
+    auto places = Module<TDM_StockPlace>();
+    EXPECT_THROW(DeleteListRow(*places, 2), Exception);
+    auto registers = Module<TDM_StockRegister>();
+    try {
+        DeleteListRow(*registers, 3);
+        FAIL() << "a register place of an earlier period with supplies was deleted";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Sklad nelze odstranit, protože má zapsánu zásobu");
+    }
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM SkJednotka"), 7);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM SkZasNaSk WHERE JedID = 3"), 1);
+
+    // the current period's place goes with its supplies of every kind and its accounts,
+    // even while the grid shows only one kind
+    registers->EditCurrent();
+    registers->CancelRecord();
+    registers->SetSupplyPeriodFilter("C");
+    DeleteListRow(*registers, 6);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM SkJednotka WHERE JedID = 6"), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM SkZasNaSk WHERE JedID = 6"), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM SkJedInfo WHERE JedID = 6"), 0);
+    DeleteListRow(*registers, 7);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM SkJednotka WHERE JedID = 7"), 0);
+    // a stock place left without register places may go, then its stock
+    DeleteListRow(*places, 5);
+    DeleteListRow(*stocks, 4);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM SkJednotka"), 3);
+    EXPECT_FALSE(Db().InTransaction());
+}
+
+TEST_F(StockTest, UnitPricesDefaultPriceTypeAndVatRate)
+{
+    TClubSize size;
+    size.Persons = 5;
+    size.Organisations = 1;
+    size.Others = 3;
+    FillClub(Db(), size);
+    auto m = Module<TDM_StockSupply>();
+    // supply 1 has "P" (default, 30 * 1.2), "C" (30) and "N"; supply 2 only "P" and "C"
+    EXPECT_EQ(m->GetUnitPrice(1, 1, "P"), Currency::FromDouble(36));
+    EXPECT_EQ(m->GetUnitPrice(1, 1, "C"), Currency::FromDouble(30));
+    EXPECT_EQ(m->GetDefaultPriceType(1, 1), "P");
+    EXPECT_EQ(m->GetPriceTypeVAT("P"), 21);
+    EXPECT_EQ(m->GetPriceTypeVAT("N"), 0);
+    const auto message = [](const std::function<void()>& f) -> std::string {
+        try { f(); } catch (const EPriceNotFound& e) { return "price: " + e.Message().toStdString(); }
+        catch (const ESystemError& e) { return "system: " + e.Message().toStdString(); }
+        return {};
+    };
+    EXPECT_EQ(message([&] { m->GetUnitPrice(2, 1, "N"); }), "price: Cena s označením N nenalezena pro zásobu Natural 95");
+    EXPECT_EQ(message([&] { m->GetUnitPrice(1, 2, "P"); }), "system: Objekt nebyl nalezen v seznamu objektů");
+    EXPECT_EQ(message([&] { m->GetPriceTypeVAT("X"); }), "price: Typ ceny s označením X není založen");
+    EXPECT_EQ(m->GetDefaultPriceType(99, 1), "");
+    Db().Exec("UPDATE SkZasCena SET Hlavni = 'F' WHERE ZasID = 2");
+    EXPECT_EQ(m->GetDefaultPriceType(2, 1), "");
+}
+
+TEST_F(StockTest, NewSupplyWithPricesAndTheDeletionOfSuppliesAndCodes)
+{
+    Tables();
+    Db().InsertRow("SkTypyCen", {"Oznaceni", "Nazev", "SazbaDPH"}, {"P", "Prodejní", 21});
+    Db().InsertRow("SKTypyZas", {"TypZasID", "TypZasVytvoreno", "Nazev"}, {1, 1, "Pohonné hmoty"});
+    Supply(1, 1, "Avgas", {}, 1);
+    Supply(3, 1, "Olej");
+    auto m = Module<TDM_StockSupply>();
+    m->InsertRecord();
+    TTableCopy& t = *m->T_Master;
+    EXPECT_EQ(t.FieldByName("ZasID").AsInteger(), 2);
+    EXPECT_EQ(t.FieldByName("ZasVytvoreno").AsInteger(), 2);
+    EXPECT_TRUE(t.FieldByName("SPDOddel").AsBoolean());
+    t.FieldByName("Nazev").SetAsString("Natural 95");
+    m->PostInsertedMaster();
+    m->T_SupplyPrice->Append();
+    m->T_SupplyPrice->FieldByName("CenaOzn").SetAsString("P");
+    m->T_SupplyPrice->FieldByName("CenaJed").SetAsCurrency(Currency::FromDouble(39.9));
+    m->T_SupplyPrice->Post();
+    EXPECT_EQ(m->T_SupplyPrice->FieldByName("Nazev").AsString(), "Prodejní");
+    m->PostRecord();
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM SkZasCena WHERE ZasID = 2 AND ZasVytvoreno = 2 AND CenaJed = 399000"), 1);
+
+    // a supply goes with its prices; a price type or supply type still named stays
+    m->Q_Read->ReopenWithSQL(true);
+    ASSERT_TRUE(m->Q_Read->Locate("ZasID", 2));
+    m->DeleteSelected();
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM SkZasCena"), 0);
+    Db().InsertRow("SkZasCena", {"ZasID", "ZasVytvoreno", "CenaOzn", "CenaJed"}, {1, 1, "P", qlonglong(10000)});
+    Prompts.Messages.clear();
+    for (int list = 0; list < 2; ++list) {
+        std::unique_ptr<TStockCodeList> w;
+        if (list == 0) w.reset(new TStockPriceType);
+        else w.reset(new TStockSupplyType);
+        w->Table1->SetEngine(&Eng);
+        w->Table1->Open();
+        ASSERT_FALSE(w->Table1->IsEmpty());
+        try {
+            w->Button2Click();
+            FAIL() << "a code still in use was deleted";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), "Na záznam je odkaz. Nemohu smazat");
+        }
+        EXPECT_EQ(w->Table1->RecordCount(), 1);
+    }
+}
+
+TEST_F(StockTest, SupplyTypesAreNumberedAndCarriedOverOnBothKeyFields)
+{
+    Tables();
+    Eng.OpenDatabase("OldYear", Tmp.File("old"));
+    engine::Database& old = Eng.GetDatabase("OldYear");
+    Tables(old);
+    for (const auto& [id, created, name] : {std::tuple{1, 1, "Pohonné hmoty"}, std::tuple{2, 1, "Maziva"}, std::tuple{1, 2, "Díly"}})
+        old.InsertRow("SKTypyZas", {"TypZasID", "TypZasVytvoreno", "Nazev"}, {id, created, QString::fromUtf8(name)});
+    Db().InsertRow("SKTypyZas", {"TypZasID", "TypZasVytvoreno", "Nazev"}, {1, 1, "Pohonné hmoty"});
+    Db().InsertRow("SKTypyZas", {"TypZasID", "TypZasVytvoreno", "Nazev"}, {2, 2, "Nový typ"});
+    TStockSupplyType w;
+    w.Table1->SetEngine(&Eng);
+    w.Table1->Open();
+    w.TransferAddedToNew();
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM SKTypyZas"), 4); // (2, 1) and (1, 2) came, (1, 1) was there
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM SKTypyZas WHERE TypZasID = 1 AND TypZasVytvoreno = 2"), 1);
+    w.Table1->Insert();
+    EXPECT_EQ(w.Table1->FieldByName("TypZasID").AsInteger(), 3);
+    EXPECT_EQ(w.Table1->FieldByName("TypZasVytvoreno").AsInteger(), 2);
+    w.Table1->Cancel();
+}
+
+TEST_F(StockTest, SuppliesInUseAndTheirPricesAreCarriedIntoTheNewYear)
+{
+    Tables();
+    Eng.OpenDatabase("OldYear", Tmp.File("old"));
+    engine::Database& old = Eng.GetDatabase("OldYear");
+    Tables(old);
+    old.InsertRow("SkTypyCen", {"Oznaceni", "Nazev", "SazbaDPH"}, {"P", "Prodejní", 21});
+    Db().InsertRow("SkTypyCen", {"Oznaceni", "Nazev", "SazbaDPH"}, {"P", "Prodejní", 21});
+    old.InsertRow("SkJednotka", {"JedID", "JedVytvoreno", "Uroven", "Nazev"}, {1, 1, 2, "Regál"});
+    old.InsertRow("SkJednotka", {"JedID", "JedVytvoreno", "Uroven", "Nazev"}, {2, 1, 3, "Místo"});
+    // supply: ended, held where
+    const struct { int Id; const char* Ended; const char* Kind; int Unit; double Amount; bool Carried; } cases[] = {
+        {1, nullptr, nullptr, 0, 0, true},            // in use
+        {2, "2006-03-31", nullptr, 0, 0, true},       // ends within the new year
+        {3, "2005-12-31", nullptr, 0, 0, false},      // ended in the old year
+        {4, "2005-06-30", "C", 2, 12.5, true},        // ended, still held on a register place
+        {5, "2005-06-30", "C", 2, 0, false},          // ended, held row empty
+        {6, "2005-06-30", "P", 2, 40, false},         // only an opening row
+        {7, "2005-06-30", "C", 1, 40, false},         // held on a stock place, not a register place
+        {8, "2004-01-31", "C", 2, -3, true},          // an overdrawn supply is still held
+    };
+    for (const auto& c : cases) {
+        old.InsertRow("SkZasoba", {"ZasID", "ZasVytvoreno", "Nazev", "DenUknc"},
+                      {c.Id, 1, QStringLiteral("Zásoba %1").arg(c.Id), c.Ended ? QVariant(QDate::fromString(c.Ended, Qt::ISODate)) : QVariant()});
+        old.InsertRow("SkZasCena", {"ZasID", "ZasVytvoreno", "CenaOzn", "CenaJed"}, {c.Id, 1, "P", qlonglong(c.Id * 10000)});
+        if (c.Kind)
+            old.InsertRow("SkZasNaSk", {"JedID", "JedVytvoreno", "ZasID", "ZasVytvoreno", "Obdobi", "Evidencni", "StavBezSPD"},
+                          {c.Unit, 1, c.Id, 1, c.Kind, "F", c.Amount});
+    }
+    // supply 1 is already in the new year, renamed, with a price of its own
+    Db().InsertRow("SkZasoba", {"ZasID", "ZasVytvoreno", "Nazev"}, {1, 1, "Přejmenovaná"});
+    Db().InsertRow("SkZasCena", {"ZasID", "ZasVytvoreno", "CenaOzn", "CenaJed"}, {1, 1, "P", qlonglong(99990000)});
+    SetCurrentPeriodHook([] { return QStringLiteral("2006"); });
+    auto m = Module<TDM_StockSupply>();
+    m->TransferAddedToNew();
+    for (const auto& c : cases)
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM SkZasoba WHERE ZasID = %1").arg(c.Id)), c.Carried ? 1 : 0) << c.Id;
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM SkZasoba WHERE ZasID = 1 AND Nazev = 'Přejmenovaná'"), 1);
+    EXPECT_EQ(Count("SELECT CenaJed FROM SkZasCena WHERE ZasID = 1"), 99990000);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM SkZasCena"), 4);
+    EXPECT_EQ(Count("SELECT CenaJed FROM SkZasCena WHERE ZasID = 4"), 40000);
+}
+
+// The parent edits of the dialogs: a typed name must be one of the allowed units.
+TEST_F(StockTest, DialogsTakeOnlyAParentOfTheAllowedUnits)
+{
+    Tables();
+    SmallHierarchy();
+    auto places = Module<TDM_StockPlace>();
+    places->InsertRecord();
+    {
+        TStockPlaceDlg dlg;
+        dlg.SetDataModule(places.get());
+        dlg.show();
+        dlg.edtParent->SetText("Nádrž 1"); // a stock place, not a stock
+        try {
+            dlg.ValidateParent(true);
+            FAIL() << "a place accepted as the parent of a place";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), "Pole Sklad nemá korektní hodnotu");
+        }
+        dlg.edtParent->SetText("čerpací stanice");
+        dlg.ValidateParent(true);
+        EXPECT_EQ(places->T_Master->FieldByName("NadJedID").AsInteger(), 4);
+        EXPECT_EQ(dlg.edtParent->Text(), "Čerpací stanice");
+        dlg.reject();
+    }
+    EXPECT_FALSE(Db().InTransaction());
+
+    auto registers = Module<TDM_StockRegister>();
+    registers->InsertRecord();
+    TStockRegisterDlg dlg;
+    dlg.SetDataModule(registers.get());
+    dlg.show();
+    EXPECT_FALSE(dlg.edtParent->isEnabled()); // no stock chosen yet
+    dlg.edtStock->SetText("Hangár");
+    dlg.ValidateStock();
+    EXPECT_TRUE(dlg.edtParent->isEnabled());
+    dlg.edtParent->SetText("Nádrž 1"); // a place of the other stock
+    try {
+        dlg.ValidateParent(true);
+        FAIL() << "a place of another stock accepted";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Pole Skladové místo nemá korektní hodnotu");
+    }
+    dlg.edtParent->SetText("Regál 1");
+    dlg.ValidateParent(true);
+    EXPECT_EQ(registers->T_Master->FieldByName("NadJedID").AsInteger(), 2);
+    // another stock clears the place
+    dlg.edtStock->SetText("Čerpací stanice");
+    dlg.ValidateStock();
+    EXPECT_EQ(dlg.edtParent->Text(), "");
+    dlg.edtStock->SetText("Neznámý sklad");
+    try {
+        dlg.ValidateStock();
+        FAIL() << "an unknown stock accepted";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Pole Sklad nemá korektní hodnotu");
+    }
+    dlg.reject();
+}
+
+// The opening supplies of a register place: editable in the past period's view only, added
+// and removed only for a place of the current period; a change warns about the over-draw.
+TEST_F(StockTest, OpeningSupplyButtonsFollowTheViewAndThePeriodOfThePlace)
+{
+    Tables();
+    SmallHierarchy();
+    Unit(6, 2, 3, "Místo nové", 2, 1);
+    Supply(1, 1, "Avgas");
+    Held(Db(), 6, 2, 1, "P", 10);
+    auto m = Module<TDM_StockRegister>();
+    const struct { int Unit; const char* View; bool Insert, Edit, Delete; } cases[] = {
+        {3, "C", false, false, false}, {3, "B", false, false, false}, {3, "P", false, true, false},
+        {6, "C", false, false, false}, {6, "P", true, true, true},
+    };
+    for (const auto& c : cases) {
+        m->Q_Read->ReopenWithSQL(true);
+        ASSERT_TRUE(m->Q_Read->Locate("JedID", c.Unit));
+        m->EditCurrent();
+        TStockRegisterDlg dlg;
+        dlg.SetDataModule(m.get());
+        dlg.show();
+        EXPECT_TRUE(dlg.rbTotal->isChecked()); // the total is the view when shown
+        dlg.SetSupplyKind(c.View);
+        EXPECT_EQ(dlg.btnSupplyInsert->isEnabled(), c.Insert) << c.Unit << c.View;
+        EXPECT_EQ(dlg.btnSupplyEdit->isEnabled(), c.Edit) << c.Unit << c.View;
+        EXPECT_EQ(dlg.btnSupplyDelete->isEnabled(), c.Delete) << c.Unit << c.View;
+        dlg.reject();
+        EXPECT_EQ(m->SupplyPeriodFilter(), ""); // closing removes the supply filter
+    }
+    // "Vyjmout" asks and deletes the row
+    m->Q_Read->ReopenWithSQL(true);
+    ASSERT_TRUE(m->Q_Read->Locate("JedID", 6));
+    m->EditCurrent();
+    TStockRegisterDlg dlg;
+    dlg.SetDataModule(m.get());
+    dlg.show();
+    dlg.SetSupplyKind("P");
+    Prompts.Messages.clear();
+    dlg.btnSupplyDeleteClick();
+    EXPECT_EQ(Prompts.Messages, QStringList{"Opravdu chcete smazat položku?"});
+    EXPECT_TRUE(m->T_SupplyOnStock->IsEmpty());
+    dlg.reject(); // rolled back with the document
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM SkZasNaSk WHERE JedID = 6"), 1);
+}
+
+TEST(StockReports, EveryReportKeyOfTheStockWindowsHasADefaultTemplate)
+{
+    const QMap<QString, QByteArray> t = StockDefaultTemplates();
+    TDM_Stock stock;
+    TDM_StockPlace place;
+    TDM_StockRegister reg;
+    TDM_StockSupply supply;
+    TDM_StockChange change;
+    for (TDM_Read* m : std::initializer_list<TDM_Read*>{&stock, &place, &reg, &supply, &change})
+        for (const QString& key : {m->GetDocumentReportName(), m->GetListReportName()}) {
+            ASSERT_TRUE(t.contains(key)) << key.toStdString();
+            TPredloha p;
+            EXPECT_TRUE(p.Load(t.value(key))) << key.toStdString();
+        }
+    EXPECT_EQ(t.size(), 10);
+}
+
+namespace {
+class StockChangeTest : public StockTest {
+protected:
+    void SetUp() override
+    {
+        StockTest::SetUp();
+        TClubSize size;
+        size.Persons = 5;
+        size.Organisations = 1;
+        size.Others = 6;
+        size.Stocks = 2;
+        size.Supplies = 6;
+        FillClub(Db(), size);
+    }
+    // A document of the type on register place 3 (stock 1, place 2) with supply 1.
+    void Document(const QString& key, const char* type, double quantity = 1)
+    {
+        Db().InsertRow("SKPohyb", {"CisDokl", "Typ", "Datum", "JedID", "JedVytvoreno", "ZasID", "ZasVytvoreno", "ZasSPD",
+                                   "Mnozstvi", "ProdejSPD", "Evidencni"},
+                       {key, QString::fromLatin1(type), QDate(2005, 3, 1), 3, 1, 1, 1, false, quantity, false, "F"});
+    }
+};
+} // namespace
+
+TEST_F(StockChangeTest, EachDocumentTypeNumbersItsOwnSeries)
+{
+    Document("SP-050001", "SP");
+    Document("SP-050002", "SP");
+    Document("SV-050001", "SV");
+    Document("SR-050003", "SR");
+    auto m = Module<TDM_StockChange>();
+    const QList<std::pair<int, QString>> cases = {{0, "SP-050003"}, {1, "SV-050002"}, {2, "SR-050001"}};
+    for (const auto& [type, key] : cases) {
+        m->SetDocumentType(type);
+        m->InsertRecord();
+        TTableCopy& t = *m->T_Master;
+        EXPECT_EQ(t.FieldByName("CisDokl").AsString(), key);
+        EXPECT_EQ(t.FieldByName("Typ").AsString(), TDM_StockChange::TypeOf(type));
+        EXPECT_EQ(t.FieldByName("Evidencni").AsString(), "F");
+        EXPECT_EQ(t.FieldByName("MimoFakt").AsString(), "F");
+        EXPECT_FALSE(t.FieldByName("ZasSPD").AsBoolean());
+        EXPECT_FALSE(t.FieldByName("Datum").IsNull());
+        m->CancelRecord();
+    }
+    // a copy takes the series of the copied row
+    m->SetDocumentType(1);
+    m->Q_Read->ReopenWithSQL(true);
+    ASSERT_TRUE(m->Q_Read->Locate("CisDokl", "SR-050003"));
+    m->CopyRecord();
+    EXPECT_EQ(m->T_Master->FieldByName("CisDokl").AsString(), "SR-050001");
+    EXPECT_EQ(m->T_Master->FieldByName("Typ").AsString(), "SR");
+    m->PostRecord();
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM SKPohyb WHERE Typ = 'SR'"), 2);
+    // the type texts
+    EXPECT_EQ(TDM_StockChange::TypeText("SP"), "Příjemka");
+    EXPECT_EQ(TDM_StockChange::TypeText("SR"), "Převodka");
+    try {
+        TDM_StockChange::TypeCode("SX");
+        FAIL() << "an unknown type accepted";
+    } catch (const ESystemError& e) {
+        EXPECT_EQ(e.Message(), "Neznámá operace/typ záznamu");
+    }
+}
+
+TEST_F(StockChangeTest, DefaultsAndPriceOfAnIssue)
+{
+    Db().Exec("UPDATE SkZasCena SET CenaJed = 399000 WHERE ZasID = 1 AND CenaOzn = 'P'");
+    Db().Exec("UPDATE SkZasNaSk SET Hlavni = 'F'");
+    Db().Exec("UPDATE SkZasNaSk SET Hlavni = 'T' WHERE JedID = 3 AND ZasID = 2 AND Obdobi = 'P'");
+    Db().Exec("UPDATE SkJedInfo SET KontoSpotr = NULL WHERE JedID = 3");
+    auto m = Module<TDM_StockChange>();
+    m->SetDocumentType(1);
+    m->InsertRecord();
+    TTableCopy& t = *m->T_Master;
+    t.FieldByName("JedID").SetAsInteger(3);
+    t.FieldByName("JedVytvoreno").SetAsInteger(1);
+    EXPECT_TRUE(m->SetDefaultSupply());
+    EXPECT_EQ(t.FieldByName("ZasID").AsInteger(), 2);
+    // the register place's accounts, only those it has
+    t.FieldByName("KontoSpotr").SetAsString("001");
+    m->SetDefaultAccounts();
+    EXPECT_EQ(t.FieldByName("KontoSpotr").AsString(), "001");
+    EXPECT_EQ(t.FieldByName("KontoDebet").AsString(), "009");
+    m->SetConsumptionFromDebit();
+    EXPECT_EQ(t.FieldByName("KontoSpotr").AsString(), "009");
+    // supply 1 is a fuel: kept with the levy, default price type "P" at 39.90
+    t.FieldByName("ZasID").SetAsInteger(1);
+    m->SetLevyDefaults();
+    EXPECT_TRUE(t.FieldByName("ZasSPD").AsBoolean());
+    EXPECT_TRUE(t.FieldByName("ProdejSPD").AsBoolean());
+    m->SetDefaultPriceType();
+    EXPECT_EQ(t.FieldByName("CenaOzn").AsString(), "P");
+    m->SetPriceFromType(true);
+    EXPECT_EQ(t.FieldByName("SazbaDPH").AsInteger(), 21);
+    EXPECT_EQ(t.FieldByName("CenaJedn").AsCurrency(), Currency::FromDouble(39.9));
+    t.FieldByName("Mnozstvi").SetAsFloat(2.5);
+    m->ComputePrice();
+    EXPECT_EQ(t.FieldByName("Cena").AsCurrency(), Currency::FromInt(100)); // 99.75 in whole units
+    EXPECT_EQ(t.FieldByName("DPH").AsCurrency(), Currency::FromDouble(17.4));
+    EXPECT_EQ(t.FieldByName("CenaBezDPH").AsCurrency(), Currency::FromDouble(82.6));
+    // without a price type no price is computed; an unknown type is refused
+    t.FieldByName("Cena").Clear();
+    t.FieldByName("CenaOzn").Clear();
+    m->ComputePrice();
+    EXPECT_TRUE(t.FieldByName("Cena").IsNull());
+    t.FieldByName("CenaOzn").SetAsString("X");
+    EXPECT_THROW(m->SetPriceFromType(true), EPriceNotFound);
+    m->CancelRecord();
+    // a supply without the levy; no default price type on a copy
+    Document("SV-050001", "SV");
+    m->Q_Read->ReopenWithSQL(true);
+    m->CopyRecord();
+    m->T_Master->FieldByName("ZasID").SetAsInteger(4);
+    m->SetLevyDefaults();
+    EXPECT_FALSE(m->T_Master->FieldByName("ZasSPD").AsBoolean());
+    m->SetDefaultPriceType();
+    EXPECT_TRUE(m->T_Master->FieldByName("CenaOzn").IsNull());
+    m->CancelRecord();
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM SKPohyb"), 1);
+}
+
+TEST_F(StockChangeTest, UnitsAndSuppliesNamedByDocumentsStay)
+{
+    Document("SP-050001", "SP");
+    auto registers = Module<TDM_StockRegister>();
+    Db().Exec("UPDATE SkJednotka SET JedVytvoreno = JedVytvoreno"); // created in period 1, current is 2
+    Db().Exec("DELETE FROM SkZasNaSk WHERE JedID = 3");
+    try {
+        DeleteListRow(*registers, 3);
+        FAIL() << "a register place with documents was deleted";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Na záznam je odkaz. Nemohu smazat");
+    }
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM SkJedInfo WHERE JedID = 3"), 1); // the rollback kept it
+    auto supplies = Module<TDM_StockSupply>();
+    supplies->Q_Read->ReopenWithSQL(true);
+    ASSERT_TRUE(supplies->Q_Read->Locate("ZasID", 1));
+    try {
+        supplies->DeleteSelected();
+        FAIL() << "a supply with documents was deleted";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Na záznam je odkaz. Nemohu smazat");
+    }
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM SkZasCena WHERE ZasID = 1"), 3); // its prices came back
+}
+
+TEST_F(StockChangeTest, TheDialogAsksForTheHierarchyTheSupplyAndTheQuantity)
+{
+    auto m = Module<TDM_StockChange>();
+    m->SetDocumentType(0);
+    m->InsertRecord();
+    TStockIngoingDlg dlg;
+    dlg.SetDataModule(m.get());
+    dlg.show();
+    EXPECT_EQ(dlg.lblTyp->text(), "Příjemka");
+    EXPECT_FALSE(dlg.Place->Edits[1]->isEnabled()); // no stock yet
+    const auto refusal = [&] {
+        try { dlg.ValidateRecord(); } catch (const Exception& e) { return e.Message(); }
+        return QString();
+    };
+    EXPECT_EQ(refusal(), "Pole Sklad musí mít hodnotu");
+    dlg.Place->Edits[0]->SetText("Hangár");
+    dlg.Place->Validate(0, true);
+    EXPECT_TRUE(dlg.Place->Edits[1]->isEnabled());
+    EXPECT_EQ(refusal(), "Pole Skladové místo musí mít hodnotu");
+    dlg.Place->Edits[1]->SetText("Nádrž 2"); // a place of stock 1
+    dlg.Place->Validate(1, true);
+    dlg.Place->Edits[2]->SetText("Místo 2.1.1"); // a register place of the other stock
+    EXPECT_THROW(dlg.Place->Validate(2, true), Exception);
+    dlg.Place->Edits[2]->SetText("Místo 1.2.1");
+    dlg.Place->Validate(2, true);
+    EXPECT_EQ(m->T_Master->FieldByName("JedID").AsInteger(), 7);
+    dlg.edtSupply->SetText("");
+    EXPECT_EQ(refusal(), "Pole Zásoba musí mít hodnotu");
+    dlg.edtSupply->SetText("Avgas 100LL");
+    EXPECT_EQ(refusal(), "Pole Množství musí mít hodnotu");
+    EXPECT_TRUE(m->T_Master->FieldByName("ZasSPD").AsBoolean()); // the supply step: a fuel with the levy
+    // another stock clears the place and the register place
+    dlg.Place->Edits[0]->SetText("Čerpací stanice");
+    dlg.Place->Validate(0, true);
+    EXPECT_EQ(dlg.Place->Edits[2]->Text(), "");
+    EXPECT_TRUE(m->T_Master->FieldByName("JedID").IsNull());
+    dlg.reject();
+    EXPECT_FALSE(Db().InTransaction());
+}
