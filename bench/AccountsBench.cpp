@@ -54,7 +54,8 @@ static void BM_OthersWindowOpen(benchmark::State& state)
         v.SetDataModule(m);
         v.show();
         QApplication::processEvents();
-        if (m->Q_Read->RecordCount() != 430) state.SkipWithError("wrong row count");
+        // persons, organisations and aircraft have agendas of their own: the 30 others
+        if (m->Q_Read->RecordCount() != 30) state.SkipWithError("wrong row count");
     }
 }
 BENCHMARK(BM_OthersWindowOpen)->Unit(benchmark::kMillisecond);
