@@ -8,6 +8,8 @@
 #include "core/Settings.h"
 #include "flights/AircraftCommon.h"
 #include "flights/NabLtd_DM.h"
+#include "framework/export/Export_DM.h"
+#include "framework/ModuleHooks.h"
 #include "framework/u_TFilterQuery.h"
 #include "framework/u_TPayments.h"
 #include "platform/data/DataSource.h"
@@ -197,6 +199,76 @@ TDM_Kniha::TDM_Kniha(QObject* owner, bool glider) : TDM_Main(owner), Glider(glid
         "FROM %1 K INNER JOIN Letadla L ON (L.Imatrikulace = K.Imatrikulace) "
         "INNER JOIN TypyLtd T ON (T.\"Index\" = L.Typ AND T.Vytvoreno = L.TypVytvoreno)\n"
         "ORDER BY K.CisDokl").arg(book));
+    Q_Read->AfterOpen = [this](TDataSet& ds) { ReadAfterOpen(ds); };
+}
+
+QStringList TDM_Kniha::TimeColumns() const
+{
+    QStringList c = {QStringLiteral("Cas_startu"), QStringLiteral("Cas_pristani"), QStringLiteral("Cas_letu"),
+                     QStringLiteral("Doba_akrobacie"), QStringLiteral("Doba_noc_letu"), QStringLiteral("Podle_prist_doba")};
+    if (!Glider) c << QStringLiteral("IFR_Doba");
+    return c;
+}
+
+void TDM_Kniha::ReadAfterOpen(TDataSet& ds)
+{
+    for (const QString& name : TimeColumns())
+        if (TField* f = ds.FindField(name))
+            f->OnGetText = [](TField& field, QString& text, bool) {
+                text = field.IsNull() ? QString() : MinutesToTimeText(int(field.AsLargeInt()));
+            };
+    if (TField* f = ds.FindField(QStringLiteral("SouhrnnyNalet")))
+        f->OnGetText = [](TField& field, QString& text, bool) { text = TFToAnoNe(field.AsString()); };
+    if (TField* f = ds.FindField(QStringLiteral("Pilotni_funkce")))
+        f->OnGetText = [](TField& field, QString& text, bool) {
+            text = field.IsNull() ? QString() : PilotFunctionText(field.AsInteger());
+        };
+}
+
+void TDM_Kniha::DM_ExportOnCreateExportField(TField& field, bool& asText)
+{
+    if (TimeColumns().contains(field.FieldName(), Qt::CaseInsensitive)) asText = true;
+}
+
+void TDM_Kniha::DM_ExportOnExportField(TField& field, bool& asText) { DM_ExportOnCreateExportField(field, asText); }
+
+void TDM_Kniha::Export(const QString& directory, const QString& fileName, int)
+{
+    TDM_Export ex;
+    ex.SetDatabaseName(directory);
+    ex.SetTableName(fileName);
+    ex.SetSource(Q_Read);
+    ex.OnCreateExportField = [this](TDM_Export&, TField& field, TFieldType& type) {
+        bool asText = false;
+        DM_ExportOnCreateExportField(field, asText);
+        if (asText) type = TFieldType::String;
+    };
+    ex.OnExportField = [this](TDM_Export&, TField& field, bool& asText) { DM_ExportOnExportField(field, asText); };
+    ex.Export();
+    ForEachSelected([&](bool& stop) {
+        ex.ExportRecord();
+        stop = false;
+    });
+}
+
+void TDM_Kniha::PrintBook()
+{
+    QString organisation;
+    try {
+        organisation = TMainSettings().GetOrganization();
+    } catch (const std::exception&) {
+    }
+    const QString period = CurrentPeriodDescription();
+    const QStringList params = {organisation + QStringLiteral(" - ") + GetCaption().toLower() + QStringLiteral(" r. ") + period,
+                                period};
+    Print(GetListReportName(), true, &params);
+}
+
+void TDM_Kniha::DeleteMotorFlightPayments()
+{
+    ModuleDatabase().Exec(QStringLiteral("DELETE FROM MoUhr WHERE Doklad = :Doklad"),
+                          {{QStringLiteral("Doklad"), T_Master->FieldByName("CisDokl").AsString()}});
+    if (!Glider && T_Payments->Active()) T_Payments->Refresh();
 }
 
 TDM_Kniha::~TDM_Kniha() = default;

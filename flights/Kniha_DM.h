@@ -5,6 +5,7 @@
 #include "flights/FlightPrice.h"
 #include "framework/Main_DM.h"
 
+class TDM_Export;
 class TDM_NabLtd;
 class TDM_NabPilot;
 class TDM_NabOrganizace;
@@ -34,6 +35,9 @@ public:
     void BeforeInsert() override;
     void BeforeEdit() override;
     void BeforeCopy() override;
+    QString GetListReportName() override { return Glider ? QStringLiteral("PlKn") : QStringLiteral("MoKn"); }
+    // The list rows (the selected ones, or all) into a dBASE table; times as "h:mm" text.
+    void Export(const QString& directory, const QString& fileName, int reserved = 0) override;
 
     // --- operations the books override ---
     virtual void InsertDefaultPayment();
@@ -45,6 +49,11 @@ public:
     virtual void UpdateDefaultPayment();
     virtual void ApplyPilotRate();
     virtual void DeleteLinkedDocument(const QString& number) { Q_UNUSED(number); }
+    // Export hooks: the time columns are written as text.
+    virtual void DM_ExportOnCreateExportField(TField& field, bool& asText);
+    virtual void DM_ExportOnExportField(TField& field, bool& asText);
+    // The book list with its title: organisation, book caption and period.
+    virtual void PrintBook();
 
     // --- pricing ---
     // "Letadlo %s nemá sazbu %s" when the aircraft lacks the flight's rate type; false
@@ -72,6 +81,9 @@ public:
     void CheckAircraftOffered(const QString& registration);
     bool IsPerformedElsewhere();
     void InsertPaymentsFromQuery(TDataSet& query);
+    void DeleteMotorFlightPayments();
+    // The list columns that show times as "h:mm" (the motor book adds IFR_Doba).
+    virtual QStringList TimeColumns() const;
 
     TDM_NabLtd* AircraftChooser() const { return DM_NabLtd; }
     TDM_NabPilot* PilotChooser() const { return DM_NabPilot; }
@@ -93,6 +105,7 @@ protected:
     void PricesCalcFields(TDataSet& ds);
     void ReopenLease();
     void CheckPartialDuration(const char* field, const char* what);
+    void ReadAfterOpen(TDataSet& ds);
 
 private:
     void AddFlightFields();

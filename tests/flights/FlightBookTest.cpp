@@ -9,6 +9,11 @@
 #include "platform/registry/Registry.h"
 #include "tests/fixtures/ClubFixture.h"
 #include "tests/fixtures/YearFixture.h"
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <gtest/gtest.h>
 
 namespace {
@@ -409,6 +414,38 @@ TEST_F(FlightBookTest, DeletingAFlightAsksAboutTheLinkedFlight)
     EXPECT_EQ(m->Deleted, QStringList({"MO-040007"})); // only where confirmed
     EXPECT_EQ(Count("SELECT COUNT(*) FROM PlKn"), 0);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM PlUhr"), 0);
+}
+
+TEST_F(FlightBookTest, TheListShowsAndExportsTimesAsHoursAndMinutes)
+{
+    auto m = Book(false);
+    NewFlight(*m, "OKMUA");
+    F(*m, "PilotMod").SetAsInteger(pfWithInstructor);
+    Times(*m, 600, 680, 80);
+    F(*m, "Cena").SetAsCurrency(Currency::FromInt(100));
+    m->EnsureDefaultPayment();
+    m->PostRecord();
+    m->Q_Read->ReopenWithSQL(true);
+    ASSERT_EQ(m->Q_Read->RecordCount(), 1);
+    EXPECT_EQ(m->Q_Read->FieldByName("Cas_letu").DisplayText(), "1:20");
+    EXPECT_EQ(m->Q_Read->FieldByName("Cas_startu").DisplayText(), "10:00");
+    EXPECT_EQ(m->Q_Read->FieldByName("Cas_letuM").AsInteger(), 80);
+    EXPECT_EQ(m->Q_Read->FieldByName("Pilotni_funkce").DisplayText(), "S instruktorem");
+    EXPECT_EQ(m->Q_Read->FieldByName("SouhrnnyNalet").DisplayText(), "Ne");
+
+    m->Export(Tmp.Path(), "kniha.dbf");
+    const QString reader = QFileInfo(QString(__FILE__)).dir().filePath("../framework/print/readdbf.py");
+    QProcess p;
+    p.start(QFile::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3", {reader, Tmp.File("kniha.dbf")});
+    ASSERT_TRUE(p.waitForFinished(20000));
+    const QJsonObject dbf = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+    const QJsonArray fields = dbf["fields"].toArray();
+    const QJsonArray row = dbf["rows"].toArray().at(0).toArray();
+    QMap<QString, std::pair<QString, QString>> columns; // name -> (type, value)
+    for (int i = 0; i < fields.size(); ++i)
+        columns[fields[i].toObject()["name"].toString()] = {fields[i].toObject()["type"].toString(), row[i].toString()};
+    EXPECT_EQ(columns["CAS_LETU"], std::make_pair(QString("C"), QString("1:20")));
+    EXPECT_EQ(columns["CAS_LETUM"], std::make_pair(QString("N"), QString("80")));
 }
 
 TEST(FlightPriceTest, PartsOfThePrice)
