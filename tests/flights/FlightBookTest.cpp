@@ -3,6 +3,7 @@
 #include "core/Settings.h"
 #include "flights/FlightPrice.h"
 #include "flights/Kniha_DM.h"
+#include "flights/u_FlightBasic.h"
 #include "framework/u_TFilterQuery.h"
 #include "framework/u_TPayments.h"
 #include "platform/engine/Engine.h"
@@ -446,6 +447,41 @@ TEST_F(FlightBookTest, TheListShowsAndExportsTimesAsHoursAndMinutes)
         columns[fields[i].toObject()["name"].toString()] = {fields[i].toObject()["type"].toString(), row[i].toString()};
     EXPECT_EQ(columns["CAS_LETU"], std::make_pair(QString("C"), QString("1:20")));
     EXPECT_EQ(columns["CAS_LETUM"], std::make_pair(QString("N"), QString("80")));
+}
+
+TEST_F(FlightBookTest, AFlightSnapshotNoticesChangesAndCarriesTheSharedValues)
+{
+    auto m = Book(false);
+    NewFlight(*m, "OKMUA");
+    Times(*m, 600, 650, 50);
+    F(*m, "PocMHod").SetAsFloat(0.9);
+    TFlightBasic b;
+    b.Source = m->T_Master;
+    b.ReadFromDataSet();
+    EXPECT_TRUE(b.SameFlight(1));
+    EXPECT_TRUE(b.SameTimes(1));
+    EXPECT_FALSE(b.SameFlight(0));
+    EXPECT_FALSE(b.SameTimes(2));
+    F(*m, "PocMHod").SetAsFloat(1.0);
+    EXPECT_FALSE(b.SameTimes(1));
+    F(*m, "PocMHod").SetAsFloat(0.9);
+    F(*m, "Imatrikulace").SetAsString("OKNOB");
+    EXPECT_TRUE(b.SameTimes(1));
+    EXPECT_FALSE(b.SameFlight(1));
+    F(*m, "CasStartu").Clear();
+    EXPECT_FALSE(b.SameTimes(1));
+
+    auto other = Book(false);
+    other->InsertRecord();
+    const QString own = F(*other, "CisDokl").AsString();
+    b.Target = other->T_Master;
+    b.WriteToDataSet();
+    EXPECT_EQ(F(*other, "Imatrikulace").AsString(), "OKMUA");
+    EXPECT_EQ(F(*other, "CasLetu").AsInteger(), 50);
+    EXPECT_DOUBLE_EQ(F(*other, "PocMHod").AsFloat(), 0.9);
+    EXPECT_EQ(F(*other, "CisDokl").AsString(), own);
+    other->CancelRecord();
+    m->CancelRecord();
 }
 
 TEST(FlightPriceTest, PartsOfThePrice)
