@@ -9,6 +9,7 @@
 #include "flights/AircraftCommon.h"
 #include "flights/NabLtd_DM.h"
 #include "framework/export/Export_DM.h"
+#include "framework/search/SearchConditions.h"
 #include "framework/ModuleHooks.h"
 #include "framework/u_TFilterQuery.h"
 #include "framework/u_TPayments.h"
@@ -262,6 +263,22 @@ void TDM_Kniha::PrintBook()
     const QStringList params = {organisation + QStringLiteral(" - ") + GetCaption().toLower() + QStringLiteral(" r. ") + period,
                                 period};
     Print(GetListReportName(), true, &params);
+}
+
+bool TDM_Kniha::GetFilterDateRange(QString& from, QString& to)
+{
+    if (!Sc_Read->GetActive()) return false;
+    Sc_Read->SetAutoCreate(false);
+    struct R { TSearchConditions* s; ~R() { s->SetAutoCreate(true); } } restore{Sc_Read};
+    auto* panel = dynamic_cast<TSearchElementList*>(Sc_Read->RootList().Find(QStringLiteral("querypanel_date1")));
+    if (!panel) return false;
+    const auto text = [panel](const char* name) {
+        auto* c = dynamic_cast<TSearchCondition*>(panel->Find(QString::fromLatin1(name)));
+        return c ? c->Value : QString();
+    };
+    from = text("FROM");
+    to = text("TO");
+    return true;
 }
 
 void TDM_Kniha::DeleteMotorFlightPayments()

@@ -82,6 +82,9 @@ public:
     bool IsPerformedElsewhere();
     void InsertPaymentsFromQuery(TDataSet& query);
     void DeleteMotorFlightPayments();
+    // The bounds of the list's date panel ("querypanel_date1"); false when the list's
+    // conditions are off or have no such panel.
+    bool GetFilterDateRange(QString& from, QString& to);
     // The list columns that show times as "h:mm" (the motor book adds IFR_Doba).
     virtual QStringList TimeColumns() const;
 

@@ -4,6 +4,7 @@
 #include "flights/FlightPrice.h"
 #include "flights/Kniha_DM.h"
 #include "flights/u_FlightBasic.h"
+#include "framework/search/SearchConditions.h"
 #include "framework/u_TFilterQuery.h"
 #include "framework/u_TPayments.h"
 #include "platform/engine/Engine.h"
@@ -482,6 +483,21 @@ TEST_F(FlightBookTest, AFlightSnapshotNoticesChangesAndCarriesTheSharedValues)
     EXPECT_EQ(F(*other, "CisDokl").AsString(), own);
     other->CancelRecord();
     m->CancelRecord();
+}
+
+TEST_F(FlightBookTest, TheDateRangeOfTheListFilter)
+{
+    auto m = Book(true);
+    QString from = "x", to = "x";
+    EXPECT_FALSE(m->GetFilterDateRange(from, to)); // conditions off
+    m->Sc_Read->SetActive(true);
+    EXPECT_FALSE(m->GetFilterDateRange(from, to)); // no date panel
+    EXPECT_EQ(m->Sc_Read->RootList().Find("querypanel_date1"), nullptr); // and none made
+    m->Sc_Read->RootList().GetList("querypanel_date1")->GetCondition("FROM")->Value = "1.4.2004";
+    ASSERT_TRUE(m->GetFilterDateRange(from, to));
+    EXPECT_EQ(from, "1.4.2004");
+    EXPECT_EQ(to, "");
+    EXPECT_TRUE(m->Sc_Read->GetAutoCreate());
 }
 
 TEST(FlightPriceTest, PartsOfThePrice)
