@@ -925,6 +925,18 @@ void SetCheck(engine::TableDef& d, const char* name, bool required, const QVaria
         }
 }
 QStringList Names(const char* s) { return SplitFieldNames(QString::fromLatin1(s)); }
+
+// The checks both flight tables have.
+void FlightChecks(engine::TableDef& d)
+{
+    SetCheck(d, "PocStartu", false, qlonglong(1), qlonglong(1));
+    for (const char* f : {"AkrobLet", "NocniLet", "Pristroje", "Pronajem", "Fakturace", "VDanDokl"}) SetCheck(d, f, false, false);
+    for (const char* f : {"Tisk", "Evidencni"}) SetCheck(d, f, false, true);
+    SetCheck(d, "AkrobDoba", false, qlonglong(0));
+    SetCheck(d, "PilotMod", true, qlonglong(0));
+    SetCheck(d, "Imatrikulace", true);
+    SetCheck(d, "Clen1Ozn", true);
+}
 } // namespace
 
 void CreateFlightBookTables(engine::Database& year)
@@ -943,7 +955,7 @@ void AddFlightBookTableRules(engine::Database& year)
         if (!year.TableExists(QStringLiteral("Organizace"))) links.clear();
         return links;
     };
-    // MoKn: the organisation links only where the organisations' table exists
+    // the organisation links of MoKn only where the organisations' table exists
     {
         engine::TableDef d = year.GetTableDef(QStringLiteral("MoKn"));
         d.PrimaryKey = Names("CisDokl");
@@ -955,14 +967,8 @@ void AddFlightBookTableRules(engine::Database& year)
                    LinkDef{"Konto1", Names("Clen1"), "KontaOzn", false}, LinkDef{"Konto2", Names("Clen2"), "KontaOzn", false}};
         d.Links += organisations({LinkDef{"ProvedenoVOrg", Names("ProvedenoVOrg"), "Organizace", true},
                                   LinkDef{"VytvorenoVOrg", Names("VytvorenoVOrg"), "Organizace", true}});
-        SetCheck(d, "PocStartu", false, qlonglong(1), qlonglong(1));
-        for (const char* f : {"AkrobLet", "NocniLet", "Pristroje", "Pronajem", "Fakturace", "VDanDokl", "IFR"})
-            SetCheck(d, f, false, false);
-        for (const char* f : {"Tisk", "Evidencni"}) SetCheck(d, f, false, true);
-        SetCheck(d, "AkrobDoba", false, qlonglong(0));
-        SetCheck(d, "PilotMod", true, qlonglong(0));
-        SetCheck(d, "Imatrikulace", true);
-        SetCheck(d, "Clen1Ozn", true);
+        FlightChecks(d);
+        SetCheck(d, "IFR", false, false);
         year.Restructure(d);
     }
     {
@@ -974,15 +980,8 @@ void AddFlightBookTableRules(engine::Database& year)
                      IndexDef{"PlKnExtCisDokl", Names("VytvorenoVOrg;ExtCisDokl"), true, true}};
         d.Links = {LinkDef{"Konto2", Names("Clen2"), "KontaOzn", false}, LinkDef{"Konto1", Names("Clen1"), "KontaOzn", false},
                    LinkDef{"Imatrikulace", Names("Imatrikulace"), "Letadla", true}};
-        SetCheck(d, "PocStartu", false, qlonglong(1), qlonglong(1));
+        FlightChecks(d);
         SetCheck(d, "PocMHod", false, 0.0);
-        for (const char* f : {"AkrobLet", "NocniLet", "Pristroje", "Pronajem", "Fakturace", "VDanDokl"})
-            SetCheck(d, f, false, false);
-        for (const char* f : {"Tisk", "Evidencni"}) SetCheck(d, f, false, true);
-        SetCheck(d, "AkrobDoba", false, qlonglong(0));
-        SetCheck(d, "PilotMod", true, qlonglong(0));
-        SetCheck(d, "Imatrikulace", true);
-        SetCheck(d, "Clen1Ozn", true);
         year.Restructure(d);
     }
     for (const auto& [table, book] : {std::pair{"Mouhr", "MoKn"}, std::pair{"Pluhr", "PlKn"}}) {

@@ -35,6 +35,7 @@ public:
     void BeforeInsert() override;
     void BeforeEdit() override;
     void BeforeCopy() override;
+    void AfterEdit() override { ReopenLease(); }
     QString GetListReportName() override { return Glider ? QStringLiteral("PlKn") : QStringLiteral("MoKn"); }
     // The list rows (the selected ones, or all) into a dBASE table; times as "h:mm" text.
     void Export(const QString& directory, const QString& fileName, int reserved = 0) override;

@@ -300,7 +300,20 @@ TEST_F(FlightBookTest, PostingChecksTheTimeTheDocumentationAndThePayers)
     F(*m, "Cena").SetAsCurrency(Currency::FromInt(150));
     m->EnsureDefaultPayment();
     m->PostRecord();
-    EXPECT_EQ(Payers("PlUhr", F(*m, "CisDokl").AsString()).value("001").second, Currency::FromInt(150));
+    const QString second = F(*m, "CisDokl").AsString();
+    EXPECT_EQ(Payers("PlUhr", second).value("001").second, Currency::FromInt(150));
+
+    // an edit starts from the stored member's payer and reads the lease of its aircraft
+    Db().Exec("UPDATE KontaOzn SET LetyPlati = '010' WHERE Indx = '001'");
+    m->Q_Read->ReopenWithSQL(true);
+    ASSERT_TRUE(m->Q_Read->Locate("Cislo_dokladu", second));
+    m->EditCurrent();
+    EXPECT_EQ(m->DefaultPayer(), "010");
+    EXPECT_TRUE(m->Q_Pronajim->Active());
+    EXPECT_TRUE(m->Q_Pronajim->IsEmpty()); // a glider of the club
+    F(*m, "CasLetu").SetAsInteger(40);
+    m->PostRecord();
+    EXPECT_EQ(Count("SELECT SpCasLetu FROM PlKn WHERE CisDokl = :D", {{"D", second}}), 40);
 }
 
 TEST_F(FlightBookTest, PayerRowsCarryTheWholePriceAndFollowMemberOne)
