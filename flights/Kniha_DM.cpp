@@ -122,6 +122,35 @@ FieldSpec Spec(const TFlightField& f)
 const char* const MinuteFields[] = {"CasStartu", "CasPrist", "CasLetu", "AkrobDoba", "NocniDoba", "PristrojeDoba", "IFRDoba"};
 const char* const CopyNullFields[] = {"Datum", "CasStartu", "CasPrist", "CasLetu", "PocStartu", "AkrobDoba",
                                       "PristrojeDoba", "NocniDoba", "IFRDoba", "Cena", "PronHod", "PronStart", "PronCena"};
+// The list's columns (their names are also the elements of the book interchange), with
+// the book they belong to ('B' both, 'P' glider, 'M' motor).
+struct TReadColumn {
+    const char* Expr;
+    const char* Alias;
+    char Book;
+};
+const TReadColumn ReadColumns[] = {
+    {"K.CisDokl", "Cislo_dokladu", 'B'}, {"K.Datum", "Datum", 'B'}, {"K.Imatrikulace", "Imatrikulace", 'B'},
+    {"T.Nazev", "Typ", 'B'}, {"K.Clen1", "Clen_1", 'B'}, {"K.Clen1Ozn", "Oznaceni_1", 'B'}, {"K.Clen2", "Clen_2", 'B'},
+    {"K.Clen2Ozn", "Oznaceni_2", 'B'}, {"K.Souhrn", "SouhrnnyNalet", 'B'}, {"K.PilotMod", "Pilotni_funkce", 'B'},
+    {"K.Ukol", "Ukol", 'B'}, {"K.CasStartu", "Cas_startu", 'B'}, {"K.CasPrist", "Cas_pristani", 'B'},
+    {"K.CasLetu", "Cas_letu", 'B'}, {"K.CasLetu", "Cas_letuM", 'B'}, {"K.PocMHod", "Pocet_Motohodin", 'B'},
+    {"K.PocStartu", "Pocet_startu", 'B'}, {"K.TypLetu", "Typ_letu", 'B'}, {"K.MistVzletu", "Misto_vzletu", 'B'},
+    {"K.ZpusVzlet", "Zpusob_vzletu", 'P'}, {"K.MistPrist", "Misto_pristani", 'B'}, {"K.AkrobLet", "Akrobat_let", 'B'},
+    {"K.AkrobDoba", "Doba_akrobacie", 'B'}, {"K.Tisk", "Tisk_v_knize", 'B'}, {"K.NocniLet", "Nocni_let", 'B'},
+    {"K.NocniDoba", "Doba_noc_letu", 'B'}, {"K.NocniDoba", "Doba_noc_letuM", 'M'}, {"K.Evidencni", "V_evidenci", 'B'},
+    {"K.Pristroje", "Podle_pristroju", 'B'}, {"K.PristrojeDoba", "Podle_prist_doba", 'B'},
+    {"K.Vicepilotni", "Vicepilotni", 'M'}, {"K.IFR", "IFR", 'M'}, {"K.IFRDoba", "IFR_doba", 'M'},
+    {"K.IFRDoba", "IFR_dobaM", 'M'}, {"K.Pronajem", "Pronajem", 'B'}, {"K.Pronajim", "Pronajimatel", 'B'},
+    {"K.PronDruh", "Druh_pronajmu", 'B'}, {"K.PronSaz", "Sazba_pronajmu", 'B'}, {"K.PronHod", "Pronajem_hod", 'B'},
+    {"K.PronStart", "Pronajem_start", 'B'}, {"K.PronCena", "Cena_pronajmu", 'B'}, {"K.PronDPHSport", "DPH_za_sport_cin", 'B'},
+    {"K.CisFakt", "Cis_faktury", 'B'}, {"K.VDanDokl", "Vn_dan_dok", 'B'}, {"K.Sazba", "Sazba", 'B'},
+    {"K.SazLetH", "Za_let_h", 'B'}, {"K.SazStart", "Za_start", 'B'}, {"K.SazMotH", "Za_mot_h", 'B'},
+    {"K.SazNavijak", "Za_navijak", 'P'}, {"K.IndxZaNavijak", "Navijak", 'P'}, {"K.SazbaDPH", "Sazba_DPH", 'B'},
+    {"K.Cena", "Cena", 'B'}, {"K.PocetKM", "Pocet_Km", 'B'}, {"K.VztahKLetadlu", "VztahKLetadlu", 'B'},
+    {"K.AktVlastniDokument", "AktVlastniDokument", 'B'},
+};
+
 const QString TimeMask = QStringLiteral("!99:99;1;_");
 const QString SummaryTimeMask = QStringLiteral("!99999:99;1;_");
 constexpr int DayMinutes = 1440;
@@ -190,16 +219,14 @@ TDM_Kniha::TDM_Kniha(QObject* owner, bool glider) : TDM_Main(owner), Glider(glid
     Q_Pronajim->SetSQL(LeaseSQL);
 
     const QString book = glider ? QStringLiteral("PlKn") : QStringLiteral("MoKn");
-    Q_Read->SetSQL(QStringLiteral(
-        "SELECT K.CisDokl AS Cislo_dokladu, K.Datum AS Datum, K.Imatrikulace AS Imatrikulace, T.Nazev AS Typ, "
-        "K.Clen1 AS Clen_1, K.Clen1Ozn AS Oznaceni_1, K.Clen2 AS Clen_2, K.Clen2Ozn AS Oznaceni_2, "
-        "K.Souhrn AS SouhrnnyNalet, K.PilotMod AS Pilotni_funkce, K.CasStartu AS Cas_startu, K.CasPrist AS Cas_pristani, "
-        "K.CasLetu AS Cas_letu, K.CasLetu AS Cas_letuM, K.PocMHod AS Pocet_Motohodin, K.PocStartu AS Pocet_startu, "
-        "K.TypLetu AS Typ_letu, K.MistVzletu AS Misto_vzletu, K.MistPrist AS Misto_pristani, K.Sazba AS Sazba, "
-        "K.Cena AS Cena, K.Pronajem AS Pronajem, K.PronCena AS Cena_pronajmu\n"
-        "FROM %1 K INNER JOIN Letadla L ON (L.Imatrikulace = K.Imatrikulace) "
-        "INNER JOIN TypyLtd T ON (T.\"Index\" = L.Typ AND T.Vytvoreno = L.TypVytvoreno)\n"
-        "ORDER BY K.CisDokl").arg(book));
+    QStringList columns;
+    for (const TReadColumn& c : ReadColumns)
+        if (c.Book != (glider ? 'M' : 'P')) columns << QStringLiteral("%1 AS %2").arg(QString::fromLatin1(c.Expr), QString::fromLatin1(c.Alias));
+    Q_Read->SetSQL(QStringLiteral("SELECT %1\n"
+                                  "FROM %2 K INNER JOIN Letadla L ON (L.Imatrikulace = K.Imatrikulace) "
+                                  "INNER JOIN TypyLtd T ON (T.\"Index\" = L.Typ AND T.Vytvoreno = L.TypVytvoreno)\n"
+                                  "ORDER BY K.CisDokl")
+                       .arg(columns.join(QStringLiteral(", ")), book));
     Q_Read->AfterOpen = [this](TDataSet& ds) { ReadAfterOpen(ds); };
 }
 
@@ -207,7 +234,7 @@ QStringList TDM_Kniha::TimeColumns() const
 {
     QStringList c = {QStringLiteral("Cas_startu"), QStringLiteral("Cas_pristani"), QStringLiteral("Cas_letu"),
                      QStringLiteral("Doba_akrobacie"), QStringLiteral("Doba_noc_letu"), QStringLiteral("Podle_prist_doba")};
-    if (!Glider) c << QStringLiteral("IFR_Doba");
+    if (!Glider) c << QStringLiteral("IFR_doba");
     return c;
 }
 
@@ -218,8 +245,13 @@ void TDM_Kniha::ReadAfterOpen(TDataSet& ds)
             f->OnGetText = [](TField& field, QString& text, bool) {
                 text = field.IsNull() ? QString() : MinutesToTimeText(int(field.AsLargeInt()));
             };
-    if (TField* f = ds.FindField(QStringLiteral("SouhrnnyNalet")))
-        f->OnGetText = [](TField& field, QString& text, bool) { text = TFToAnoNe(field.AsString()); };
+    for (const char* name : {"SouhrnnyNalet", "DPH_za_sport_cin", "AktVlastniDokument"})
+        if (TField* f = ds.FindField(QString::fromLatin1(name)))
+            f->OnGetText = [](TField& field, QString& text, bool) { text = TFToAnoNe(field.AsString()); };
+    if (TField* f = ds.FindField(QStringLiteral("VztahKLetadlu")); f && !Glider)
+        f->OnGetText = [](TField& field, QString& text, bool) {
+            text = field.IsNull() ? QString() : AircraftRelationTexts().value(field.AsInteger());
+        };
     if (TField* f = ds.FindField(QStringLiteral("Pilotni_funkce")))
         f->OnGetText = [](TField& field, QString& text, bool) {
             text = field.IsNull() ? QString() : PilotFunctionText(field.AsInteger());

@@ -447,6 +447,10 @@ TEST_F(FlightBookTest, TheListShowsAndExportsTimesAsHoursAndMinutes)
     EXPECT_EQ(m->Q_Read->FieldByName("Cas_letuM").AsInteger(), 80);
     EXPECT_EQ(m->Q_Read->FieldByName("Pilotni_funkce").DisplayText(), "S instruktorem");
     EXPECT_EQ(m->Q_Read->FieldByName("SouhrnnyNalet").DisplayText(), "Ne");
+    EXPECT_EQ(m->Q_Read->FieldByName("AktVlastniDokument").DisplayText(), "Ano");
+    EXPECT_EQ(m->Q_Read->FieldByName("VztahKLetadlu").DisplayText(), "Majitel");
+    EXPECT_EQ(m->Q_Read->FieldByName("Typ").AsString(), "Z-226");
+    EXPECT_EQ(m->Q_Read->FieldByName("IFR_doba").DisplayText(), "");
 
     m->Export(Tmp.Path(), "kniha.dbf");
     const QString reader = QFileInfo(QString(__FILE__)).dir().filePath("../framework/print/readdbf.py");
