@@ -777,7 +777,7 @@ void TDM_Kniha::InsertPaymentsFromQuery(TDataSet& query)
         } catch (...) {
             try { T_Payments->Cancel(); } catch (...) {}
             T_Payments->InputAmount = false;
-            throw Exception(Format(SPaymentSaveFailed, amount.ToString(2), account));
+            throw Exception(Format(SPaymentSaveFailed, amount.ToString(2).replace(QLatin1Char('.'), QLatin1Char(',')), account));
         }
     }
     T_Payments->InputAmount = false;

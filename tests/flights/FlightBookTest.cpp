@@ -369,6 +369,36 @@ TEST_F(FlightBookTest, PayerRowsCarryTheWholePriceAndFollowMemberOne)
     EXPECT_EQ(sum, Currency::FromInt(1000));
 }
 
+TEST_F(FlightBookTest, PayerRowsFromAQueryAreEnteredAsAmounts)
+{
+    auto m = Book(false);
+    NewFlight(*m, "OKMUA");
+    F(*m, "CasLetu").SetAsInteger(20);
+    F(*m, "Cena").SetAsCurrency(Currency::FromInt(300));
+    TQuery q(nullptr, "Q_Shares");
+    q.SetEngine(&Eng);
+    q.SetDatabaseName("data");
+    q.SetSQL("SELECT '002' AS Indx, 100.5 AS Cena UNION ALL SELECT '003', 199.5 ORDER BY 1");
+    m->InsertPaymentsFromQuery(q);
+    EXPECT_FALSE(q.Active());
+    auto rows = Payers("MoUhr", F(*m, "CisDokl").AsString());
+    EXPECT_EQ(rows["002"].second, Money("100.5"));
+    EXPECT_DOUBLE_EQ(rows["002"].first, 33.5);
+    EXPECT_DOUBLE_EQ(rows["003"].first, 66.5);
+    m->PostRecord();
+
+    // a row that cannot be stored (an account that does not exist) names itself
+    NewFlight(*m, "OKMUA");
+    F(*m, "CasLetu").SetAsInteger(20);
+    F(*m, "Cena").SetAsCurrency(Currency::FromInt(300));
+    q.SetSQL("SELECT '999' AS Indx, 300 AS Cena");
+    EXPECT_EQ(Error([&] { m->InsertPaymentsFromQuery(q); }), "Nepodařilo se uložit platbu v hodnotě 300,00 z konta 999");
+    EXPECT_FALSE(q.Active());
+    EXPECT_EQ(m->T_Payments->State(), dsBrowse);
+    EXPECT_TRUE(m->T_Payments->IsEmpty());
+    m->CancelRecord();
+}
+
 TEST_F(FlightBookTest, PilotRateAndInvoicingFlagsOfMemberOne)
 {
     Db().Exec("UPDATE Lide SET Let_Saz = 'S', Zal_Plat = 'T' WHERE Indx = '001'");
