@@ -6,6 +6,7 @@
 #include "accounts/KindTables.h"
 #include "flights/AircraftReports.h"
 #include "flights/FlightCodeTables.h"
+#include "flights/Kniha_DM.h"
 #include "flights/Ltd_DM.h"
 #include "framework/YearTables.h"
 #include "stock/StockReports.h"
@@ -28,6 +29,8 @@ void RegisterAgendaModules()
     RegisterYearTableCreator(205, QStringLiteral("TDM_Persons"), [](engine::Database& y) { CreatePersonTables(y); });
     RegisterYearTableCreator(206, QStringLiteral("TDM_Organizace"), [](engine::Database& y) { CreateOrganisationTables(y); });
     RegisterYearTableCreator(210, QStringLiteral("TDM_Ltd"), [](engine::Database& y) { CreateAircraftTables(y); });
+    // the glider and motor books link to the aircraft
+    RegisterYearTableCreator(211, QStringLiteral("TDM_Kniha"), [](engine::Database& y) { CreateFlightBookTables(y); });
     // the stock code lists add the rules of every stock table, whose parents they hold
     RegisterYearTableCreator(220, QStringLiteral("TStockCodeLists"), [](engine::Database& y) { CreateStockCodeTables(y); });
     RegisterAccountTemplates();
