@@ -4,6 +4,7 @@
 #include "accounts/MoneyReports.h"
 #include "accounts/MoneyTables.h"
 #include "accounts/KindTables.h"
+#include "accounts/Jobs_DM.h"
 #include "flights/AircraftReports.h"
 #include "flights/FlightCodeTables.h"
 #include "flights/Ltd_DM.h"
@@ -24,6 +25,8 @@ void RegisterAgendaModules()
     // kinds, rate types and organisations
     RegisterYearTableCreator(205, QStringLiteral("TDM_Persons"), [](engine::Database& y) { CreatePersonTables(y); });
     RegisterYearTableCreator(206, QStringLiteral("TDM_Organizace"), [](engine::Database& y) { CreateOrganisationTables(y); });
+    // the work records and work-hours accounts link to the persons
+    RegisterYearTableCreator(207, QStringLiteral("TDM_Jobs"), [](engine::Database& y) { CreateJobsTables(y); });
     RegisterYearTableCreator(210, QStringLiteral("TDM_Ltd"), [](engine::Database& y) { CreateAircraftTables(y); });
     RegisterAccountTemplates();
     RegisterMoneyTemplates();
