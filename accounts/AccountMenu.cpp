@@ -1,6 +1,7 @@
 #include "accounts/AccountMenu.h"
 #include "accounts/FinEvView_f.h"
 #include "accounts/FinEv_DM.h"
+#include "accounts/JobsParams_f.h"
 #include "accounts/JobsView_f.h"
 #include "accounts/Jobs_DM.h"
 #include "accounts/KontoView_f.h"
@@ -85,6 +86,7 @@ void RegisterAccountAgendas(THlavni& main)
     main.SetMenuHandler(QStringLiteral("mnuOrganizace"), [] { OpenOrganisationsAgenda(); });
     RegisterList<TJobsView, TDM_Jobs>(owner, AgendaJobs, QStringLiteral("TJobsView"));
     main.SetMenuHandler(QStringLiteral("mnuOdpracovaneHodiny"), [] { OpenJobsAgenda(); });
+    main.SetMenuHandler(QStringLiteral("mnuPracParametry"), [owner] { EditJobsParams(owner, 0); });
     main.SetMenuHandler(QStringLiteral("mnuTypyClenstvi"), [owner] { OpenPersonCodeList<TSprTypyClen>(owner); });
     main.SetMenuHandler(QStringLiteral("mnuPrukazy"), [owner] { OpenPersonCodeList<TSprPruk>(owner); });
     main.SetMenuHandler(QStringLiteral("mnuOdbornosti"), [owner] { OpenPersonCodeList<TSprOdbo>(owner); });

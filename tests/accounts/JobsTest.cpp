@@ -2,6 +2,7 @@
 // and the work records.
 #include "accounts/AccountTables.h"
 #include "accounts/JobsDlg_f.h"
+#include "accounts/JobsParams_f.h"
 #include "accounts/JobsTerms_DM.h"
 #include "accounts/Jobs_DM.h"
 #include "accounts/KindTables.h"
@@ -13,7 +14,10 @@
 #include "framework/u_TTableCopy.h"
 #include "platform/ui/DBControls.h"
 #include "tests/fixtures/YearFixture.h"
+#include <QGroupBox>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 
 namespace {
 class JobsTest : public YearFixture {
@@ -357,4 +361,38 @@ TEST_F(JobsTest, RecordsOfOtherPeriodsAreReadOnly)
     EXPECT_FALSE(m->CanModify());
     EXPECT_FALSE(m->IsReadRecordAccessible());
     EXPECT_EQ(m->ViewedTerm(), 2);
+}
+
+TEST_F(JobsTest, ParametersDialog)
+{
+    Params(6, true, "H", 4, 6);
+    Terms(1, 1);
+    {
+        TJobsParams d(nullptr, &Eng);
+        d.SetClosingMode(false);
+        d.show();
+        EXPECT_EQ(d.windowTitle(), "Parametry brigádnické evidence");
+        EXPECT_EQ(d.edtLastTerm->text(), "1");
+        EXPECT_FALSE(d.dedtObdobDelka->isReadOnly());
+        EXPECT_TRUE(d.rbHodiny->isChecked());
+        d.rbBody->setChecked(true);
+        d.chkOdmenCentral->click(); // off: the obligations are emptied and locked
+        EXPECT_TRUE(d.dedtPovinnostHod->isReadOnly());
+        d.Button1->click();
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM BHParametry WHERE HranOdmenJedn = 'B' AND OdmenCentral = 'F' AND "
+                    "PovinnostHod IS NULL AND HranOdmenHod IS NULL"),
+              1);
+    // a second period fixes the length and the unit; read-only users cannot confirm
+    Db().InsertRow("BHObdobi", {"CisObdobi", "Otevreno"}, {2, "F"});
+    Rights.Access = [](int object) { return object == 8 ? 1 : 0; };
+    TJobsParams d(nullptr, &Eng);
+    d.SetClosingMode(true);
+    d.show();
+    EXPECT_EQ(d.windowTitle(), "Uzávěrka - potvrzení parametrů");
+    EXPECT_TRUE(d.dedtObdobDelka->isReadOnly());
+    EXPECT_FALSE(d.rgHranOdmenJedn->isEnabled());
+    EXPECT_FALSE(d.Button1->isEnabled());
+    d.reject();
 }
