@@ -58,11 +58,6 @@ TDM_Jobs::TDM_Jobs(QObject* owner) : TDM_Main(owner)
         "SELECT CisDokl AS Cislo_dokladu, Datum, KontoBrig AS Konto_brigadnika, Popis, PovinnostHod AS Do_povinnosti_hodin, "
         "OdmenitHod AS K_proplaceni_hodin, OdmenitBod AS K_proplaceni_bodu, OdmenitBodZaHod AS K_propl_bodu_za_hod, "
         "CisObdobi AS Cislo_obdobi, KontoDebet AS Konto_debetni, Poznamka FROM BHCinnost ORDER BY Datum"));
-    Q_Read->AddFields({StringField("Cislo_dokladu", 10), DateField("Datum"), StringField("Konto_brigadnika", 5),
-                       StringField("Popis", 50), BCDField("Do_povinnosti_hodin"), BCDField("K_proplaceni_hodin"),
-                       IntegerField("K_proplaceni_bodu"), IntegerField("K_propl_bodu_za_hod"), IntegerField("Cislo_obdobi"),
-                       StringField("Konto_debetni", 5), MemoField("Poznamka")});
-    Q_Read->FieldByName("Poznamka").Visible = false;
     BindOwnerTables(*ScSQLA_Read, this);
 }
 
@@ -85,10 +80,17 @@ void TDM_Jobs::DM_FinEvCreate()
                              QStringLiteral("Indx"), QStringLiteral("Oznaceni"));
     T_Master->AddLookupField(TFieldType::String, QStringLiteral("KontoDebetOzn"), 20, accounts, QStringLiteral("KontoDebet"),
                              QStringLiteral("Indx"), QStringLiteral("Oznaceni"));
+    // the list's columns in the grid's order, each name beside its account
+    Q_Read->AddFields({StringField("Cislo_dokladu", 10), DateField("Datum"), StringField("Konto_brigadnika", 5)});
     Q_Read->AddLookupField(TFieldType::String, QStringLiteral("KontoBrigOzn"), 20, accounts,
                            QStringLiteral("Konto_brigadnika"), QStringLiteral("Indx"), QStringLiteral("Oznaceni"));
+    Q_Read->AddFields({StringField("Popis", 50), BCDField("Do_povinnosti_hodin"), BCDField("K_proplaceni_hodin"),
+                       IntegerField("K_proplaceni_bodu"), IntegerField("K_propl_bodu_za_hod"), IntegerField("Cislo_obdobi"),
+                       StringField("Konto_debetni", 5)});
     Q_Read->AddLookupField(TFieldType::String, QStringLiteral("KontoDebetOzn"), 20, accounts, QStringLiteral("Konto_debetni"),
                            QStringLiteral("Indx"), QStringLiteral("Oznaceni"));
+    Q_Read->AddFields({MemoField("Poznamka")});
+    Q_Read->FieldByName("Poznamka").Visible = false;
     for (const auto& l : ReadLabels) Q_Read->FieldByName(l[0]).SetDisplayLabel(QString::fromUtf8(l[1]));
     for (const char* f : {"Do_povinnosti_hodin", "K_proplaceni_hodin"}) Q_Read->FieldByName(f).DisplayFormat = QStringLiteral("0.0");
     FTerms = AcquireSingelton<TDM_JobsTerms>();

@@ -23,6 +23,7 @@ public:
     TFilterClass GetFilterClass() override;
     QString GetCaption() override;
     TDataDlgClass GetDataDlgClass() override;
+    QString GetListReportName() override { return QStringLiteral("BHKn"); }
     void CreateTables() override;
     bool IsRecordAccessible() override;
     bool IsReadRecordAccessible() override;

@@ -4,6 +4,7 @@
 #include "accounts/MoneyReports.h"
 #include "accounts/MoneyTables.h"
 #include "accounts/KindTables.h"
+#include "accounts/JobsReports.h"
 #include "accounts/Jobs_DM.h"
 #include "flights/AircraftReports.h"
 #include "flights/FlightCodeTables.h"
@@ -30,5 +31,6 @@ void RegisterAgendaModules()
     RegisterYearTableCreator(210, QStringLiteral("TDM_Ltd"), [](engine::Database& y) { CreateAircraftTables(y); });
     RegisterAccountTemplates();
     RegisterMoneyTemplates();
+    RegisterJobsTemplates();
     RegisterAircraftTemplates();
 }

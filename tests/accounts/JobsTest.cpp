@@ -3,6 +3,8 @@
 #include "accounts/AccountTables.h"
 #include "accounts/JobsDlg_f.h"
 #include "accounts/JobsParams_f.h"
+#include "accounts/JobsReports.h"
+#include "accounts/JobsView_f.h"
 #include "accounts/JobsTerms_DM.h"
 #include "accounts/Jobs_DM.h"
 #include "accounts/KindTables.h"
@@ -10,6 +12,10 @@
 #include "flights/FlightCodeTables.h"
 #include "framework/DBEditControls.h"
 #include "framework/ModuleHooks.h"
+#include "framework/print/DefaultTemplates.h"
+#include "framework/print/Print_DM.h"
+#include "platform/report/PreparedReport.h"
+#include "platform/report/Sestava.h"
 #include "framework/u_TFilterQuery.h"
 #include "framework/u_TTableCopy.h"
 #include "platform/ui/DBControls.h"
@@ -395,4 +401,52 @@ TEST_F(JobsTest, ParametersDialog)
     EXPECT_FALSE(d.rgHranOdmenJedn->isEnabled());
     EXPECT_FALSE(d.Button1->isEnabled());
     d.reject();
+}
+
+// The window shows the viewed period and prints the records with the default template.
+TEST_F(JobsTest, WindowAndListReport)
+{
+    Params(3, true, "H", 0, 0);
+    Terms(2, 2);
+    Person("001", "");
+    Work("001", 2, 3, 1.5);
+    engine::Engine& e = engine::Engine::Default();
+    for (const char* d : {"support", "priv2"}) QDir().mkpath(Tmp.File(d));
+    if (!e.GetSession().IsOpen()) {
+        e.GetSession().SetPrivateDir(Tmp.File("priv2"));
+        e.GetSession().SetNetDir(Tmp.File("net"));
+    }
+    engine::Database& support = e.OpenDatabase("Support", Tmp.File("support"));
+    CreateLayoutsTable(support);
+    const QMap<QString, QByteArray> templates = JobsDefaultTemplates();
+    support.InsertRow("Predlohy", {"Sestava", "Nazev", "Popis", "Hlavni", "Predloha"},
+                      {"BHKn", "Standard", "", true, QString::fromUtf8(templates.value("BHKn"))});
+    PrintAccessLevel() = [](int) { return 0; };
+    QStringList printed;
+    SetReportModuleFactory([&](TDM_Read&) {
+        auto print = std::make_unique<TDM_Print>();
+        print->RunPrintDialog = [&, p = print.get()] {
+            p->PrintMainLayout();
+            p->SavePdf(Tmp.File("report.pdf"));
+            const auto prepared = p->repMaster->Prepare();
+            for (const TPreparedPage& page : prepared->Pages)
+                for (const TReportItem& i : page.Items)
+                    if (i.ItemKind == TReportItem::TextItem) printed << i.Text;
+        };
+        return std::unique_ptr<TDM_Report>(std::move(print));
+    });
+    struct TRestore { ~TRestore() { SetReportModuleFactory({}); PrintAccessLevel() = nullptr; engine::Engine::Default().RemoveDatabase("Support"); } } restore;
+
+    auto m = Jobs();
+    TJobsView view;
+    view.OwnsModule = false;
+    view.SetDataModule(m.get());
+    view.show();
+    EXPECT_EQ(view.lblTerm->text(), "Otevřené období: 2");
+    EXPECT_TRUE(view.btnInsert->isEnabled());
+    EXPECT_TRUE(view.mnuPrintList->isEnabled());
+    view.mnuPrintList->trigger();
+    EXPECT_TRUE(Prompts.Messages.isEmpty()) << Prompts.Messages.join('|').toStdString();
+    for (const char* t : {"Evidence pracovních činností", "BH-240001", "Člen 001", "3,0", "1,5"})
+        EXPECT_TRUE(printed.contains(QString::fromUtf8(t))) << t << ": " << printed.join('|').toStdString();
 }
