@@ -12,13 +12,10 @@
 #include "flights/FlightCodeTables.h"
 #include "framework/DBEditControls.h"
 #include "framework/ModuleHooks.h"
-#include "framework/print/DefaultTemplates.h"
-#include "framework/print/Print_DM.h"
-#include "platform/report/PreparedReport.h"
-#include "platform/report/Sestava.h"
 #include "framework/u_TFilterQuery.h"
 #include "framework/u_TTableCopy.h"
 #include "platform/ui/DBControls.h"
+#include "tests/fixtures/ReportCapture.h"
 #include "tests/fixtures/YearFixture.h"
 #include <QGroupBox>
 #include <QLineEdit>
@@ -410,32 +407,8 @@ TEST_F(JobsTest, WindowAndListReport)
     Terms(2, 2);
     Person("001", "");
     Work("001", 2, 3, 1.5);
-    engine::Engine& e = engine::Engine::Default();
-    for (const char* d : {"support", "priv2"}) QDir().mkpath(Tmp.File(d));
-    if (!e.GetSession().IsOpen()) {
-        e.GetSession().SetPrivateDir(Tmp.File("priv2"));
-        e.GetSession().SetNetDir(Tmp.File("net"));
-    }
-    engine::Database& support = e.OpenDatabase("Support", Tmp.File("support"));
-    CreateLayoutsTable(support);
-    const QMap<QString, QByteArray> templates = JobsDefaultTemplates();
-    support.InsertRow("Predlohy", {"Sestava", "Nazev", "Popis", "Hlavni", "Predloha"},
-                      {"BHKn", "Standard", "", true, QString::fromUtf8(templates.value("BHKn"))});
-    PrintAccessLevel() = [](int) { return 0; };
-    QStringList printed;
-    SetReportModuleFactory([&](TDM_Read&) {
-        auto print = std::make_unique<TDM_Print>();
-        print->RunPrintDialog = [&, p = print.get()] {
-            p->PrintMainLayout();
-            p->SavePdf(Tmp.File("report.pdf"));
-            const auto prepared = p->repMaster->Prepare();
-            for (const TPreparedPage& page : prepared->Pages)
-                for (const TReportItem& i : page.Items)
-                    if (i.ItemKind == TReportItem::TextItem) printed << i.Text;
-        };
-        return std::unique_ptr<TDM_Report>(std::move(print));
-    });
-    struct TRestore { ~TRestore() { SetReportModuleFactory({}); PrintAccessLevel() = nullptr; engine::Engine::Default().RemoveDatabase("Support"); } } restore;
+    TReportCapture capture(Tmp.File("print"), JobsDefaultTemplates());
+    const QStringList& printed = capture.Printed;
 
     auto m = Jobs();
     TJobsView view;
