@@ -91,12 +91,11 @@ void TDM_JobsParams::CreateTables(engine::Database& year)
     year.CreateTable(T_BHParametry->TableDefFromFields({"RecID"}));
 }
 
-void TDM_JobsParams::TransferToNewYear(const QString& oldDatabase)
+void TDM_JobsParams::TransferToNewYear()
 {
-    std::unique_ptr<TDM_TransferAdded> t(new TDM_TransferAdded(nullptr, CurrentYear()));
-    t->Engine = Engine;
-    Q_UNUSED(oldDatabase);
-    t->TransferTable(*T_BHParametry);
+    TDM_TransferAdded t(nullptr, CurrentYear());
+    t.Engine = Engine;
+    t.TransferTable(*T_BHParametry);
 }
 
 // ---------------------------------------------------------------- periods

@@ -34,8 +34,8 @@ public:
     void Post();
     bool CanModify() const;
     void CreateTables(engine::Database& year);
-    // All rows of the old year's BHParametry into the year of "data".
-    void TransferToNewYear(const QString& oldDatabase);
+    // Year closing: all rows of BHParametry of "OldYear" into the year of "data".
+    void TransferToNewYear();
 };
 
 class TDM_JobsTerms;

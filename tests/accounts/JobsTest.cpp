@@ -257,8 +257,17 @@ TEST_F(JobsTest, SwitchingThePeriod)
     EXPECT_TRUE(terms->IsCurrentOpen());
 }
 
-TEST_F(JobsTest, NewYearObligations)
+TEST_F(JobsTest, NewYearObligationsAndParameters)
 {
+    QDir().mkpath(Tmp.File("old"));
+    engine::Database& old = Eng.OpenDatabase("OldYear", Tmp.File("old"));
+    CreateJobsTables(old);
+    old.InsertRow("BHParametry", {"ObdobDelka", "HranOdmenJedn", "CenaJedn"}, {4, "B", qlonglong(500000)});
+    TDM_JobsParams params;
+    params.Engine = &Eng;
+    params.TransferToNewYear();
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM BHParametry WHERE ObdobDelka = 4 AND HranOdmenJedn = 'B' AND CenaJedn = 500000"), 1);
+
     RateType("A", 5.0, 5.0, 24.0);
     Person("001", "A");
     Person("002", "A", QDate(2020, 1, 1), QDate(2023, 12, 31));
