@@ -1,6 +1,9 @@
 #include "accounts/AccountMenu.h"
 #include "accounts/FinEvView_f.h"
 #include "accounts/FinEv_DM.h"
+#include "accounts/JobsParams_f.h"
+#include "accounts/JobsView_f.h"
+#include "accounts/Jobs_DM.h"
 #include "accounts/KontoView_f.h"
 #include "accounts/Others_DM.h"
 #include "accounts/VnejPohView_f.h"
@@ -20,6 +23,7 @@ constexpr int AgendaOthers = 3;
 constexpr int AgendaBooks = 6;
 constexpr int AgendaInternal = 7;
 constexpr int AgendaOrganisations = 9;
+constexpr int AgendaJobs = 18;
 // Registrations of the one book window class: the bank and the cash book may be open together.
 const char* const BankRegistration = "TVnejPohView";
 const char* const CashRegistration = "TVnejPohView Pokladna";
@@ -61,6 +65,7 @@ QWidget* OpenBookAgenda(int agenda)
 }
 QWidget* OpenPersonsAgenda() { return ShowAgendaWindow(AgendaPersons, 2); }
 QWidget* OpenOrganisationsAgenda() { return ShowAgendaWindow(AgendaOrganisations, 2); }
+QWidget* OpenJobsAgenda() { return ShowAgendaWindow(AgendaJobs, 2); }
 
 void RegisterAccountAgendas(THlavni& main)
 {
@@ -79,6 +84,9 @@ void RegisterAccountAgendas(THlavni& main)
     RegisterList<TOrganizaceView, TDM_Organizace>(owner, AgendaOrganisations, QStringLiteral("TOrganizaceView"));
     main.SetMenuHandler(QStringLiteral("mnuLide"), [] { OpenPersonsAgenda(); });
     main.SetMenuHandler(QStringLiteral("mnuOrganizace"), [] { OpenOrganisationsAgenda(); });
+    RegisterList<TJobsView, TDM_Jobs>(owner, AgendaJobs, QStringLiteral("TJobsView"));
+    main.SetMenuHandler(QStringLiteral("mnuOdpracovaneHodiny"), [] { OpenJobsAgenda(); });
+    main.SetMenuHandler(QStringLiteral("mnuPracParametry"), [owner] { EditJobsParams(owner, 0); });
     main.SetMenuHandler(QStringLiteral("mnuTypyClenstvi"), [owner] { OpenPersonCodeList<TSprTypyClen>(owner); });
     main.SetMenuHandler(QStringLiteral("mnuPrukazy"), [owner] { OpenPersonCodeList<TSprPruk>(owner); });
     main.SetMenuHandler(QStringLiteral("mnuOdbornosti"), [owner] { OpenPersonCodeList<TSprOdbo>(owner); });

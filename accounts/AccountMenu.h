@@ -15,3 +15,5 @@ QWidget* OpenBookAgenda(int agenda);
 // Agenda 1 "Lidé" and agenda 9 "Organizace".
 QWidget* OpenPersonsAgenda();
 QWidget* OpenOrganisationsAgenda();
+// Opens agenda 18 "Evidence pracovních činností" (or brings its window forward).
+QWidget* OpenJobsAgenda();

@@ -1,6 +1,7 @@
 #include "flights/FlightCodeTables.h"
 #include "flights/AircraftKinds_f.h"
 #include "flights/FlightTypes_f.h"
+#include "flights/PaPriceList_DM.h"
 #include "flights/Pronajim_DM.h"
 #include "flights/RateTypes_f.h"
 #include "framework/YearTables.h"
@@ -47,6 +48,11 @@ void CreateFlightCodeTables(engine::Database& year)
         year.CreateTable(m.T_PronDruh->TableDefFromFields({"Indx"}));
         year.CreateTable(m.T_PronSaz->TableDefFromFields({"PronDruh", "Nazev"}));
     }
+    {
+        TDM_PaPriceList m;
+        year.CreateTable(m.T_Master->TableDefFromFields({"Nazev"}));
+        year.CreateTable(m.T_PaCenikPol->TableDefFromFields({"Nazev", "Vyska"}));
+    }
     AddFlightCodeTableRules(year);
 }
 
@@ -57,6 +63,9 @@ void AddFlightCodeTableRules(engine::Database& year)
     const QList<TTableRule> rules = {
         {"DalsiTypyletu", "Typ", {}, {}, {}},
         {"DruhyLtd", "Index;Vytvoreno", {IndexDef{"Nazev_druhu", {"Druh"}, true, true}}, {}, {}},
+        {"PaCenik", "Nazev", {}, {}, [](engine::TableDef& d) { SetFieldCheck(d, "SazbaDPH", true); }},
+        {"PaCenikPol", "Nazev;Vyska", {}, {LinkDef{"Patri_k_ceniku", {"Nazev"}, "PaCenik", true}},
+         [](engine::TableDef& d) { SetFieldCheck(d, "Cena", true); }},
         {"Pronajim", "Nazev", {}, {}, {}},
         {"PronDruh", "Indx", {IndexDef{"Nazev", {"Nazev"}}, IndexDef{"Pronajim", {"Pronajim"}}},
          {LinkDef{"je_pronajimatele", {"Pronajim"}, "Pronajim", true}},

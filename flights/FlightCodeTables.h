@@ -1,10 +1,10 @@
 #pragma once
 // Tables of the flight code lists in a year database: tasks, flight types, further
 // flight types, aircraft kinds and types, rate types, member rate types, lessors with kinds
-// of lease and rates.
+// of lease and rates, jump price lists with their items.
 namespace engine { class Database; }
 
-// Creates the empty tables from the windows' and the lessor module's field lists and
+// Creates the empty tables from the windows', the lessor and the price-list modules' field lists and
 // gives them their keys, indexes, links and checks.
 void CreateFlightCodeTables(engine::Database& year);
 // Keys, secondary indexes, links and checks of those tables (again on every run).

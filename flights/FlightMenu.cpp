@@ -4,6 +4,8 @@
 #include "flights/FlightTypes_f.h"
 #include "flights/LtdView_f.h"
 #include "flights/Ltd_DM.h"
+#include "flights/PaPriceListView_f.h"
+#include "flights/PaPriceList_DM.h"
 #include "flights/RateTypes_f.h"
 #include "flights/Pronajim_DM.h"
 #include "framework/SpravaMD_f.h"
@@ -41,6 +43,13 @@ void OpenPronajimatele(QWidget* parent)
     });
 }
 
+// The price lists' module, like the lessors', outlives the window's task.
+void OpenCenikSeskoku(QWidget* parent)
+{
+    const std::unique_ptr<TDM_PaPriceList> m(NewDataModule<TDM_PaPriceList>());
+    RunPriceListView(parent, *m);
+}
+
 void RegisterFlightCodeLists(THlavni& main)
 {
     QWidget* w = &main;
@@ -52,6 +61,7 @@ void RegisterFlightCodeLists(THlavni& main)
     main.SetMenuHandler(QStringLiteral("mnuUkoly"), [w] { OpenUkoly(w); });
     main.SetMenuHandler(QStringLiteral("mnuTypyLetu"), [w] { OpenTypyLetu(w); });
     main.SetMenuHandler(QStringLiteral("mnuDalsiTypyLetu"), [w] { OpenDalsiTypyLetu(w); });
+    main.SetMenuHandler(QStringLiteral("mnuCenikSeskoku"), [w] { OpenCenikSeskoku(w); });
 }
 
 QWidget* OpenAircraftAgenda() { return ShowAgendaWindow(AgendaAircraft, 2); }

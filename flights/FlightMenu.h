@@ -4,7 +4,7 @@ class THlavni;
 class QWidget;
 
 // "Číselníky": "Sazby", "Členské sazby", "Typy letadel", "Druhy letadel", "Pronajímatelé",
-// "Úkoly", "Typy letů", "Další typy letů".
+// "Úkoly", "Typy letů", "Další typy letů", "Ceník seskoků".
 void RegisterFlightCodeLists(THlavni& main);
 // Registers the windows of the flight agendas (agenda 2 "Letadla") with the task manager,
 // parented to the main window, and plugs in the menu items that open them.
@@ -22,3 +22,5 @@ void OpenTypyLetadel(QWidget* parent = nullptr);
 void OpenPronajimatele(QWidget* parent = nullptr);
 void OpenSazby(QWidget* parent = nullptr);
 void OpenClenskeSazby(QWidget* parent = nullptr);
+// The window "Ceníky seskoků" as a task of agenda 8.
+void OpenCenikSeskoku(QWidget* parent = nullptr);

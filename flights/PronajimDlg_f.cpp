@@ -1,5 +1,6 @@
 #include "flights/PronajimDlg_f.h"
 #include "flights/Pronajim_DM.h"
+#include "flights/DetailGrid.h"
 #include "core/Konstanty.h"
 #include "core/Prompter.h"
 #include "framework/u_TTableCopy.h"
@@ -20,29 +21,7 @@ void Commit(TDataSet& ds)
 {
     ds.Post();
 }
-// A grid with "Přidat", "Opravit", "Vyjmout" under a caption.
-TDBGrid* GridBlock(QWidget* parent, QLayout* into, const QString& caption, TDataSource* src, QPushButton* (&b)[3])
-{
-    auto* box = new QVBoxLayout;
-    box->addWidget(new QLabel(caption, parent));
-    auto* g = new TDBGrid(parent);
-    g->SetDataSource(src);
-    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    g->horizontalHeader()->setStretchLastSection(true);
-    box->addWidget(g, 1);
-    auto* row = new QHBoxLayout;
-    const char* texts[] = {"Přidat", "Opravit", "Vyjmout"};
-    for (int i = 0; i < 3; ++i) {
-        b[i] = new QPushButton(QString::fromUtf8(texts[i]), parent);
-        b[i]->setAutoDefault(false);
-        row->addWidget(b[i]);
-    }
-    row->addStretch(1);
-    box->addLayout(row);
-    if (auto* grid = qobject_cast<QGridLayout*>(into)) grid->addLayout(box, grid->rowCount(), 0, 1, 2);
-    else static_cast<QBoxLayout*>(into)->addLayout(box, 1);
-    return g;
-}
+const char* const GridButtons[3] = {"Přidat", "Opravit", "Vyjmout"};
 } // namespace
 
 TPronajimDlg::TPronajimDlg(QWidget* owner) : TDataDlg(owner)
@@ -50,7 +29,7 @@ TPronajimDlg::TPronajimDlg(QWidget* owner) : TDataDlg(owner)
     lblKey->setText(QStringLiteral("Název"));
     dedtKey->SetDataField(QStringLiteral("Nazev"));
     QPushButton* b[3];
-    grdDruhy = GridBlock(ClientArea(), ClientArea()->layout(), QStringLiteral("Druhy pronájmu"), nullptr, b);
+    grdDruhy = DetailGridBlock(ClientArea(), ClientArea()->layout(), QStringLiteral("Druhy pronájmu"), nullptr, b, GridButtons);
     grdDruhy->setObjectName(QStringLiteral("grdDruhy"));
     btnInsert = b[0];
     btnEdit = b[1];
@@ -118,7 +97,7 @@ TPronDruh::TPronDruh(QWidget* owner, TDM_Pronajim* module) : TAk_dialog(owner), 
     form->addRow(QStringLiteral("Název"), dedtNazev);
     v->addLayout(form);
     QPushButton* b[3];
-    grdSazby = GridBlock(ClientArea(), v, QStringLiteral("Sazby pronájmu"), module->DS_PronSaz, b);
+    grdSazby = DetailGridBlock(ClientArea(), v, QStringLiteral("Sazby pronájmu"), module->DS_PronSaz, b, GridButtons);
     grdSazby->setObjectName(QStringLiteral("grdSazby"));
     btnInsert = b[0];
     btnEdit = b[1];

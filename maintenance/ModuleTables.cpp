@@ -4,6 +4,8 @@
 #include "accounts/MoneyReports.h"
 #include "accounts/MoneyTables.h"
 #include "accounts/KindTables.h"
+#include "accounts/JobsReports.h"
+#include "accounts/Jobs_DM.h"
 #include "flights/AircraftReports.h"
 #include "flights/FlightCodeTables.h"
 #include "flights/Kniha_DM.h"
@@ -28,6 +30,8 @@ void RegisterAgendaModules()
     // kinds, rate types and organisations
     RegisterYearTableCreator(205, QStringLiteral("TDM_Persons"), [](engine::Database& y) { CreatePersonTables(y); });
     RegisterYearTableCreator(206, QStringLiteral("TDM_Organizace"), [](engine::Database& y) { CreateOrganisationTables(y); });
+    // the work records and work-hours accounts link to the persons
+    RegisterYearTableCreator(207, QStringLiteral("TDM_Jobs"), [](engine::Database& y) { CreateJobsTables(y); });
     RegisterYearTableCreator(210, QStringLiteral("TDM_Ltd"), [](engine::Database& y) { CreateAircraftTables(y); });
     // the glider and motor books link to the aircraft
     RegisterYearTableCreator(211, QStringLiteral("TDM_Kniha"), [](engine::Database& y) { CreateFlightBookTables(y); });
@@ -35,6 +39,7 @@ void RegisterAgendaModules()
     RegisterYearTableCreator(220, QStringLiteral("TStockCodeLists"), [](engine::Database& y) { CreateStockCodeTables(y); });
     RegisterAccountTemplates();
     RegisterMoneyTemplates();
+    RegisterJobsTemplates();
     RegisterAircraftTemplates();
     RegisterStockTemplates();
 }

@@ -35,6 +35,7 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSetModel.h"
 #include "tests/fixtures/ClubFixture.h"
+#include "tests/fixtures/ReportCapture.h"
 #include "tests/support/TestSupport.h"
 #include <QApplication>
 #include <QDir>
@@ -879,46 +880,14 @@ TEST_F(MoneyTest, BookFilterTakesTheAccountFromTheChooser)
     EXPECT_EQ(m->Q_Read->FieldByName("CisDokl").AsString(), "BV-040001");
 }
 
-namespace {
-QStringList Texts(const TPreparedReport& r)
-{
-    QStringList out;
-    for (const TPreparedPage& p : r.Pages)
-        for (const TReportItem& i : p.Items)
-            if (i.ItemKind == TReportItem::TextItem) out << i.Text;
-    return out;
-}
-} // namespace
-
 // The default templates print the book's caption, the documents, and under a document its
 // accounts (payers and payees of an internal movement).
 TEST_F(MoneyTest, ListAndDocumentReports)
 {
-    engine::Engine& e = engine::Engine::Default();
-    for (const char* d : {"support", "priv2"}) QDir().mkpath(Tmp.File(d));
-    if (!e.GetSession().IsOpen()) {
-        e.GetSession().SetPrivateDir(Tmp.File("priv2"));
-        e.GetSession().SetNetDir(Tmp.File("net"));
-    }
-    engine::Database& support = e.OpenDatabase("Support", Tmp.File("support"));
-    CreateLayoutsTable(support);
     const QMap<QString, QByteArray> templates = MoneyDefaultTemplates();
     EXPECT_EQ(templates.keys(), QStringList({"DoklFin", "DoklVnej", "FinKn", "VnejKn"}));
-    for (auto it = templates.begin(); it != templates.end(); ++it)
-        support.InsertRow("Predlohy", {"Sestava", "Nazev", "Popis", "Hlavni", "Predloha"},
-                          {it.key(), "Standard", "", true, QString::fromUtf8(it.value())});
-    PrintAccessLevel() = [](int) { return 0; };
-    QStringList printed;
-    SetReportModuleFactory([&](TDM_Read&) {
-        auto print = std::make_unique<TDM_Print>();
-        print->RunPrintDialog = [&, p = print.get()] {
-            p->PrintMainLayout();
-            p->SavePdf(Tmp.File("report.pdf"));
-            printed = Texts(*p->repMaster->Prepare());
-        };
-        return std::unique_ptr<TDM_Report>(std::move(print));
-    });
-    struct TRestore { ~TRestore() { SetReportModuleFactory({}); PrintAccessLevel() = nullptr; engine::Engine::Default().RemoveDatabase("Support"); } } restore;
+    TReportCapture capture(Tmp.File("print"), templates);
+    QStringList& printed = capture.Printed;
 
     AddDocument("VnejPohB", "BV-040001", "300");
     AddShare("PodB", "BV-040001", "001", 50, "150");

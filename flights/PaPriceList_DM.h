@@ -1,0 +1,30 @@
+#pragma once
+// Jump price lists: a VAT rate, the pilot's share and a fee per jump, and the price of a
+// jump by height.
+#include "framework/Main_DM.h"
+#include "platform/Exception.h"
+#include "platform/data/Currency.h"
+
+class EPLPriceNotFound : public Exception {
+public:
+    using Exception::Exception;
+};
+
+class TDM_PaPriceList : public TDM_Main {
+    Q_OBJECT
+public:
+    explicit TDM_PaPriceList(QObject* owner = nullptr);
+
+    TTableCopy* T_PaCenikPol;
+    TDataSource* DS_PaCenikPol;
+
+    void DM_FinEvCreate() override;
+    QString GetCaption() override;
+    TDataDlgClass GetDataDlgClass() override;
+
+    // The price of a jump from the height by the named list: the item with the greatest
+    // height not above it, 0 below the lowest item. Locates the list for the two below.
+    Currency GetJumpPrice(const QString& name, int height, int& vatRate);
+    Currency GetJumpFee() const;
+    int GetPilotShare() const;
+};
