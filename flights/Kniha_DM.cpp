@@ -102,7 +102,7 @@ const TFlightField FlightFields[] = {
     {"Souhrn", 'A', 1, 'B', "Souhrnný nálet"},
 };
 
-FieldSpec Spec(const TFlightField& f)
+FieldSpec FieldOf(const TFlightField& f)
 {
     const QString n = QString::fromLatin1(f.Name);
     const bool required = n == QLatin1String("Imatrikulace") || n == QLatin1String("Clen1Ozn") || n == QLatin1String("PilotMod");
@@ -327,7 +327,7 @@ void TDM_Kniha::AddFlightFields()
     const char other = Glider ? 'M' : 'P';
     for (const TFlightField& f : FlightFields) {
         if (f.Book == other) continue;
-        T_Master->AddFields({Spec(f)});
+        T_Master->AddFields({FieldOf(f)});
         T_Master->FieldByName(QString::fromLatin1(f.Name)).SetDisplayLabel(QString::fromUtf8(f.Label));
     }
     T_Master->AddLookupField(TFieldType::String, QStringLiteral("IndxZaInstrOzn"), 20, nullptr, QStringLiteral("IndxZaInstr"),
