@@ -19,6 +19,7 @@
 #include "platform/ui/DataSetModel.h"
 #include "tests/fixtures/ClubFixture.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/RecordingPrompter.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QColor>
@@ -32,12 +33,7 @@
 #include <gtest/gtest.h>
 
 namespace {
-class TTestPrompter : public IPrompter {
-public:
-    QStringList Messages;
-    void Message(TMsgKind, const QString& text) override { Messages << text; }
-    bool AskYesNo(const QString& text) override { Messages << text; return true; }
-};
+using TTestPrompter = vltest::TRecordingPrompter;
 
 class AccountsTest : public ::testing::Test {
 protected:

@@ -37,6 +37,7 @@
 #include "tests/fixtures/ClubFixture.h"
 #include "tests/fixtures/ReportCapture.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/RecordingPrompter.h"
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -58,13 +59,7 @@ namespace {
 // Money as the grids show it (the thousands separated by a no-break space).
 QString Shown(const char* text) { return QString::fromUtf8(text).replace(u' ', QChar(0x00A0)); }
 
-class TTestPrompter : public IPrompter {
-public:
-    QStringList Messages;
-    bool Answer = true;
-    void Message(TMsgKind, const QString& text) override { Messages << text; }
-    bool AskYesNo(const QString& text) override { Messages << text; return Answer; }
-};
+using TTestPrompter = vltest::TRecordingPrompter;
 
 qlonglong Raw(const char* text)
 {

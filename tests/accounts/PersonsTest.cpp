@@ -25,6 +25,7 @@
 #include "platform/ui/DBControls.h"
 #include "tests/fixtures/ClubFixture.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/RecordingPrompter.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -34,13 +35,7 @@
 #include <gtest/gtest.h>
 
 namespace {
-class TTestPrompter : public IPrompter {
-public:
-    QStringList Messages;
-    bool Answer = true;
-    void Message(TMsgKind, const QString& text) override { Messages << text; }
-    bool AskYesNo(const QString& text) override { Messages << text; return Answer; }
-};
+using TTestPrompter = vltest::TRecordingPrompter;
 
 // A year on "data" and the central tables on "Support" of the process's engine (the
 // database users live there).

@@ -21,6 +21,7 @@
 #include "stock/StockUnit_DM.h"
 #include "tests/fixtures/ClubFixture.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/RecordingPrompter.h"
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,13 +30,7 @@
 #include <gtest/gtest.h>
 
 namespace {
-class TTestPrompter : public IPrompter {
-public:
-    QStringList Messages;
-    bool Answer = true;
-    void Message(TMsgKind, const QString& text) override { Messages << text; }
-    bool AskYesNo(const QString& text) override { Messages << text; return Answer; }
-};
+using TTestPrompter = vltest::TRecordingPrompter;
 
 class StockTest : public ::testing::Test {
 protected:

@@ -5,6 +5,7 @@
 #include "framework/u_TFilterQuery.h"
 #include "platform/engine/Engine.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/RecordingPrompter.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
@@ -13,14 +14,7 @@
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 inline void PrintTo(const QStringList& l, std::ostream* os) { *os << l.join(" | ").toStdString(); }
 
-// Answers questions and records every message.
-class TTestPrompter : public IPrompter {
-public:
-    QStringList Messages;
-    bool Answer = true;
-    void Message(TMsgKind, const QString& text) override { Messages << text; }
-    bool AskYesNo(const QString& text) override { Messages << text; return Answer; }
-};
+using TTestPrompter = vltest::TRecordingPrompter;
 
 class ModuleTest : public ::testing::Test {
 protected:

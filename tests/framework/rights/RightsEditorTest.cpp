@@ -17,6 +17,7 @@
 #include "platform/engine/TableDef.h"
 #include "platform/ui/DBControls.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/RecordingPrompter.h"
 #include <QAbstractButton>
 #include <QAction>
 #include <QPixmap>
@@ -31,12 +32,7 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 inline void PrintTo(const QStringList& l, std::ostream* os) { *os << l.join(" | ").toStdString(); }
 
 namespace {
-class TTestPrompter : public IPrompter {
-public:
-    QStringList Messages;
-    void Message(TMsgKind, const QString& text) override { Messages << text; }
-    bool AskYesNo(const QString& text) override { Messages << text; return true; }
-};
+using TTestPrompter = vltest::TRecordingPrompter;
 
 QString MessageOf(const std::function<void()>& f)
 {
