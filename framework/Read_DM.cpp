@@ -151,17 +151,32 @@ void TDM_Read::CloseDatasets(bool disable)
     CloseDetails(disable);
 }
 
+namespace {
+// Keeps a data set's current row (and, when asked, its controls disabled) while it lives.
+class TKeepRow {
+public:
+    TKeepRow(TDataSet& ds, bool disableControls) : Ds(ds), Disabled(disableControls)
+    {
+        if (Disabled) Ds.DisableControls();
+        Bm = Ds.GetBookmark();
+    }
+    ~TKeepRow()
+    {
+        try { if (!Bm.isEmpty() && Ds.BookmarkValid(Bm)) Ds.GotoBookmark(Bm); } catch (...) {}
+        if (Disabled) Ds.EnableControls();
+    }
+    TKeepRow(const TKeepRow&) = delete;
+    TKeepRow& operator=(const TKeepRow&) = delete;
+private:
+    TDataSet& Ds;
+    bool Disabled;
+    TBookmark Bm;
+};
+} // namespace
+
 void TDM_Read::ProcessCurrent(const TRowAction& action)
 {
-    Q_Read->DisableControls();
-    const TBookmark bm = Q_Read->GetBookmark();
-    struct R {
-        TDM_Read* m; TBookmark bm;
-        ~R() {
-            try { if (!bm.isEmpty() && m->Q_Read->BookmarkValid(bm)) m->Q_Read->GotoBookmark(bm); } catch (...) {}
-            m->Q_Read->EnableControls();
-        }
-    } restore{this, bm};
+    TKeepRow keep(*Q_Read, true);
     ProcessRecord(action);
 }
 
@@ -190,15 +205,7 @@ void TDM_Read::ForEachSelected(const TRowAction& action)
         return;
     }
     const QList<TBookmark> rows = Selection->List();
-    Q_Read->DisableControls();
-    const TBookmark bm = Q_Read->GetBookmark();
-    struct R {
-        TDM_Read* m; TBookmark bm;
-        ~R() {
-            try { if (!bm.isEmpty() && m->Q_Read->BookmarkValid(bm)) m->Q_Read->GotoBookmark(bm); } catch (...) {}
-            m->Q_Read->EnableControls();
-        }
-    } restore{this, bm};
+    TKeepRow keep(*Q_Read, true);
     int i = 0;
     Q_Read->GotoBookmark(rows[0]);
     RunRows(int(rows.size()), action, [&] {
@@ -214,16 +221,7 @@ void TDM_Read::ForEachRecord(const TRowAction& action)
         ForEachSelected(action);
         return;
     }
-    const bool disable = !KeepControlsEnabled;
-    if (disable) Q_Read->DisableControls();
-    const TBookmark bm = Q_Read->GetBookmark();
-    struct R {
-        TDM_Read* m; TBookmark bm; bool disabled;
-        ~R() {
-            try { if (!bm.isEmpty() && m->Q_Read->BookmarkValid(bm)) m->Q_Read->GotoBookmark(bm); } catch (...) {}
-            if (disabled) m->Q_Read->EnableControls();
-        }
-    } restore{this, bm, disable};
+    TKeepRow keep(*Q_Read, !KeepControlsEnabled);
     Q_Read->First();
     if (Q_Read->Eof()) return;
     RunRows(Q_Read->RecordCount(), action, [&] {
@@ -234,11 +232,7 @@ void TDM_Read::ForEachRecord(const TRowAction& action)
 
 void TDM_Read::ExportAll(TDataSet& source, const TRowAction& copy)
 {
-    const TBookmark bm = source.GetBookmark();
-    struct R {
-        TDataSet& s; TBookmark bm;
-        ~R() { try { if (!bm.isEmpty() && s.BookmarkValid(bm)) s.GotoBookmark(bm); } catch (...) {} }
-    } restore{source, bm};
+    TKeepRow keep(source, false);
     source.First();
     if (source.Eof()) return;
     RunRows(source.RecordCount(), copy, [&] {
