@@ -87,13 +87,19 @@ void TDM_Extend::InsertRecord()
         InsertExtensions();
         AfterInsert();
     } catch (...) {
-        for (TTableCopy* e : Extensions) {
-            try { e->Cancel(); } catch (...) {}
-        }
-        try { T_Master->Cancel(); } catch (...) {}
-        RollbackIfActive();
+        CancelAll();
         throw;
     }
+}
+
+void TDM_Extend::CancelAll()
+{
+    for (TTableCopy* e : Extensions) {
+        try { e->Cancel(); } catch (...) {}
+    }
+    // The master too, whatever step failed: its row is gone with the rollback.
+    try { T_Master->Cancel(); } catch (...) {}
+    RollbackIfActive();
 }
 
 void TDM_Extend::SetExtensionKey(TTableCopy& ext)
@@ -198,12 +204,7 @@ void TDM_Extend::CopyRecord()
         CopyDetailsOfOldKey();
         AfterCopy();
     } catch (...) {
-        for (TTableCopy* e : Extensions) {
-            try { e->Cancel(); } catch (...) {}
-        }
-        // The master too, whatever step failed: its row is gone with the rollback.
-        try { T_Master->Cancel(); } catch (...) {}
-        RollbackIfActive();
+        CancelAll();
         throw;
     }
 }

@@ -32,5 +32,7 @@ public:
 private:
     void PostExtensions();
     void SetExtensionKey(TTableCopy& ext);
+    // After a failed insert or copy: the extensions and the master cancelled, the transaction rolled back.
+    void CancelAll();
     QVariantList ReadKey() const;
 };
