@@ -21,7 +21,6 @@ TStockUnitView::TStockUnitView(QWidget* parent) : TRecordView(parent)
     btnActual->setObjectName(QStringLiteral("btnActual"));
     btnActual->setAutoDefault(false);
     btnActual->setMinimumWidth(96);
-    btnActual->setEnabled(false); // the rebuild of the current supplies is not in the program yet
     MenuLayout->insertWidget(MenuLayout->count() - 3, btnActual);
     mnuPrintList->setText(QStringLiteral("&seznamu"));
     mnuPrintActivity = pmnuPrint->addAction(QStringLiteral("&aktivity"));
@@ -29,6 +28,11 @@ TStockUnitView::TStockUnitView(QWidget* parent) : TRecordView(parent)
     mnuPrintActivity->setEnabled(false);
     connect(mnuPrintList, &QAction::triggered, this, [this] { RunShowingErrors([this] { PrintDefault(true); }); });
     connect(pmnuPrintItem, &QAction::triggered, this, [this] { RunShowingErrors([this] { PrintDefault(false); }); });
+    connect(btnActual, &QPushButton::clicked, this, [this] {
+        RunShowingErrors([this] {
+            if (auto* m = qobject_cast<TDM_StockUnit*>(MainModule())) m->ActualSupply();
+        });
+    });
 }
 
 // The units have no filter dialog.
@@ -36,6 +40,12 @@ void TStockUnitView::SetDataModule(TDM_Read* module)
 {
     TRecordView::SetDataModule(module);
     btnSelect->setVisible(module && module->GetFilterClass());
+}
+
+void TStockUnitView::SetEditable(bool editable)
+{
+    TRecordView::SetEditable(editable);
+    btnActual->setEnabled(editable);
 }
 
 TStockView::TStockView(QWidget* parent) : TStockUnitView(parent) { pmnuPrintItem->setText(QStringLiteral("karty skladu")); }

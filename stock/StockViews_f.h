@@ -9,6 +9,8 @@ public:
     QPushButton* btnActual;   // "Aktualizace": the rebuild of the current supplies
     QAction* mnuPrintActivity; // "&aktivity": the activity report of the supplies
     void SetDataModule(TDM_Read* module) override;
+    // The rebuild writes: only with the right to edit.
+    void SetEditable(bool editable) override;
 };
 
 class TStockView : public TStockUnitView {
