@@ -15,6 +15,7 @@
 #include "stock/StockChangeDlg_f.h"
 #include "stock/StockCodeLists_f.h"
 #include "stock/StockCurrentSupply_DM.h"
+#include "stock/StockUnitActivity_DM.h"
 #include "stock/StockReports.h"
 #include "stock/StockSupply_DM.h"
 #include "stock/StockTables.h"
@@ -538,13 +539,14 @@ TEST(StockReports, EveryReportKeyOfTheStockWindowsHasADefaultTemplate)
     TDM_StockRegister reg;
     TDM_StockSupply supply;
     TDM_StockChange change;
-    for (TDM_Read* m : std::initializer_list<TDM_Read*>{&stock, &place, &reg, &supply, &change})
+    TDM_StockUnitActivity activity;
+    for (TDM_Read* m : std::initializer_list<TDM_Read*>{&stock, &place, &reg, &supply, &change, &activity})
         for (const QString& key : {m->GetDocumentReportName(), m->GetListReportName()}) {
             ASSERT_TRUE(t.contains(key)) << key.toStdString();
             TPredloha p;
             EXPECT_TRUE(p.Load(t.value(key))) << key.toStdString();
         }
-    EXPECT_EQ(t.size(), 10);
+    EXPECT_EQ(t.size(), 11);
 }
 
 namespace {
@@ -1035,4 +1037,51 @@ TEST_F(StockSupplyTest, StoreSelectionWritesTheUnitsWithTheirLevel)
     Eng.GetDatabase("Temp").Exec("CREATE TABLE CESkladyVyb (X INTEGER)");
     stocks->StoreSelection(false);
     EXPECT_EQ(ids().size(), 1);
+}
+
+TEST_F(StockSupplyTest, TheActivityListsOpeningRowsAndTheSignedSidesOfTheSelection)
+{
+    Db().InsertRow("SkZasNaSk", {"JedID", "JedVytvoreno", "ZasID", "ZasVytvoreno", "Obdobi", "Evidencni", "StavSeSPD", "StavBezSPD"},
+                   {3, 1, 1, 1, "P", "F", 4.0, 1.0});
+    Db().InsertRow("SkZasNaSk", {"JedID", "JedVytvoreno", "ZasID", "ZasVytvoreno", "Obdobi", "Evidencni", "StavSeSPD", "StavBezSPD"},
+                   {7, 1, 1, 1, "P", "F", 100.0, 0.0}); // not under the selection
+    Save({0, 3, 10, 0, false, "F", QDate(2005, 2, 1)});
+    Save({1, 6, 3, 0, false, "F", QDate(2005, 3, 1)});
+    Save({2, 3, 2, 6, false, "F", QDate(2005, 3, 2)}); // both sides under stock place 2
+    Save({2, 3, 1, 7, false, "F", QDate(2005, 3, 3)}); // out of the selection on the target side
+    Rebuild(); // the opening rows of the places and stocks are the sums of a rebuild
+    const QMap<QString, QString> current = Rows();
+    auto places = Module<TDM_StockPlace>();
+    ASSERT_TRUE(places->Q_Read->Locate("JedID", 2));
+    places->StoreSelection(false);
+    const auto list = [&](const TDateTimeRange& range) {
+        TDM_StockUnitActivity a;
+        a.Engine = &Eng;
+        a.DM_FinEvCreate();
+        a.SetRange(range);
+        a.Compute();
+        a.OpenDatasets(true);
+        a.Q_Read->ReopenWithSQL(true);
+        QStringList out;
+        TFilterQuery& q = *a.Q_Read;
+        for (q.First(); !q.Eof(); q.Next())
+            out << QStringLiteral("%1 %2 %3 %4|%5 %6")
+                       .arg(q.FieldByName("Datum").AsDate().toString("d.M."), q.FieldByName("Cislo_dokladu").AsString(),
+                            q.FieldByName("Evid_misto").AsString(), QString::number(q.FieldByName("Stav_Se_SPD").AsFloat(), 'f', 2),
+                            QString::number(q.FieldByName("Stav_Bez_SPD").AsFloat(), 'f', 2),
+                            QString::number(q.FieldByName("Mnozstvi_obrat").AsFloat(), 'f', 2));
+        return out;
+    };
+    // without a start: the opening states on 1 January of the period's year
+    EXPECT_EQ(list(TDateTimeRange()), QStringList({"1.1.   4.00|1.00 0.00", "1.2. SP-050001 Místo A 0.00|0.00 10.00",
+                                                   "1.3. SV-050001 Místo B 0.00|0.00 -3.00", "2.3. SR-050001 Místo A 0.00|0.00 -2.00",
+                                                   "2.3. SR-050001 Místo B 0.00|0.00 2.00", "3.3. SR-050002 Místo A 0.00|0.00 -1.00"}));
+    // from 2 March to 2 March: the states at the end of 1 March open it
+    TDateTimeRange range;
+    range.SetMinimum(QDateTime(QDate(2005, 3, 2), QTime()));
+    range.SetMaximum(QDateTime(QDate(2005, 3, 2), QTime()));
+    EXPECT_EQ(list(range), QStringList({"2.3.   11.00|1.00 0.00", "2.3. SR-050001 Místo A 0.00|0.00 -2.00",
+                                        "2.3. SR-050001 Místo B 0.00|0.00 2.00"}));
+    // the current supplies are those of every document again
+    EXPECT_EQ(Rows(), current);
 }
