@@ -4,6 +4,7 @@
 #include "framework/u_TaskManager.h"
 #include "stock/StockChange_DM.h"
 #include "stock/StockSupply_DM.h"
+#include "stock/StockUnitActivity_DM.h"
 #include "stock/StockUnit_DM.h"
 #include "stock/StockUnitDlg_f.h"
 #include "platform/engine/Engine.h"
@@ -46,6 +47,22 @@ void TStockUnitView::SetEditable(bool editable)
 {
     TRecordView::SetEditable(editable);
     btnActual->setEnabled(editable);
+}
+
+void TStockUnitView::ShowActivity(const TDateTimeRange& range)
+{
+    TDM_Main* units = MainModule();
+    if (!units) return;
+    units->StoreSelection(false);
+    TDM_StockUnitActivity activity(this);
+    activity.Engine = units->Engine;
+    activity.DM_FinEvCreate();
+    activity.SetRange(range);
+    activity.Compute();
+    activity.OpenDatasets(true);
+    activity.Q_Read->ReopenWithSQL(true);
+    const QStringList params = activity.ReportParameters();
+    activity.Print(activity.GetListReportName(), true, &params);
 }
 
 TStockView::TStockView(QWidget* parent) : TStockUnitView(parent) { pmnuPrintItem->setText(QStringLiteral("karty skladu")); }

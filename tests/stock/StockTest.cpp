@@ -21,6 +21,9 @@
 #include "stock/StockTables.h"
 #include "stock/StockUnitDlg_f.h"
 #include "stock/StockUnit_DM.h"
+#include "stock/StockViews_f.h"
+#include "framework/Report_DM.h"
+#include "framework/Read_DM.h"
 #include "tests/fixtures/ClubFixture.h"
 #include "tests/support/TestSupport.h"
 #include <QDir>
@@ -1084,4 +1087,43 @@ TEST_F(StockSupplyTest, TheActivityListsOpeningRowsAndTheSignedSidesOfTheSelecti
                                         "2.3. SR-050001 Místo B 0.00|0.00 2.00"}));
     // the current supplies are those of every document again
     EXPECT_EQ(Rows(), current);
+}
+
+namespace {
+// A print job that keeps what it was asked to print.
+class TKeptReport : public TDM_Report {
+public:
+    static inline QString Name;
+    static inline QStringList Params, Rows;
+    void SetParameters(const QStringList* p) override { Params = p ? *p : QStringList(); }
+    void Execute(const QString& reportName, bool) override
+    {
+        Name = reportName;
+        Rows.clear();
+        for (ReadModule->Q_Read->First(); !ReadModule->Q_Read->Eof(); ReadModule->Q_Read->Next()) ProcessRecord({});
+    }
+    void ProcessRecord(const QString&) override { Rows << ReadModule->Q_Read->FieldByName("Cislo_dokladu").AsString(); }
+};
+} // namespace
+
+TEST_F(StockSupplyTest, TheActivityOfTheCurrentUnitIsPrintedWithItsDates)
+{
+    Db().InsertRow("SkZasNaSk", {"JedID", "JedVytvoreno", "ZasID", "ZasVytvoreno", "Obdobi", "Evidencni", "StavSeSPD"},
+                   {3, 1, 1, 1, "P", "F", 2.0});
+    Save({0, 3, 10, 0, false, "F", QDate(2005, 2, 1)});
+    Save({0, 7, 1, 0, false, "F", QDate(2005, 2, 1)});
+    Save({1, 3, 1, 0, false, "F", QDate(2005, 4, 1)});
+    SetReportModuleFactory([](TDM_Read&) -> std::unique_ptr<TDM_Report> { return std::make_unique<TKeptReport>(); });
+    struct R { ~R() { SetReportModuleFactory({}); } } restore;
+    TStockRegisterView view;
+    view.OwnsModule = false;
+    auto registers = Module<TDM_StockRegister>();
+    view.SetDataModule(registers.get());
+    ASSERT_TRUE(registers->Q_Read->Locate("JedID", 3));
+    TDateTimeRange range;
+    range.SetMaximum(QDateTime(QDate(2005, 3, 31), QTime()));
+    view.ShowActivity(range);
+    EXPECT_EQ(TKeptReport::Name, "SkAktiv");
+    EXPECT_EQ(TKeptReport::Params, QStringList({"", "31.3.2005"}));
+    EXPECT_EQ(TKeptReport::Rows, QStringList({"", "SP-050001"})); // the opening row, then the receipt of place 3
 }
