@@ -1126,4 +1126,10 @@ TEST_F(StockSupplyTest, TheActivityOfTheCurrentUnitIsPrintedWithItsDates)
     EXPECT_EQ(TKeptReport::Name, "SkAktiv");
     EXPECT_EQ(TKeptReport::Params, QStringList({"", "31.3.2005"}));
     EXPECT_EQ(TKeptReport::Rows, QStringList({"", "SP-050001"})); // the opening row, then the receipt of place 3
+    // "Aktualizace" rebuilds the current supplies
+    Db().Exec("DELETE FROM SkZasNaSk WHERE Obdobi = 'C'");
+    ASSERT_TRUE(view.btnActual->isEnabled());
+    view.btnActual->click();
+    EXPECT_TRUE(Prompts.Messages.isEmpty()) << Prompts.Messages.join("; ").toStdString();
+    EXPECT_EQ(Current().value("3/1/C/F"), "11.00|0.00");
 }
