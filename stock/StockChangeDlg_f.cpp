@@ -1,6 +1,7 @@
 #include "stock/StockChangeDlg_f.h"
 #include "accounts/NabKont_DM.h"
 #include "core/Exceptions.h"
+#include "core/Konstanty.h"
 #include "core/PomProc.h"
 #include "core/Prompter.h"
 #include "framework/DBEditControls.h"
@@ -399,6 +400,8 @@ void TStockChangeDlg::ValidateRecord()
 void TStockChangeDlg::DoCommit()
 {
     TDataDlg::DoCommit();
+    // the document stays saved; the warning once per save
+    if (Changes()->OverDraw) ShowWarning(QString::fromUtf8(SSupplyOverdrawn));
 }
 
 // --- TStockIngoingDlg ---

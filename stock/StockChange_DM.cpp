@@ -9,6 +9,7 @@
 #include "framework/u_TTableCopy.h"
 #include "stock/StockChangeDlg_f.h"
 #include "stock/StockCommon.h"
+#include "stock/StockCurrentSupply_DM.h"
 #include "stock/StockSupply_DM.h"
 #include "platform/data/DataSource.h"
 #include "platform/engine/Engine.h"
@@ -140,6 +141,8 @@ void TDM_StockChange::DM_FinEvCreate()
         AccountModule = new TDM_NabKont(this);
         AccountModule->setObjectName(QStringLiteral("AccountModule"));
         // the prices come from a module of their own connection: it never joins the document's transaction
+        Supplies = new TDM_StockCurrentSupply(this);
+        Supplies->setObjectName(QStringLiteral("CurrentSupply"));
         Supply = new TDM_StockSupply(this);
         Supply->setObjectName(QStringLiteral("SupplyModule"));
         if (DM_Data && !Engine && ModuleDatabaseName.compare(QLatin1String("data"), Qt::CaseInsensitive) == 0) {
@@ -167,6 +170,10 @@ TDataDlgClass TDM_StockChange::GetDataDlgClass()
 void TDM_StockChange::OpenDatasets(bool enable)
 {
     Supply->OpenDatasets(false);
+    // the bookings run in the document's transaction
+    Supplies->Engine = Engine;
+    Supplies->DatabaseName = ModuleDatabaseName;
+    Supplies->OpenSupplyTable();
     TDM_Main::OpenDatasets(enable);
     AccountModule->ModuleDatabaseName = ModuleDatabaseName;
     AccountModule->OpenDatasets(false);
@@ -176,6 +183,7 @@ void TDM_StockChange::CloseDatasets(bool disable)
 {
     if (AccountModule) AccountModule->CloseDatasets(disable);
     TDM_Main::CloseDatasets(disable);
+    if (Supplies) Supplies->CloseSupplyTable();
     if (Supply) Supply->CloseDatasets(disable);
 }
 
@@ -321,14 +329,13 @@ bool TDM_StockChange::SetDefaultSupply()
 {
     TTableCopy& t = *T_Master;
     if (t.FieldByName("JedID").IsNull()) return false;
-    engine::Cursor c = ModuleDatabase().Query(
-        QStringLiteral("SELECT ZasID, ZasVytvoreno FROM SkZasNaSk WHERE JedID = :JedID AND JedVytvoreno = :JedVytvoreno "
-                       "AND Obdobi = 'P' AND Hlavni = 'T' ORDER BY ZasID"),
-        {{QStringLiteral("JedID"), t.FieldByName("JedID").AsInteger()},
-         {QStringLiteral("JedVytvoreno"), t.FieldByName("JedVytvoreno").AsInteger()}});
-    if (!c.Next()) return false;
-    t.FieldByName("ZasID").SetAsInteger(int(c.Int(0)));
-    t.FieldByName("ZasVytvoreno").SetAsInteger(int(c.Int(1)));
+    Supplies->Engine = Engine;
+    Supplies->DatabaseName = ModuleDatabaseName;
+    int id = 0, created = 0;
+    if (!Supplies->GetDefaultSupply(t.FieldByName("JedID").AsInteger(), t.FieldByName("JedVytvoreno").AsInteger(), id, created))
+        return false;
+    t.FieldByName("ZasID").SetAsInteger(id);
+    t.FieldByName("ZasVytvoreno").SetAsInteger(created);
     return true;
 }
 
@@ -348,4 +355,72 @@ void TDM_StockChange::SetConsumptionFromDebit()
     TTableCopy& t = *T_Master;
     if (Operation == opInsert || Operation == opCopy || t.FieldByName("KontoSpotr").IsNull())
         t.FieldByName("KontoSpotr").SetValue(t.FieldByName("KontoDebet").Value());
+}
+
+// A receipt adds to its register place, an issue takes from it, a transfer takes from the
+// source and adds to the target; the quantity goes into the column of the document's levy
+// side. A side that fails takes back the sides already booked, so a repeated save books once.
+void TDM_StockChange::BookDocument(bool reverse)
+{
+    const TTableCopy& t = *T_Master;
+    const QString type = t.FieldByName("Typ").AsString();
+    const int code = TypeCode(type);
+    struct Side { const char* Unit; const char* Created; bool Add; };
+    QList<Side> sides;
+    sides.append({"JedID", "JedVytvoreno", code == 0});
+    if (code == 2) sides.append({"PrevJedID", "PrevJedVytvoreno", true});
+    const int supply = t.FieldByName("ZasID").AsInteger();
+    const int supplyCreated = t.FieldByName("ZasVytvoreno").AsInteger();
+    const QString flag = t.FieldByName("Evidencni").AsString();
+    const QChar record = flag.isEmpty() ? QLatin1Char('F') : flag.at(0);
+    const bool withoutLevy = t.FieldByName("ZasSPD").AsBoolean();
+    const double quantity = t.FieldByName("Mnozstvi").AsFloat();
+    if (!reverse) OverDraw = false;
+    if (t.FieldByName("ZasID").IsNull() || t.FieldByName("Mnozstvi").IsNull()) return;
+    QList<Side> booked;
+    try {
+        for (const Side& s : sides) {
+            if (t.FieldByName(s.Unit).IsNull()) continue;
+            bool over = false;
+            Supplies->BookMovement(t.FieldByName(s.Unit).AsInteger(), t.FieldByName(s.Created).AsInteger(), supply, supplyCreated,
+                                   record, withoutLevy, s.Add != reverse, quantity, over);
+            booked.append(s);
+            if (over && !reverse) OverDraw = true;
+        }
+    } catch (...) {
+        for (const Side& s : booked) {
+            bool over = false;
+            try {
+                Supplies->BookMovement(t.FieldByName(s.Unit).AsInteger(), t.FieldByName(s.Created).AsInteger(), supply,
+                                       supplyCreated, record, withoutLevy, s.Add == reverse, quantity, over);
+            } catch (...) {
+            }
+        }
+        throw;
+    }
+}
+
+void TDM_StockChange::PostDetails()
+{
+    BookDocument(false);
+    TDM_Main::PostDetails();
+}
+
+void TDM_StockChange::EditRecord()
+{
+    TDM_Main::EditRecord();
+    if (Operation != opEdit) return;
+    try {
+        BookDocument(true);
+    } catch (...) {
+        try { T_Master->Cancel(); } catch (...) {}
+        RollbackIfActive();
+        throw;
+    }
+}
+
+void TDM_StockChange::BeforeDelete()
+{
+    TDM_Main::BeforeDelete();
+    BookDocument(true);
 }

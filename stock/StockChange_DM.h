@@ -4,6 +4,7 @@
 #include "framework/Main_DM.h"
 
 class TDM_NabKont;
+class TDM_StockCurrentSupply;
 class TDM_StockSupply;
 class TTable;
 
@@ -31,6 +32,17 @@ public:
     void DeleteRecord() override;
     void CopyRecord() override;
     QString GetNewDocumentNumber(QString& prefix) override;
+    // The saved document books its quantities into the current supplies.
+    void PostDetails() override;
+    // The stored booking is taken back before the document is edited or deleted.
+    void EditRecord() override;
+    void BeforeDelete() override;
+
+    // Books the document's sides (reverse: takes them back); sets OverDraw when a booking
+    // of the document leaves a register place below zero.
+    void BookDocument(bool reverse);
+    bool OverDraw = false;
+    TDM_StockCurrentSupply* CurrentSupply() const { return Supplies; }
 
     // 0 receipt "SP", 1 issue "SV", 2 transfer "SR": the number series and the record dialog.
     void SetDocumentType(int type);
@@ -62,6 +74,7 @@ private:
     void T_MasterNewRecordDocument(TDataSet& ds);
     void MasterCalcFields(TDataSet& ds);
     TDM_StockSupply* Supply = nullptr;
+    TDM_StockCurrentSupply* Supplies = nullptr;
     TDM_NabKont* AccountModule = nullptr;
     QString SupplyDatabase; // the further year connection of the price module, if any
     int Type = 1;

@@ -96,6 +96,23 @@ QMap<QString, QByteArray> StockDefaultTemplates()
                                               .Column("Prevod_na", QStringLiteral("Převod na"), 36)
                                               .CountNoun(QStringLiteral("dokladů"))
                                               .Bytes());
+    out.insert(QStringLiteral("SkAktiv"), TListReportBuilder(QString::fromUtf8("Aktivita skladových jednotek"))
+                                              .Landscape()
+                                              .Group("Zasoba", QString::fromUtf8("Zásoba [Zasoba]"))
+                                              .Column("Datum", QStringLiteral("Datum"), 22, "date", A::Center)
+                                              .Column("Cislo_dokladu", QString::fromUtf8("Číslo dokladu"), 24)
+                                              .Column("Typ_dokladu", QStringLiteral("Typ"), 10, {}, A::Center)
+                                              .Column("Sklad", QStringLiteral("Sklad"), 0)
+                                              .Column("Sklad_misto", QString::fromUtf8("Skladové místo"), 0)
+                                              .Column("Evid_misto", QString::fromUtf8("Evidenční místo"), 0)
+                                              .Column("Zasoba_bez_SPD", QStringLiteral("SPD"), 16, {}, A::Center)
+                                              .Column("Cena", QStringLiteral("Cena"), 24, "money", A::Right)
+                                              .Column("Stav_Se_SPD", QStringLiteral("Stav se SPD"), 24, "n2", A::Right)
+                                              .Column("Stav_Bez_SPD", QStringLiteral("Stav bez SPD"), 24, "n2", A::Right)
+                                              .Column("Mnozstvi_obrat", QString::fromUtf8("Obrat množství"), 26, "n2", A::Right)
+                                              .Total()
+                                              .CountNoun(QStringLiteral("řádků"))
+                                              .Bytes());
     return out;
 }
 

@@ -2,7 +2,9 @@
 #include "accounts/AccountsCommon.h"
 #include "accounts/NabKont_DM.h"
 #include "core/Konstanty.h"
+#include "stock/CEStockSel_DM.h"
 #include "stock/StockCommon.h"
+#include "stock/StockCurrentSupply_DM.h"
 #include "stock/StockUnitDlg_f.h"
 #include "framework/DataUtils.h"
 #include "framework/u_TFilterQuery.h"
@@ -178,6 +180,34 @@ void TDM_StockUnit::T_SupplyOnStockNewRecord(TDataSet&)
         t.FieldByName("Obdobi").SetAsString(PeriodKind.isEmpty() ? QStringLiteral("C") : PeriodKind);
     if (t.FieldByName("Evidencni").IsNull()) t.FieldByName("Evidencni").SetAsString(QStringLiteral("F"));
     t.FieldByName("Hlavni").SetAsBoolean(false);
+}
+
+void TDM_StockUnit::StoreSelection(bool all)
+{
+    TDM_CEStockSel selection;
+    selection.SetDataModule(this);
+    selection.PrepareTable();
+    PrintReport(selection, QString(), all, nullptr);
+}
+
+void TDM_StockUnit::ActualSupply()
+{
+    QDate to;
+    if (!NoQuestion && AskDateLimit && !AskDateLimit(to)) return;
+    TDM_StockCurrentSupply supplies;
+    supplies.Engine = Engine;
+    supplies.DatabaseName = ModuleDatabaseName;
+    if (to.isValid()) supplies.SetDateLimit(to);
+    supplies.ActualAll();
+    if (T_SupplyOnStock->Active() && T_SupplyOnStock->State() == dsBrowse) T_SupplyOnStock->Refresh();
+}
+
+void TDM_StockUnit::ActualSupplyNoAsk()
+{
+    const bool saved = NoQuestion;
+    NoQuestion = true;
+    struct R { TDM_StockUnit* m; bool s; ~R() { m->NoQuestion = s; } } restore{this, saved};
+    ActualSupply();
 }
 
 void TDM_StockUnit::SetSupplyPeriodFilter(const QString& kind)

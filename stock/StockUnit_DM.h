@@ -2,6 +2,8 @@
 // Stock units in three levels: stocks (1), stock places (2) and register places (3), one
 // table for all of them; register places carry default accounts and opening supplies.
 #include "framework/Extend_DM.h"
+#include <QDate>
+#include <functional>
 
 class TDM_NabKont;
 class TTable;
@@ -27,6 +29,16 @@ public:
     // Cards and lists print the current supplies.
     void BeforePrint() override { SetSupplyPeriodFilter(QStringLiteral("C")); }
     void AfterPrint() override { SetSupplyPeriodFilter(QString()); }
+
+    // The marked units, or the current one (with the flag and fewer than two marked: the whole
+    // list), into the selection table CESkladyVyb of "Temp".
+    void StoreSelection(bool all) override;
+    // Rebuilds the current supplies of every unit; unless in no-question mode, AskDateLimit
+    // (when set) may give a last document date or cancel.
+    void ActualSupply();
+    void ActualSupplyNoAsk();
+    bool NoQuestion = false;
+    std::function<bool(QDate& to)> AskDateLimit;
 
     // Shows only the unit's supplies of that period kind ("P", "B", "C"); empty: all.
     void SetSupplyPeriodFilter(const QString& kind);

@@ -4,6 +4,7 @@
 #include "framework/u_TaskManager.h"
 #include "stock/StockChange_DM.h"
 #include "stock/StockSupply_DM.h"
+#include "stock/StockUnitActivity_DM.h"
 #include "stock/StockUnit_DM.h"
 #include "stock/StockUnitDlg_f.h"
 #include "platform/engine/Engine.h"
@@ -21,7 +22,6 @@ TStockUnitView::TStockUnitView(QWidget* parent) : TRecordView(parent)
     btnActual->setObjectName(QStringLiteral("btnActual"));
     btnActual->setAutoDefault(false);
     btnActual->setMinimumWidth(96);
-    btnActual->setEnabled(false); // the rebuild of the current supplies is not in the program yet
     MenuLayout->insertWidget(MenuLayout->count() - 3, btnActual);
     mnuPrintList->setText(QStringLiteral("&seznamu"));
     mnuPrintActivity = pmnuPrint->addAction(QStringLiteral("&aktivity"));
@@ -29,6 +29,11 @@ TStockUnitView::TStockUnitView(QWidget* parent) : TRecordView(parent)
     mnuPrintActivity->setEnabled(false);
     connect(mnuPrintList, &QAction::triggered, this, [this] { RunShowingErrors([this] { PrintDefault(true); }); });
     connect(pmnuPrintItem, &QAction::triggered, this, [this] { RunShowingErrors([this] { PrintDefault(false); }); });
+    connect(btnActual, &QPushButton::clicked, this, [this] {
+        RunShowingErrors([this] {
+            if (auto* m = qobject_cast<TDM_StockUnit*>(MainModule())) m->ActualSupply();
+        });
+    });
 }
 
 // The units have no filter dialog.
@@ -36,6 +41,28 @@ void TStockUnitView::SetDataModule(TDM_Read* module)
 {
     TRecordView::SetDataModule(module);
     btnSelect->setVisible(module && module->GetFilterClass());
+}
+
+void TStockUnitView::SetEditable(bool editable)
+{
+    TRecordView::SetEditable(editable);
+    btnActual->setEnabled(editable);
+}
+
+void TStockUnitView::ShowActivity(const TDateTimeRange& range)
+{
+    TDM_Main* units = MainModule();
+    if (!units) return;
+    units->StoreSelection(false);
+    TDM_StockUnitActivity activity(this);
+    activity.Engine = units->Engine;
+    activity.DM_FinEvCreate();
+    activity.SetRange(range);
+    activity.Compute();
+    activity.OpenDatasets(true);
+    activity.Q_Read->ReopenWithSQL(true);
+    const QStringList params = activity.ReportParameters();
+    activity.Print(activity.GetListReportName(), true, &params);
 }
 
 TStockView::TStockView(QWidget* parent) : TStockUnitView(parent) { pmnuPrintItem->setText(QStringLiteral("karty skladu")); }

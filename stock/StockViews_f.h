@@ -2,6 +2,8 @@
 // List windows of the stock agendas: stocks, stock places, register places and supplies.
 #include "framework/RecordView_f.h"
 
+class TDateTimeRange;
+
 class TStockUnitView : public TRecordView {
     Q_OBJECT
 public:
@@ -9,6 +11,11 @@ public:
     QPushButton* btnActual;   // "Aktualizace": the rebuild of the current supplies
     QAction* mnuPrintActivity; // "&aktivity": the activity report of the supplies
     void SetDataModule(TDM_Read* module) override;
+    // The rebuild writes: only with the right to edit.
+    void SetEditable(bool editable) override;
+    // The activity of the marked units, or the current one, over the range, printed as the
+    // list "SkAktiv" with the start and end dates (the menu item waits for the date filter).
+    void ShowActivity(const TDateTimeRange& range);
 };
 
 class TStockView : public TStockUnitView {

@@ -14,11 +14,16 @@
 #include "stock/StockChange_DM.h"
 #include "stock/StockChangeDlg_f.h"
 #include "stock/StockCodeLists_f.h"
+#include "stock/StockCurrentSupply_DM.h"
+#include "stock/StockUnitActivity_DM.h"
 #include "stock/StockReports.h"
 #include "stock/StockSupply_DM.h"
 #include "stock/StockTables.h"
 #include "stock/StockUnitDlg_f.h"
 #include "stock/StockUnit_DM.h"
+#include "stock/StockViews_f.h"
+#include "framework/Report_DM.h"
+#include "framework/Read_DM.h"
 #include "tests/fixtures/ClubFixture.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/RecordingPrompter.h"
@@ -27,6 +32,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace {
@@ -531,13 +537,14 @@ TEST(StockReports, EveryReportKeyOfTheStockWindowsHasADefaultTemplate)
     TDM_StockRegister reg;
     TDM_StockSupply supply;
     TDM_StockChange change;
-    for (TDM_Read* m : std::initializer_list<TDM_Read*>{&stock, &place, &reg, &supply, &change})
+    TDM_StockUnitActivity activity;
+    for (TDM_Read* m : std::initializer_list<TDM_Read*>{&stock, &place, &reg, &supply, &change, &activity})
         for (const QString& key : {m->GetDocumentReportName(), m->GetListReportName()}) {
             ASSERT_TRUE(t.contains(key)) << key.toStdString();
             TPredloha p;
             EXPECT_TRUE(p.Load(t.value(key))) << key.toStdString();
         }
-    EXPECT_EQ(t.size(), 10);
+    EXPECT_EQ(t.size(), 11);
 }
 
 namespace {
@@ -724,4 +731,400 @@ TEST_F(StockChangeTest, TheDialogAsksForTheHierarchyTheSupplyAndTheQuantity)
     EXPECT_TRUE(m->T_Master->FieldByName("JedID").IsNull());
     dlg.reject();
     EXPECT_FALSE(Db().InTransaction());
+}
+
+namespace {
+// Register places 3 and 6 under place 2 of stock 1, register place 7 under place 5 of stock 4;
+// supplies 1 and 2; documents saved through the document module.
+class StockSupplyTest : public StockTest {
+protected:
+    void SetUp() override
+    {
+        StockTest::SetUp();
+        QDir().mkpath(Tmp.File("temp"));
+        Eng.OpenDatabase("Temp", Tmp.File("temp"));
+        Tables();
+        SmallHierarchy();
+        Unit(6, 1, 3, "Místo B", 2, 1);
+        Unit(7, 1, 3, "Místo C", 5, 1);
+        Supply(1, 1, "Avgas");
+        Supply(2, 1, "Olej");
+        Changes = Module<TDM_StockChange>();
+    }
+    std::unique_ptr<TDM_StockChange> Changes;
+
+    struct Doc {
+        int Type; int Unit; double Quantity; int Target = 0; bool WithoutLevy = false; const char* Flag = "F";
+        QDate Date = QDate(2005, 3, 1); int Supply = 1;
+    };
+    void Fill(const Doc& d)
+    {
+        TTableCopy& t = *Changes->T_Master;
+        t.FieldByName("Datum").SetValue(d.Date);
+        t.FieldByName("JedID").SetAsInteger(d.Unit);
+        t.FieldByName("JedVytvoreno").SetAsInteger(1);
+        t.FieldByName("ZasID").SetAsInteger(d.Supply);
+        t.FieldByName("ZasVytvoreno").SetAsInteger(1);
+        t.FieldByName("ZasSPD").SetAsBoolean(d.WithoutLevy);
+        t.FieldByName("Evidencni").SetAsString(QString::fromLatin1(d.Flag));
+        t.FieldByName("Mnozstvi").SetAsFloat(d.Quantity);
+        if (d.Target) {
+            t.FieldByName("PrevJedID").SetAsInteger(d.Target);
+            t.FieldByName("PrevJedVytvoreno").SetAsInteger(1);
+        }
+    }
+    // Saves a new document; returns its number.
+    QString Save(const Doc& d)
+    {
+        Changes->SetDocumentType(d.Type);
+        Changes->InsertRecord();
+        Fill(d);
+        const QString key = Changes->T_Master->FieldByName("CisDokl").AsString();
+        Changes->PostRecord();
+        Changes->Q_Read->ReopenWithSQL(true);
+        return key;
+    }
+    void Locate(const QString& key)
+    {
+        Changes->Q_Read->ReopenWithSQL(true);
+        ASSERT_TRUE(Changes->Q_Read->Locate("CisDokl", key));
+    }
+    void Edit(const QString& key, const Doc& d)
+    {
+        Locate(key);
+        Changes->EditCurrent();
+        Fill(d);
+        Changes->PostRecord();
+    }
+    void Delete(const QString& key)
+    {
+        Locate(key);
+        Changes->DeleteSelected();
+    }
+    // Every row of SkZasNaSk as "unit/supply/kind/flag" -> "with|without" ("-" for empty).
+    QMap<QString, QString> Rows(const QString& kinds = "PBC", int level = 0)
+    {
+        QMap<QString, QString> out;
+        engine::Cursor c = Db().Query(
+            "SELECT Z.JedID, Z.ZasID, Z.Obdobi, Z.Evidencni, Z.StavSeSPD, Z.StavBezSPD FROM SkZasNaSk Z, SkJednotka J "
+            "WHERE J.JedID = Z.JedID AND J.JedVytvoreno = Z.JedVytvoreno AND (J.Uroven = :L OR :L = 0)",
+            {{"L", level}});
+        const auto n = [](const QVariant& v) { return v.isNull() ? QStringLiteral("-") : QString::number(v.toDouble(), 'f', 2); };
+        while (c.Next()) {
+            if (!kinds.contains(c.Text(2))) continue;
+            out.insert(QStringLiteral("%1/%2/%3/%4").arg(c.Int(0)).arg(c.Int(1)).arg(c.Text(2), c.Text(3)),
+                       n(c.Value(4)) + "|" + n(c.Value(5)));
+        }
+        return out;
+    }
+    // The state of the register places as bookings see it: the current row, else the
+    // opening row; an empty column counts 0.
+    QMap<QString, QString> Current()
+    {
+        QMap<QString, QString> out;
+        const QMap<QString, QString> rows = Rows("PC", 3);
+        for (auto it = rows.begin(); it != rows.end(); ++it) {
+            QString key = it.key();
+            const bool opening = key.contains("/P/");
+            key.replace("/P/", "/C/");
+            if (opening && rows.contains(key)) continue;
+            out.insert(key, QString(it.value()).replace("-|", "0.00|").replace(QRegularExpression("\\|-$"), "|0.00"));
+        }
+        return out;
+    }
+    void Rebuild(const QDate& limit = {})
+    {
+        TDM_StockCurrentSupply s;
+        s.Engine = &Eng;
+        if (limit.isValid()) s.SetDateLimit(limit);
+        s.ActualAll();
+    }
+};
+} // namespace
+
+TEST_F(StockSupplyTest, ReceiptsIssuesAndTransfersBookIntoTheCurrentRowsOfTheirPlaces)
+{
+    struct Case { const char* What; Doc D; QMap<QString, QString> Expected; bool OverDraw; };
+    const Case cases[] = {
+        {"receipt of 10 into an empty place", {0, 3, 10}, {{"3/1/C/F", "10.00|-"}}, false},
+        {"issue of 4 from an empty place", {1, 6, 4}, {{"3/1/C/F", "10.00|-"}, {"6/1/C/F", "-4.00|-"}}, true},
+        {"transfer of 3 from 3 to 7", {2, 3, 3, 7},
+         {{"3/1/C/F", "7.00|-"}, {"6/1/C/F", "-4.00|-"}, {"7/1/C/F", "3.00|-"}}, false},
+        {"without the levy: the other column", {0, 7, 2.5, 0, true},
+         {{"3/1/C/F", "7.00|-"}, {"6/1/C/F", "-4.00|-"}, {"7/1/C/F", "3.00|2.50"}}, false},
+        {"a record-only movement has its own row", {0, 7, 1, 0, false, "T"},
+         {{"3/1/C/F", "7.00|-"}, {"6/1/C/F", "-4.00|-"}, {"7/1/C/F", "3.00|2.50"}, {"7/1/C/T", "1.00|-"}}, false},
+        {"a transfer that empties the source", {2, 3, 7, 6},
+         {{"3/1/C/F", "0.00|-"}, {"6/1/C/F", "3.00|-"}, {"7/1/C/F", "3.00|2.50"}, {"7/1/C/T", "1.00|-"}}, false},
+        {"a transfer over the source's state", {2, 6, 5, 3},
+         {{"3/1/C/F", "5.00|-"}, {"6/1/C/F", "-2.00|-"}, {"7/1/C/F", "3.00|2.50"}, {"7/1/C/T", "1.00|-"}}, true},
+    };
+    for (const Case& c : cases) {
+        Save(c.D);
+        EXPECT_EQ(Rows(), c.Expected) << c.What;
+        EXPECT_EQ(Changes->OverDraw, c.OverDraw) << c.What;
+    }
+    EXPECT_FALSE(Db().InTransaction());
+}
+
+TEST_F(StockSupplyTest, AnIssueFromAnOpeningRowCopiesItAndExactlyZeroIsNoOverDraw)
+{
+    Db().InsertRow("SkZasNaSk", {"JedID", "JedVytvoreno", "ZasID", "ZasVytvoreno", "Obdobi", "Evidencni", "StavSeSPD", "Hlavni"},
+                   {6, 1, 2, 1, "P", "F", 5.0, true});
+    Save({1, 6, 8, 0, false, "F", QDate(2005, 3, 1), 2});
+    EXPECT_TRUE(Changes->OverDraw);
+    EXPECT_EQ(Rows(), (QMap<QString, QString>{{"6/2/P/F", "5.00|-"}, {"6/2/C/F", "-3.00|-"}}));
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM SkZasNaSk WHERE JedID = 6 AND Obdobi = 'C' AND Hlavni = 'T'"), 1);
+    // the opening row's supply is the place's default supply
+    Changes->SetDocumentType(0);
+    Changes->InsertRecord();
+    Changes->T_Master->FieldByName("JedID").SetAsInteger(6);
+    Changes->T_Master->FieldByName("JedVytvoreno").SetAsInteger(1);
+    EXPECT_TRUE(Changes->SetDefaultSupply());
+    EXPECT_EQ(Changes->T_Master->FieldByName("ZasID").AsInteger(), 2);
+    Fill({0, 6, 3, 0, false, "F", QDate(2005, 3, 2), 2});
+    Changes->PostRecord();
+    EXPECT_FALSE(Changes->OverDraw); // 0 is no over-draw
+    EXPECT_EQ(Rows("C"), (QMap<QString, QString>{{"6/2/C/F", "0.00|-"}}));
+}
+
+TEST_F(StockSupplyTest, EditingAndDeletingTakeTheBookingBackExactly)
+{
+    const QString receipt = Save({0, 3, 20});
+    const QString issue = Save({1, 3, 10});
+    const QString transfer = Save({2, 3, 2, 7, true});
+    EXPECT_EQ(Rows(), (QMap<QString, QString>{{"3/1/C/F", "10.00|-2.00"}, {"7/1/C/F", "-|2.00"}}));
+    Edit(issue, {1, 3, 4}); // 10 back, then 4 taken
+    EXPECT_EQ(Rows(), (QMap<QString, QString>{{"3/1/C/F", "16.00|-2.00"}, {"7/1/C/F", "-|2.00"}}));
+    // another target, another quantity and the other column
+    Edit(transfer, {2, 3, 1.5, 6, false});
+    EXPECT_EQ(Rows(), (QMap<QString, QString>{{"3/1/C/F", "14.50|0.00"}, {"6/1/C/F", "1.50|-"}, {"7/1/C/F", "-|0.00"}}));
+    // an edit given up leaves the supplies as they were
+    Locate(issue);
+    Changes->EditCurrent();
+    EXPECT_EQ(Rows("C").value("3/1/C/F"), "18.50|0.00"); // the issue is taken back while it is edited
+    Changes->CancelRecord();
+    EXPECT_EQ(Rows(), (QMap<QString, QString>{{"3/1/C/F", "14.50|0.00"}, {"6/1/C/F", "1.50|-"}, {"7/1/C/F", "-|0.00"}}));
+    Delete(receipt);
+    EXPECT_EQ(Rows().value("3/1/C/F"), "-5.50|0.00");
+    Delete(transfer);
+    Delete(issue);
+    EXPECT_EQ(Rows(), (QMap<QString, QString>{{"3/1/C/F", "0.00|0.00"}, {"6/1/C/F", "0.00|-"}, {"7/1/C/F", "-|0.00"}}));
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM SKPohyb"), 0);
+    EXPECT_FALSE(Db().InTransaction());
+}
+
+TEST_F(StockSupplyTest, TheRebuildGivesWhatTheBookingsGaveAndSumsThePlacesAndStocks)
+{
+    Db().InsertRow("SkZasNaSk", {"JedID", "JedVytvoreno", "ZasID", "ZasVytvoreno", "Obdobi", "Evidencni", "StavSeSPD", "Hlavni"},
+                   {3, 1, 1, 1, "P", "F", 4.0, true});
+    Db().InsertRow("SkZasNaSk", {"JedID", "JedVytvoreno", "ZasID", "ZasVytvoreno", "Obdobi", "Evidencni", "StavSeSPD"},
+                   {6, 1, 1, 1, "P", "T", 1.0});
+    Save({0, 3, 10});
+    Save({0, 3, 10}); // an equal document counts twice
+    Save({1, 6, 3.25});
+    Save({2, 3, 4, 7, true});
+    Save({0, 6, 2, 0, false, "T", QDate(2005, 3, 1), 2});
+    Save({1, 7, 0.1});
+    Save({1, 7, 0.2});
+    const QMap<QString, QString> booked = Current();
+    Rebuild();
+    EXPECT_EQ(Current(), booked);
+    EXPECT_EQ(Rows("C", 3).value("6/1/C/T"), "1.00|0.00"); // an opening row alone gives a current row too
+    // turnover = current - opening on the register places
+    EXPECT_EQ(Rows("B", 3), (QMap<QString, QString>{{"3/1/B/F", "20.00|-4.00"}, {"6/1/B/F", "-3.25|0.00"},
+                                                     {"6/2/B/T", "2.00|0.00"}, {"7/1/B/F", "-0.30|4.00"}}));
+    // place 2 holds 3 and 6: the record flags stay apart; stock 1 has place 2 only
+    const QMap<QString, QString> places = Rows("PBC", 2), stocks = Rows("PBC", 1);
+    EXPECT_EQ(places.value("2/1/C/F"), "20.75|-4.00");
+    EXPECT_EQ(places.value("2/1/P/F"), "4.00|0.00");
+    EXPECT_EQ(places.value("2/1/P/T"), "1.00|0.00");
+    EXPECT_EQ(places.value("2/2/C/T"), "2.00|0.00");
+    EXPECT_EQ(places.value("5/1/C/F"), "-0.30|4.00");
+    for (auto it = places.begin(); it != places.end(); ++it) {
+        QString key = it.key();
+        key.replace(0, 1, key.startsWith('2') ? "1" : "4");
+        EXPECT_EQ(stocks.value(key), it.value()) << key.toStdString();
+    }
+    EXPECT_EQ(stocks.size(), places.size());
+    // a second rebuild changes nothing; a booking after it goes on from its rows
+    const QMap<QString, QString> all = Rows();
+    Rebuild();
+    EXPECT_EQ(Rows(), all);
+    Save({0, 6, 3.25});
+    EXPECT_EQ(Rows("C", 3).value("6/1/C/F"), "0.00|0.00");
+}
+
+TEST_F(StockSupplyTest, ARebuildUpToADateCountsThatDayAndNotTheNext)
+{
+    Save({0, 3, 5, 0, false, "F", QDate(2005, 3, 31)});
+    Save({0, 3, 7, 0, false, "F", QDate(2005, 4, 1)});
+    Save({2, 3, 2, 6, false, "F", QDate(2005, 3, 30)});
+    Rebuild(QDate(2005, 3, 31));
+    EXPECT_EQ(Rows("C", 3), (QMap<QString, QString>{{"3/1/C/F", "3.00|0.00"}, {"6/1/C/F", "2.00|0.00"}}));
+    Rebuild(QDate(2005, 3, 29));
+    EXPECT_TRUE(Rows("C", 3).isEmpty());
+    Rebuild();
+    EXPECT_EQ(Rows("C", 3), (QMap<QString, QString>{{"3/1/C/F", "10.00|0.00"}, {"6/1/C/F", "2.00|0.00"}}));
+    // the register-place window's rebuild
+    auto registers = Module<TDM_StockRegister>();
+    int asked = 0;
+    registers->AskDateLimit = [&](QDate& to) { ++asked; to = QDate(2005, 3, 31); return true; };
+    registers->ActualSupply();
+    EXPECT_EQ(Rows("C", 3).value("3/1/C/F"), "3.00|0.00");
+    registers->AskDateLimit = [&](QDate&) { ++asked; return false; }; // cancelled: nothing is rebuilt
+    Save({0, 3, 1, 0, false, "F", QDate(2005, 3, 1)});
+    registers->ActualSupply();
+    EXPECT_EQ(Rows("C", 3).value("3/1/C/F"), "4.00|0.00");
+    registers->ActualSupplyNoAsk();
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(Rows("C", 3).value("3/1/C/F"), "11.00|0.00");
+}
+
+TEST_F(StockSupplyTest, TheDialogWarnsOnceWhenTheSaveOverdraws)
+{
+    struct Dlg : TStockTransferDlg {
+        using TStockChangeDlg::DoCommit;
+    };
+    const QList<std::tuple<const char*, Doc, int>> cases = {
+        {"the source ends below zero", {2, 3, 4, 6}, 1},
+        {"the target stays below zero", {2, 6, 1, 3}, 1},
+        {"both end at zero or above", {2, 6, 3, 7}, 0},
+    };
+    Save({0, 7, 1});
+    for (const auto& [what, d, warnings] : cases) {
+        Prompts.Messages.clear();
+        Changes->SetDocumentType(2);
+        Changes->InsertRecord();
+        Fill(d);
+        Dlg dlg;
+        dlg.SetDataModule(Changes.get());
+        dlg.DoCommit();
+        EXPECT_EQ(Prompts.Messages.count("Došlo k přečerpání zásoby na evidenčním místě"), warnings) << what;
+        EXPECT_EQ(Prompts.Messages.size(), warnings) << what;
+        Changes->Q_Read->ReopenWithSQL(true);
+    }
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM SKPohyb"), 4); // an over-draw is saved all the same
+}
+
+TEST_F(StockSupplyTest, StoreSelectionWritesTheUnitsWithTheirLevel)
+{
+    auto registers = Module<TDM_StockRegister>();
+    auto stocks = Module<TDM_Stock>();
+    auto ids = [&] {
+        QStringList out;
+        engine::Cursor c = Eng.GetDatabase("Temp").Query("SELECT JedID, JedVytvoreno, Uroven FROM CESkladyVyb ORDER BY JedID");
+        while (c.Next()) out << QStringLiteral("%1.%2.%3").arg(c.Int(0)).arg(c.Int(1)).arg(c.Int(2));
+        return out;
+    };
+    TBookmarkList grid(registers->Q_Read);
+    registers->Selection = &grid;
+    ASSERT_TRUE(registers->Q_Read->Locate("JedID", 6));
+    registers->StoreSelection(false);
+    EXPECT_EQ(ids(), QStringList({"6.1.3"}));
+    registers->StoreSelection(true); // the whole list, emptied first
+    EXPECT_EQ(ids(), QStringList({"3.1.3", "6.1.3", "7.1.3"}));
+    grid.Select(registers->Q_Read->BookmarkAt(0), true);
+    grid.Select(registers->Q_Read->BookmarkAt(2), true);
+    registers->StoreSelection(true);
+    EXPECT_EQ(ids().size(), 2);
+    stocks->StoreSelection(true);
+    EXPECT_EQ(ids(), QStringList({"1.1.1", "4.1.1"}));
+    // a table that cannot be emptied is made anew
+    Eng.GetDatabase("Temp").DeleteTable("CESkladyVyb");
+    Eng.GetDatabase("Temp").Exec("CREATE TABLE CESkladyVyb (X INTEGER)");
+    stocks->StoreSelection(false);
+    EXPECT_EQ(ids().size(), 1);
+}
+
+TEST_F(StockSupplyTest, TheActivityListsOpeningRowsAndTheSignedSidesOfTheSelection)
+{
+    Db().InsertRow("SkZasNaSk", {"JedID", "JedVytvoreno", "ZasID", "ZasVytvoreno", "Obdobi", "Evidencni", "StavSeSPD", "StavBezSPD"},
+                   {3, 1, 1, 1, "P", "F", 4.0, 1.0});
+    Db().InsertRow("SkZasNaSk", {"JedID", "JedVytvoreno", "ZasID", "ZasVytvoreno", "Obdobi", "Evidencni", "StavSeSPD", "StavBezSPD"},
+                   {7, 1, 1, 1, "P", "F", 100.0, 0.0}); // not under the selection
+    Save({0, 3, 10, 0, false, "F", QDate(2005, 2, 1)});
+    Save({1, 6, 3, 0, false, "F", QDate(2005, 3, 1)});
+    Save({2, 3, 2, 6, false, "F", QDate(2005, 3, 2)}); // both sides under stock place 2
+    Save({2, 3, 1, 7, false, "F", QDate(2005, 3, 3)}); // out of the selection on the target side
+    Rebuild(); // the opening rows of the places and stocks are the sums of a rebuild
+    const QMap<QString, QString> current = Rows();
+    auto places = Module<TDM_StockPlace>();
+    ASSERT_TRUE(places->Q_Read->Locate("JedID", 2));
+    places->StoreSelection(false);
+    const auto list = [&](const TDateTimeRange& range) {
+        TDM_StockUnitActivity a;
+        a.Engine = &Eng;
+        a.DM_FinEvCreate();
+        a.SetRange(range);
+        a.Compute();
+        a.OpenDatasets(true);
+        a.Q_Read->ReopenWithSQL(true);
+        QStringList out;
+        TFilterQuery& q = *a.Q_Read;
+        for (q.First(); !q.Eof(); q.Next())
+            out << QStringLiteral("%1 %2 %3 %4|%5 %6")
+                       .arg(q.FieldByName("Datum").AsDate().toString("d.M."), q.FieldByName("Cislo_dokladu").AsString(),
+                            q.FieldByName("Evid_misto").AsString(), QString::number(q.FieldByName("Stav_Se_SPD").AsFloat(), 'f', 2),
+                            QString::number(q.FieldByName("Stav_Bez_SPD").AsFloat(), 'f', 2),
+                            QString::number(q.FieldByName("Mnozstvi_obrat").AsFloat(), 'f', 2));
+        return out;
+    };
+    // without a start: the opening states on 1 January of the period's year
+    EXPECT_EQ(list(TDateTimeRange()), QStringList({"1.1.   4.00|1.00 0.00", "1.2. SP-050001 Místo A 0.00|0.00 10.00",
+                                                   "1.3. SV-050001 Místo B 0.00|0.00 -3.00", "2.3. SR-050001 Místo A 0.00|0.00 -2.00",
+                                                   "2.3. SR-050001 Místo B 0.00|0.00 2.00", "3.3. SR-050002 Místo A 0.00|0.00 -1.00"}));
+    // from 2 March to 2 March: the states at the end of 1 March open it
+    TDateTimeRange range;
+    range.SetMinimum(QDateTime(QDate(2005, 3, 2), QTime()));
+    range.SetMaximum(QDateTime(QDate(2005, 3, 2), QTime()));
+    EXPECT_EQ(list(range), QStringList({"2.3.   11.00|1.00 0.00", "2.3. SR-050001 Místo A 0.00|0.00 -2.00",
+                                        "2.3. SR-050001 Místo B 0.00|0.00 2.00"}));
+    // the current supplies are those of every document again
+    EXPECT_EQ(Rows(), current);
+}
+
+namespace {
+// A print job that keeps what it was asked to print.
+class TKeptReport : public TDM_Report {
+public:
+    static inline QString Name;
+    static inline QStringList Params, Rows;
+    void SetParameters(const QStringList* p) override { Params = p ? *p : QStringList(); }
+    void Execute(const QString& reportName, bool) override
+    {
+        Name = reportName;
+        Rows.clear();
+        for (ReadModule->Q_Read->First(); !ReadModule->Q_Read->Eof(); ReadModule->Q_Read->Next()) ProcessRecord({});
+    }
+    void ProcessRecord(const QString&) override { Rows << ReadModule->Q_Read->FieldByName("Cislo_dokladu").AsString(); }
+};
+} // namespace
+
+TEST_F(StockSupplyTest, TheActivityOfTheCurrentUnitIsPrintedWithItsDates)
+{
+    Db().InsertRow("SkZasNaSk", {"JedID", "JedVytvoreno", "ZasID", "ZasVytvoreno", "Obdobi", "Evidencni", "StavSeSPD"},
+                   {3, 1, 1, 1, "P", "F", 2.0});
+    Save({0, 3, 10, 0, false, "F", QDate(2005, 2, 1)});
+    Save({0, 7, 1, 0, false, "F", QDate(2005, 2, 1)});
+    Save({1, 3, 1, 0, false, "F", QDate(2005, 4, 1)});
+    SetReportModuleFactory([](TDM_Read&) -> std::unique_ptr<TDM_Report> { return std::make_unique<TKeptReport>(); });
+    struct R { ~R() { SetReportModuleFactory({}); } } restore;
+    TStockRegisterView view;
+    view.OwnsModule = false;
+    auto registers = Module<TDM_StockRegister>();
+    view.SetDataModule(registers.get());
+    ASSERT_TRUE(registers->Q_Read->Locate("JedID", 3));
+    TDateTimeRange range;
+    range.SetMaximum(QDateTime(QDate(2005, 3, 31), QTime()));
+    view.ShowActivity(range);
+    EXPECT_EQ(TKeptReport::Name, "SkAktiv");
+    EXPECT_EQ(TKeptReport::Params, QStringList({"", "31.3.2005"}));
+    EXPECT_EQ(TKeptReport::Rows, QStringList({"", "SP-050001"})); // the opening row, then the receipt of place 3
+    // "Aktualizace" rebuilds the current supplies
+    Db().Exec("DELETE FROM SkZasNaSk WHERE Obdobi = 'C'");
+    ASSERT_TRUE(view.btnActual->isEnabled());
+    view.btnActual->click();
+    EXPECT_TRUE(Prompts.Messages.isEmpty()) << Prompts.Messages.join("; ").toStdString();
+    EXPECT_EQ(Current().value("3/1/C/F"), "11.00|0.00");
 }

@@ -1,0 +1,78 @@
+#include "stock/StockRegisterActual_DM.h"
+#include "core/Konstanty.h"
+#include "framework/DataUtils.h"
+#include "framework/Waiting_f.h"
+#include "platform/data/DBTables.h"
+
+namespace {
+// One selection of the turnover: the unit fields of the line, the sign, the levy flag of the
+// document side and the date parameter.
+QString TurnOverPart(const char* type, bool target, bool without, const char* sign, int n)
+{
+    const QString quantity = QStringLiteral("%1Mnozstvi").arg(QString::fromLatin1(sign));
+    return QStringLiteral("SELECT %1 AS JedID, %2 AS JedVytvoreno, ZasID, ZasVytvoreno, Evidencni, "
+                          "%3 AS StavSeSPD, %4 AS StavBezSPD FROM SKPohyb "
+                          "WHERE Typ = '%5' AND ZasSPD = '%6' AND Datum <= :Date%7")
+        .arg(target ? QStringLiteral("PrevJedID") : QStringLiteral("JedID"),
+             target ? QStringLiteral("PrevJedVytvoreno") : QStringLiteral("JedVytvoreno"),
+             without ? QStringLiteral("0.0") : quantity, without ? quantity : QStringLiteral("0.0"),
+             QString::fromLatin1(type), without ? QStringLiteral("T") : QStringLiteral("F"))
+        .arg(n, 2, 10, QLatin1Char('0'));
+}
+
+TQuery* Statement(QObject* owner, const char* name, engine::Engine* engine, const QString& database, const QString& sql)
+{
+    auto* q = new TQuery(owner);
+    q->setObjectName(QString::fromLatin1(name));
+    q->SetEngine(engine);
+    q->SetDatabaseName(database);
+    q->SetSQL(sql);
+    return q;
+}
+} // namespace
+
+TDM_StockRegisterActual::TDM_StockRegisterActual(QObject* owner, engine::Engine* engine, const QString& databaseName)
+    : QObject(owner)
+{
+    Q_SupplyClean = Statement(this, "Q_SupplyClean", engine, databaseName,
+                              QStringLiteral("DELETE FROM SkZasNaSk WHERE Obdobi = 'B' OR Obdobi = 'C'"));
+    // Every document side is a line of its own, so two equal documents count twice.
+    QStringList parts;
+    int n = 0;
+    for (bool without : {true, false}) {
+        parts << TurnOverPart("SP", false, without, "", ++n) << TurnOverPart("SV", false, without, "-", ++n)
+              << TurnOverPart("SR", false, without, "-", ++n) << TurnOverPart("SR", true, without, "", ++n);
+    }
+    Q_TurnOver = Statement(this, "Q_TurnOver", engine, databaseName, parts.join(QStringLiteral(" UNION ALL ")));
+    for (const QString& p : TQuery::ScanParamNames(Q_TurnOver->SQLText())) Q_TurnOver->ParamByName(p).SetAsDate(QDate(3000, 1, 1));
+    const QString group = QStringLiteral("JedID, JedVytvoreno, ZasID, ZasVytvoreno, Evidencni");
+    const QString insert = QStringLiteral("INSERT INTO SkZasNaSk (JedID, JedVytvoreno, ZasID, ZasVytvoreno, Obdobi, Evidencni, "
+                                          "StavSeSPD, StavBezSPD) ");
+    Q_InsertSupplyChange = Statement(
+        this, "Q_InsertSupplyChange", engine, databaseName,
+        insert + QStringLiteral("SELECT JedID, JedVytvoreno, ZasID, ZasVytvoreno, 'B', Evidencni, "
+                                "ROUND(SUM(COALESCE(StavSeSPD, 0)), 2), ROUND(SUM(COALESCE(StavBezSPD, 0)), 2) "
+                                "FROM :Temp:SkEvidObrat GROUP BY ") + group);
+    Q_InsertSupplyTotal = Statement(
+        this, "Q_InsertSupplyTotal", engine, databaseName,
+        insert + QStringLiteral("SELECT JedID, JedVytvoreno, ZasID, ZasVytvoreno, 'C', Evidencni, "
+                                "ROUND(SUM(COALESCE(StavSeSPD, 0)), 2), ROUND(SUM(COALESCE(StavBezSPD, 0)), 2) "
+                                "FROM SkZasNaSk WHERE Obdobi = 'P' OR Obdobi = 'B' GROUP BY ") + group);
+}
+
+void TDM_StockRegisterActual::SetDateLimit(const QDate& date) { SetParamsByPrefix(*Q_TurnOver, QStringLiteral("Date"), date); }
+
+void TDM_StockRegisterActual::Execute()
+{
+    TfrmWaiting* w = GetWaitingForm();
+    struct Release { ~Release() { ReleaseWaitingForm(); } } release;
+    w->Start(4, QString::fromUtf8(SSupplyUpdateProgress));
+    Q_SupplyClean->ExecSQL();
+    w->Step();
+    Q_TurnOver->SaveAnswer(QStringLiteral(":Temp:SkEvidObrat"));
+    w->Step();
+    Q_InsertSupplyChange->ExecSQL();
+    w->Step();
+    Q_InsertSupplyTotal->ExecSQL();
+    w->Step();
+}
