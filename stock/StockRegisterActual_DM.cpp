@@ -40,8 +40,9 @@ TDM_StockRegisterActual::TDM_StockRegisterActual(QObject* owner, engine::Engine*
     QStringList parts;
     int n = 0;
     for (bool without : {true, false}) {
-        parts << TurnOverPart("SP", false, without, "", ++n) << TurnOverPart("SV", false, without, "-", ++n)
-              << TurnOverPart("SR", false, without, "-", ++n) << TurnOverPart("SR", true, without, "", ++n);
+        parts << TurnOverPart("SP", false, without, "", n + 1) << TurnOverPart("SV", false, without, "-", n + 2)
+              << TurnOverPart("SR", false, without, "-", n + 3) << TurnOverPart("SR", true, without, "", n + 4);
+        n += 4;
     }
     Q_TurnOver = Statement(this, "Q_TurnOver", engine, databaseName, parts.join(QStringLiteral(" UNION ALL ")));
     for (const QString& p : TQuery::ScanParamNames(Q_TurnOver->SQLText())) Q_TurnOver->ParamByName(p).SetAsDate(QDate(3000, 1, 1));
