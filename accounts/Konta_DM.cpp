@@ -1,14 +1,21 @@
 #include "accounts/Konta_DM.h"
+#include "accounts/Actual_dm.h"
+#include "accounts/AllItemsFlt_f.h"
 #include "accounts/KontoFlt_f.h"
 #include "accounts/Others_DM.h"
 #include "core/Konstanty.h"
+#include "core/PomProc.h"
+#include "core/Term_DM.h"
+#include "core/u_InstanceParams.h"
 #include "framework/DataDialog_f.h"
+#include "framework/Waiting_f.h"
+#include "framework/u_TaskManager.h"
 #include "framework/TransferAdded_DM.h"
 #include "framework/u_TTableCopy.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/EngineError.h"
 
-bool BalanceComputationAvailable() { return false; }
+std::function<bool(TAllItemsFlt&)> TDM_Kont::ShowDateDialog;
 
 namespace {
 // A delete refused by the references of the row: that row's transaction is rolled back.
@@ -135,4 +142,103 @@ void TDM_Kont::AssignExistingAccount()
         throw;
     }
     if (InTransaction() || T_Master->State() != dsBrowse) CancelRecord();
+}
+
+// ---------------------------------------------------------------- balances
+
+bool TDM_Kont::AskBalanceDate()
+{
+    bool ok = false;
+    RunTempAgendaTask(13, [] { return new TAllItemsFlt(); }, [&](QWidget& w) {
+        auto& dialog = static_cast<TAllItemsFlt&>(w);
+        dialog.SetUpperLimitOnly(UpperLimitOnly);
+        dialog.SetRange(Range);
+        ok = ShowDateDialog ? ShowDateDialog(dialog) : dialog.Execute() == QDialog::Accepted;
+        if (!ok) return;
+        HasDateLimit = !dialog.IsMaxDateEmpty();
+        if (HasDateLimit) DateLimit = dialog.GetMaxDate();
+    });
+    return ok;
+}
+
+void TDM_Kont::RunActual()
+{
+    UpperLimitOnly = true;
+    if (!AskBalanceDate()) return;
+    RunPrepared();
+}
+
+void TDM_Kont::RunActualForRange(const TDateTimeRange& range)
+{
+    HasDateLimit = range.HasMaximum();
+    DateLimit = HasDateLimit ? range.Maximum().date() : QDate();
+    RunPrepared();
+}
+
+void TDM_Kont::RunPrepared()
+{
+    TDM_Actual actual;
+    actual.Engine = Engine;
+    if (DM_Term) {
+        TTermCurrencyParams& currency = DM_Term->GetCurrentTerm().GetCurrencyParams();
+        if (currency.UseDualPrices) actual.SetExchangeRate(currency.GetExchangeRate());
+    }
+    if (HasDateLimit) actual.SetDateLimit(DateLimit);
+    QString text = QString::fromUtf8(SAccountStatesProgress);
+    if (OneAccount) {
+        const QString indx = T_Master->FieldByName("Indx").AsString();
+        actual.SetAccountIndex(indx);
+        actual.SetPrivateDatabase(true);
+        text = Format(SAccountUpdateProgress, indx);
+    }
+    RunActualWithProgress(actual, text);
+}
+
+void TDM_Kont::RunActualWithProgress(TDM_Actual& actual, const QString& text)
+{
+    TfrmWaiting* waiting = GetWaitingForm();
+    struct Release { ~Release() { ReleaseWaitingForm(); } } release;
+    waiting->Start(actual.StepCount(), text);
+    actual.Progress = [waiting, text](int kind, int value, const QString&) { waiting->ProgressEvent(kind, value, text); };
+    actual.Run();
+}
+
+void TDM_Kont::ActualAll(const TInstanceParams* params)
+{
+    TDM_Actual actual;
+    actual.Engine = Engine;
+    if (UseDualForTransfer(params))
+        if (const TInstanceParams* node = params->FindNode(QStringLiteral("RateToDualCurrency"))) {
+            TCurrencyExchangeRate rate;
+            rate.LoadFromParams(*node);
+            actual.SetExchangeRate(rate);
+        }
+    RunActualWithProgress(actual, QString::fromUtf8(SAccountStatesProgress));
+}
+
+void TDM_Kont::ActualAccounts()
+{
+    OneAccount = false;
+    RunActual();
+}
+
+void TDM_Kont::ActualAccountTo(const TDateTimeRange& range)
+{
+    OneAccount = true;
+    struct Reset { TDM_Kont& m; ~Reset() { m.OneAccount = false; } } reset{*this};
+    RunActualForRange(range);
+    // the dialog's row takes the new balance, keeping what is being typed
+    TField& current = T_Master->FieldByName("Stav_Akt");
+    engine::Cursor c = ModuleDatabase().Query(QStringLiteral("SELECT Stav_Akt FROM KontaOzn WHERE Indx = :Indx"),
+                                              {{QStringLiteral("Indx"), T_Master->FieldByName("Indx").AsString()}});
+    if (!c.Next()) return;
+    if (T_Master->State() == dsBrowse) {
+        T_Master->Refresh();
+        return;
+    }
+    const bool was = current.ReadOnly;
+    current.ReadOnly = false;
+    if (c.IsNull(0)) current.Clear();
+    else current.SetAsCurrency(Currency::FromRaw(c.Int(0)));
+    current.ReadOnly = was;
 }

@@ -2,11 +2,13 @@
 // The editable account module: the parent of persons, organisations, aircraft and the
 // other accounts; its own deletion rule.
 #include "accounts/NabKont_DM.h"
+#include "core/u_Time.h"
+#include <QDate>
+#include <functional>
 
-// Whether the balance computation (current balances from the year's movements) and the
-// activity statements are in the program; until they are, "Aktualizace",
-// "Aktualizace financí" and "Aktivita" stay disabled.
-bool BalanceComputationAvailable();
+class TAllItemsFlt;
+class TDM_Actual;
+class TInstanceParams;
 
 class TDM_Kont : public TDM_NabKont {
     Q_OBJECT
@@ -32,6 +34,31 @@ public:
     // True only while AssignExistingAccount prepares the account (new-row handlers read it).
     bool TakingOver = false;
 
+    // Balances. "Aktualizace financí": every account up to the date asked.
+    void ActualAccounts();
+    // "Aktualizace" of the dialog: the current master account up to the range's maximum,
+    // on a connection of its own (outside the dialog's transaction); T_Master is re-read.
+    void ActualAccountTo(const TDateTimeRange& range);
+    // Asks the date ("Filtr dokladů", agenda 13), then recomputes; nothing on cancel.
+    void RunActual();
+    void RunActualForRange(const TDateTimeRange& range);
+    bool AskBalanceDate();
+    // Runs the computation with the shared progress window, closed also on failure.
+    virtual void RunActualWithProgress(TDM_Actual& actual, const QString& text);
+    // Every account of every kind, no date limit, without asking; the second-currency
+    // balance with the transfer's rate when the parameters ask for it.
+    virtual void ActualAll(const TInstanceParams* params = nullptr);
+
+    bool OneAccount = false;
+    bool UpperLimitOnly = false;
+    bool HasDateLimit = false;
+    QDate DateLimit;
+    // Handed to the date dialog (not owned).
+    TDateTimeRange* Range = nullptr;
+    // Shows the date dialog (tests answer it here); the default runs it modally.
+    static std::function<bool(TAllItemsFlt&)> ShowDateDialog;
+
 private:
+    void RunPrepared();
     QString FirstRefusal;
 };

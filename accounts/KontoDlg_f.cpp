@@ -5,6 +5,7 @@
 #include "core/PomProc.h"
 #include "core/Prompter.h"
 #include "framework/Main_DM.h"
+#include "framework/ModuleHooks.h"
 #include "framework/u_TTableCopy.h"
 #include "platform/data/DataSource.h"
 #include "platform/engine/EngineError.h"
@@ -61,7 +62,22 @@ TKontoDlg::TKontoDlg(QWidget* owner) : TDataDlg(owner)
     btnActual->setAutoDefault(false);
     btnActual->setMinimumWidth(96);
     if (auto* l = qobject_cast<QBoxLayout*>(PnlControl ? PnlControl->layout() : nullptr)) l->insertWidget(l->count() - 1, btnActual);
+    connect(btnActual, &QPushButton::clicked, this, [this] { RunShowingErrors([this] { btnActualClick(); }); });
     resize(420, 280);
+}
+
+void TKontoDlg::btnActualClick()
+{
+    auto* module = qobject_cast<TDM_Kont*>(DataModule());
+    if (!module) return;
+    TDateTimeRange range;
+    module->UpperLimitOnly = true;
+    module->Range = &range;
+    struct Reset { TDM_Kont* m; ~Reset() { m->Range = nullptr; } } reset{module};
+    if (!module->AskBalanceDate()) return;
+    module->ActualAccountTo(range);
+    AfterActual();
+    module->RefreshRead();
 }
 
 void TKontoDlg::showEvent(QShowEvent* e)
@@ -81,7 +97,7 @@ void TKontoDlg::SetOKEnabled(bool enabled)
 {
     TDataDlg::SetOKEnabled(enabled);
     // only for a stored account, never for one being inserted
-    btnActual->setEnabled(BalanceComputationAvailable() && fGetOperation() == opEdit);
+    btnActual->setEnabled(fGetOperation() == opEdit);
 }
 
 void TKontoDlg::ValidateRecord()

@@ -29,6 +29,8 @@ public:
     virtual void LockStartAmount();
     virtual void UnlockStartAmount();
     virtual void AfterActual() {}
+    // "Aktualizace": this account's balance up to the date asked.
+    void btnActualClick();
 
 protected:
     void showEvent(QShowEvent* e) override;

@@ -1,4 +1,6 @@
 #include "accounts/KontoView_f.h"
+#include "accounts/Konta_DM.h"
+#include "framework/ModuleHooks.h"
 #include "framework/Main_DM.h"
 #include "framework/u_TFilterQuery.h"
 #include <QFrame>
@@ -15,11 +17,21 @@ TKontoView::TKontoView(QWidget* parent) : TRecordView(parent)
     for (QPushButton* b : {btnActFin, btnActivity}) {
         b->setAutoDefault(false);
         b->setMinimumWidth(96);
-        b->setEnabled(false); // enabled by the account windows once the balance computation exists
         MenuLayout->insertWidget(MenuLayout->count() - 3, b);
     }
+    btnActivity->setEnabled(false); // the activity statements are not in the program yet
+    connect(btnActFin, &QPushButton::clicked, this, [this] { RunShowingErrors([this] { btnActFinClick(); }); });
     connect(mnuPrintList, &QAction::triggered, this, [this] { RunShowingErrors([this] { PrintDefault(true); }); });
     connect(pmnuPrintItem, &QAction::triggered, this, [this] { RunShowingErrors([this] { PrintDefault(false); }); });
+}
+
+void TKontoView::btnActFinClick()
+{
+    auto* module = qobject_cast<TDM_Kont*>(MainModule());
+    if (!module) return;
+    // the list shows the new balances, also after a failure
+    struct Refresh { TDM_Kont* m; ~Refresh() { try { m->RefreshRead(); } catch (...) {} } } refresh{module};
+    module->ActualAccounts();
 }
 
 TOthersView::TOthersView(QWidget* parent) : TKontoView(parent)

@@ -7,6 +7,8 @@ class TKontoView : public TRecordView {
 public:
     explicit TKontoView(QWidget* parent = nullptr);
     QPushButton *btnActFin, *btnActivity;
+    // "Aktualizace financí": every account's balance up to the date asked.
+    void btnActFinClick();
 };
 
 // Agenda 3 "Ostatní": list report "OstatKn", account cards "KartaOs".

@@ -386,7 +386,7 @@ TEST_F(AccountsTest, ChooserAddsAnAccountThroughTheDialogWithTheProposedNumber)
     EXPECT_TRUE(m->Q_Read->Locate("Indx", "003"));
 }
 
-TEST_F(AccountsTest, OpeningBalanceEditableOnlyInTheCreatingPeriodAndNoRecomputingYet)
+TEST_F(AccountsTest, OpeningBalanceEditableOnlyInTheCreatingPeriodAndRecomputingOnlyForStoredAccounts)
 {
     CreateAccountsTables(Db());
     Account("001", "letošní", 2);
@@ -399,7 +399,7 @@ TEST_F(AccountsTest, OpeningBalanceEditableOnlyInTheCreatingPeriodAndNoRecomputi
         d.SetDataModule(m.get());
         d.show();
         EXPECT_EQ(!d.dedtStavPoc->isReadOnly(), QString(k) == "001") << k;
-        EXPECT_FALSE(d.btnActual->isEnabled()); // no balance computation yet
+        EXPECT_TRUE(d.btnActual->isEnabled());
         d.reject();
     }
     m->InsertRecord();

@@ -127,8 +127,8 @@ TEST_F(AgendaWindowsTest, OthersOpenOnceAndKeepTheirLayoutPerUser)
     TOthersView* w = OpenOthers();
     ASSERT_TRUE(w);
     EXPECT_EQ(w->windowTitle(), "Ostatní konta");
-    // no balance computation and activity statements yet: nothing offers them
-    EXPECT_FALSE(w->btnActFin->isEnabled());
+    // the balances are recomputed from here; no activity statements yet
+    EXPECT_TRUE(w->btnActFin->isEnabled());
     EXPECT_FALSE(w->btnActivity->isEnabled());
     QStringList printItems;
     for (QAction* a : w->pmnuPrint->actions())
@@ -225,7 +225,8 @@ TEST_F(AgendaWindowsTest, PersonsAndOrganisationsOpenFromTheMenuAsTheirAgendas)
         EXPECT_EQ(w->windowTitle(), QString::fromUtf8(c.Title));
         EXPECT_EQ(w->DataModule()->Q_Read->RecordCount(), c.Rows);
         EXPECT_TRUE(w->btnTakeOver->isEnabled());
-        EXPECT_FALSE(w->btnActFin->isEnabled()); // no balance computation yet
+        EXPECT_TRUE(w->btnActFin->isEnabled());
+        EXPECT_FALSE(w->btnActivity->isEnabled());
         Main->MenuItem(c.Menu)->trigger(); // brought forward, not opened twice
         EXPECT_EQ(CountOf(qPrintable(QString::fromLatin1(c.State))), 1);
         Close(w);

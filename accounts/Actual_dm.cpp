@@ -1,0 +1,173 @@
+#include "accounts/Actual_dm.h"
+#include "core/Konstanty.h"
+#include "core/PomProc.h"
+#include "platform/engine/Engine.h"
+
+namespace {
+const char* const Filled = "COALESCE(%1, '') <> ''";
+
+// One source: the movements of from (already joined to its dated document) attributed to
+// the account named by account, summed per transfer account with the sign of amount.
+QString Source(const QString& from, const QString& date, const QString& account, const QString& condition,
+               const QString& amount, bool debit)
+{
+    return QStringLiteral("SELECT k.Prevod AS Indx, SUM(%1) AS castka, '%2' AS Vydej FROM %3 "
+                          "JOIN KontaOzn k ON k.Indx = %4 WHERE %5 <= :Date AND k.Prevod LIKE :Indx%6 GROUP BY k.Prevod")
+        .arg(amount, QLatin1String(debit ? "T" : "F"), from, account, date,
+             condition.isEmpty() ? QString() : QStringLiteral(" AND (%1)").arg(condition));
+}
+
+QString IsFilled(const QString& field) { return QString::fromLatin1(Filled).arg(field); }
+} // namespace
+
+TDM_Actual::TDM_Actual(QObject* owner) : TDM_TransactionModule(owner) {}
+
+void TDM_Actual::SetDateLimit(const QDate& date) { DateLimit = date.isValid() ? date : QDate(3000, 1, 1); }
+
+void TDM_Actual::SetAccountIndex(const QString& index) { AccountIndex = index.isEmpty() ? QStringLiteral("%") : index; }
+
+void TDM_Actual::SetExchangeRate(const TCurrencyExchangeRate& rate) { GetExchangeRate().Assign(rate); }
+
+TCurrencyExchangeRate& TDM_Actual::GetExchangeRate()
+{
+    if (!Rate) Rate = new TCurrencyExchangeRate(this);
+    return *Rate;
+}
+
+bool TDM_Actual::Has(const QString& table) const { return Db().TableExists(table); }
+
+void TDM_Actual::Step(int position)
+{
+    if (Progress) Progress(1, position, QString::fromUtf8(SAccountStatesProgress));
+}
+
+QString TDM_Actual::ChangesSql() const
+{
+    QStringList parts;
+    const auto instructor = [&](const QString& book) {
+        const QString cond = QStringLiteral("f.InstrCena > 0 AND ") + IsFilled(QStringLiteral("f.IndxZaInstr"));
+        const QString from = book + QStringLiteral(" f");
+        parts << Source(from, QStringLiteral("f.Datum"), QStringLiteral("f.Imatrikulace"), cond, QStringLiteral("-f.InstrCena"), false)
+              << Source(from, QStringLiteral("f.Datum"), QStringLiteral("f.IndxZaInstr"), cond, QStringLiteral("f.InstrCena"), false);
+    };
+    if (Has(QStringLiteral("PlKn"))) {
+        instructor(QStringLiteral("PlKn"));
+        const QString winch = IsFilled(QStringLiteral("f.IndxZaNavijak")) + QStringLiteral(" AND f.ZpusVzlet = 'N'");
+        parts << Source(QStringLiteral("PlKn f"), QStringLiteral("f.Datum"), QStringLiteral("f.Imatrikulace"),
+                        QStringLiteral("NOT (") + winch + QStringLiteral(")"), QStringLiteral("f.Cena"), false)
+              << Source(QStringLiteral("PlKn f"), QStringLiteral("f.Datum"), QStringLiteral("f.Imatrikulace"), winch,
+                        QStringLiteral("COALESCE(f.Cena, 0) - COALESCE(f.NavijakCena, 0)"), false)
+              << Source(QStringLiteral("PlKn f"), QStringLiteral("f.Datum"), QStringLiteral("f.IndxZaNavijak"), winch,
+                        QStringLiteral("f.NavijakCena"), false);
+        if (Has(QStringLiteral("PlUhr")))
+            parts << Source(QStringLiteral("PlUhr u JOIN PlKn f ON f.CisDokl = u.Doklad"), QStringLiteral("f.Datum"),
+                            QStringLiteral("u.Indx"), QString(), QStringLiteral("-u.Cena"), true);
+    }
+    if (Has(QStringLiteral("MoKn"))) {
+        instructor(QStringLiteral("MoKn"));
+        // the tow of a parachute drop: the drop's payer rows carry its cost
+        const QString notTow = Has(QStringLiteral("Vysadek"))
+            ? QStringLiteral("NOT EXISTS (SELECT 1 FROM Vysadek v WHERE v.CisDoklMoKn = f.CisDokl AND ") +
+                  IsFilled(QStringLiteral("v.CisDoklPaKn")) + QStringLiteral(")")
+            : QString();
+        parts << Source(QStringLiteral("MoKn f"), QStringLiteral("f.Datum"), QStringLiteral("f.Imatrikulace"), notTow,
+                        QStringLiteral("f.Cena"), false);
+        if (Has(QStringLiteral("MoUhr")))
+            parts << Source(QStringLiteral("MoUhr u JOIN MoKn f ON f.CisDokl = u.Doklad"), QStringLiteral("f.Datum"),
+                            QStringLiteral("u.Indx"), notTow, QStringLiteral("-u.Cena"), true);
+    }
+    // bank and cash items: a receipt credits the account, a payment ("Vyber") debits it
+    for (const auto& [book, items] : {std::pair{"VnejPohB", "PodB"}, std::pair{"VnejPohP", "PodP"}}) {
+        const QString b = QString::fromLatin1(book), i = QString::fromLatin1(items);
+        if (!Has(b) || !Has(i)) continue;
+        const QString from = i + QStringLiteral(" u JOIN ") + b + QStringLiteral(" d ON d.CisDokl = u.Doklad");
+        parts << Source(from, QStringLiteral("d.Datum"), QStringLiteral("u.Indx"), QStringLiteral("COALESCE(d.Vyber, 'F') <> 'T'"),
+                        QStringLiteral("u.Cena"), false)
+              << Source(from, QStringLiteral("d.Datum"), QStringLiteral("u.Indx"), QStringLiteral("d.Vyber = 'T'"),
+                        QStringLiteral("-u.Cena"), true);
+    }
+    if (Has(QStringLiteral("FinEv"))) {
+        if (Has(QStringLiteral("Platci")))
+            parts << Source(QStringLiteral("Platci u JOIN FinEv d ON d.CisDokl = u.Doklad"), QStringLiteral("d.Datum"),
+                            QStringLiteral("u.Indx"), QString(), QStringLiteral("-u.Cena"), true);
+        if (Has(QStringLiteral("Prijemci")))
+            parts << Source(QStringLiteral("Prijemci u JOIN FinEv d ON d.CisDokl = u.Doklad"), QStringLiteral("d.Datum"),
+                            QStringLiteral("u.Indx"), QString(), QStringLiteral("u.Cena"), false);
+    }
+    if (Has(QStringLiteral("SKPohyb"))) {
+        // stock issues: the credit account gains, the debit account pays
+        parts << Source(QStringLiteral("SKPohyb s"), QStringLiteral("s.Datum"), QStringLiteral("s.KontoKredit"),
+                        QStringLiteral("s.Typ = 'SV'"), QStringLiteral("s.Cena"), false)
+              << Source(QStringLiteral("SKPohyb s"), QStringLiteral("s.Datum"), QStringLiteral("s.KontoDebet"),
+                        QStringLiteral("s.Typ = 'SV'"), QStringLiteral("-s.Cena"), true);
+    }
+    if (Has(QStringLiteral("PaKn")) && Has(QStringLiteral("Para")) && Has(QStringLiteral("ParaUhr"))) {
+        const QString jumps = QStringLiteral("Para j JOIN PaKn p ON p.CisDokl = j.Doklad");
+        const QString payers = QStringLiteral("ParaUhr u JOIN Para j ON j.Doklad = u.Doklad AND j.RecID = u.RecId "
+                                              "JOIN PaKn p ON p.CisDokl = j.Doklad");
+        // the jump price: the 'A' payer, else the 'P' payer
+        parts << Source(payers, QStringLiteral("p.Datum"), QStringLiteral("u.Indx"), QStringLiteral("u.UhrTyp = 'A'"),
+                        QStringLiteral("-j.ZaSesk"), true)
+              << Source(payers, QStringLiteral("p.Datum"), QStringLiteral("u.Indx"),
+                        QStringLiteral("u.UhrTyp = 'P' AND NOT EXISTS (SELECT 1 FROM :Temp:ParaUhrA a "
+                                       "WHERE a.Doklad = u.Doklad AND a.RecId = u.RecId)"),
+                        QStringLiteral("-j.ZaSesk"), true)
+              << Source(jumps, QStringLiteral("p.Datum"), QStringLiteral("j.IndxZaSesk"), QString(), QStringLiteral("j.ZaSesk"), false)
+              << Source(payers, QStringLiteral("p.Datum"), QStringLiteral("u.Indx"), QString(), QStringLiteral("-u.Cena"), true)
+              << Source(payers, QStringLiteral("p.Datum"), QStringLiteral("p.Imatrikulace"), QString(), QStringLiteral("u.Cena"), false);
+    }
+    return parts.join(QStringLiteral(" UNION ALL "));
+}
+
+void TDM_Actual::Execute()
+{
+    const QString text = QString::fromUtf8(SAccountStatesProgress);
+    if (Progress) Progress(0, StepCount(), text);
+    AttachDatabase();
+    struct Detach { TDM_Actual& m; ~Detach() { try { m.DetachDatabase(); } catch (...) {} } } detach{*this};
+    engine::Database& db = Db();
+    engine::Database& temp = (Engine ? *Engine : engine::Engine::Default()).GetDatabase(QStringLiteral("Temp"));
+    const auto replace = [&](const QString& name, const QList<engine::FieldDef>& fields) {
+        if (temp.TableExists(name)) temp.DeleteTable(name);
+        engine::TableDef def;
+        def.Name = name;
+        def.Fields = fields;
+        temp.CreateTable(def);
+    };
+    const engine::ParamList params = {{QStringLiteral("Date"), DateLimit.toString(QStringLiteral("yyyy-MM-dd"))},
+                                      {QStringLiteral("Indx"), AccountIndex}};
+    using engine::FieldDef;
+    using engine::FieldType;
+    Step(0);
+    if (Has(QStringLiteral("PaKn")) && Has(QStringLiteral("ParaUhr")))
+        db.SaveQueryResult(QStringLiteral("SELECT u.Doklad, u.RecId, u.ParaIndx, u.Indx, u.Cena FROM ParaUhr u "
+                                          "JOIN PaKn p ON p.CisDokl = u.Doklad WHERE u.UhrTyp = 'A' AND p.Datum <= :Date"),
+                           {params.first()}, QStringLiteral(":Temp:ParaUhrA"));
+    replace(QStringLiteral("Obraty"), {FieldDef(QStringLiteral("Indx"), FieldType::String, 5),
+                                       FieldDef(QStringLiteral("castka"), FieldType::Currency),
+                                       FieldDef(QStringLiteral("Vydej"), FieldType::Boolean)});
+    const QString changes = ChangesSql();
+    if (!changes.isEmpty()) db.Exec(QStringLiteral("INSERT INTO :Temp:Obraty (Indx, castka, Vydej) ") + changes, params);
+    Step(4);
+    if (!SumsOnly || AccountIndex == QLatin1String("%") || WriteSums) {
+        replace(QStringLiteral("ObratySum"), {FieldDef(QStringLiteral("Indx"), FieldType::String, 5),
+                                              FieldDef(QStringLiteral("Castka"), FieldType::Currency)});
+        temp.Exec(QStringLiteral("INSERT INTO ObratySum (Indx, Castka) SELECT Indx, SUM(castka) FROM Obraty "
+                                 "WHERE COALESCE(Indx, '') <> '' GROUP BY Indx"));
+    }
+    Step(6);
+    if (SumsOnly) return;
+    const engine::ParamList indx = {params.last()};
+    db.Exec(QStringLiteral("UPDATE KontaOzn SET Stav_Akt = COALESCE(Stav_Poc, 0) + "
+                           "(SELECT s.Castka FROM :Temp:ObratySum s WHERE s.Indx = KontaOzn.Indx) WHERE Indx LIKE :Indx"),
+            indx);
+    Step(9);
+    db.Exec(QStringLiteral("UPDATE KontaOzn SET Stav_Akt = Stav_Poc WHERE Indx LIKE :Indx AND "
+                           "NOT EXISTS (SELECT 1 FROM :Temp:ObratySum s WHERE s.Indx = KontaOzn.Indx)"),
+            indx);
+    Step(10);
+    const TCurrencyExchangeRate& rate = GetExchangeRate();
+    db.Exec(QStringLiteral("UPDATE KontaOzn SET Dual_Stav_Akt = CAST(ROUND(Stav_Akt * :KurzVztaznyKDualM / :KurzKDualM) AS INTEGER) "
+                           "WHERE Indx LIKE :Indx"),
+            {params.last(), {QStringLiteral("KurzKDualM"), rate.Rate}, {QStringLiteral("KurzVztaznyKDualM"), rate.ReffRate}});
+}
