@@ -137,3 +137,8 @@ int TDM_NabLtd::GetDropPilotShare() const
 {
     return T_Sazby->Active() && !T_Sazby->IsEmpty() ? T_Sazby->FieldByName(QStringLiteral("PodPilPara")).AsInteger() : 0;
 }
+
+int TDM_NabLtd::GetTowCoefficient() const
+{
+    return T_Sazby->Active() && !T_Sazby->IsEmpty() ? T_Sazby->FieldByName(QStringLiteral("Koef")).AsInteger() : 0;
+}

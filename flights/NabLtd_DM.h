@@ -51,6 +51,8 @@ public:
     int GetVatRate(const QString& rateType);
     // PodPilPara of the rate row found last.
     int GetDropPilotShare() const;
+    // Koef (0-100) of the rate row found last: the tow pilot's side's share of a tow.
+    int GetTowCoefficient() const;
 
 private:
     bool LocateAircraft(const QString& registration);
