@@ -167,7 +167,9 @@ TEST_F(MotorBookTest, TheTowIsPaidByTheGliderPilotAndTheTowSide)
             sum += rows[account].second;
         }
         EXPECT_EQ(sum, price);
-        if (c.Koef < 100) EXPECT_EQ(rows["010"].second, Currency::FromInt(4400 * (100 - c.Koef) / 100));
+        if (c.Koef < 100) {
+            EXPECT_EQ(rows["010"].second, Currency::FromInt(4400 * (100 - c.Koef) / 100));
+        }
     }
 }
 
@@ -214,8 +216,11 @@ TEST_F(MotorBookTest, ATowKeepsTheGliderRateAndTakesOnlyTheInvoicingFlags)
 
 TEST_F(MotorBookTest, AFlightCarryingADropKeepsItsPayersAndRate)
 {
-    Db().CreateTable(engine::TableDef{"Vysadek", {engine::FieldDef{"CisDoklMoKn", engine::FieldType::String, 10},
-                                                  engine::FieldDef{"CisDoklPaKn", engine::FieldType::String, 10}}});
+    engine::TableDef drops;
+    drops.Name = "Vysadek";
+    drops.Fields = {engine::FieldDef{"CisDoklMoKn", engine::FieldType::String, 10},
+                    engine::FieldDef{"CisDoklPaKn", engine::FieldType::String, 10}};
+    Db().CreateTable(drops);
     Db().Exec("UPDATE Lide SET Let_Saz = 'S' WHERE Indx = '002'");
     auto m = Book();
     Flight(*m, "1");
