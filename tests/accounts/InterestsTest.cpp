@@ -1,11 +1,15 @@
+#include "accounts/AccountReports.h"
+#include "accounts/InterestsView_f.h"
 #include "accounts/Interests_DM.h"
 #include "accounts/IntrSettings_f.h"
 #include "core/Konstanty.h"
 #include "framework/EditControls.h"
 #include "framework/u_TFilterQuery.h"
 #include "tests/fixtures/ClubFixture.h"
+#include "tests/fixtures/ReportCapture.h"
 #include "tests/fixtures/YearFixture.h"
 #include <QLineEdit>
+#include <QPushButton>
 #include <QMap>
 #include <cmath>
 
@@ -198,7 +202,7 @@ TEST_F(InterestsTest, ClubYearAgainstDailyBalances)
 }
 
 // "Výpočet" closes the list, computes and shows the new rows; the sum column is the two
-// interests together.
+// interests together; the list report prints them.
 TEST_F(InterestsTest, RunShowsTheNewList)
 {
     Account("900", -3650);
@@ -220,6 +224,15 @@ TEST_F(InterestsTest, RunShowsTheNewList)
     ASSERT_TRUE(m->Q_Read->Locate(QStringLiteral("Ident"), QStringLiteral("900")));
     EXPECT_EQ(m->Q_Read->FieldByName("Urok_celkem").AsFloat(), -365.0);
     EXPECT_EQ(m->Q_Read->FieldByName("Oznaceni").AsString(), QStringLiteral("Konto 900"));
+
+    TReportCapture capture(Tmp.File("print"), AccountDefaultTemplates());
+    TInterestsView view;
+    view.OwnsModule = false;
+    view.SetDataModule(m);
+    EXPECT_FALSE(view.btnSelect->isEnabled());
+    view.mnuPrintList->trigger();
+    for (const char* t : {"Úroky kont", "Konto 900", "-365,00", "Úrok celkem"})
+        EXPECT_TRUE(capture.Printed.contains(QString::fromUtf8(t))) << t << ": " << capture.Printed.join('|').toStdString();
 }
 
 // OK needs both dates and all four numbers: the first empty one is named and focused.
