@@ -1,5 +1,7 @@
 #include "accounts/AccountMenu.h"
 #include "accounts/FinEvView_f.h"
+#include "accounts/InterestsView_f.h"
+#include "accounts/Interests_DM.h"
 #include "accounts/FinEv_DM.h"
 #include "accounts/JobsParams_f.h"
 #include "accounts/JobsView_f.h"
@@ -23,6 +25,7 @@ constexpr int AgendaOthers = 3;
 constexpr int AgendaBooks = 6;
 constexpr int AgendaInternal = 7;
 constexpr int AgendaOrganisations = 9;
+constexpr int AgendaInterests = 12;
 constexpr int AgendaJobs = 18;
 // Registrations of the one book window class: the bank and the cash book may be open together.
 const char* const BankRegistration = "TVnejPohView";
@@ -66,6 +69,7 @@ QWidget* OpenBookAgenda(int agenda)
 QWidget* OpenPersonsAgenda() { return ShowAgendaWindow(AgendaPersons, 2); }
 QWidget* OpenOrganisationsAgenda() { return ShowAgendaWindow(AgendaOrganisations, 2); }
 QWidget* OpenJobsAgenda() { return ShowAgendaWindow(AgendaJobs, 2); }
+QWidget* OpenInterestsAgenda() { return ShowAgendaWindow(AgendaInterests, 2); }
 
 void RegisterAccountAgendas(THlavni& main)
 {
@@ -86,6 +90,8 @@ void RegisterAccountAgendas(THlavni& main)
     main.SetMenuHandler(QStringLiteral("mnuOrganizace"), [] { OpenOrganisationsAgenda(); });
     RegisterList<TJobsView, TDM_Jobs>(owner, AgendaJobs, QStringLiteral("TJobsView"));
     main.SetMenuHandler(QStringLiteral("mnuOdpracovaneHodiny"), [] { OpenJobsAgenda(); });
+    RegisterList<TInterestsView, TDM_Interests>(owner, AgendaInterests, QStringLiteral("TInterestsView"));
+    main.SetMenuHandler(QStringLiteral("mnuUroky"), [] { OpenInterestsAgenda(); });
     main.SetMenuHandler(QStringLiteral("mnuPracParametry"), [owner] { EditJobsParams(owner, 0); });
     main.SetMenuHandler(QStringLiteral("mnuTypyClenstvi"), [owner] { OpenPersonCodeList<TSprTypyClen>(owner); });
     main.SetMenuHandler(QStringLiteral("mnuPrukazy"), [owner] { OpenPersonCodeList<TSprPruk>(owner); });

@@ -17,3 +17,5 @@ QWidget* OpenPersonsAgenda();
 QWidget* OpenOrganisationsAgenda();
 // Opens agenda 18 "Evidence pracovních činností" (or brings its window forward).
 QWidget* OpenJobsAgenda();
+// Agenda 12 "Úroky kont".
+QWidget* OpenInterestsAgenda();

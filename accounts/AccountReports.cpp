@@ -25,6 +25,15 @@ QMap<QString, QByteArray> AccountDefaultTemplates()
                                               .Column("Stav_Akt", QStringLiteral("Konto - aktuální"), 0, "money", A::Right)
                                               .CountNoun(QStringLiteral("kont"))
                                               .Bytes());
+    out.insert(QStringLiteral("KontUrok"), TListReportBuilder(QStringLiteral("Úroky kont"))
+                                               .Column("Ident", QStringLiteral("Index"), 16)
+                                               .Column("Oznaceni", QStringLiteral("Označení"), 0)
+                                               .Column("Urok_debetni", QStringLiteral("Úrok debetní"), 30, "money", A::Right)
+                                               .Column("Urok_kreditni", QStringLiteral("Úrok kreditní"), 30, "money", A::Right)
+                                               .Column("Urok_celkem", QStringLiteral("Úrok celkem"), 30, "money", A::Right)
+                                               .Total()
+                                               .CountNoun(QStringLiteral("kont"))
+                                               .Bytes());
     AddKindTemplates(out);
     return out;
 }

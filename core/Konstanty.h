@@ -145,6 +145,7 @@ inline constexpr char SLastPeriodClosed[] = "Nelze provést uzávěrku, protože
 inline constexpr char SBonusLimitUnitUnexpected[] = "Neočekávaná hodnota pro jednotku hranice pro výpočet odměny %s";
 inline constexpr char SFileExtensionUnknown[] = "Neznámá přípona souboru %s";
 inline constexpr char SAccountStatesProgress[] = "Probíhá výpočet stavu kont(a)";
+inline constexpr char SInterestsProgress[] = "Probíhá výpočet úroků";
 inline constexpr char SImportPrepareProgress[] = "Probíhá příprava na import";
 inline constexpr char SDeleteRowsProgress[] = "Probíhá mazání stávajících vět";
 inline constexpr char SMovementsLoadProgress[] = "Probíhá načítání pohybů";
