@@ -19,7 +19,7 @@
 #include "platform/ui/DataSetModel.h"
 #include "tests/fixtures/ClubFixture.h"
 #include "tests/support/TestSupport.h"
-#include "tests/support/RecordingPrompter.h"
+#include "tests/fixtures/YearFixture.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QColor>
@@ -33,39 +33,10 @@
 #include <gtest/gtest.h>
 
 namespace {
-using TTestPrompter = vltest::TRecordingPrompter;
 
-class AccountsTest : public ::testing::Test {
+class AccountsTest : public YearFixture {
 protected:
-    vltest::TempDir Tmp;
-    engine::Engine Eng;
-    TTestPrompter Prompts;
-
-    void SetUp() override
-    {
-        for (const char* d : {"priv", "net", "data"}) QDir().mkpath(Tmp.File(d));
-        Eng.GetSession().SetPrivateDir(Tmp.File("priv"));
-        Eng.GetSession().SetNetDir(Tmp.File("net"));
-        Eng.GetSession().Open();
-        Eng.OpenDatabase("data", Tmp.File("data"));
-        SetPrompter(&Prompts);
-        SetCurrentPeriodNumberHook([] { return 2; });
-    }
-    void TearDown() override
-    {
-        SetPrompter(nullptr);
-        SetCurrentPeriodNumberHook({});
-    }
-    engine::Database& Db() { return Eng.GetDatabase("data"); }
-    template <class T = TDM_Others> std::unique_ptr<T> Module()
-    {
-        std::unique_ptr<T> m(new T);
-        m->Engine = &Eng;
-        m->DM_FinEvCreate();
-        m->OpenDatasets(true);
-        m->Q_Read->ReopenWithSQL(true);
-        return m;
-    }
+    template <class T = TDM_Others> std::unique_ptr<T> Module() { return Opened(std::make_unique<T>()); }
     void Account(const QString& indx, const QString& name = "konto", int created = 2, const QVariant& member = true,
                  const QVariant& closed = {})
     {

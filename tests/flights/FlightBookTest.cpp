@@ -49,25 +49,8 @@ protected:
         registry::SetLocation(QString());
         YearFixture::TearDown();
     }
-    template <class T = TDM_Kniha> std::unique_ptr<T> Book(bool glider)
-    {
-        std::unique_ptr<T> m(new T(nullptr, glider));
-        m->Engine = &Eng;
-        m->DM_FinEvCreate();
-        m->OpenDatasets(true);
-        m->Q_Read->ReopenWithSQL(true);
-        return m;
-    }
+    template <class T = TDM_Kniha> std::unique_ptr<T> Book(bool glider) { return Opened(std::make_unique<T>(nullptr, glider)); }
     static TField& F(TDM_Kniha& m, const char* name) { return m.T_Master->FieldByName(QString::fromUtf8(name)); }
-    static QString Error(const std::function<void()>& f)
-    {
-        try {
-            f();
-        } catch (const Exception& e) {
-            return e.Message();
-        }
-        return {};
-    }
     // A new flight of member 001 on the aircraft, with its rate type; no times yet.
     static void NewFlight(TDM_Kniha& m, const QString& registration, const char* rate = "C")
     {

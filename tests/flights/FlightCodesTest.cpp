@@ -16,7 +16,7 @@
 #include "platform/ui/DataSetModel.h"
 #include "tests/fixtures/ClubFixture.h"
 #include "tests/support/TestSupport.h"
-#include "tests/support/RecordingPrompter.h"
+#include "tests/fixtures/YearFixture.h"
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
@@ -25,35 +25,14 @@
 #include <gtest/gtest.h>
 
 namespace {
-using TTestPrompter = vltest::TRecordingPrompter;
 
-class FlightCodesTest : public ::testing::Test {
+class FlightCodesTest : public YearFixture {
 protected:
-    vltest::TempDir Tmp;
-    engine::Engine Eng;
-    TTestPrompter Prompts;
+    FlightCodesTest() : YearFixture(3) {}
     void SetUp() override
     {
-        for (const char* d : {"priv", "net", "data"}) QDir().mkpath(Tmp.File(d));
-        Eng.GetSession().SetPrivateDir(Tmp.File("priv"));
-        Eng.GetSession().SetNetDir(Tmp.File("net"));
-        Eng.GetSession().Open();
-        Eng.OpenDatabase("data", Tmp.File("data"));
-        SetPrompter(&Prompts);
-        SetCurrentPeriodNumberHook([] { return 3; });
+        YearFixture::SetUp();
         CreateFlightCodeTables(Db());
-    }
-    void TearDown() override
-    {
-        SetPrompter(nullptr);
-        SetCurrentPeriodNumberHook({});
-    }
-    engine::Database& Db() { return Eng.GetDatabase("data"); }
-    int64_t Count(const QString& sql)
-    {
-        engine::Cursor c = Db().Query(sql);
-        c.Next();
-        return c.Int(0);
     }
     template <class T> std::unique_ptr<T> Window()
     {

@@ -32,25 +32,8 @@ protected:
         registry::SetLocation(QString());
         YearFixture::TearDown();
     }
-    std::unique_ptr<TDM_Mokn> Book()
-    {
-        auto m = std::make_unique<TDM_Mokn>();
-        m->Engine = &Eng;
-        m->DM_FinEvCreate();
-        m->OpenDatasets(true);
-        m->Q_Read->ReopenWithSQL(true);
-        return m;
-    }
+    std::unique_ptr<TDM_Mokn> Book() { return Opened(std::make_unique<TDM_Mokn>()); }
     static TField& F(TDM_Mokn& m, const char* name) { return m.T_Master->FieldByName(QString::fromUtf8(name)); }
-    static QString Error(const std::function<void()>& f)
-    {
-        try {
-            f();
-        } catch (const Exception& e) {
-            return e.Message();
-        }
-        return {};
-    }
     // A priced flight of the member on the tow plane OKMUA at rate type N (4400 per hour).
     static void Flight(TDM_Mokn& m, const char* member, int minutes = 60)
     {
