@@ -429,14 +429,21 @@ void TQueryPanel_CustomInterval::BoundChanged()
     SetActiveBox(!GetFromText().isEmpty() || !GetToText().isEmpty());
 }
 
-void TQueryPanel_CustomInterval::StoreElement()
+TSearchElementList* TQueryPanel_CustomInterval::StoreList(TFieldIdent& id)
 {
     TSearchElementList* list = Root().GetList(objectName());
     list->Active = GetActiveCondition();
     list->Negation = Negation->isChecked();
     list->Conjunction = true;
     const TTable* t = TableOf(Field());
-    const TFieldIdent id{t->objectName(), t->TableName(), Field()->FieldName()};
+    id = TFieldIdent{t->objectName(), t->TableName(), Field()->FieldName()};
+    return list;
+}
+
+void TQueryPanel_CustomInterval::StoreElement()
+{
+    TFieldIdent id;
+    TSearchElementList* list = StoreList(id);
     const QString from = GetFromText(), to = GetToText();
     TSearchCondition* f = list->GetCondition(FromName);
     f->FieldB = id;
@@ -467,7 +474,7 @@ void TQueryPanel_CustomInterval::ReadElement()
     TSearchCondition* f = ConditionIn(*list, FromName);
     TSearchCondition* t = ConditionIn(*list, ToName);
     SetFromText(f && f->Active ? DecodeValue(f->Value) : QString());
-    SetToText(t && t->Active ? DecodeValue(t->Value) : QString());
+    SetToText(t && t->Active ? ToTextOf(t->Value) : QString());
 }
 
 TQueryPanel_interval::TQueryPanel_interval(QWidget* parent, const QString& name) : TQueryPanel_CustomInterval(parent, name)
@@ -563,12 +570,8 @@ QString TQueryPanel_IntPeriod::DecodeValue(const QString& value) const
 
 void TQueryPanel_IntPeriod::StoreElement()
 {
-    TSearchElementList* list = Root().GetList(objectName());
-    list->Active = GetActiveCondition();
-    list->Negation = Negation->isChecked();
-    list->Conjunction = true;
-    const TTable* t = TableOf(Field());
-    const TFieldIdent id{t->objectName(), t->TableName(), Field()->FieldName()};
+    TFieldIdent id;
+    TSearchElementList* list = StoreList(id);
     const QString from = GetFromText().trimmed(), to = GetToText().trimmed();
     TSearchCondition* f = list->GetCondition(FromName);
     f->FieldB = id;
@@ -582,17 +585,8 @@ void TQueryPanel_IntPeriod::StoreElement()
     tc->Active = list->Active && !to.isEmpty();
 }
 
-void TQueryPanel_IntPeriod::ReadElement()
-{
-    TSearchElementList* list = Root().FindList(objectName());
-    if (!list) return;
-    ActiveCondition->setChecked(list->Active);
-    Negation->setChecked(list->Negation);
-    TSearchCondition* f = ConditionIn(*list, FromName);
-    TSearchCondition* t = ConditionIn(*list, ToName);
-    SetFromText(f && f->Active ? DecodeValue(f->Value) : QString());
-    SetToText(t && t->Active ? QString::number(DecodeValue(t->Value).toInt() - 1) : QString());
-}
+// The stored upper bound is exclusive.
+QString TQueryPanel_IntPeriod::ToTextOf(const QString& stored) const { return QString::number(DecodeValue(stored).toInt() - 1); }
 
 // ---------------------------------------------------------------- command bar, separator, container
 

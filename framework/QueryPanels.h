@@ -19,6 +19,7 @@ class TField;
 class TFilterQuery;
 class TSearchConditions;
 class TSearchElementList;
+struct TFieldIdent;
 class tButtonEdit;
 enum TTimeType : int;
 
@@ -160,6 +161,10 @@ protected:
     // "  od  " editor "  do  " editor, and the label behind.
     void PlaceEditors(QWidget* from, QWidget* to);
     void BoundChanged();
+    // The list of the panel's conditions with its flags set, and the field they name.
+    TSearchElementList* StoreList(TFieldIdent& id);
+    // The text of the upper bound as stored.
+    virtual QString ToTextOf(const QString& stored) const { return DecodeValue(stored); }
     QLabel* AfterTo = nullptr;
     QWidget* FromEditor = nullptr;
     QWidget* ToEditor = nullptr;
@@ -224,7 +229,8 @@ public:
     QString EncodeValue(const QString& text) const override;
     QString DecodeValue(const QString& value) const override;
     void StoreElement() override;
-    void ReadElement() override;
+protected:
+    QString ToTextOf(const QString& stored) const override;
 };
 
 class TFilterCommandPanel : public QFrame {
