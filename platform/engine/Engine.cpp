@@ -133,7 +133,7 @@ QString Cols(const QStringList& fields, const QString& prefix = QString())
     return out.join(',');
 }
 
-QString Match(const QStringList& a, const QString& pa, const QStringList& b, const QString& pb)
+QString MatchColumns(const QStringList& a, const QString& pa, const QStringList& b, const QString& pb)
 {
     QStringList out;
     for (int i = 0; i < a.size() && i < b.size(); ++i)
@@ -657,9 +657,9 @@ QStringList TriggerSql(const TableDef& def, bool undo, const QList<TableDef>& al
         for (const QString& k : key)
             changed << QStringLiteral("OLD.%1 IS NOT NEW.%1").arg(QuoteIdent(k));
         const QString missing = QStringLiteral("NOT EXISTS(SELECT 1 FROM %1 WHERE %2)")
-                                    .arg(p, Match(key, QString(), l.ChildFields, QStringLiteral("NEW.")));
+                                    .arg(p, MatchColumns(key, QString(), l.ChildFields, QStringLiteral("NEW.")));
         const QString details = QStringLiteral("EXISTS(SELECT 1 FROM %1 WHERE %2)")
-                                    .arg(c, Match(l.ChildFields, QString(), key, QStringLiteral("OLD.")));
+                                    .arg(c, MatchColumns(l.ChildFields, QString(), key, QStringLiteral("OLD.")));
         if (childSide) {
             out << QStringLiteral("CREATE TRIGGER %1 BEFORE INSERT ON %2 WHEN vl_replay()=0 AND %3 AND %4 BEGIN %5 END")
                        .arg(QuoteIdent(base + "i"), c, notNull.join(" AND "), missing, Raise(Code::MasterMissing, l.Name))
@@ -677,7 +677,7 @@ QStringList TriggerSql(const TableDef& def, bool undo, const QList<TableDef>& al
                 out << QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF %2 ON %3 WHEN vl_replay()=0 AND (%4) BEGIN "
                                       "UPDATE %5 SET %6 WHERE %7; END")
                            .arg(QuoteIdent(base + "pu"), Cols(key), p, changed.join(" OR "), c, set.join(','),
-                                Match(l.ChildFields, QString(), key, QStringLiteral("OLD.")));
+                                MatchColumns(l.ChildFields, QString(), key, QStringLiteral("OLD.")));
             } else {
                 out << QStringLiteral("CREATE TRIGGER %1 BEFORE UPDATE OF %2 ON %3 WHEN vl_replay()=0 AND (%4) AND %5 "
                                       "BEGIN %6 END")
@@ -760,7 +760,7 @@ void Database::FinishTable(const TableDef& def)
             notNull << QStringLiteral("c.%1 IS NOT NULL").arg(QuoteIdent(f));
         Q q(c, QStringLiteral("SELECT 1 FROM %1 c WHERE %2 AND NOT EXISTS(SELECT 1 FROM %3 p WHERE %4) LIMIT 1")
                    .arg(QuoteIdent(def.Name), notNull.join(" AND "), QuoteIdent(parent->Name),
-                        Match(parent->PrimaryKey, QStringLiteral("p."), l.ChildFields, QStringLiteral("c."))));
+                        MatchColumns(parent->PrimaryKey, QStringLiteral("p."), l.ChildFields, QStringLiteral("c."))));
         if (q.Row())
             throw EEngineError(Code::MasterMissing,
                                QStringLiteral("Záznam, na který odkazuje vazba %1, neexistuje.").arg(l.Name));
