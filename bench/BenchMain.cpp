@@ -20,8 +20,8 @@ struct Pair {
 const Pair Pairs[] = {
     {"10,000 posts, each its own transaction with undo / raw SQLite insert transactions",
      "BM_EnginePostTransactions/iterations:10000", "BM_RawSqliteInsert10000/iterations:10000", 1.5},
-    {"10,000 one-row posts, the event loop running before each commit / raw SQLite insert transactions",
-     "BM_EnginePostAcrossEventLoop/iterations:10000", "BM_RawSqliteInsert10000/iterations:10000", 1.5},
+    {"10,000 one-row posts, the event loop running before each commit / the same raw inserts and turns",
+     "BM_EnginePostAcrossEventLoop/iterations:10000", "BM_RawSqliteInsertAcrossEventLoop/iterations:10000", 1.5},
     {"balances of the demo club's 449 accounts / one GROUP BY over the same movements",
      "BM_AccountBalances/449", "BM_AccountBalancesByGroupBy/449", 1.5},
     {"balances of a club of 3,000 accounts / one GROUP BY over the same movements",
