@@ -26,6 +26,8 @@ const Pair Pairs[] = {
      "BM_AccountBalances/449", "BM_AccountBalancesByGroupBy/449", 1.5},
     {"balances of a club of 3,000 accounts / one GROUP BY over the same movements",
      "BM_AccountBalances/3000", "BM_AccountBalancesByGroupBy/3000", 1.5},
+    {"Czech collation of ASCII keys (shortcut) / ICU's comparison of the same keys",
+     "BM_CzechCollateAsciiKeys", "BM_IcuCollateAsciiKeys", 1.0},
     {"reading 50,000 rows x 40 columns through the engine / raw sqlite3_step loop",
      "BM_EngineReadWide", "BM_RawSqliteReadWide", 1.3},
     {"opening and scrolling a 40-column list of 50,000 rows in the grid model / engine raw read",
