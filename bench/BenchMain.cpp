@@ -33,7 +33,7 @@ const Pair Pairs[] = {
     {"opening and scrolling a 40-column list of 50,000 rows in the grid model / engine raw read",
      "BM_GridOpenAndScroll40x50k", "BM_EngineRawRead40x50k", 2.0},
     {"200-page list report to PDF / the same lines painted straight to PDF",
-     "BM_ReportListToPdf", "BM_RawPdfTextLines", 0},
+     "BM_ReportListToPdf", "BM_RawPdfTextLines", 1.5},
 };
 
 // Console output as usual; keeps the real and CPU time per iteration of every repetition for
