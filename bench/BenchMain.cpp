@@ -20,18 +20,20 @@ struct Pair {
 const Pair Pairs[] = {
     {"10,000 posts, each its own transaction with undo / raw SQLite insert transactions",
      "BM_EnginePostTransactions/iterations:10000", "BM_RawSqliteInsert10000/iterations:10000", 1.5},
-    {"10,000 one-row posts, the event loop running before each commit / raw SQLite insert transactions",
-     "BM_EnginePostAcrossEventLoop/iterations:10000", "BM_RawSqliteInsert10000/iterations:10000", 1.5},
+    {"10,000 one-row posts, the event loop running before each commit / the same raw inserts and turns",
+     "BM_EnginePostAcrossEventLoop/iterations:10000", "BM_RawSqliteInsertAcrossEventLoop/iterations:10000", 1.5},
     {"balances of the demo club's 449 accounts / one GROUP BY over the same movements",
      "BM_AccountBalances/449", "BM_AccountBalancesByGroupBy/449", 1.5},
     {"balances of a club of 3,000 accounts / one GROUP BY over the same movements",
      "BM_AccountBalances/3000", "BM_AccountBalancesByGroupBy/3000", 1.5},
+    {"Czech collation of ASCII keys (shortcut) / ICU's comparison of the same keys",
+     "BM_CzechCollateAsciiKeys", "BM_IcuCollateAsciiKeys", 1.0},
     {"reading 50,000 rows x 40 columns through the engine / raw sqlite3_step loop",
      "BM_EngineReadWide", "BM_RawSqliteReadWide", 1.3},
     {"opening and scrolling a 40-column list of 50,000 rows in the grid model / engine raw read",
      "BM_GridOpenAndScroll40x50k", "BM_EngineRawRead40x50k", 2.0},
     {"200-page list report to PDF / the same lines painted straight to PDF",
-     "BM_ReportListToPdf", "BM_RawPdfTextLines", 0},
+     "BM_ReportListToPdf", "BM_RawPdfTextLines", 1.5},
 };
 
 // Console output as usual; keeps the real and CPU time per iteration of every repetition for

@@ -107,6 +107,30 @@ static void BM_RawSqliteInsert10000(benchmark::State& state)
 }
 BENCHMARK(BM_RawSqliteInsert10000)->Iterations(10000);
 
+// The same raw insert with the same event-loop turn, the reference of the dialog's case.
+static void BM_RawSqliteInsertAcrossEventLoop(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    sqlite3* db = nullptr;
+    sqlite3_open((dir.path() + "/raw.db").toUtf8().constData(), &db);
+    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
+                     "CREATE TABLE t(id INTEGER PRIMARY KEY, name TEXT, amount INTEGER)", nullptr, nullptr, nullptr);
+    sqlite3_stmt* ins = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO t(name, amount) VALUES (?, ?)", -1, &ins, nullptr);
+    for (auto _ : state) {
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_bind_text(ins, 1, "Novák", -1, SQLITE_STATIC);
+        sqlite3_bind_int64(ins, 2, 12345);
+        sqlite3_step(ins);
+        sqlite3_reset(ins);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        QCoreApplication::processEvents();
+    }
+    sqlite3_finalize(ins);
+    sqlite3_close(db);
+}
+BENCHMARK(BM_RawSqliteInsertAcrossEventLoop)->Iterations(10000);
+
 // Reading 50,000 rows x 40 columns: each value by its type (integers, reals, text bytes).
 static constexpr int WideRows = 50000, WideCols = 40;
 

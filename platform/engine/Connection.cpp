@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QThread>
+#include <QTimer>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
@@ -179,7 +180,6 @@ void InitCatalog(sqlite3* db)
         "CREATE TABLE IF NOT EXISTS _vl_use(id INTEGER PRIMARY KEY, tbl TEXT NOT NULL COLLATE NOCASE,"
         " session TEXT NOT NULL, exclusive INTEGER NOT NULL);"
         "CREATE TABLE IF NOT EXISTS _vl_meta(name TEXT PRIMARY KEY, value TEXT);"
-        "CREATE INDEX IF NOT EXISTS _vl_undo_rid ON _vl_undo(rid);"
         "CREATE INDEX IF NOT EXISTS _vl_undo_session ON _vl_undo(session, txn);",
         nullptr, nullptr, nullptr);
 }
@@ -265,6 +265,7 @@ Connection::~Connection()
     sqlite3_finalize(CommitStmt);
     sqlite3_finalize(NextSessionStmt);
     sqlite3_finalize(DropDeadStmt);
+    sqlite3_finalize(KeptUndoStmt);
     for (Cached* c : std::as_const(Statements)) {
         sqlite3_finalize(c->Stmt);
         delete c;
@@ -581,9 +582,9 @@ bool Connection::EndCommitted(int64_t txn)
     if (::write(CommitLog, &txn, sizeof txn) != ssize_t(sizeof txn))
         return false;
     DeadTxns.push_back(txn);
-    if (!DropScheduled) {
+    if (!DropScheduled) { // an idle session drops them a little later (nobody waits for it)
         DropScheduled = true;
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [w = weak_from_this()] {
+        QTimer::singleShot(500, QCoreApplication::instance(), [w = weak_from_this()] {
             if (const std::shared_ptr<Connection> c = w.lock()) {
                 c->DropScheduled = false;
                 try {
@@ -591,7 +592,7 @@ bool Connection::EndCommitted(int64_t txn)
                 } catch (const EEngineError&) { // the next write tries again
                 }
             }
-        }, Qt::QueuedConnection);
+        });
     }
     return true;
 }
@@ -650,7 +651,10 @@ void Connection::DeadUndoDropped(bool ok)
         return;
     if (!ok) {
         DeadTxns.insert(DeadTxns.begin(), DroppingTxns.begin(), DroppingTxns.end());
-    } else if (DeadTxns.empty() && CommitLog >= 0) {
+    } else if (DeadTxns.empty() && CommitLog >= 0 && ++DropsSinceTruncate >= 256) {
+        // Lines of dropped transactions do no harm (numbers never come again in a session):
+        // the log is emptied now and then only.
+        DropsSinceTruncate = 0;
         if (::ftruncate(CommitLog, 0) != 0)
             qWarning("engine: the commit log could not be emptied");
     }
@@ -681,21 +685,25 @@ void Connection::WriteKeptUndo()
         return;
     std::vector<KeptUndo> kept;
     kept.swap(Kept);
-    Stmt ins(Db, QStringLiteral("INSERT INTO main._vl_undo(session,txn,tbl,op,rid,rid2,data) VALUES(?1,?2,?3,?4,?5,?6,?7)"));
-    if (!ins)
+    if (!KeptUndoStmt
+        && sqlite3_prepare_v3(Db, "INSERT INTO main._vl_undo(session,txn,tbl,op,rid,rid2,data) VALUES(?1,?2,?3,?4,?5,?6,?7)",
+                              -1, SQLITE_PREPARE_PERSISTENT, &KeptUndoStmt, nullptr) != SQLITE_OK)
         Fail(sqlite3_extended_errcode(Db));
+    sqlite3_stmt* ins = KeptUndoStmt;
     for (const KeptUndo& k : kept) {
-        sqlite3_bind_text(ins.S, 1, SessionUtf8.constData(), int(SessionUtf8.size()), SQLITE_STATIC);
-        sqlite3_bind_int64(ins.S, 2, k.Txn);
-        sqlite3_bind_text(ins.S, 3, k.Table.constData(), int(k.Table.size()), SQLITE_STATIC);
-        sqlite3_bind_int(ins.S, 4, k.Op);
-        sqlite3_bind_int64(ins.S, 5, k.Rid);
-        k.HasRid2 ? sqlite3_bind_int64(ins.S, 6, k.Rid2) : sqlite3_bind_null(ins.S, 6);
-        k.HasData ? sqlite3_bind_blob(ins.S, 7, k.Data.constData(), int(k.Data.size()), SQLITE_STATIC)
-                  : sqlite3_bind_null(ins.S, 7);
-        if (sqlite3_step(ins.S) != SQLITE_DONE)
+        sqlite3_bind_text(ins, 1, SessionUtf8.constData(), int(SessionUtf8.size()), SQLITE_STATIC);
+        sqlite3_bind_int64(ins, 2, k.Txn);
+        sqlite3_bind_text(ins, 3, k.Table.constData(), int(k.Table.size()), SQLITE_STATIC);
+        sqlite3_bind_int(ins, 4, k.Op);
+        sqlite3_bind_int64(ins, 5, k.Rid);
+        k.HasRid2 ? sqlite3_bind_int64(ins, 6, k.Rid2) : sqlite3_bind_null(ins, 6);
+        k.HasData ? sqlite3_bind_blob(ins, 7, k.Data.constData(), int(k.Data.size()), SQLITE_STATIC)
+                  : sqlite3_bind_null(ins, 7);
+        const int rc = sqlite3_step(ins);
+        sqlite3_reset(ins);
+        sqlite3_clear_bindings(ins);
+        if (rc != SQLITE_DONE)
             Fail(sqlite3_extended_errcode(Db));
-        sqlite3_reset(ins.S);
     }
 }
 void Connection::CommitWork() { Run("COMMIT"); }

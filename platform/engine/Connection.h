@@ -107,7 +107,7 @@ public:
     // A transaction whose writes were already committed in SQLite ends by a line in the
     // session's commit log "<dir>/<session>.vlc" (no SQLite write): its undo records are dead
     // from then on and are dropped by the next write of the connection or when the event
-    // loop next runs; the log is emptied once the drop is committed. Whoever meets an undo
+    // loop has been idle a moment; the log is emptied now and then. Whoever meets an undo
     // record asks IsCommitted first; the recovery of a dead session reads its log.
     // False (nothing done) where the records must go at once.
     bool EndCommitted(int64_t txn);
@@ -141,12 +141,14 @@ private:
     std::vector<int64_t> DroppingTxns; // dropped in the SQLite transaction that is open
     int CommitLog = -1;
     bool DropScheduled = false;
+    int DropsSinceTruncate = 0;
 
     int64_t OpenWriteTxn = 0;   // transaction of the open write; 0: none
     sqlite3_stmt* BeginStmt = nullptr;
     sqlite3_stmt* CommitStmt = nullptr;
     sqlite3_stmt* NextSessionStmt = nullptr;
     sqlite3_stmt* DropDeadStmt = nullptr;
+    sqlite3_stmt* KeptUndoStmt = nullptr;
     bool InRowWrite = false;    // between BeginRowWrite and EndRowWrite
     bool FlushScheduled = false;
     QHash<int64_t, QString> LostWrites;

@@ -126,7 +126,16 @@ inline void NextAscii(const CzechCollator& k, const unsigned char* s, int n, int
 
 int CompareAscii(const CzechCollator& k, const unsigned char* a, int na, const unsigned char* b, int nb, bool ci)
 {
-    int i = 0, j = 0, tertiary = 0;
+    // A common beginning weighs the same on both sides; a "c" at its end may start "ch".
+    int m = 0;
+    const int n = std::min(na, nb);
+    while (m < n && a[m] == b[m])
+        ++m;
+    if (m == na && m == nb)
+        return 0;
+    if (m > 0 && (a[m - 1] | 0x20) == 'c')
+        --m;
+    int i = m, j = m, tertiary = 0;
     while (i < na && j < nb) {
         uint16_t pa, pb;
         uint8_t ta, tb;
@@ -244,7 +253,7 @@ void LikeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 
 int CzechCompare(const char* a, int na, const char* b, int nb, bool ci)
 {
-    const CzechCollator& k = Collator();
+    static const CzechCollator& k = Collator();
     const auto* pa = reinterpret_cast<const unsigned char*>(a);
     const auto* pb = reinterpret_cast<const unsigned char*>(b);
     int r;

@@ -678,9 +678,11 @@ QStringList TriggerSql(const TableDef& def, bool undo, const QList<TableDef>& al
             changed << QStringLiteral("OLD.%1 IS NOT NEW.%1").arg(QuoteIdent(k));
         // A master that another session inserted in a transaction still open is no master
         // yet: a rollback (or the death of that session) would leave the row without one.
+        // Only the other sessions' records are read (two ranges of the session index).
         const QString missing = QStringLiteral("NOT EXISTS(SELECT 1 FROM %1 WHERE %2 AND NOT EXISTS(SELECT 1 FROM"
-                                               " _vl_undo u WHERE u.rid=%1.rowid AND u.op=1 AND u.tbl=%3"
-                                               " AND u.session<>vl_session() AND NOT vl_committed(u.session, u.txn)))")
+                                               " _vl_undo u WHERE (u.session<vl_session() OR u.session>vl_session())"
+                                               " AND u.rid=%1.rowid AND u.op=1 AND u.tbl=%3"
+                                               " AND NOT vl_committed(u.session, u.txn)))")
                                     .arg(p, MatchColumns(key, QString(), l.ChildFields, QStringLiteral("NEW.")),
                                          QuoteText(parent->Name));
         const QString details = QStringLiteral("EXISTS(SELECT 1 FROM %1 WHERE %2)")
