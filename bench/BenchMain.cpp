@@ -34,6 +34,8 @@ const Pair Pairs[] = {
      "BM_GridOpenAndScroll40x50k", "BM_EngineRawRead40x50k", 2.0},
     {"200-page list report to PDF / the same lines painted straight to PDF",
      "BM_ReportListToPdf", "BM_RawPdfTextLines", 1.5},
+    {"backup of the demo club's data directory / zip -r of the same files",
+     "BM_BackupDemoClub/real_time", "BM_ZipRDemoClub/real_time", 1.5},
 };
 
 // Console output as usual; keeps the real and CPU time per iteration of every repetition for

@@ -236,7 +236,10 @@ void TfrmDBFixer::Progress(int percentage, int phase, const QString& text)
     case 0: PBHeader->setValue(percentage); break;
     case 1: PBIndexes->setValue(percentage); break;
     case 2: PBData->setValue(percentage); break;
-    case 8: PBRebuild->setValue(percentage); break;
+    case 8:
+        PBRebuild->setValue(percentage);
+        QCoreApplication::processEvents(); // the bar moves table by table
+        break;
     case 9:
         for (QProgressBar* b : {PBHeader, PBIndexes, PBData})
             b->setValue(0);

@@ -1,7 +1,10 @@
 #include "maintenance/DirectoryFiles.h"
+#include "core/Konstanty.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/LockFile.h"
 #include <QDir>
+#include <QFileInfo>
+#include <QStorageInfo>
 #include <QFile>
 
 QString TablesFileOf(const QString& dir) { return QDir(dir).filePath(QString::fromLatin1(engine::TablesFileName)); }
@@ -69,4 +72,20 @@ TExclusiveUse::~TExclusiveUse()
 {
     Locks.clear();   // first the directories, then the databases on them
     Closed.reset();
+}
+
+void RequireFreeSpace(const QString& dir, qint64 bytes)
+{
+    constexpr qint64 MB = 1024 * 1024;
+    constexpr qint64 Margin = 4 * MB;
+    QString existing = dir;
+    while (!existing.isEmpty() && !QFileInfo(existing).exists() && existing != QFileInfo(existing).absolutePath())
+        existing = QFileInfo(existing).absolutePath();
+    const QStorageInfo disk(existing);
+    if (!disk.isValid())
+        return;
+    const qint64 free = disk.bytesAvailable();
+    if (free >= 0 && free < bytes + Margin)
+        throw Exception(Format(SDiskFull, QDir::toNativeSeparators(existing), QString::number(double(free) / MB, 'f', 1),
+                               QString::number(double(bytes + Margin) / MB, 'f', 1)));
 }

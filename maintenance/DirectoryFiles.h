@@ -12,6 +12,9 @@ namespace engine { class Database; class LockFile; }
 // The file that holds the tables of a directory.
 QString TablesFileOf(const QString& dir);
 bool HasTablesFile(const QString& dir);
+// Raises a clear message naming the disk when the folder's disk has less than bytes (and a
+// margin for the engine's own work) free.
+void RequireFreeSpace(const QString& dir, qint64 bytes);
 // A folder given relative to a base folder in the settings ("Log", "..\\Zalohy"): base +
 // separator + the relative path, "\\" read as the separator.
 QString RelativeToBase(const QString& base, const QString& relative);

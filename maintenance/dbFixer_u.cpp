@@ -84,14 +84,17 @@ TRepairResult TTableFixer::Repair(const QString& dir, const QString& table)
     try {
         TClosedDatabases closed; // no other connection keeps the old file attached
         TDirectoryDatabase db(dir);
-        for (const engine::RebuildResult& r : db.Db().Rebuild())
-            if (r.Table.compare(table, Qt::CaseInsensitive) == 0)
+        result.Tables = db.Db().Rebuild([this](int done, int total) {
+            Report(total > 0 ? done * 100 / total : 100, 8);
+        });
+        for (const engine::RebuildResult& r : std::as_const(result.Tables))
+            if (r.Table.compare(engine::PlainTableName(table), Qt::CaseInsensitive) == 0)
                 result.RowsLost = r.RowsLost;
         result.Rebuilt = true;
     } catch (const engine::EEngineError& e) {
         if (e.ErrorCode() == engine::Code::TableBusy)
             throw ERepairError(Format(SRepairDataInUse, path));
-        throw ERepairError(QString::fromUtf8(SRebuildFailed) + QStringLiteral(": ") + e.Message());
+        throw ERepairError(Format(SRepairFileKept, QDir::toNativeSeparators(TablesFileOf(dir)), e.Message()));
     }
     Report(100, 8);
     if (Verify(dir, table) != 0)
@@ -166,10 +169,22 @@ bool TDBFixer::HandleTable(bool repair, const QString& dir, const QString& table
     if (repair) {
         try {
             const TRepairResult r = Fixer->Repair(dir, table);
-            if (r.RowsLost > 0) {
-                log->LogError(Format(SRepairRowsLost, path, r.RowsLost));
-                return false;
+            bool whole = true;
+            for (const engine::RebuildResult& t : r.Tables) {
+                const QString tablePath = QDir::toNativeSeparators(PathOf(dir, t.Table));
+                if (t.RowsLost == 0 && t.Rejected.isEmpty())
+                    continue;
+                whole = false;
+                log->LogError(Format(SRepairSummary, tablePath, qlonglong(t.RowsSalvaged), qlonglong(t.RowsLost),
+                                     qlonglong(t.Rejected.size())));
+                for (const engine::RejectedRow& row : t.Rejected)
+                    log->LogError(Format(SRepairRowRejected, row.Key, tablePath, row.Reason,
+                                         QString::fromLatin1(engine::RejectedTableName)));
             }
+            if (r.RowsLost > 0)
+                log->LogError(Format(SRepairRowsLost, path, r.RowsLost));
+            if (!whole)
+                return false;
             if (FullLogging)
                 log->LogInfo(Format(r.Rebuilt ? SFixerRepaired : SFixerNoErrors, path));
         } catch (const ERepairError& e) {

@@ -2,8 +2,11 @@
 // Verification and repair of the tables of the inventory. A table is a table of its
 // directory's engine file: verifying it is the engine's check of that table; a damaged table
 // is repaired by the engine's rebuild of the whole file (the readable rows of every table go
-// into a new file; the old one stays beside it as Tables.vldb.bak). Every step is logged.
+// into a new file that replaces the old one only when whole; the old one stays beside it as
+// Tables.vldb.bak; rows a key or link refuses go to the file's table of rejected rows).
+// Every step is logged.
 #include "platform/Exception.h"
+#include "platform/engine/Engine.h"
 #include <QObject>
 #include <QStringList>
 #include <functional>
@@ -26,6 +29,8 @@ using TFixerProgress = std::function<void(int percentage, int phase, const QStri
 struct TRepairResult {
     bool Rebuilt = false;  // false: the table was sound, nothing was done
     qint64 RowsLost = 0;   // rows the damaged table counted that could not be read
+    // Every table of the rebuilt file: rows kept, lost and moved to the rejected rows.
+    QList<engine::RebuildResult> Tables;
 };
 
 class TTableFixer : public QObject {

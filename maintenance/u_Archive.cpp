@@ -1,30 +1,24 @@
 #include "maintenance/u_Archive.h"
 #include "core/Konstanty.h"
+#include "core/Databases.h"
 #include "maintenance/DirectoryFiles.h"
+#include "maintenance/RestoreSwap.h"
 #include "maintenance/Survey_u.h"
 #include "platform/archive/Zip.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/LockFile.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
-#include <optional>
+#include <filesystem>
 
 namespace {
 
-// Folder inside a data directory where a restore puts the archived file before it replaces
-// the directory's own one.
-constexpr char StageDirName[] = ".vlobnova";
-
 QString TablesName() { return QString::fromLatin1(engine::TablesFileName); }
-
-bool LooksLikeTablesFile(const QString& file)
-{
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) && f.read(16) == QByteArray("SQLite format 3", 16);
-}
 
 QString Shown(const QString& path) { return QDir::toNativeSeparators(path); }
 
@@ -56,6 +50,8 @@ void TArchive::ReplaceFile(const QString& from, const QString& to)
         throw Exception(Format(SFileRenameFailed, Shown(from), Shown(to)));
 }
 
+bool TArchive::MoveToTrash(const QString& file) { return QFile::moveToTrash(file); }
+
 void TArchive::DeleteArchive(const QString& file, bool recycle)
 {
     if (file.isEmpty() || !QFile::exists(file))
@@ -65,14 +61,90 @@ void TArchive::DeleteArchive(const QString& file, bool recycle)
     QFile::remove(file);
 }
 
+void TArchive::CleanKilledRuns(const QString& target, const QString& tempDir)
+{
+    // Scratch folders of runs that no longer hold their lock.
+    if (!tempDir.isEmpty())
+        for (const QString& name : QDir(tempDir).entryList({QStringLiteral("vlzaloha-*")}, QDir::Dirs | QDir::Hidden)) {
+            const QString dir = QDir(tempDir).filePath(name);
+            const QString lock = QDir(dir).filePath(QStringLiteral("zaloha.lck"));
+            if (QFileInfo(dir).isSymLink() || engine::LockFile::IsHeld(lock))
+                continue;
+            for (const QString& f : QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System))
+                QFile::remove(QDir(dir).filePath(f));
+            QDir().rmdir(dir);
+        }
+    // Parts of the archive that a killed run left beside it (ours and libzip's).
+    if (!target.isEmpty()) {
+        const QFileInfo t(target);
+        for (const QFileInfo& f : t.dir().entryInfoList({t.fileName() + QStringLiteral(".part*")},
+                                                       QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System)) {
+            if (f.isDir() && !f.isSymLink()) {
+                for (const QString& inner : QDir(f.filePath()).entryList(QDir::Files | QDir::Hidden | QDir::System))
+                    QFile::remove(QDir(f.filePath()).filePath(inner));
+                QDir().rmdir(f.filePath());
+            } else {
+                QFile::remove(f.filePath());
+            }
+        }
+    }
+}
+
+void TArchive::PutInPlace(const QString& part, const QString& target)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path targetPath(QFile::encodeName(target).toStdString());
+    // The old archive is kept under a second name (a hard link, or a copy) until the new one
+    // has taken its place in one rename; only then does it go to the recycle bin, or to
+    // "name.bak" when there is none.
+    QString keptDir, kept;
+    if (QFileInfo(target).isFile()) {
+        keptDir = target + QStringLiteral(".part.old");
+        QDir().mkpath(keptDir);
+        kept = QDir(keptDir).filePath(QFileInfo(target).fileName());
+        QFile::remove(kept);
+        fs::create_hard_link(targetPath, fs::path(QFile::encodeName(kept).toStdString()), ec);
+        if (ec && !QFile::copy(target, kept))
+            throw Exception(Format(SFileRenameFailed, Shown(target), Shown(kept)));
+    }
+    fs::rename(fs::path(QFile::encodeName(part).toStdString()), targetPath, ec);
+    if (ec) {
+        if (!kept.isEmpty()) {
+            QFile::remove(kept);
+            QDir().rmdir(keptDir);
+        }
+        throw Exception(Format(SFileRenameFailed, Shown(part), Shown(target)) + QStringLiteral(": ")
+                        + QString::fromLocal8Bit(ec.message().c_str()));
+    }
+    if (!kept.isEmpty()) {
+        Report(0, 0, QString::fromUtf8(SRecycleProgress));
+        if (!MoveToTrash(kept)) {
+            const QString bak = target + QStringLiteral(".bak");
+            QFile::remove(bak);
+            QFile::rename(kept, bak);
+        }
+        QDir().rmdir(keptDir);
+        Report(2, 0, QString::fromUtf8(SRecycleProgress));
+    }
+}
+
 void TArchive::Backup()
 {
     const QList<TSurveyedGroup*> groups = Survey->Groups();
     const QString temp = TempDir.isEmpty() ? QDir::tempPath() : TempDir;
     QDir().mkpath(temp);
+    CleanKilledRuns(SafetyCopy ? QString() : FileName, temp);
     QTemporaryDir scratch(QDir(temp).filePath(QStringLiteral("vlzaloha-XXXXXX")));
     if (!scratch.isValid())
         throw Exception(Format(SFileNotFound, Shown(temp)));
+    engine::LockFile running(QDir(scratch.path()).filePath(QStringLiteral("zaloha.lck")));
+    running.Lock(true);
+
+    qint64 dataBytes = 0;
+    for (const TSurveyedGroup* g : groups)
+        dataBytes += QFileInfo(TablesFileOf(g->Path())).size();
+    RequireFreeSpace(temp, dataBytes);
 
     // A consistent copy of every directory's file, whoever works meanwhile.
     Report(0, groups.size(), QString::fromUtf8(SArchiveListProgress));
@@ -101,14 +173,9 @@ void TArchive::Backup()
     const ZipProgress relay = [this](int kind, qint64 value, const QString& text) { Report(kind, value, text); };
     try {
         ZipCreate(part, sources, relay, QString::fromUtf8(SCompressProgress));
-        if (SafetyCopy) {
+        if (SafetyCopy)
             QFile::remove(target); // the placeholder of the unique name
-        } else if (QFile::exists(target)) {
-            Report(0, 0, QString::fromUtf8(SRecycleProgress));
-            DeleteArchive(target, true);
-            Report(2, 0, QString::fromUtf8(SRecycleProgress));
-        }
-        ReplaceFile(part, target);
+        PutInPlace(part, target);
     } catch (...) {
         QFile::remove(part);
         if (SafetyCopy)
@@ -145,13 +212,53 @@ QString TArchive::EntryOf(const TSurveyedGroup& group, const QList<ZipEntry>& en
     throw Exception(Format(SRestoreFileFailed, found.first(), Shown(FileName)));
 }
 
+void TArchive::CheckBounds(const QString& zipPath, const QList<ZipEntry>& entries, const QString& targetDir)
+{
+    constexpr qint64 MB = 1024 * 1024;
+    if (entries.size() > MaxArchiveEntries)
+        throw Exception(Format(SArchiveTooManyPeriods, Shown(zipPath), int(entries.size()), MaxArchivePeriods,
+                               MaxArchivePeriods));
+    qint64 total = 0;
+    for (const ZipEntry& e : entries) {
+        if (e.Size < 0 || e.Size > MaxEntryBytes)
+            throw Exception(Format(SArchiveEntryTooBig, e.Name, Shown(zipPath), QString::number(e.Size / MB),
+                                   QString::number(MaxEntryBytes / MB)));
+        total += e.Size;
+    }
+    if (total > MaxArchiveBytes)
+        throw Exception(Format(SArchiveTooBig, Shown(zipPath), QString::number(total / MB),
+                               QString::number(MaxArchiveBytes / MB)));
+    if (!targetDir.isEmpty())
+        RequireFreeSpace(targetDir, total);
+}
+
+int TArchive::CheckPeriods(const QString& zipPath, const QList<ZipEntry>& entries, int periods)
+{
+    QSet<int> present;
+    static const QRegularExpression year(QStringLiteral("(?:^|/)ROK\\.(\\d{3})/[^/]+$"), QRegularExpression::CaseInsensitiveOption);
+    for (const ZipEntry& e : entries)
+        if (const QRegularExpressionMatch m = year.match(e.Name); m.hasMatch())
+            present.insert(m.captured(1).toInt());
+    bool whole = periods >= 0 && periods <= MaxArchivePeriods;
+    for (int n = 1; whole && n <= periods; ++n)
+        whole = present.contains(n);
+    if (!whole)
+        throw Exception(Format(SArchiveTooManyPeriods, Shown(zipPath), periods, int(present.size()), MaxArchivePeriods));
+    return periods;
+}
+
 void TArchive::Restore()
 {
     const QList<TSurveyedGroup*> groups = Survey->Groups();
     const QList<ZipEntry> entries = ZipList(FileName);
     const ZipProgress relay = [this](int kind, qint64 value, const QString& text) { Report(kind, value, text); };
+    QStringList dirs;
+    for (const TSurveyedGroup* g : groups)
+        dirs << g->Path();
+    const QString journalDir = BaseDir.isEmpty() ? QDir(dirs.value(0)).absoluteFilePath(QStringLiteral("..")) : BaseDir;
 
-    // Nothing is touched before the whole archive reads back correctly.
+    // Nothing is touched before the whole archive reads back correctly and fits.
+    CheckBounds(FileName, entries, journalDir);
     ZipTest(FileName, relay, QString::fromUtf8(SArchiveTestProgress));
     QStringList names;
     for (const TSurveyedGroup* g : groups)
@@ -159,75 +266,76 @@ void TArchive::Restore()
 
     struct Step {
         QString Dir;
-        QString Stage;
-        bool Created = false;                      // the directory was made by this restore
-        QList<QPair<QString, QString>> MovedAway;  // own file -> stage
-        bool Placed = false;                       // the archived file is in place
+        bool Created = false; // the directory was made by this restore
+        bool Staged = false;
     };
     QList<Step> steps;
     const auto cleanUp = [&steps] {
         for (const Step& s : steps) {
-            QDir(s.Stage).removeRecursively();
+            if (s.Staged)
+                TRestoreSwap::RemoveStage(s.Dir);
             if (s.Created)
-                QDir(s.Dir).removeRecursively();
+                QDir().rmdir(s.Dir);
         }
     };
-    std::optional<TExclusiveUse> alone; // goes only after a roll-back below
     try {
+        {
+            // An earlier restore that was cut off is finished or undone first.
+            TExclusiveUse alone(dirs, QString::fromUtf8(SRestoreDataInUse));
+            TRestoreSwap::Recover(journalDir);
+        }
         Report(0, groups.size(), QString::fromUtf8(SDecompressProgress));
         for (int i = 0; i < groups.size(); ++i) {
             Step s;
             s.Dir = groups[i]->Path();
-            s.Created = !QDir(s.Dir).exists();
+            s.Created = !QFileInfo(s.Dir).exists() && !QFileInfo(s.Dir).isSymLink();
             if (s.Created && !QDir().mkpath(s.Dir))
                 throw Exception(Format(SRestoreFileFailed, names[i], Shown(FileName)));
-            s.Stage = QDir(s.Dir).filePath(QString::fromLatin1(StageDirName));
-            QDir(s.Stage).removeRecursively();
             steps << s;
-            if (ZipExtract(FileName, s.Stage, {names[i]}, false) != 1)
+            const QString stage = TRestoreSwap::PrepareStage(s.Dir);
+            steps.last().Staged = true;
+            if (ZipExtract(FileName, stage, {names[i]}, false) != 1)
                 throw Exception(Format(SRestoreFileFailed, names[i], Shown(FileName)));
-            if (!LooksLikeTablesFile(QDir(s.Stage).filePath(TablesName())))
-                throw Exception(Format(SArchiveFileDamaged, names[i], Shown(FileName)));
+            // The whole file is checked: readable, sound, and with the tables the directory has now.
+            QStringList expected;
+            if (!s.Created && HasTablesFile(s.Dir)) {
+                const QString own = engine::CheckTablesFile(TablesFileOf(s.Dir), {}, &expected);
+                if (!own.isEmpty())
+                    expected.clear(); // a damaged own file sets no expectation
+            }
+            const QString staged = TRestoreSwap::StagedFileOf(s.Dir);
+            const QString problem = engine::CheckTablesFile(staged, expected);
+            if (!problem.isEmpty())
+                throw Exception(Format(SArchiveFileUnfit, names[i], Shown(FileName), problem));
+            if (groups[i]->Caption().compare(QString::fromLatin1(SupportDirName), Qt::CaseInsensitive) == 0)
+                CheckDataVersion(staged, names[i]);
             Report(1, i + 1, QString::fromUtf8(SDecompressProgress));
         }
         Report(2, groups.size(), QString::fromUtf8(SDecompressProgress));
 
-        QStringList dirs;
-        for (const Step& s : steps)
-            dirs << s.Dir;
-        alone.emplace(dirs, QString::fromUtf8(SRestoreDataInUse));
+        TExclusiveUse alone(dirs, QString::fromUtf8(SRestoreDataInUse));
         Report(0, groups.size(), QString::fromUtf8(SDeleteFilesProgress));
-        for (int i = 0; i < steps.size(); ++i) {
-            Step& s = steps[i];
-            const QString own = TablesFileOf(s.Dir);
-            const QString old = QDir(s.Stage).filePath(QStringLiteral("old"));
-            QDir().mkpath(old);
-            for (const char* suffix : {"", "-wal", "-shm"}) {
-                if (!QFile::exists(own + suffix))
-                    continue;
-                const QString away = QDir(old).filePath(TablesName() + suffix);
-                ReplaceFile(own + suffix, away);
-                s.MovedAway << qMakePair(own + suffix, away);
-            }
-            ReplaceFile(QDir(s.Stage).filePath(TablesName()), own);
-            s.Placed = true;
-            Report(1, i + 1, QString::fromUtf8(SDeleteFilesProgress));
-        }
+        TRestoreSwap swap(journalDir, [this](const QString& from, const QString& to) { ReplaceFile(from, to); });
+        for (const Step& s : std::as_const(steps))
+            swap.Add(s.Dir, s.Created);
+        swap.Run();
         Report(2, groups.size(), QString::fromUtf8(SDeleteFilesProgress));
     } catch (...) {
-        // Every directory gets its own file back, last replaced first.
-        for (auto s = steps.rbegin(); s != steps.rend(); ++s) {
-            if (s->Placed)
-                QFile::remove(TablesFileOf(s->Dir));
-            for (auto m = s->MovedAway.crbegin(); m != s->MovedAway.crend(); ++m)
-                QFile::rename(m->second, m->first);
-        }
-        cleanUp();
+        // With a journal left the stages hold what the next start needs to finish or undo.
+        if (!QFileInfo::exists(TRestoreSwap::JournalOf(journalDir)))
+            cleanUp();
         throw;
     }
-    for (Step& s : steps)
-        s.Created = false;
-    cleanUp();
+}
+
+void TArchive::CheckDataVersion(const QString& file, const QString& entry) const
+{
+    const QString version = engine::ReadFileValue(file, QStringLiteral("SELECT Verze FROM Verze")).toString().trimmed();
+    const QString app = TDM_Version::GetAppVersion();
+    if (version.isEmpty())
+        throw Exception(Format(SArchiveFileUnfit, entry, Shown(FileName), QString::fromUtf8(SDataVersionUnknown)));
+    if (version != app)
+        throw Exception(Format(SBackupVersionMismatch, app, version));
 }
 
 int TArchive::ExtractFile(const QString& mask, const QString& directory)

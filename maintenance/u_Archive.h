@@ -25,13 +25,28 @@ public:
 
     QString GetFileName() const { return FileName; }
 
-    // Copies every group's file, writes the archive; an archive of that name goes to the
-    // recycle bin once the new one is complete.
+    // Copies every group's file, writes the archive beside the target and renames it over
+    // an archive of that name, which then goes to the recycle bin (or to "name.bak" when
+    // there is none). What killed runs left (parts, scratch copies) goes first.
     void Backup();
-    // Tests the archive, extracts every group's file beside its directory's file and then
-    // replaces the files of all groups; when anything fails, every directory keeps (or gets
-    // back) its own file. Needs the directories alone (EDataInUse otherwise).
+    // Removes the parts of the target and the scratch folders in the temporary directory
+    // that runs no longer working left behind.
+    static void CleanKilledRuns(const QString& target, const QString& tempDir);
+    // Checks the archive's bounds and content, extracts every group's file into its
+    // directory's stage, checks each whole and then replaces the files of all groups through
+    // a journal (TRestoreSwap); when anything fails, every directory keeps (or gets back) its
+    // own file. Needs the directories alone (EDataInUse otherwise).
     void Restore();
+
+    // Limits of an archive of one data set, checked before anything is extracted.
+    static constexpr int MaxArchivePeriods = 999; // year directories have three digits
+    static constexpr int MaxArchiveEntries = MaxArchivePeriods + 16;
+    static constexpr qint64 MaxEntryBytes = qint64(512) * 1024 * 1024;
+    static constexpr qint64 MaxArchiveBytes = qint64(2048) * 1024 * 1024;
+    // Entry count and sizes against the limits, and room for them on the target's disk.
+    static void CheckBounds(const QString& zipPath, const QList<ZipEntry>& entries, const QString& targetDir);
+    // The archived period count: at most MaxArchivePeriods, each with its year's entry.
+    static int CheckPeriods(const QString& zipPath, const QList<ZipEntry>& entries, int periods);
     // Extracts the entries whose names match the mask (wildcards, letter case ignored) into
     // the directory without their directory names; returns the number of files written.
     int ExtractFile(const QString& mask, const QString& directory);
@@ -44,8 +59,12 @@ public:
 protected:
     // Moves a file within one drive; raises when it cannot.
     virtual void ReplaceFile(const QString& from, const QString& to);
+    // Moves a file to the recycle bin; false when there is none.
+    virtual bool MoveToTrash(const QString& file);
 
 private:
+    void PutInPlace(const QString& part, const QString& target);
+    void CheckDataVersion(const QString& file, const QString& entry) const;
     QString EntryOf(const TSurveyedGroup& group, const QList<ZipEntry>& entries) const;
     void Report(int kind, qint64 value, const QString& text);
 

@@ -6,6 +6,7 @@
 #include "maintenance/Survey_u.h"
 #include "maintenance/u_Archive.h"
 #include "maintenance/u_BackUp.h"
+#include "platform/archive/Zip.h"
 #include "platform/engine/Engine.h"
 #include <QDir>
 #include <QTemporaryDir>
@@ -15,6 +16,9 @@ void TRestore::Execute()
     const QString dataDir = GetCurrentDataDir();
     const QString supportDir = GetSupportDir(dataDir);
     TArchive archive(FileName, nullptr, TempDir, false, Progress);
+    // The archive's size and entries are bounded before anything is extracted.
+    const QList<ZipEntry> entries = ZipList(FileName);
+    TArchive::CheckBounds(FileName, entries, QString());
 
     // The archived central file: its data version and its periods.
     QDir().mkpath(GetTempDir());
@@ -24,6 +28,10 @@ void TRestore::Execute()
                          + QString::fromLatin1(engine::TablesFileName);
     if (!scratch.isValid() || archive.ExtractFile(mask, scratch.path()) != 1)
         throw Exception(Format(SRestoreTableFailed, QStringLiteral("Verze"), FileName, scratchDir));
+    if (const QString problem = engine::CheckTablesFile(TablesFileOf(scratch.path()), {QStringLiteral("Verze"), QStringLiteral("Obdobi")});
+        !problem.isEmpty())
+        throw Exception(Format(SArchiveFileUnfit, QString::fromLatin1(SupportDirName) + '/' + QString::fromLatin1(engine::TablesFileName),
+                               QDir::toNativeSeparators(FileName), problem));
     {
         TDirectoryDatabase archived(scratch.path());
         TDM_Version version;
@@ -39,6 +47,7 @@ void TRestore::Execute()
             throw Exception(Format(SRestoreTableFailed, QStringLiteral("Obdobi"), FileName, scratchDir));
         }
     }
+    TArchive::CheckPeriods(FileName, entries, ArchivePeriods);
     SystemPeriods = LastPeriodNumber(engine::Engine::Default().GetDatabase(QStringLiteral("Support")));
     if (ArchivePeriods < SystemPeriods)
         throw Exception(Format(SBackupFewerPeriods, ArchivePeriods, SystemPeriods));
@@ -73,10 +82,7 @@ void TRestore::Execute()
     restore.BaseDir = dataDir;
     try {
         restore.Restore();
-    } catch (const EDataInUse&) {
-        TArchive::DeleteArchive(SafetyFile, false); // nothing was changed
-        throw;
-    } catch (const std::exception& e) {
+    } catch (const std::exception& e) { // the safety archive stays whatever failed
         throw Exception(Format(SRestoreErrorBackupKept, ErrorText(e), QDir::toNativeSeparators(SafetyFile)));
     }
 

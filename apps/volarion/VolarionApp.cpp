@@ -26,7 +26,9 @@
 #include "framework/u_TaskManager.h"
 #include "accounts/AccountMenu.h"
 #include "flights/FlightMenu.h"
+#include "maintenance/DamagedFiles.h"
 #include "maintenance/MaintenanceMenu.h"
+#include "maintenance/RestoreSwap.h"
 #include "maintenance/ModuleTables.h"
 #include "platform/Exception.h"
 #include "platform/engine/BDERun.h"
@@ -225,8 +227,9 @@ bool TVolarionApp::Start(const QStringList& arguments)
         return Access;
     };
     Controller->LoginOnDataDir = [this](const QString& dir, const QString& password) {
-        Login->Login(password, dir);
+        LoginOrRepair(password, dir);
     };
+    Controller->OnBeforeOpenDirectory = [](const QString& dir) { TRestoreSwap::Recover(dir); };
 
     std::unique_ptr<TSplash> splash;
     if (!qEnvironmentVariableIsSet("VOLARION_SMOKE")) {
@@ -309,9 +312,26 @@ bool TVolarionApp::Start(const QStringList& arguments)
 
 bool TVolarionApp::LoginDialog()
 {
-    TfrmLogin dlg([this](const QString& password) { Login->Login(password); });
+    TfrmLogin dlg([this](const QString& password) { LoginOrRepair(password, QString()); });
     dlg.exec();
     return Login->IsLoggedIn();
+}
+
+void TVolarionApp::LoginOrRepair(const QString& password, const QString& dir)
+{
+    try {
+        Login->Login(password, dir);
+    } catch (const std::exception&) {
+        // A file that cannot be opened at all is named and its repair offered; then again.
+        QString target = dir;
+        if (target.isEmpty())
+            target = Controller->GetCommandLineDataDir();
+        if (target.isEmpty())
+            target = MainSettings->GetRootDataDir();
+        if (target.isEmpty() || !OfferRepairOfDamagedFiles(StripTrailingBackslash(target)))
+            throw;
+        Login->Login(password, dir);
+    }
 }
 
 void TVolarionApp::CreateTaskManager()

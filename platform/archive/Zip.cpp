@@ -3,12 +3,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStorageInfo>
 #include <zip.h>
 #include <exception>
 #include <memory>
 
 
 namespace {
+
+constexpr zip_uint32_t DeflateLevel = 6;
 
 QString ErrorText(int code)
 {
@@ -96,12 +99,15 @@ void ZipCreate(const QString& zipPath, const QList<ZipSource>& files,
         if (!QFileInfo(f.FilePath).isFile())
             throw EZipError(QString("Soubor \"%1\" nebyl nalezen").arg(QDir::toNativeSeparators(f.FilePath)));
         zip_source_t* src = zip_source_file(z.get(), QFile::encodeName(f.FilePath).constData(), 0, -1);
-        if (!src || zip_file_add(z.get(), f.Name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8) < 0) {
+        const zip_int64_t index = src ? zip_file_add(z.get(), f.Name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8) : -1;
+        if (index < 0) {
             if (src)
                 zip_source_free(src);
             throw EZipError(QString("Soubor %1 nelze přidat do archivu %2: %3")
                                 .arg(f.Name, shown, QString::fromUtf8(zip_strerror(z.get()))));
         }
+        // Level 6: nearly the size of level 9 at a fraction of its time.
+        zip_set_file_compression(z.get(), zip_uint64_t(index), ZIP_CM_DEFLATE, DeflateLevel);
     }
 
     CloseProgress cp{&progress, &text, files.size(), 0, {}};
@@ -145,22 +151,40 @@ QList<ZipEntry> ZipList(const QString& zipPath)
 
 namespace {
 
-// Reads entry i through; writes it to out when given. Throws on any read or CRC error.
+// Reads entry i through; writes it to out when given. Throws on any read or CRC error, on
+// content longer than the archive declares, and (naming the disk) on a failed write.
 void ReadEntry(zip_t* z, zip_uint64_t i, const QString& name, const QString& zipPath, QIODevice* out)
 {
     auto fail = [&](const QString& why) {
         return EZipError(QString("Soubor %1 v archivu %2 nelze přečíst: %3")
                              .arg(name, QDir::toNativeSeparators(zipPath), why));
     };
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(z, i, 0, &st) < 0 || !(st.valid & ZIP_STAT_SIZE))
+        throw fail(QString::fromUtf8(zip_strerror(z)));
     zip_file_t* f = zip_fopen_index(z, i, 0);
     if (!f)
         throw fail(QString::fromUtf8(zip_strerror(z)));
     char buf[65536];
     zip_int64_t got;
+    zip_uint64_t total = 0;
     while ((got = zip_fread(f, buf, sizeof buf)) > 0) {
-        if (out && out->write(buf, got) != got) {
+        total += zip_uint64_t(got);
+        if (total > st.size) {
             zip_fclose(f);
-            throw fail(out->errorString());
+            throw fail(QStringLiteral("obsah je delší, než archiv uvádí"));
+        }
+        if (out && out->write(buf, got) != got) {
+            const QString why = out->errorString();
+            zip_fclose(f);
+            auto* file = qobject_cast<QFileDevice*>(out);
+            const QString target = file ? QDir::toNativeSeparators(file->fileName()) : name;
+            const QStorageInfo disk(file ? QFileInfo(file->fileName()).absolutePath() : QDir::currentPath());
+            if (disk.isValid() && disk.bytesAvailable() < qint64(sizeof buf) * 4)
+                throw EZipError(QString("Soubor %1 nelze zapsat: na disku %2 není dost volného místa")
+                                    .arg(target, QDir::toNativeSeparators(disk.rootPath())));
+            throw EZipError(QString("Soubor %1 nelze zapsat: %2").arg(target, why));
         }
     }
     if (got < 0) {

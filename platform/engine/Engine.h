@@ -7,6 +7,7 @@
 #include "platform/engine/TableDef.h"
 #include <QHash>
 #include <QStringList>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -112,10 +113,31 @@ struct TableCheck {
     QString Detail;
 };
 
+// A row a rebuild could not keep in its table (a key it duplicates, a link it breaks): it is
+// moved to the file's table of rejected rows (RejectedTableName).
+struct RejectedRow {
+    QString Table;
+    QString Key;    // the row's key values, "rowid N" without a key
+    QString Reason; // the key or link it breaks
+};
+// tbl, rid, rowkey, reason, data (the row as a JSON object of SQL literals).
+extern const char* const RejectedTableName; // "_vl_rejected"
+
+// Whether SQLite can read the file's header and schema; why tells what failed.
+bool IsReadableTablesFile(const QString& file, QString* why = nullptr);
+// Reads a file without changing it: empty when it reads whole (integrity check) and its
+// catalog lists every expected table and only tables the file has; otherwise what is wrong.
+// tables: the catalog's table names.
+QString CheckTablesFile(const QString& file, const QStringList& expected, QStringList* tables = nullptr);
+// The first column of the first row of a plain SQLite statement on a file, read without
+// changing it; null when there is none or the statement fails.
+QVariant ReadFileValue(const QString& file, const QString& sql);
+
 struct RebuildResult {
     QString Table;
-    int64_t RowsSalvaged = 0;
-    int64_t RowsLost = 0; // rows the damaged file still counted but that could not be read
+    int64_t RowsSalvaged = 0; // rows in the rebuilt table
+    int64_t RowsLost = 0;     // rows the damaged file still counted but that could not be read
+    QList<RejectedRow> Rejected;
 };
 
 // One alias: a name over a directory. Several aliases on one directory share one connection
@@ -185,11 +207,20 @@ public:
     QList<TableCheck> Verify();
     // The same check of one table (a missing table reads as damaged).
     TableCheck VerifyTable(const QString& table);
-    // Salvages the readable rows of every table into a new file that replaces the old one.
-    // Needs the directory alone (TableBusy otherwise); reconnects afterwards.
-    QList<RebuildResult> Rebuild();
+    // Salvages the readable rows of every table into a new file beside the old one, with
+    // every key, index, link and trigger; rows a key or link refuses go to the table of
+    // rejected rows. The new file is checked (integrity, schema, row counts) and replaces the
+    // old one (kept as Tables.vldb.bak) only when whole; otherwise the old file stays as it
+    // was and the error is raised. Needs the directory alone (TableBusy otherwise);
+    // reconnects afterwards.
+    // progress: tables done of the total, after each table.
+    QList<RebuildResult> Rebuild(const std::function<void(int done, int total)>& progress = {});
     // A consistent copy of the directory's file.
     void Snapshot(const QString& destFile);
+    // Rebuild of a directory whose file cannot be opened at all (a damaged header): the
+    // same as Rebuild, through an alias of its own that is never connected to the old file.
+    static QList<RebuildResult> RebuildDirectory(Engine& engine, const QString& dir,
+                                                 const std::function<void(int done, int total)>& progress = {});
 
 private:
     friend class Engine;

@@ -4,10 +4,18 @@
 #include "platform/engine/LockFile.h"
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+#include <QVariant>
+#include <functional>
+#include <cstring>
 #include <limits>
 #include <sqlite3.h>
 
 namespace engine {
+
+const char* const RejectedTableName = "_vl_rejected";
+
 namespace {
 
 struct Raw {
@@ -26,8 +34,13 @@ struct Raw {
     }
 };
 
-// Copies the readable rows of one table; rows on damaged pages are skipped.
-int64_t SalvageRows(sqlite3* from, sqlite3* to, const QString& table, const QStringList& cols, bool rowidIsColumn)
+// A row the new file refused: its values and the reason.
+using RefusedRow = std::function<void(int64_t rowid, sqlite3_stmt* values, int firstValue, const QString& why)>;
+
+// Copies the readable rows of one table; rows on damaged pages are skipped, rows the new
+// file refuses go to refused. Returns the rows copied.
+int64_t SalvageRows(sqlite3* from, sqlite3* to, const QString& table, const QStringList& cols, bool rowidIsColumn,
+                    const RefusedRow& refused = {})
 {
     const QString t = QuoteIdent(table);
     QStringList quoted, marks;
@@ -56,6 +69,8 @@ int64_t SalvageRows(sqlite3* from, sqlite3* to, const QString& table, const QStr
                 sqlite3_bind_value(ins.S, i + 1 - first, sqlite3_column_value(sel.S, i));
             if (sqlite3_step(ins.S) == SQLITE_DONE)
                 ++copied;
+            else if (refused)
+                refused(last, sel.S, 1, QString::fromUtf8(sqlite3_errmsg(to)));
             sqlite3_reset(ins.S);
         }
         if (rc == SQLITE_DONE)
@@ -74,7 +89,7 @@ int64_t SalvageRows(sqlite3* from, sqlite3* to, const QString& table, const QStr
                 found = true;
                 break;
             }
-                if (prc == SQLITE_DONE)
+            if (prc == SQLITE_DONE)
                 return copied;
         }
         if (!found)
@@ -82,7 +97,213 @@ int64_t SalvageRows(sqlite3* from, sqlite3* to, const QString& table, const QStr
     }
 }
 
+int64_t CountRows(sqlite3* db, const QString& table, bool* ok = nullptr)
+{
+    Raw q(db, QStringLiteral("SELECT count(*) FROM %1").arg(QuoteIdent(table)));
+    const bool done = q.Ok() && sqlite3_step(q.S) == SQLITE_ROW;
+    if (ok)
+        *ok = done;
+    return done ? sqlite3_column_int64(q.S, 0) : 0;
+}
+
+bool SchemaObjectExists(sqlite3* db, const char* type, const QString& name)
+{
+    Raw q(db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type=?1 AND name=?2 COLLATE NOCASE"));
+    if (!q.Ok())
+        return false;
+    sqlite3_bind_text(q.S, 1, type, -1, SQLITE_STATIC);
+    const QByteArray n = name.toUtf8();
+    sqlite3_bind_text(q.S, 2, n.constData(), int(n.size()), SQLITE_TRANSIENT);
+    return sqlite3_step(q.S) == SQLITE_ROW;
+}
+
+// The indexes and triggers a table of the layout must have and that the file lacks.
+QStringList MissingSchemaObjects(sqlite3* db, const TableDef& def, bool undo)
+{
+    QStringList missing;
+    const bool autoIncKey = def.PrimaryKey.size() == 1 && def.Field(def.PrimaryKey.first())
+                            && def.Field(def.PrimaryKey.first())->Type == FieldType::AutoInc;
+    if (!def.PrimaryKey.isEmpty() && !autoIncKey && !SchemaObjectExists(db, "index", def.Name + QStringLiteral("$PrimaryKey")))
+        missing << QStringLiteral("PrimaryKey");
+    for (const IndexDef& i : def.Indexes)
+        if (!SchemaObjectExists(db, "index", def.Name + '$' + i.Name))
+            missing << i.Name;
+    QStringList triggers;
+    if (undo)
+        for (const char* p : {"_vl_ui_", "_vl_uu_", "_vl_ud_"})
+            triggers << QString::fromLatin1(p) + def.Name;
+    for (int n = 1; n <= def.Links.size(); ++n)
+        for (const char* side : {"i", "u", "pd", "pu"})
+            triggers << QStringLiteral("_vl_ri_%1_%2_%3").arg(def.Name).arg(n).arg(QLatin1String(side));
+    for (const QString& t : std::as_const(triggers))
+        if (!SchemaObjectExists(db, "trigger", t))
+            missing << t;
+    return missing;
+}
+
+QString ColumnsMatch(const QStringList& a, const QString& pa, const QStringList& b, const QString& pb)
+{
+    QStringList out;
+    for (int i = 0; i < a.size() && i < b.size(); ++i)
+        out << pa + QuoteIdent(a[i]) + '=' + pb + QuoteIdent(b[i]);
+    return out.join(QStringLiteral(" AND "));
+}
+
+[[noreturn]] void RebuildFails(const QString& file, const QString& why)
+{
+    throw EEngineError(Code::Corrupt, QStringLiteral("Soubor %1 nelze opravit: %2").arg(QDir::toNativeSeparators(file), why));
+}
+
+void RunOrFail(sqlite3* db, const QString& sql, const QString& file)
+{
+    char* err = nullptr;
+    if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+        const QString why = QString::fromUtf8(err ? err : sqlite3_errmsg(db));
+        sqlite3_free(err);
+        RebuildFails(file, why);
+    }
+}
+
+bool SchemaReadable(sqlite3* db, QString* why)
+{
+    Raw q(db, QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    if (q.Ok() && sqlite3_step(q.S) == SQLITE_ROW)
+        return true;
+    if (why)
+        *why = QString::fromUtf8(sqlite3_errmsg(db));
+    return false;
+}
+
+void PutBigEndian(QByteArray& b, int at, quint32 v, int bytes = 4)
+{
+    for (int i = 0; i < bytes; ++i)
+        b[at + i] = char((v >> (8 * (bytes - 1 - i))) & 0xFF);
+}
+
+// A copy of a file whose first 100 bytes (the header) are damaged, with a sound header
+// for the first page size that makes its schema readable; empty when none does.
+QString CopyWithMendedHeader(const QString& file, const QString& copy)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly) || in.size() < 512)
+        return {};
+    const QByteArray body = in.readAll();
+    for (quint32 pageSize : {4096u, 1024u, 2048u, 8192u, 16384u, 32768u, 65536u, 512u}) {
+        if (quint64(body.size()) < pageSize)
+            continue;
+        QByteArray head(100, char(0));
+        memcpy(head.data(), "SQLite format 3", 16);
+        PutBigEndian(head, 16, pageSize == 65536 ? 1 : pageSize, 2);
+        head[18] = 1; // rollback journal: no log is looked for
+        head[19] = 1;
+        head[21] = 64;
+        head[22] = 32;
+        head[23] = 32;
+        PutBigEndian(head, 24, 1);
+        PutBigEndian(head, 28, quint32(body.size() / pageSize));
+        PutBigEndian(head, 40, 1);
+        PutBigEndian(head, 44, 4);
+        PutBigEndian(head, 56, 1);
+        PutBigEndian(head, 92, 1);
+        PutBigEndian(head, 96, SQLITE_VERSION_NUMBER);
+        QFile out(copy);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return {};
+        out.write(head);
+        out.write(body.constData() + 100, body.size() - 100);
+        out.close();
+        sqlite3* db = nullptr;
+        const bool ok = sqlite3_open_v2(QFile::encodeName(copy).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
+                        && SchemaReadable(db, nullptr);
+        sqlite3_close_v2(db);
+        if (ok)
+            return copy;
+    }
+    QFile::remove(copy);
+    return {};
+}
+
 } // namespace
+
+bool IsReadableTablesFile(const QString& file, QString* why)
+{
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
+    if (!ok && why)
+        *why = QString::fromUtf8(sqlite3_errmsg(db));
+    ok = ok && SchemaReadable(db, why);
+    sqlite3_close_v2(db);
+    return ok;
+}
+
+namespace {
+
+// A read-only handle that never writes beside the file (no log, no lock files).
+sqlite3* OpenUnchanged(const QString& file)
+{
+    sqlite3* db = nullptr;
+    const QByteArray uri = QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()).toEncoded() + "?immutable=1";
+    if (sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        return nullptr;
+    }
+    RegisterEngineFunctions(db, nullptr); // the collations of the indexes
+    return db;
+}
+
+} // namespace
+
+QString CheckTablesFile(const QString& file, const QStringList& expected, QStringList* tables)
+{
+    if (!QFileInfo(file).isFile())
+        return QStringLiteral("soubor neexistuje");
+    sqlite3* db = OpenUnchanged(file);
+    if (!db)
+        return QStringLiteral("soubor nelze otevřít");
+    QString problem;
+    QStringList catalog;
+    if (!SchemaReadable(db, &problem)) {
+        problem = QStringLiteral("není to datový soubor (%1)").arg(problem);
+    } else {
+        Raw check(db, QStringLiteral("PRAGMA integrity_check"));
+        if (!check.Ok() || sqlite3_step(check.S) != SQLITE_ROW || check.Text(0) != QLatin1String("ok"))
+            problem = QStringLiteral("soubor je poškozen (%1)")
+                          .arg(check.Ok() ? check.Text(0) : QString::fromUtf8(sqlite3_errmsg(db)));
+    }
+    if (problem.isEmpty()) {
+        Raw cat(db, QStringLiteral("SELECT name FROM _vl_tables"));
+        if (!cat.Ok())
+            problem = QStringLiteral("soubor nemá seznam tabulek");
+        while (cat.Ok() && sqlite3_step(cat.S) == SQLITE_ROW)
+            catalog << cat.Text(0);
+        for (const QString& t : std::as_const(catalog))
+            if (problem.isEmpty() && !SchemaObjectExists(db, "table", t))
+                problem = QStringLiteral("chybí tabulka %1").arg(t);
+        for (const QString& t : expected)
+            if (problem.isEmpty() && !catalog.contains(PlainTableName(t), Qt::CaseInsensitive))
+                problem = QStringLiteral("chybí tabulka %1").arg(PlainTableName(t));
+    }
+    sqlite3_close_v2(db);
+    if (tables)
+        *tables = catalog;
+    return problem;
+}
+
+QVariant ReadFileValue(const QString& file, const QString& sql)
+{
+    sqlite3* db = OpenUnchanged(file);
+    if (!db)
+        return {};
+    QVariant out;
+    {
+        Raw q(db, sql);
+        if (q.Ok() && sqlite3_step(q.S) == SQLITE_ROW && sqlite3_column_type(q.S, 0) != SQLITE_NULL)
+            out = sqlite3_column_type(q.S, 0) == SQLITE_INTEGER ? QVariant(qlonglong(sqlite3_column_int64(q.S, 0)))
+                                                                : QVariant(q.Text(0));
+    }
+    sqlite3_close_v2(db);
+    return out;
+}
 
 QList<TableCheck> Database::Verify()
 {
@@ -121,6 +342,21 @@ TableCheck Database::VerifyTable(const QString& table)
         if (rc != SQLITE_DONE) {
             check.Level = 3;
             check.Detail += QString::fromUtf8(sqlite3_errmsg(c.Handle()));
+        }
+    }
+    if (check.Level == 0) { // every key, index and link of the layout must be there
+        try {
+            for (const TableDef& d : CatalogDefs())
+                if (d.Name.compare(t, Qt::CaseInsensitive) == 0) {
+                    const QStringList missing = MissingSchemaObjects(c.Handle(), d, !Temporary);
+                    if (!missing.isEmpty()) {
+                        check.Level = 3;
+                        check.Detail = QStringLiteral("Chybí klíče, indexy nebo vazby: ") + missing.join(QStringLiteral(", "));
+                    }
+                }
+        } catch (const EEngineError& e) {
+            check.Level = 3;
+            check.Detail = e.Message();
         }
     }
     if (check.Level == 0) { // every row must be readable too
@@ -169,12 +405,16 @@ void Database::CheckLinks(const QString& table, TableCheck& check)
     }
 }
 
-QList<RebuildResult> Database::Rebuild()
+QList<RebuildResult> Database::Rebuild(const std::function<void(int done, int total)>& progress)
 {
-    Engine::Need(*this);
-    const QString dir = DirPath;
+    if (!IsConnected() && !QFileInfo(DirPath).isDir())
+        throw EEngineError(Code::DatabaseMissing, QStringLiteral("Adresář %1 neexistuje.").arg(DirPath));
+    if (!Owner.GetSession().IsOpen())
+        Owner.GetSession().Open();
+    const QString dir = IsConnected() ? DirPath : QFileInfo(DirPath).canonicalFilePath();
     const QString file = QDir(dir).filePath(TablesFileName);
     const QString fresh = file + QStringLiteral(".new");
+    const QString mended = file + QStringLiteral(".hdr");
     // The directory alone: every alias of this session on it is closed, and the lock file is
     // taken exclusively so that no other session is on it or comes in meanwhile.
     QList<Database*> reopen;
@@ -194,106 +434,275 @@ QList<RebuildResult> Database::Rebuild()
     alone.Lock(true);
 
     QList<RebuildResult> results;
-    sqlite3* to = nullptr;
     sqlite3* from = nullptr;
-    QList<TableDef> defs;
+    const QString rejected = QString::fromLatin1(RejectedTableName);
+    const auto removeFresh = [&fresh, &mended] {
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+            QFile::remove(fresh + suffix);
+        QFile::remove(mended);
+    };
     try {
-        QFile::remove(fresh);
-        to = OpenTablesFile(fresh, true);
-        InitCatalog(to);
-        if (sqlite3_open_v2(QFile::encodeName(file).constData(), &from, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-            throw EEngineError(Code::Corrupt, QStringLiteral("Soubor %1 nelze otevřít.").arg(file));
+        removeFresh();
+        if (!QFile::exists(file))
+            RebuildFails(file, QStringLiteral("soubor neexistuje"));
+        QString why;
+        if (sqlite3_open_v2(QFile::encodeName(file).constData(), &from, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK
+            || !SchemaReadable(from, &why)) {
+            // A damaged header: the rows are read from a copy with a sound one.
+            sqlite3_close_v2(from);
+            from = nullptr;
+            const QString copy = CopyWithMendedHeader(file, mended);
+            if (copy.isEmpty()
+                || sqlite3_open_v2(QFile::encodeName(copy).constData(), &from, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+                RebuildFails(file, why);
+        }
         RegisterEngineFunctions(from, nullptr);
-        sqlite3_exec(to, "BEGIN", nullptr, nullptr, nullptr);
+        // The new file is built through a connection of this alias, so that tables, keys,
+        // indexes, links and triggers come out as the engine makes them.
+        Conn = std::make_shared<Connection>(Owner, dir, fresh);
+        sqlite3* to = Conn->Handle();
+        RunOrFail(to, QStringLiteral("BEGIN"), file);
+        RunOrFail(to, QStringLiteral("CREATE TABLE IF NOT EXISTS %1(seq INTEGER PRIMARY KEY, tbl TEXT NOT NULL,"
+                                     " rid INTEGER, rowkey TEXT, reason TEXT, data TEXT)").arg(rejected), file);
         SalvageRows(from, to, QStringLiteral("_vl_tables"), {"name", "def", "password"}, false);
         SalvageRows(from, to, QStringLiteral("_vl_undo"), {"seq", "session", "txn", "tbl", "op", "rid", "rid2", "data"}, true);
-        {
-            Raw cat(to, QStringLiteral("SELECT def FROM main._vl_tables"));
-            while (cat.Ok() && sqlite3_step(cat.S) == SQLITE_ROW)
-                defs << TableDefFromJson(cat.Text(0).toUtf8());
-        }
+        SalvageRows(from, to, rejected, {"seq", "tbl", "rid", "rowkey", "reason", "data"}, true);
+        const QList<TableDef> defs = CatalogDefs();
+        const auto defOf = [&defs](const QString& name) -> const TableDef* {
+            for (const TableDef& d : defs)
+                if (d.Name.compare(name, Qt::CaseInsensitive) == 0)
+                    return &d;
+            return nullptr;
+        };
+
         QList<std::pair<QString, QString>> tables; // name, CREATE statement
         {
             Raw m(from, QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type='table'"
                                      " AND substr(name,1,4)<>'_vl_' AND substr(name,1,7)<>'sqlite_'"));
             if (!m.Ok())
-                throw EEngineError(Code::Corrupt, QStringLiteral("Soubor %1 nelze opravit.").arg(file));
+                RebuildFails(file, QString::fromUtf8(sqlite3_errmsg(from)));
             int rc;
             while ((rc = sqlite3_step(m.S)) == SQLITE_ROW)
                 tables << std::pair{m.Text(0), m.Text(1)};
             if (rc != SQLITE_DONE)
-                throw EEngineError(Code::Corrupt, QStringLiteral("Soubor %1 nelze opravit.").arg(file));
+                RebuildFails(file, QString::fromUtf8(sqlite3_errmsg(from)));
         }
-        for (const auto& [name, createSql] : tables) {
-            const TableDef* def = nullptr;
-            for (const TableDef& d : defs)
-                if (d.Name.compare(name, Qt::CaseInsensitive) == 0)
-                    def = &d;
+        // A table of the catalog that the damaged file no longer lists is made empty.
+        for (const TableDef& d : defs) {
+            bool listed = false;
+            for (const auto& t : std::as_const(tables))
+                listed = listed || t.first.compare(d.Name, Qt::CaseInsensitive) == 0;
+            if (!listed)
+                tables << std::pair{d.Name, QString()};
+        }
+
+        {
+        Raw reject(to, QStringLiteral("INSERT INTO %1(tbl, rid, rowkey, reason, data) VALUES(?1, ?2, ?3, ?4, ?5)").arg(rejected));
+        for (const auto& [name, createSql] : std::as_const(tables)) {
+            const TableDef* def = defOf(name);
             QStringList cols;
             bool rowidIsColumn = false;
             if (def) {
-                QStringList colSql;
                 for (const FieldDef& fd : def->Fields) {
-                    colSql << ColumnSql(fd);
                     cols << fd.Name;
                     rowidIsColumn = rowidIsColumn || fd.Type == FieldType::AutoInc;
                 }
-                sqlite3_exec(to, QStringLiteral("CREATE TABLE main.%1(%2)").arg(QuoteIdent(name), colSql.join(','))
-                                     .toUtf8().constData(), nullptr, nullptr, nullptr);
+                BuildTable(*def, def->Name, true); // with its keys and indexes: duplicates are refused
             } else {
-                sqlite3_exec(to, createSql.toUtf8().constData(), nullptr, nullptr, nullptr);
+                RunOrFail(to, createSql, file);
                 Raw info(to, QStringLiteral("SELECT name FROM pragma_table_info(?1, 'main')"));
                 const QByteArray n = name.toUtf8();
                 sqlite3_bind_text(info.S, 1, n.constData(), int(n.size()), SQLITE_TRANSIENT);
                 while (sqlite3_step(info.S) == SQLITE_ROW)
                     cols << info.Text(0);
             }
-            RebuildResult r{name, SalvageRows(from, to, name, cols, rowidIsColumn), 0};
-            Raw count(from, QStringLiteral("SELECT count(*) FROM %1").arg(QuoteIdent(name)));
-            if (count.Ok() && sqlite3_step(count.S) == SQLITE_ROW)
-                r.RowsLost = std::max<int64_t>(0, sqlite3_column_int64(count.S, 0) - r.RowsSalvaged);
+            const QString table = def ? def->Name : name;
+            RebuildResult r{table, 0, 0, {}};
+            QStringList objArgs;
+            for (int i = 0; i < cols.size(); ++i)
+                objArgs << QStringLiteral("%1,quote(?%2)").arg(QuoteText(cols[i])).arg(i + 1);
+            Raw asJson(to, QStringLiteral("SELECT json_object(%1)").arg(objArgs.join(',')));
+            Raw literal(to, QStringLiteral("SELECT quote(?1)"));
+            const auto refused = [&](int64_t rowid, sqlite3_stmt* values, int first, const QString& why) {
+                QStringList key;
+                sqlite3_reset(asJson.S);
+                for (int i = 0; i < cols.size(); ++i) {
+                    sqlite3_value* v = sqlite3_column_value(values, first + i);
+                    sqlite3_bind_value(asJson.S, i + 1, v);
+                    if (def && def->PrimaryKey.contains(cols[i], Qt::CaseInsensitive)) {
+                        sqlite3_reset(literal.S);
+                        sqlite3_bind_value(literal.S, 1, v);
+                        key << (sqlite3_step(literal.S) == SQLITE_ROW ? literal.Text(0) : QStringLiteral("NULL"));
+                    }
+                }
+                const QByteArray data = asJson.Ok() && sqlite3_step(asJson.S) == SQLITE_ROW ? asJson.Text(0).toUtf8() : QByteArray();
+                RejectedRow row{table, key.isEmpty() ? QStringLiteral("rowid %1").arg(rowid) : key.join(QStringLiteral(", ")),
+                                QStringLiteral("klíč: ") + why.section(QStringLiteral(": "), -1)};
+                const QByteArray t = row.Table.toUtf8(), k = row.Key.toUtf8(), w = row.Reason.toUtf8();
+                sqlite3_reset(reject.S);
+                sqlite3_bind_text(reject.S, 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+                sqlite3_bind_int64(reject.S, 2, rowid);
+                sqlite3_bind_text(reject.S, 3, k.constData(), int(k.size()), SQLITE_TRANSIENT);
+                sqlite3_bind_text(reject.S, 4, w.constData(), int(w.size()), SQLITE_TRANSIENT);
+                sqlite3_bind_text(reject.S, 5, data.constData(), int(data.size()), SQLITE_TRANSIENT);
+                if (sqlite3_step(reject.S) != SQLITE_DONE)
+                    RebuildFails(file, QString::fromUtf8(sqlite3_errmsg(to)));
+                r.Rejected << row;
+            };
+            r.RowsSalvaged = SalvageRows(from, to, table, cols, rowidIsColumn, refused);
+            if (!createSql.isEmpty()) {
+                bool counted = false;
+                const int64_t before = CountRows(from, name, &counted);
+                if (counted)
+                    r.RowsLost = std::max<int64_t>(0, before - r.RowsSalvaged - r.Rejected.size());
+            }
             results << r;
+            if (progress)
+                progress(int(results.size()), int(tables.size()));
         }
-        if (sqlite3_exec(to, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
-            throw EEngineError(Code::Corrupt, QStringLiteral("Soubor %1 nelze opravit.").arg(file));
+        } // every statement of the rows finished before the file is closed
+
+        // Rows whose master is missing leave their table; a row that goes may leave its own
+        // details without their master, so until nothing moves.
+        for (bool moved = true; moved;) {
+            moved = false;
+            for (const TableDef& d : defs) {
+                for (const LinkDef& l : d.Links) {
+                    const TableDef* parent = defOf(l.ParentTable);
+                    if (!parent)
+                        RebuildFails(file, QStringLiteral("tabulka %1 vazby %2 neexistuje").arg(l.ParentTable, l.Name));
+                    QStringList notNull, key, data;
+                    for (const QString& f : l.ChildFields)
+                        notNull << QStringLiteral("c.%1 IS NOT NULL").arg(QuoteIdent(f));
+                    for (const QString& f : d.PrimaryKey)
+                        key << QStringLiteral("quote(c.%1)").arg(QuoteIdent(f));
+                    for (const FieldDef& f : d.Fields)
+                        data << QStringLiteral("%1,quote(c.%2)").arg(QuoteText(f.Name), QuoteIdent(f.Name));
+                    const QString reason = QStringLiteral("vazba %1 na tabulku %2").arg(l.Name, parent->Name);
+                    const QString where = QStringLiteral("%1 AND NOT EXISTS(SELECT 1 FROM %2 p WHERE %3)")
+                                              .arg(notNull.join(QStringLiteral(" AND ")), QuoteIdent(parent->Name),
+                                                   ColumnsMatch(parent->PrimaryKey, QStringLiteral("p."), l.ChildFields,
+                                                                QStringLiteral("c.")));
+                    Raw found(to, QStringLiteral("SELECT c.rowid, %1 FROM %2 c WHERE %3")
+                                      .arg(key.isEmpty() ? QStringLiteral("'rowid '||c.rowid") : key.join(QStringLiteral("||', '||")),
+                                           QuoteIdent(d.Name), where));
+                    if (!found.Ok())
+                        RebuildFails(file, QString::fromUtf8(sqlite3_errmsg(to)));
+                    QList<RejectedRow> rows;
+                    while (sqlite3_step(found.S) == SQLITE_ROW)
+                        rows << RejectedRow{d.Name, found.Text(1), reason};
+                    if (rows.isEmpty())
+                        continue;
+                    RunOrFail(to, QStringLiteral("INSERT INTO %1(tbl, rid, rowkey, reason, data) SELECT %2, c.rowid, %3, %4,"
+                                                 " json_object(%5) FROM %6 c WHERE %7")
+                                      .arg(rejected, QuoteText(d.Name),
+                                           key.isEmpty() ? QStringLiteral("'rowid '||c.rowid") : key.join(QStringLiteral("||', '||")),
+                                           QuoteText(reason), data.join(','), QuoteIdent(d.Name), where), file);
+                    RunOrFail(to, QStringLiteral("DELETE FROM %1 AS c WHERE %2").arg(QuoteIdent(d.Name), where), file);
+                    for (RebuildResult& r : results)
+                        if (r.Table.compare(d.Name, Qt::CaseInsensitive) == 0) {
+                            r.Rejected << rows;
+                            r.RowsSalvaged -= rows.size();
+                        }
+                    moved = true;
+                }
+            }
+        }
+        for (const TableDef& d : defs)
+            FinishTable(d); // triggers of the keys and links, and the link check
+
+        // The new file must be whole before it replaces the old one.
+        {
+            Raw check(to, QStringLiteral("PRAGMA integrity_check"));
+            if (!check.Ok() || sqlite3_step(check.S) != SQLITE_ROW || check.Text(0) != QLatin1String("ok"))
+                RebuildFails(file, check.Ok() ? check.Text(0) : QString::fromUtf8(sqlite3_errmsg(to)));
+        }
+        for (const TableDef& d : defs) {
+            const QStringList missing = MissingSchemaObjects(to, d, !Temporary);
+            if (!missing.isEmpty())
+                RebuildFails(file, QStringLiteral("tabulce %1 chybí %2").arg(d.Name, missing.join(QStringLiteral(", "))));
+        }
+        for (const RebuildResult& r : std::as_const(results))
+            if (CountRows(to, r.Table) != r.RowsSalvaged)
+                RebuildFails(file, QStringLiteral("počet záznamů tabulky %1 nesouhlasí").arg(r.Table));
+        RunOrFail(to, QStringLiteral("COMMIT"), file);
         sqlite3_close_v2(from);
         from = nullptr;
-        sqlite3_close_v2(to);
-        to = nullptr;
+        QFile::remove(mended);
+        Conn.reset(); // the new file closed and written through
+        if (QFile::exists(fresh + QStringLiteral("-wal")))
+            RebuildFails(file, QStringLiteral("nový soubor nelze uzavřít"));
     } catch (...) {
         sqlite3_close_v2(from);
-        if (to)
-            sqlite3_close_v2(to);
-        QFile::remove(fresh);
+        Conn.reset();
+        removeFresh();
         alone.Unlock();
         for (Database* db : reopen)
             db->Connect();
         throw;
     }
+    // The old file (with its log) is kept beside as the backup; it comes back when the new
+    // one cannot take its place.
     const QString backup = file + QStringLiteral(".bak");
-    QFile::remove(backup);
-    QFile::rename(file, backup);
-    QFile::remove(file + QStringLiteral("-wal"));
+    for (const char* suffix : {"", "-wal", "-shm"})
+        QFile::remove(backup + suffix);
+    bool swapped = QFile::rename(file, backup);
+    if (swapped && QFile::exists(file + QStringLiteral("-wal")))
+        swapped = QFile::rename(file + QStringLiteral("-wal"), backup + QStringLiteral("-wal"));
     QFile::remove(file + QStringLiteral("-shm"));
-    QFile::rename(fresh, file);
+    if (swapped)
+        swapped = QFile::rename(fresh, file);
+    if (!swapped) {
+        if (!QFile::exists(file)) {
+            QFile::rename(backup, file);
+            QFile::rename(backup + QStringLiteral("-wal"), file + QStringLiteral("-wal"));
+        }
+        removeFresh();
+    }
     alone.Unlock();
     for (Database* db : reopen)
         db->Connect();
-    for (const TableDef& d : defs)
-        if (TableExists(d.Name))
-            Reindex(d);
+    if (!swapped)
+        RebuildFails(file, QStringLiteral("nový soubor nelze přejmenovat na %1").arg(QDir::toNativeSeparators(file)));
     return results;
+}
+
+QList<RebuildResult> Database::RebuildDirectory(Engine& engine, const QString& dir,
+                                                const std::function<void(int done, int total)>& progress)
+{
+    Database alias(engine, QStringLiteral("_vl_rebuild"));
+    alias.DirPath = dir;
+    return alias.Rebuild(progress);
 }
 
 void Database::Snapshot(const QString& destFile)
 {
     Connection& c = Engine::Need(*this);
     QFile::remove(destFile);
-    Raw q(c.Handle(), QStringLiteral("VACUUM INTO ?1"));
-    const QByteArray f = QFile::encodeName(destFile);
-    sqlite3_bind_text(q.S, 1, f.constData(), int(f.size()), SQLITE_TRANSIENT);
-    if (!q.Ok() || sqlite3_step(q.S) != SQLITE_DONE)
-        c.Fail(sqlite3_extended_errcode(c.Handle()));
+    // The pages as they are at one moment (one read transaction); writers go on meanwhile.
+    sqlite3* dest = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(destFile).constData(), &dest, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_exec(dest, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
+        sqlite3_backup* b = sqlite3_backup_init(dest, "main", c.Handle(), "main");
+        rc = b ? sqlite3_backup_step(b, -1) : sqlite3_errcode(dest);
+        const int finish = b ? sqlite3_backup_finish(b) : SQLITE_OK;
+        if (rc == SQLITE_DONE)
+            rc = finish;
+    }
+    const QString why = dest ? QString::fromUtf8(sqlite3_errstr(rc)) : QString();
+    sqlite3_close_v2(dest);
+    if (rc != SQLITE_OK && rc != SQLITE_DONE) {
+        QFile::remove(destFile);
+        const QString dir = QDir::toNativeSeparators(QFileInfo(destFile).absolutePath());
+        throw EEngineError((rc & 0xFF) == SQLITE_FULL ? Code::General : Code::Corrupt,
+                           (rc & 0xFF) == SQLITE_FULL
+                               ? QStringLiteral("Kopii souboru %1 nelze vytvořit: na disku se složkou %2 není dost volného místa.")
+                                     .arg(QDir::toNativeSeparators(QDir(DirPath).filePath(TablesFileName)), dir)
+                               : QStringLiteral("Kopii souboru %1 nelze vytvořit do %2: %3")
+                                     .arg(QDir::toNativeSeparators(QDir(DirPath).filePath(TablesFileName)),
+                                          QDir::toNativeSeparators(destFile), why));
+    }
 }
 
 } // namespace engine

@@ -1,6 +1,7 @@
 // Backup of the data set into one archive and its restore.
 #include "core/Konstanty.h"
 #include "core/Term_DM.h"
+#include "maintenance/RestoreSwap.h"
 #include "maintenance/Survey_u.h"
 #include "maintenance/u_Archive.h"
 #include "maintenance/u_BackUpAndRestore.h"
@@ -8,6 +9,9 @@
 #include "platform/archive/Zip.h"
 #include "tests/maintenance/MaintenanceFixture.h"
 #include <QDirIterator>
+#include <QTemporaryDir>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -249,4 +253,222 @@ TEST_F(Backup, FailedRestoreKeepsTheCurrentData)
     EXPECT_EQ(Leftovers(), QStringList());
     for (const engine::TableCheck& c : Year().Verify())
         EXPECT_EQ(c.Level, 0) << c.Table.toStdString();
+}
+
+namespace {
+
+// An archive like the given one with one entry's file changed (or replaced) by edit.
+void RewriteEntry(const QString& from, const QString& to, const QString& entry,
+                  const std::function<void(const QString& file)>& edit)
+{
+    QTemporaryDir x;
+    QList<ZipSource> sources;
+    for (const ZipEntry& e : ZipList(from)) {
+        ZipExtract(from, x.path(), {e.Name});
+        sources << ZipSource{x.filePath(e.Name), e.Name};
+        if (e.Name == entry)
+            edit(x.filePath(e.Name));
+    }
+    ZipCreate(to, sources);
+}
+
+// Sets the declared size of every entry named name (local and central headers) to size.
+void DeclareSize(const QString& zip, const QByteArray& name, quint32 size)
+{
+    QFile f(zip);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray b = f.readAll();
+    const auto put = [&](qsizetype at) {
+        for (int i = 0; i < 4; ++i)
+            b[at + i] = char((size >> (8 * i)) & 0xFF);
+    };
+    for (qsizetype at = b.indexOf("PK\x03\x04"); at >= 0; at = b.indexOf("PK\x03\x04", at + 4))
+        if (b.mid(at + 30, name.size()) == name)
+            put(at + 22);
+    for (qsizetype at = b.indexOf("PK\x01\x02"); at >= 0; at = b.indexOf("PK\x01\x02", at + 4))
+        if (b.mid(at + 46, name.size()) == name)
+            put(at + 24);
+    f.seek(0);
+    f.write(b);
+}
+
+} // namespace
+
+TEST_F(Backup, HostileArchivesAreRefusedWithNothingChanged)
+{
+    MakeBackup();
+    const QString good = Archive;
+    const QString support = "data/Podpora/Tables.vldb";
+    const QString year = "data/ROK.001/Tables.vldb";
+    const QString headerOnly = Tmp.File("zalohy/hlavicka.zip");
+    RewriteEntry(good, headerOnly, year, [](const QString& file) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QByteArray("SQLite format 3", 16) + QByteArray(84, char(0)));
+    });
+    const QString notDatabase = Tmp.File("zalohy/necentralni.zip");
+    RewriteEntry(good, notDatabase, support, [](const QString& file) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QByteArray(8192, 'x'));
+    });
+    const QString bomb = Tmp.File("zalohy/bomba.zip");
+    QFile::copy(good, bomb);
+    DeclareSize(bomb, year.toUtf8(), 1u << 30);
+    const QString periods = Tmp.File("zalohy/obdobi.zip");
+    RewriteEntry(good, periods, support, [](const QString& file) {
+        engine::Database& db = engine::Engine::Default().OpenDatabase("Cizi", QFileInfo(file).absolutePath());
+        db.Exec("INSERT INTO Obdobi.DB (Obdobi, ObdNazev, Otevreno) VALUES (3000000, 'Mnoho', 'T')");
+        engine::Engine::Default().RemoveDatabase("Cizi");
+    });
+    ChangeData();
+    const QStringList changed = State();
+    const QString victim = Tmp.File("cizi");
+    QDir().mkpath(victim);
+    {
+        QFile f(victim + "/dulezite.txt");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("obsah");
+    }
+
+    struct Case {
+        const char* Name;
+        QString File;
+        QString Expected; // a part of the message
+        bool SafetyKept;  // refused only after the safety archive was written
+        std::function<void()> Arrange = [] {};
+        std::function<void()> Undo = [] {};
+    };
+    const Case cases[] = {
+        {"header-only file", headerOnly, Format(SArchiveFileUnfit, year, QDir::toNativeSeparators(headerOnly), "není to datový soubor"), true},
+        {"central file not a database", notDatabase,
+         Format(SArchiveFileUnfit, "Podpora/Tables.vldb", QDir::toNativeSeparators(notDatabase), "není to datový soubor"), false},
+        {"zero bomb", bomb, Format(SArchiveEntryTooBig, year, QDir::toNativeSeparators(bomb), "1024", "512"), false},
+        {"huge period number", periods, Format(SArchiveTooManyPeriods, QDir::toNativeSeparators(periods), 3000000, 1, 999), false},
+        {"symlinked staging folder", good, "není pracovní složkou obnovy", true,
+         [&] { ASSERT_TRUE(QFile::link(victim, YearDir(1) + "/.vlobnova")); },
+         [&] { QFile::remove(YearDir(1) + "/.vlobnova"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        c.Arrange();
+        Archive = c.File;
+        TRestore restore;
+        restore.FileName = c.File;
+        restore.TempDir = GetWorkstationDir() + "/Temp";
+        QString error;
+        try {
+            restore.Execute();
+        } catch (const std::exception& e) {
+            error = ErrorText(e);
+        }
+        EXPECT_TRUE(error.contains(c.Expected)) << error.toStdString();
+        EXPECT_EQ(State(), changed);
+        if (c.SafetyKept) {
+            EXPECT_TRUE(error.endsWith(QDir::toNativeSeparators(restore.SafetyFile))) << error.toStdString();
+            EXPECT_TRUE(QFile::exists(restore.SafetyFile));
+            QFile::remove(restore.SafetyFile);
+        }
+        c.Undo();
+        EXPECT_EQ(Leftovers(), QStringList());
+    }
+    EXPECT_EQ(QDir(victim).entryList(QDir::Files), QStringList{"dulezite.txt"}) << "a link is never followed";
+    Archive = good;
+}
+
+TEST_F(Backup, AKillAtAnyRenameOfARestoreLeavesOldOrNewDataAtTheNextStart)
+{
+    const QStringList archived = State();
+    MakeBackup();
+    ChangeData();
+    const QStringList current = State();
+    const QStringList dirs = {YearDir(1), SupportDir()};
+    const QStringList entries = {"data/ROK.001/Tables.vldb", "data/Podpora/Tables.vldb"};
+    const auto start = [this] {
+        Main = std::make_unique<TMain>();
+        Main->SetProgramDir(Tmp.File("program"));
+        Main->OnBeforeOpenDirectory = [](const QString& dir) { TRestoreSwap::Recover(dir); }; // as the program does
+        Main->Init(QStringList{});
+        Main->Startup();
+        Main->OpenDataDir(Data);
+    };
+    int completed = 0;
+    for (int kill = 1; kill < 20 && !completed; ++kill) {
+        SCOPED_TRACE(kill);
+        Main.reset(); // every file closed
+        for (int i = 0; i < dirs.size(); ++i)
+            ASSERT_EQ(ZipExtract(Archive, TRestoreSwap::PrepareStage(dirs[i]), {entries[i]}, false), 1);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int renames = 0;
+            TRestoreSwap swap(Data, [&](const QString& from, const QString& to) {
+                if (++renames == kill)
+                    _exit(3); // killed before this rename
+                if (!QFile::rename(from, to))
+                    _exit(4);
+            });
+            for (const QString& d : dirs)
+                swap.Add(d, false);
+            try {
+                swap.Run();
+            } catch (...) {
+                _exit(5);
+            }
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        const int code = WEXITSTATUS(status);
+        ASSERT_TRUE(code == 0 || code == 3) << code;
+        completed = code == 0;
+        EXPECT_EQ(QFile::exists(TRestoreSwap::JournalOf(Data)), code == 3) << "the journal is there before the first rename";
+
+        start();
+        const QStringList now = State();
+        EXPECT_TRUE(now == archived || now == current) << now.join('\n').toStdString();
+        EXPECT_EQ(now, archived) << "every staged file was there: the swap is finished";
+        EXPECT_EQ(Leftovers(), QStringList());
+        for (const engine::TableCheck& c : Year().Verify())
+            EXPECT_EQ(c.Level, 0) << c.Table.toStdString();
+        if (now == archived)
+            ChangeData();
+    }
+    EXPECT_TRUE(completed) << "a run without a kill swaps every file";
+}
+
+TEST_F(Backup, KilledBackupsLeaveNothingAndTheArchiveIsNeverMissing)
+{
+    MakeBackup();
+    const QByteArray first = [&] { QFile f(Archive); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    const QString temp = GetWorkstationDir() + "/Temp";
+    // What killed runs leave: parts beside the archive and a scratch copy in Temp.
+    for (const QString& f : {Archive + ".part", Archive + ".part.Ab12Cd", temp + "/vlzaloha-Xy12Zq/1.vldb"}) {
+        QDir().mkpath(QFileInfo(f).absolutePath());
+        QFile part(f);
+        ASSERT_TRUE(part.open(QIODevice::WriteOnly));
+        part.write("zbytek");
+    }
+    // Without a recycle bin the old archive is kept as "name.bak".
+    class TNoTrashArchive : public TArchive {
+    public:
+        using TArchive::TArchive;
+    protected:
+        bool MoveToTrash(const QString&) override { return false; }
+    };
+    ChangeData();
+    TSurvey inventory;
+    inventory.AddGroup(YearDir(1), "ROK.001", 0);
+    inventory.AddGroup(SupportDir(), "Podpora", 1);
+    TNoTrashArchive archive(Archive, &inventory, temp, false, {});
+    archive.BaseDir = Data;
+    archive.Backup();
+    EXPECT_EQ(QDir(Tmp.File("zalohy")).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList({"klub.zip", "klub.zip.bak"}));
+    QFile bak(Archive + ".bak");
+    ASSERT_TRUE(bak.open(QIODevice::ReadOnly));
+    EXPECT_EQ(bak.readAll(), first);
+    EXPECT_FALSE(QFileInfo::exists(temp + "/vlzaloha-Xy12Zq"));
+    EXPECT_EQ(Leftovers(), QStringList());
 }

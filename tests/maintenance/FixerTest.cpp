@@ -1,10 +1,13 @@
 // The table inventory, the verification and the repair of a data set.
 #include "core/Konstanty.h"
+#include "maintenance/DamagedFiles.h"
 #include "maintenance/Survey_u.h"
 #include "maintenance/dbFixer_u.h"
 #include "maintenance/logger_u.h"
+#include "platform/engine/Connection.h"
 #include "tests/maintenance/MaintenanceFixture.h"
 #include <algorithm>
+#include <sqlite3.h>
 
 namespace {
 
@@ -191,4 +194,127 @@ TEST_F(Fixer, DamageIsFoundAndRepairedWhenNobodyElseWorks)
     EXPECT_TRUE(fixer.Execute(true));
     EXPECT_TRUE(LogTexts().contains(Format(SFixerNoErrors, velka)));
     EXPECT_TRUE(TDBFixer::LastRepairPerformed().isValid());
+}
+
+namespace {
+
+// Plain SQLite on a closed file: the statements run past the engine (as damage would).
+void RawOnFile(const QString& file, const QString& sql)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &db), SQLITE_OK);
+    engine::RegisterEngineFunctions(db, nullptr); // the triggers' functions, outside any transaction
+    char* err = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
+    sqlite3_free(err);
+    sqlite3_close(db);
+}
+
+// The names of the file's indexes and triggers.
+QStringList SchemaObjects(const QString& file)
+{
+    QStringList out;
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db, "SELECT type || ' ' || name FROM sqlite_master WHERE type IN ('index','trigger')"
+                           " AND name NOT LIKE 'sqlite_%' ORDER BY 1", -1, &s, nullptr);
+    while (s && sqlite3_step(s) == SQLITE_ROW)
+        out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return out;
+}
+
+QByteArray BytesOf(const QString& file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST_F(Fixer, RepairIsWholeOrLeavesTheFileAsItWas)
+{
+    SetComponentValue("DBFixer", "fullLogging", "Yes");
+    const QString file = TablesFileOf(YearDir(1));
+    const QString lide = PathText(YearDir(1), "Lide");
+    const QStringList people = Rows(Year(), "SELECT * FROM Lide ORDER BY Indx");
+    const QStringList schema = SchemaObjects(file);
+    ASSERT_TRUE(schema.contains("index Lide$PrimaryKey"));
+    {
+        // The keys of the persons gone and one person twice.
+        TClosedDatabases closed;
+        QStringList drop;
+        for (const QString& o : schema)
+            if (o.startsWith("index Lide$"))
+                drop << "DROP INDEX \"" + o.mid(6) + "\";";
+        RawOnFile(file, drop.join(' ') + " INSERT INTO Lide SELECT * FROM Lide WHERE rowid = (SELECT min(rowid) FROM Lide)");
+    }
+    TSurvey s;
+    Inventory(s);
+    TDBFixer fixer(nullptr, &s);
+    fixer.Params = {"workingDB", "ROK.001", "Lide"};
+    EXPECT_FALSE(fixer.Execute(false)) << "missing keys are damage";
+    QFile::remove(TDBFixer::LogFile());
+
+    EXPECT_FALSE(fixer.Execute(true)) << "a rejected row is reported as an error";
+    QStringList texts = LogTexts();
+    EXPECT_TRUE(texts.contains(Format(SRepairSummary, lide, qlonglong(people.size()), 0, 1))) << texts.join('\n').toStdString();
+    EXPECT_EQ(texts.filter(QString("tabulky %1 porušuje klíč").arg(lide)).size(), 1) << texts.join('\n').toStdString();
+    EXPECT_EQ(SchemaObjects(file), schema) << "every key, index, link and trigger is back";
+    EXPECT_EQ(Rows(Year(), "SELECT * FROM Lide ORDER BY Indx"), people);
+    EXPECT_EQ(Count(Year(), "_vl_rejected"), 1);
+    for (const engine::TableCheck& c : Year().Verify())
+        EXPECT_EQ(c.Level, 0) << c.Table.toStdString() << c.Detail.toStdString();
+
+    // A layout whose link names a table that does not exist cannot be rebuilt whole.
+    {
+        TClosedDatabases closed;
+        RawOnFile(file, "UPDATE _vl_tables SET def = json_insert(def, '$.links[#]', json('{\"name\":\"Vadna\","
+                        "\"fields\":[\"Indx\"],\"parent\":\"Neni\",\"cascade\":false}')) WHERE name = 'Lide'");
+    }
+    const QByteArray before = BytesOf(file);
+    QFile::remove(TDBFixer::LogFile());
+    EXPECT_FALSE(fixer.Execute(true));
+    texts = LogTexts();
+    EXPECT_EQ(texts.filter(Format(SRepairFileKept, QDir::toNativeSeparators(file), "")).size(), 1) << texts.join('\n').toStdString();
+    {
+        TClosedDatabases closed;
+        EXPECT_EQ(BytesOf(file), before) << "the old file stays as it was";
+    }
+    EXPECT_EQ(QDir(YearDir(1)).entryList({"Tables.vldb.new*", "Tables.vldb.hdr"}, QDir::Files), QStringList());
+}
+
+TEST_F(Fixer, ADamagedHeaderIsNamedAtTheStartAndRepaired)
+{
+    const QStringList accounts = Rows(Year(), "SELECT * FROM KontaOzn ORDER BY Indx");
+    const QString file = TablesFileOf(YearDir(1));
+    Main.reset(); // the program ends
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.write(QByteArray(100, char(0)));
+    }
+    EXPECT_EQ(DamagedDataDirectories(Data), QStringList{YearDir(1)});
+
+    Prompts.Answer = false;
+    EXPECT_FALSE(OfferRepairOfDamagedFiles(Data));
+    ASSERT_EQ(Prompts.Questions.size(), 1);
+    EXPECT_TRUE(Prompts.Questions[0].startsWith(Format(SDamagedFileQuestion, QDir::toNativeSeparators(file), "").left(40)))
+        << Prompts.Questions[0].toStdString();
+    EXPECT_TRUE(Prompts.Questions[0].contains(QDir::toNativeSeparators(file)));
+
+    Prompts.Answer = true;
+    EXPECT_TRUE(OfferRepairOfDamagedFiles(Data));
+    ASSERT_FALSE(Prompts.Texts.isEmpty());
+    EXPECT_TRUE(Prompts.Texts.last().contains("ztraceno 0, odmítnuto 0")) << Prompts.Texts.last().toStdString();
+    EXPECT_EQ(DamagedDataDirectories(Data), QStringList());
+
+    Main = std::make_unique<TMain>();
+    Main->SetProgramDir(Tmp.File("program"));
+    Main->Init(QStringList{});
+    Main->Startup();
+    Main->OpenDataDir(Data);
+    EXPECT_EQ(Rows(Year(), "SELECT * FROM KontaOzn ORDER BY Indx"), accounts);
 }
