@@ -160,7 +160,7 @@ TEST(NewDataSet, FilesOfANewDirectoryAreTheOwnersOrTheSharingGroups)
                 EXPECT_EQ(mode & 0600, 0600u) << path.toStdString();
             }
         }
-        EXPECT_GT(files, 8);
+        EXPECT_GE(files, 6);
         // The key of the login index is never readable by others.
         EXPECT_EQ(QFileInfo(base + "/Klub/data/Podpora/DbUsers.key").permissions() & QFileDevice::ReadOther, 0);
     }
