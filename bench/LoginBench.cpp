@@ -51,7 +51,8 @@ struct LoginData {
             const QString stored = QStringLiteral("p2$%1$%2$%3").arg(n).arg(RandomBase64(16), RandomBase64(32));
             Db->InsertRow("Uzivatele", {"UzivId", "Jmeno"}, {i, QStringLiteral("Uživatel %1").arg(i)});
             Db->InsertRow("DbUsers", {"Login", "Pswd", "HashPswd", "Root"}, {QString::number(i), stored, true, i == 1});
-            Db->InsertRow("HeslaIdx", {"Login", "Idx"}, {QString::number(i), QStringLiteral("k1$%1$%2").arg(tag, RandomBase64(18))});
+            Db->InsertRow("HeslaIdx", {"Login", "Idx"}, {QString::number(i), QStringLiteral("k1$%1$%2$%3").arg(
+                                                             tag, RandomBase64(18), pswd::StoredFingerprint(stored))});
         }
         Db->Commit();
     }

@@ -41,8 +41,14 @@ QList<TRow> ReadRows(engine::Database& db, const QString& table)
         engine::Cursor i = db.Query(QStringLiteral("SELECT Login, Idx FROM %1").arg(TDM_DBUser::T_LoginIndex));
         while (i.Next())
             index.insert(i.Text(0), i.Text(1));
-        for (TRow& r : rows)
-            r.Index = index.value(r.Login);
+        // An index row counts only for the stored hash it was made with (a row changed
+        // elsewhere is verified in full).
+        for (TRow& r : rows) {
+            const QString stored = index.value(r.Login);
+            const int cut = stored.lastIndexOf('$');
+            if (cut > 0 && stored.mid(cut + 1) == pswd::StoredFingerprint(r.Pswd))
+                r.Index = stored.left(cut);
+        }
     }
     return rows;
 }
@@ -345,7 +351,7 @@ void TDM_DBUser::Store(TDBUser& user, bool guarded)
         else
             db.InsertRow(T_DbUsers, fields, values);
         if (!index.isEmpty())
-            db.InsertRow(T_LoginIndex, {"Login", "Idx"}, {user.Login, index});
+            db.InsertRow(T_LoginIndex, {"Login", "Idx"}, {user.Login, index + '$' + pswd::StoredFingerprint(stored)});
     } catch (const std::exception&) {
         CreateFailed();
     }

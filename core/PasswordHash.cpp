@@ -71,6 +71,11 @@ QString LoginIndex(const QString& password, const QByteArray& key)
     return QStringLiteral("%1$%2$%3").arg(QLatin1String(IndexPrefix), KeyTag(key), QString::fromLatin1(index.toBase64()));
 }
 
+QString StoredFingerprint(const QString& stored)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(stored.toUtf8(), QCryptographicHash::Sha256).left(6).toHex());
+}
+
 bool IndexHasTag(const QString& index, const QString& tag)
 {
     return !tag.isEmpty() && index.startsWith(QLatin1String(IndexPrefix) + '$' + tag + '$');

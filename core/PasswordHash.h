@@ -24,6 +24,8 @@ qint64 DerivationCount();
 QString LoginIndex(const QString& password, const QByteArray& key);
 // The tag that a login index made with this key carries.
 QString KeyTag(const QByteArray& key);
+// Short digest of a stored hash; an index row names the hash it was made with.
+QString StoredFingerprint(const QString& stored);
 // Whether the index was made with the key of that tag.
 bool IndexHasTag(const QString& index, const QString& tag);
 bool IsHashed(const QString& stored);

@@ -259,6 +259,11 @@ TEST_F(LoginTest, RowsOfOlderFormLogInAndAreStoredWithOwnSaltAndIndex)
         EXPECT_EQ(Login->UserId, id);
         EXPECT_EQ(pswd::DerivationCount() - before, 2) << password;
     }
+    // A password changed by a program that knows no index (the index row is stale) logs in.
+    Support->Exec("UPDATE DbUsers SET Pswd = :P WHERE Login = '2'", {engine::Param{"P", pswd::Hash("ctyri", pswd::NewSalt(), n)}});
+    ASSERT_TRUE(Login->Login("ctyri"));
+    EXPECT_EQ(Login->UserId, 2);
+    EXPECT_EQ(Failure([&] { Login->Login("dva"); }), QString::fromUtf8(SUserNotDBUser));
 }
 
 TEST_F(LoginTest, FailuresOutliveARestartAndARefusedPasswordWaitsLikeAFailedLogin)
