@@ -1,5 +1,6 @@
-// Login with a thousand database users: the typed password is verified against every row.
+// Login with a thousand database users: the keyed login index points at one row.
 #include "core/CentralTables.h"
+#include "core/DBUser_DM.h"
 #include "core/Login_DM.h"
 #include "core/PasswordHash.h"
 #include "platform/engine/Engine.h"
@@ -10,8 +11,17 @@
 
 namespace {
 
-// Rows of other users hold hashes with the data set's salt; their keys are random, which is
-// all the lookup sees of them (deriving 999 real keys would only slow the set-up).
+QString RandomBase64(int bytes)
+{
+    QByteArray b(bytes, Qt::Uninitialized);
+    for (char& c : b)
+        c = char(QRandomGenerator::global()->bounded(256));
+    return QString::fromLatin1(b.toBase64());
+}
+
+// The other users' rows hold hashes with salts of their own and indexes under the data set's
+// key; their keys and indexes are random, which is all the lookup sees of them (deriving 999
+// real ones would only slow the set-up).
 struct LoginData {
     QTemporaryDir Tmp;
     engine::Database* Db = nullptr;
@@ -23,17 +33,26 @@ struct LoginData {
         Db = &e.OpenDatabase("Support", Tmp.filePath("Podpora"));
         Db->CreateTable(UzivateleTableDef());
         Db->CreateTable(DbUsersTableDef());
-        const QByteArray salt = pswd::NewSalt();
+        Db->InsertRow("Uzivatele", {"UzivId", "Jmeno"}, {users, QStringLiteral("Uživatel %1").arg(users)});
+        {
+            TDM_DBUser dm;
+            TDBUser last;
+            last.SetLogin(QString::number(users));
+            last.SetPassword("posledni");
+            dm.SaveUser(last);
+        }
+        engine::Cursor c = Db->Query("SELECT Idx FROM HeslaIdx");
+        c.Next();
+        const QString tag = c.Text(0).section('$', 1, 1);
+        c.Close();
         const int n = pswd::DefaultIterations();
         Db->StartTransaction();
-        for (int i = 1; i <= users; ++i) {
-            QByteArray key(32, Qt::Uninitialized);
-            QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(key.data()), 8);
-            const QString stored = i == users ? pswd::Hash("posledni", salt, n)
-                                              : QStringLiteral("p2$%1$%2$%3").arg(n).arg(QString::fromLatin1(salt.toBase64()),
-                                                                                     QString::fromLatin1(key.toBase64()));
+        for (int i = 1; i < users; ++i) {
+            const QString stored = QStringLiteral("p2$%1$%2$%3").arg(n).arg(RandomBase64(16), RandomBase64(32));
             Db->InsertRow("Uzivatele", {"UzivId", "Jmeno"}, {i, QStringLiteral("Uživatel %1").arg(i)});
             Db->InsertRow("DbUsers", {"Login", "Pswd", "HashPswd", "Root"}, {QString::number(i), stored, true, i == 1});
+            Db->InsertRow("HeslaIdx", {"Login", "Idx"}, {QString::number(i), QStringLiteral("k1$%1$%2$%3").arg(
+                                                             tag, RandomBase64(18), pswd::StoredFingerprint(stored))});
         }
         Db->Commit();
     }

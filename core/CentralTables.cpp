@@ -26,6 +26,25 @@ TableDef DbUsersTableDef()
     return d;
 }
 
+TableDef HeslaIdxTableDef()
+{
+    TableDef d;
+    d.Name = QStringLiteral("HeslaIdx");
+    d.Fields = {{"Login", FieldType::String, 30, true}, {"Idx", FieldType::String, 60}};
+    d.PrimaryKey = {"Login"};
+    d.Indexes = {{"Idx", {"Idx"}, false, false}};
+    return d;
+}
+
+TableDef PrihlChybyTableDef()
+{
+    TableDef d;
+    d.Name = QStringLiteral("PrihlChyby");
+    d.Fields = {{"Id", FieldType::Integer, 0, true}, {"Pocet", FieldType::Integer}};
+    d.PrimaryKey = {"Id"};
+    return d;
+}
+
 TableDef PristupyTableDef()
 {
     TableDef d;

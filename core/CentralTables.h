@@ -9,6 +9,10 @@ engine::TableDef UzivateleTableDef();  // Uzivatele.DB
 engine::TableDef DbUsersTableDef();    // DbUsers.DB
 engine::TableDef PristupyTableDef();   // Pristupy.DB
 engine::TableDef PristupObjTableDef(); // PristupObj.DB
+// Login index of each database user's password (the key of the index is kept outside the
+// data file), and the count of failed logins of the data set. Made when first needed.
+engine::TableDef HeslaIdxTableDef();
+engine::TableDef PrihlChybyTableDef();
 
 struct TAccessObject {
     int Id;

@@ -1,9 +1,21 @@
 #include "core/DBUser_DM.h"
+#include "core/CentralTables.h"
 #include "core/Exceptions.h"
 #include "core/Konstanty.h"
 #include "core/PasswordHash.h"
 #include "platform/engine/Engine.h"
-#include <QMap>
+#include "platform/registry/FileAccess.h"
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QThread>
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using engine::Param;
 
@@ -14,6 +26,7 @@ struct TRow {
     QString Pswd;
     bool Hash = false;
     bool Root = false;
+    QString Index; // login index of the row, when it has one
 };
 
 QList<TRow> ReadRows(engine::Database& db, const QString& table)
@@ -21,15 +34,80 @@ QList<TRow> ReadRows(engine::Database& db, const QString& table)
     QList<TRow> rows;
     engine::Cursor c = db.Query(QStringLiteral("SELECT Login, Pswd, HashPswd, Root FROM %1").arg(table));
     while (c.Next())
-        rows.append({c.Text(0), c.Text(1), c.Bool(2), c.Bool(3)});
+        rows.append({c.Text(0), c.Text(1), c.Bool(2), c.Bool(3), QString()});
+    c.Close();
+    if (db.TableExists(QString::fromLatin1(TDM_DBUser::T_LoginIndex))) {
+        QHash<QString, QString> index;
+        engine::Cursor i = db.Query(QStringLiteral("SELECT Login, Idx FROM %1").arg(TDM_DBUser::T_LoginIndex));
+        while (i.Next())
+            index.insert(i.Text(0), i.Text(1));
+        // An index row counts only for the stored hash it was made with (a row changed
+        // elsewhere is verified in full).
+        for (TRow& r : rows) {
+            const QString stored = index.value(r.Login);
+            const int cut = stored.lastIndexOf('$');
+            if (cut > 0 && stored.mid(cut + 1) == pswd::StoredFingerprint(r.Pswd))
+                r.Index = stored.left(cut);
+        }
+    }
     return rows;
 }
 
 [[noreturn]] void NotFound() { throw EDBUserNotFound(QString::fromUtf8(Konstanty::SUserNotDBUser)); }
 [[noreturn]] void CreateFailed() { throw Exception(QString::fromUtf8(Konstanty::SDBUserCreateFailed)); }
 
+const char LoginKeyHead[] = "volarion login key 1";
+
+QByteArray ParseLoginKey(const QByteArray& text)
+{
+    const QList<QByteArray> lines = text.split('\n');
+    if (lines.size() < 2 || lines[0].trimmed() != LoginKeyHead)
+        return {};
+    const QByteArray key = QByteArray::fromBase64(lines[1].trimmed());
+    return key.size() == 32 ? key : QByteArray();
+}
+
+QByteArray ReadLoginKeyFile(const QString& file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? ParseLoginKey(f.read(4096)) : QByteArray();
+}
+
+// Writes a new key under the file's name unless one is there already (then that one counts).
+QByteArray CreateLoginKeyFile(const QString& file)
+{
+    QByteArray key(32, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(key.data()), key.size() / 4);
+    const QByteArray text = QByteArray(LoginKeyHead) + '\n' + key.toBase64() + '\n';
+    const QByteArray temp = QFile::encodeName(file + QStringLiteral(".%1.new").arg(QCoreApplication::applicationPid()));
+    const QString failed = QStringLiteral("Soubor klíče hesel %1 se nepodařilo vytvořit: %2");
+    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, fileaccess::FileMode());
+    if (fd < 0)
+        throw Exception(failed.arg(QDir::toNativeSeparators(file), fileaccess::SystemErrorText(errno)));
+    ::fchmod(fd, mode_t(fileaccess::FileMode()));
+    const bool written = ::write(fd, text.constData(), size_t(text.size())) == text.size() && ::fsync(fd) == 0;
+    const int error = errno;
+    ::close(fd);
+    if (!written) {
+        ::unlink(temp.constData());
+        throw Exception(failed.arg(QDir::toNativeSeparators(file), fileaccess::SystemErrorText(error)));
+    }
+    // A hard link never replaces a key that another workstation has just made.
+    const int linked = ::link(temp.constData(), QFile::encodeName(file).constData());
+    const int linkError = errno;
+    ::unlink(temp.constData());
+    if (linked != 0 && linkError != EEXIST)
+        throw Exception(failed.arg(QDir::toNativeSeparators(file), fileaccess::SystemErrorText(linkError)));
+    return linked == 0 ? key : ReadLoginKeyFile(file);
+}
+
 } // namespace
 
+std::function<void(int ms)>& FailedAttemptDelay()
+{
+    static std::function<void(int ms)> delay = [](int ms) { QThread::msleep(ulong(ms)); };
+    return delay;
+}
 // ---------------------------------------------------------------- TDBUser
 
 void TDBUser::Load()
@@ -86,6 +164,19 @@ TDM_DBUser::TDM_DBUser(QObject* owner) : TDM_Singelton(owner)
 
 engine::Database& TDM_DBUser::Db() const { return engine::Engine::Default().GetDatabase(DatabaseName); }
 
+QString TDM_DBUser::LoginKeyFile() const { return QDir(Db().Path()).filePath(QStringLiteral("DbUsers.key")); }
+
+QByteArray TDM_DBUser::LoginKey(bool create)
+{
+    const QString file = LoginKeyFile();
+    const QByteArray key = ReadLoginKeyFile(file);
+    if (!key.isEmpty() || !create)
+        return key;
+    if (QFileInfo::exists(file))
+        throw Exception(QStringLiteral("Soubor klíče hesel %1 je poškozen").arg(QDir::toNativeSeparators(file)));
+    return CreateLoginKeyFile(file);
+}
+
 void TDM_DBUser::FindByLogin(const QString& login)
 {
     if (Db().FindRow(T_DbUsers, {login}) < 0)
@@ -96,8 +187,22 @@ std::unique_ptr<TDBUser> TDM_DBUser::FindByPassword(const QString& password)
 {
     if (password.isEmpty())
         NotFound();
+    engine::Database& db = Db();
+    const QList<TRow> rows = ReadRows(db, T_DbUsers);
+    const QByteArray key = LoginKey(false);
+    const QString tag = key.isEmpty() ? QString() : pswd::KeyTag(key);
+    QString index;
     pswd::TPasswordVerifier verifier(password);
-    for (const TRow& r : ReadRows(Db(), T_DbUsers)) {
+    for (const TRow& r : rows) {
+        // A row indexed with this data set's key is tried only when the index matches;
+        // rows of older data (or of a lost key) are verified in full.
+        const bool indexed = r.Hash && pswd::IndexHasTag(r.Index, tag);
+        if (indexed) {
+            if (index.isEmpty())
+                index = pswd::LoginIndex(password, key);
+            if (r.Index != index)
+                continue;
+        }
         if (!verifier.Matches(r.Pswd, r.Hash))
             continue;
         auto user = std::make_unique<TDBUser>();
@@ -105,6 +210,7 @@ std::unique_ptr<TDBUser> TDM_DBUser::FindByPassword(const QString& password)
         user->Password = r.Pswd;
         user->HashPswd = r.Hash;
         user->Root = r.Root;
+        user->Indexed = indexed;
         user->Loaded = true;
         return user;
     }
@@ -123,65 +229,135 @@ void TDM_DBUser::LoadUser(TDBUser& user)
     user.Loaded = true;
 }
 
-void TDM_DBUser::HashParams(QByteArray& salt, int& iterations)
+int TDM_DBUser::DelayAfterFailures(int n)
 {
-    // The salt most rows share, so that a login stays one derivation.
-    QMap<QString, int> use;
-    QString best;
-    for (const TRow& r : ReadRows(Db(), T_DbUsers)) {
-        QByteArray s;
-        int n = 0;
-        if (r.Hash && pswd::Parse(r.Pswd, s, n)) {
-            const QString slot = QString::number(n) + '$' + QString::fromLatin1(s.toBase64());
-            if (++use[slot] > use.value(best))
-                best = slot;
-        }
-    }
-    if (best.isEmpty()) {
-        salt = pswd::NewSalt();
-        iterations = pswd::DefaultIterations();
-        return;
-    }
-    const int sep = best.indexOf('$');
-    iterations = best.left(sep).toInt();
-    salt = QByteArray::fromBase64(best.mid(sep + 1).toLatin1());
+    if (n <= 0)
+        return 0;
+    return std::min(500 << std::min(n - 1, 5), 15000);
 }
 
-void TDM_DBUser::SaveUser(TDBUser& user)
+// The failure count is written through an alias of its own on the central directory, outside
+// the transaction of the caller, so undoing a refused save keeps the count.
+template <class F>
+auto TDM_DBUser::WithCounter(F work) const
+{
+    engine::Engine& e = engine::Engine::Default();
+    const QString alias = DatabaseName + QStringLiteral("_PrihlChyby");
+    engine::Database& db = e.OpenDatabase(alias, Db().Path());
+    struct Drop {
+        engine::Engine& E;
+        QString Alias;
+        ~Drop()
+        {
+            try {
+                E.RemoveDatabase(Alias);
+            } catch (...) {
+            }
+        }
+    } drop{e, alias};
+    return work(db);
+}
+
+int TDM_DBUser::FailedAttempts()
+{
+    return WithCounter([](engine::Database& db) {
+        if (!db.TableExists(QString::fromLatin1(T_LoginFailures)))
+            return 0;
+        engine::Cursor c = db.Query(QStringLiteral("SELECT Pocet FROM %1 WHERE Id = 1").arg(T_LoginFailures));
+        return c.Next() ? int(c.Int(0)) : 0;
+    });
+}
+
+void TDM_DBUser::CountFailedAttempt()
+{
+    WithCounter([](engine::Database& db) {
+        if (!db.TableExists(QString::fromLatin1(T_LoginFailures)))
+            db.CreateTable(PrihlChybyTableDef());
+        if (db.Exec(QStringLiteral("UPDATE %1 SET Pocet = Pocet + 1 WHERE Id = 1").arg(T_LoginFailures)) == 0)
+            db.InsertRow(T_LoginFailures, {"Id", "Pocet"}, {1, 1});
+    });
+}
+
+void TDM_DBUser::ClearFailedAttempts()
+{
+    WithCounter([](engine::Database& db) {
+        if (db.TableExists(QString::fromLatin1(T_LoginFailures)))
+            db.Exec(QStringLiteral("UPDATE %1 SET Pocet = 0 WHERE Id = 1 AND Pocet <> 0").arg(T_LoginFailures));
+    });
+}
+
+void TDM_DBUser::WaitAfterFailedAttempts()
+{
+    const int n = FailedAttempts();
+    if (n > 0 && FailedAttemptDelay())
+        FailedAttemptDelay()(DelayAfterFailures(n));
+}
+
+void TDM_DBUser::SaveUser(TDBUser& user) { Store(user, true); }
+
+void TDM_DBUser::UpgradeStoredPassword(TDBUser& user, const QString& typed)
+{
+    TDBUser upgraded = user;
+    upgraded.SetPassword(typed);
+    upgraded.Loaded = true;
+    Store(upgraded, false);
+    user = upgraded;
+}
+
+void TDM_DBUser::Store(TDBUser& user, bool guarded)
 {
     engine::Database& db = Db();
+    QString index;
     if (!user.HashPswd) {
         if (user.Password.isEmpty())
             throw Exception(Format(QString::fromUtf8(Konstanty::SFieldValueRequired), QStringLiteral("Heslo")));
+        // Finding that a password is someone else's waits as a failed login does.
+        if (guarded)
+            WaitAfterFailedAttempts();
+        const QByteArray key = LoginKey(true);
+        const QString tag = pswd::KeyTag(key);
+        index = pswd::LoginIndex(user.Password, key);
         pswd::TPasswordVerifier verifier(user.Password);
-        for (const TRow& r : ReadRows(db, T_DbUsers))
-            if (r.Login != user.Login && verifier.Matches(r.Pswd, r.Hash))
+        for (const TRow& r : ReadRows(db, T_DbUsers)) {
+            if (r.Login == user.Login)
+                continue;
+            if (r.Hash && pswd::IndexHasTag(r.Index, tag) && r.Index != index)
+                continue;
+            if (verifier.Matches(r.Pswd, r.Hash)) {
+                if (guarded)
+                    CountFailedAttempt();
                 CreateFailed();
+            }
+        }
     } else {
         for (const TRow& r : ReadRows(db, T_DbUsers))
             if (r.Login != user.Login && r.Hash && r.Pswd == user.Password)
                 CreateFailed();
     }
-    QString stored = user.Password;
-    if (!user.HashPswd) {
-        QByteArray salt;
-        int iterations = 0;
-        HashParams(salt, iterations);
-        stored = pswd::Hash(user.Password, salt, iterations);
-    }
+    const QString stored = user.HashPswd ? user.Password
+                                         : pswd::Hash(user.Password, pswd::NewSalt(), pswd::DefaultIterations());
     const QStringList fields = {"Login", "Pswd", "HashPswd", "Root"};
     const QVariantList values = {user.Login, stored, true, user.Root};
     try {
+        // The old index goes first: a row never carries the index of another password.
+        if (!index.isEmpty()) {
+            if (!db.TableExists(QString::fromLatin1(T_LoginIndex)))
+                db.CreateTable(HeslaIdxTableDef());
+            db.Exec(QStringLiteral("DELETE FROM %1 WHERE Login = :Login").arg(T_LoginIndex), {Param{"Login", user.Login}});
+        }
         const engine::RowId row = user.Loaded ? db.FindRow(T_DbUsers, {user.Login}) : -1;
         if (row >= 0)
             db.UpdateRow(T_DbUsers, row, fields, values);
         else
             db.InsertRow(T_DbUsers, fields, values);
+        if (!index.isEmpty())
+            db.InsertRow(T_LoginIndex, {"Login", "Idx"}, {user.Login, index + '$' + pswd::StoredFingerprint(stored)});
     } catch (const std::exception&) {
         CreateFailed();
     }
     user.Password = stored;
     user.HashPswd = true;
+    user.Indexed = user.Indexed || !index.isEmpty();
     user.Loaded = true;
 }
 
@@ -197,6 +373,8 @@ void TDM_DBUser::DeleteUser(const TDBUser& user)
     const engine::RowId row = c.Int(0);
     c.Close();
     db.DeleteRow(T_DbUsers, row);
+    if (db.TableExists(QString::fromLatin1(T_LoginIndex)))
+        db.Exec(QStringLiteral("DELETE FROM %1 WHERE Login = :Login").arg(T_LoginIndex), {Param{"Login", user.Login}});
 }
 
 bool TDM_DBUser::UserExists(const TDBUser& user)

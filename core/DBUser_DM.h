@@ -2,6 +2,7 @@
 // Database users: the rows of DbUsers.DB that a password identifies.
 #include "core/Singelton_DM.h"
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace engine { class Database; }
@@ -26,6 +27,9 @@ public:
     bool Root = false;
     bool HashPswd = false;
     bool Loaded = false;
+    // The row has a salt of its own and a login index under the data set's key; rows of
+    // older data are stored anew at their next login.
+    bool Indexed = false;
 
 private:
     friend class TDM_DBUser;
@@ -41,22 +45,42 @@ public:
     // Database of T_DbUsers.
     QString DatabaseName = QStringLiteral("Support");
     static constexpr char T_DbUsers[] = "DbUsers";
+    static constexpr char T_LoginIndex[] = "HeslaIdx";
+    static constexpr char T_LoginFailures[] = "PrihlChyby";
 
     // Missing login: EDBUserNotFound "Uživatel není evidován jako databázový uživatel".
     void FindByLogin(const QString& login);
     std::unique_ptr<TDBUser> FindByPassword(const QString& password);
     void LoadUser(TDBUser& user);
-    // Hashes a typed password; refuses an empty one and one that another user's row
-    // verifies ("Nepodařilo se založit databázového uživatele. ...").
+    // Hashes a typed password with a salt of its own and indexes it; refuses an empty one and
+    // one that another user's row verifies ("Nepodařilo se založit databázového uživatele.
+    // ..."). Such a refusal counts as a failed attempt and the next one waits.
     void SaveUser(TDBUser& user);
+    // Stores the typed password of a row of older form (shared salt, typed text, no index).
+    void UpgradeStoredPassword(TDBUser& user, const QString& typed);
+
+    // Failed logins and refused passwords, kept in the data set so that a restart does not
+    // reset them; the wait before the next attempt grows with them.
+    int FailedAttempts();
+    void CountFailedAttempt();
+    void ClearFailedAttempts();
+    void WaitAfterFailedAttempts();
+    static int DelayAfterFailures(int n);
+
+    // The data set's key of the login index: a file beside the central tables, readable by
+    // the owner (or the sharing group) only, never inside the data file.
+    QString LoginKeyFile() const;
     // Root: "Základního uživatele nelze smazat".
     void DeleteUser(const TDBUser& user);
     bool UserExists(const TDBUser& user);
 
 private:
     engine::Database& Db() const;
-    // The salt and iterations that new hashes of this data set use.
-    void HashParams(QByteArray& salt, int& iterations);
+    template <class F> auto WithCounter(F work) const;
+    // Empty when there is none (and create is false).
+    QByteArray LoginKey(bool create);
+    // guarded: a refusal waits and counts as a failed attempt.
+    void Store(TDBUser& user, bool guarded);
 };
 
 // The current database user over the shared TDM_DBUser.
@@ -77,6 +101,9 @@ private:
     TDM_DBUser* DM = nullptr;
     std::unique_ptr<TDBUser> Current;
 };
+
+// Waits before an attempt that follows failed ones (tests replace it).
+std::function<void(int ms)>& FailedAttemptDelay();
 
 // The process-wide instance, reference-counted.
 TDBUsers& AcquireDBUsers();

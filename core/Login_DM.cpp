@@ -3,15 +3,12 @@
 #include "core/Exceptions.h"
 #include "core/Konstanty.h"
 #include "platform/engine/Engine.h"
-#include <QThread>
-#include <algorithm>
 
 using engine::Param;
 
 TDM_Login::TDM_Login(QObject* owner) : QObject(owner), Users(&AcquireDBUsers())
 {
     setObjectName(QStringLiteral("DM_Login"));
-    Delay = [](int ms) { QThread::msleep(ulong(ms)); };
 }
 
 TDM_Login::~TDM_Login()
@@ -20,13 +17,6 @@ TDM_Login::~TDM_Login()
         ReleaseDBUsers();
     } catch (...) {
     }
-}
-
-int TDM_Login::DelayAfterFailures(int n)
-{
-    if (n <= 0)
-        return 0;
-    return std::min(500 << std::min(n - 1, 5), 15000);
 }
 
 void TDM_Login::Forget()
@@ -40,26 +30,20 @@ void TDM_Login::Forget()
 
 bool TDM_Login::Login(const QString& password, const QString& directory)
 {
-    if (Failures > 0 && Delay)
-        Delay(DelayAfterFailures(Failures));
     Forget();
-    try {
-        OpenDataDirAndFindUser(password, directory);
-    } catch (const EDBUserNotFound&) {
-        ++Failures;
-        throw;
-    }
+    OpenDataDirAndFindUser(password, directory);
     if (LoginText.startsWith(QLatin1Char('c')))
         LoginMember();
     else
         LoginApplicationUser();
-    Failures = 0;
-    // A row of older data that holds the password as typed is stored hashed from now on.
-    if (TDBUser* u = Users->CurrentUser(); u && !u->HashPswd) {
+    TDM_DBUser& users = Users->Module();
+    users.ClearFailedAttempts();
+    // A row of older data (typed password, shared salt, no login index) is stored anew.
+    if (TDBUser* u = Users->CurrentUser(); u && (!u->HashPswd || !u->Indexed)) {
         try {
-            Users->Module().SaveUser(*u);
+            users.UpgradeStoredPassword(*u, password);
         } catch (const std::exception&) {
-            // the login stands; the row is hashed at its next save
+            // the login stands; the row is stored anew at its next login
         }
     }
     return true;
@@ -70,9 +54,20 @@ void TDM_Login::OpenDataDirAndFindUser(const QString& password, const QString& d
     try {
         if (OpenDataDir)
             OpenDataDir(directory);
-        if (password.isEmpty())
-            throw EDBUserNotFound(QString::fromUtf8(Konstanty::SUserNotDBUser));
-        Users->SelectByPassword(password);
+        // The failures are the data set's: a restart does not reset the wait.
+        Users->Module().WaitAfterFailedAttempts();
+        try {
+            if (password.isEmpty())
+                throw EDBUserNotFound(QString::fromUtf8(Konstanty::SUserNotDBUser));
+            Users->SelectByPassword(password);
+        } catch (const EDBUserNotFound&) {
+            try {
+                Users->Module().CountFailedAttempt();
+            } catch (const std::exception&) {
+                // a data set that cannot be written still answers the login
+            }
+            throw;
+        }
     } catch (...) {
         try {
             if (!LastDataDir.isEmpty()) {

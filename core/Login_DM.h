@@ -22,8 +22,6 @@ public:
     std::function<void()> ForgetDataDir;
     // Switches the program to the newest period (a member works there only).
     std::function<void()> SwitchToNewestTerm;
-    // Waits before an attempt that follows failed ones.
-    std::function<void(int ms)> Delay;
 
     // Database names of T_Uzivatele and Q_Accounts.
     QString SupportDatabase = QStringLiteral("Support");
@@ -44,9 +42,6 @@ public:
     QString MemberIndx;
     int MemberVytvoreno = -1;
     QString LastDataDir;
-    int FailedAttempts() const { return Failures; }
-    // Wait before the next attempt after n failures.
-    static int DelayAfterFailures(int n);
 
 private:
     void Forget();
@@ -54,5 +49,4 @@ private:
     TDBUsers* Users = nullptr;
     QString Password;
     bool LoggedIn = false;
-    int Failures = 0;
 };

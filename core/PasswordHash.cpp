@@ -3,11 +3,14 @@
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 #include <QStringList>
+#include <atomic>
 
 namespace pswd {
 
 namespace {
 const char Prefix[] = "p2";
+const char IndexPrefix[] = "k1";
+std::atomic<qint64> Derivations{0};
 
 bool SameBytes(const QByteArray& a, const QByteArray& b)
 {
@@ -29,8 +32,11 @@ QByteArray NewSalt()
     return salt;
 }
 
+qint64 DerivationCount() { return Derivations; }
+
 QByteArray Pbkdf2Sha256(const QByteArray& password, const QByteArray& salt, int iterations)
 {
+    ++Derivations;
     // One block of 32 bytes is the whole key.
     QMessageAuthenticationCode mac(QCryptographicHash::Sha256, password);
     mac.addData(salt);
@@ -52,6 +58,27 @@ QString Hash(const QString& password, const QByteArray& salt, int iterations)
     const QByteArray key = Pbkdf2Sha256(password.toUtf8(), salt, iterations);
     return QStringLiteral("%1$%2$%3$%4").arg(QLatin1String(Prefix)).arg(iterations)
         .arg(QString::fromLatin1(salt.toBase64()), QString::fromLatin1(key.toBase64()));
+}
+
+QString KeyTag(const QByteArray& key)
+{
+    return QString::fromLatin1(QCryptographicHash::hash("login index tag" + key, QCryptographicHash::Sha256).left(6).toHex());
+}
+
+QString LoginIndex(const QString& password, const QByteArray& key)
+{
+    const QByteArray index = Pbkdf2Sha256(password.toUtf8(), "login index" + key, DefaultIterations()).left(18);
+    return QStringLiteral("%1$%2$%3").arg(QLatin1String(IndexPrefix), KeyTag(key), QString::fromLatin1(index.toBase64()));
+}
+
+QString StoredFingerprint(const QString& stored)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(stored.toUtf8(), QCryptographicHash::Sha256).left(6).toHex());
+}
+
+bool IndexHasTag(const QString& index, const QString& tag)
+{
+    return !tag.isEmpty() && index.startsWith(QLatin1String(IndexPrefix) + '$' + tag + '$');
 }
 
 bool Parse(const QString& stored, QByteArray& salt, int& iterations, QByteArray* key)

@@ -1,6 +1,7 @@
 #include "core/Settings.h"
 #include "core/Exceptions.h"
 #include "core/Konstanty.h"
+#include "platform/registry/FileAccess.h"
 #include "platform/registry/Registry.h"
 #include <QCoreApplication>
 #include <QDir>
@@ -86,6 +87,26 @@ void TMainSettings::SetCompRegisterID(const QString& value) { WriteOption(Option
 QString TMainSettings::GetTaxRegisterID() const { return ReadOption(OptionsKey, "TaxRegisterID"); }
 void TMainSettings::SetTaxRegisterID(const QString& value) { WriteOption(OptionsKey, "TaxRegisterID", value); }
 QString TMainSettings::GetBorderPath() const { return ReadOption(BorderKey, "Path"); }
+
+bool TMainSettings::GetGroupShared() const
+{
+    TRegistry reg(RegRootKey::LocalMachine);
+    return reg.OpenKeyReadOnly(FullKey(OptionsKey)) && reg.GetDataType("GroupShared") == RegDataType::DWord
+        && reg.ReadInteger("GroupShared") != 0;
+}
+
+void TMainSettings::SetGroupShared(bool shared)
+{
+    TRegistry reg(RegRootKey::LocalMachine);
+    if (!reg.OpenKey(FullKey(OptionsKey), true))
+        throw ESystemError(Format(SRegKeyOpenWriteFailed, FullKey(OptionsKey)));
+    reg.WriteBool("GroupShared", shared);
+}
+
+void TMainSettings::ApplyFileSharing() const
+{
+    fileaccess::Apply(GetGroupShared() ? fileaccess::Sharing::Group : fileaccess::Sharing::Owner);
+}
 
 void TMainSettings::SetFirstOpenDate(const QDateTime& value)
 {

@@ -43,6 +43,14 @@ public:
 
     QString GetBorderPath() const;
 
+    // "GroupShared" of "Options" (DWORD): several local users of one group share the data
+    // directory, so the files the program creates are the group's too (0660, folders 0770);
+    // otherwise they are the owner's alone (0600, 0700).
+    bool GetGroupShared() const;
+    void SetGroupShared(bool shared);
+    // Gives the process the file mask of that setting.
+    void ApplyFileSharing() const;
+
     // Folder of the program file without a trailing separator; SetProgramDir overrides it.
     static QString GetProgramDir();
     static void SetProgramDir(const QString& dir);

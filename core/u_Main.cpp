@@ -58,6 +58,8 @@ void TMain::Init(const QStringList& arguments)
         MainSettingsObj = new TMainSettings;
         MainSettings = MainSettingsObj;
     }
+    // Before the first file is made: who may read the files of this installation.
+    MainSettingsObj->ApplyFileSharing();
     MainSettingsObj->Init();
     Opened = false;
     SetCurrent(QString());

@@ -10,8 +10,10 @@
 #include "framework/YearTables.h"
 #include "platform/Exception.h"
 #include "platform/engine/Engine.h"
+#include "platform/registry/FileAccess.h"
 #include "platform/registry/Registry.h"
 #include <QDir>
+#include <sys/stat.h>
 #include <QRandomGenerator>
 
 using engine::FieldType;
@@ -101,6 +103,10 @@ QString CreateDataDirectory(const QString& dir, const QString& adminPassword)
             removeMade();
             throw Exception(QStringLiteral("Nelze vytvořit adresář %1").arg(QDir::toNativeSeparators(d)));
         }
+    // Folders shared by a group hand their group on to what is made in them.
+    if (fileaccess::Current() == fileaccess::Sharing::Group)
+        for (const QString& d : std::as_const(made))
+            ::chmod(QFile::encodeName(d).constData(), 02770);
     try {
         engine::Session& session = engine::Engine::Default().GetSession();
         if (!session.IsOpen())

@@ -10,6 +10,7 @@ QString GeneratePassword();
 // the basic user 1 with the password, full rights, access objects, version, templates)
 // and <dir>\data\ROK.001 with every registered year table. An empty password is generated.
 // Returns the administrator's password. Refuses a directory that already holds data.
+// Files and folders are made with the process's file sharing (platform/registry/FileAccess.h).
 QString CreateDataDirectory(const QString& dir, const QString& adminPassword);
 
 // The program folder's "Nastaveni" (saved layouts), "Temp" and "Priv", and the machine

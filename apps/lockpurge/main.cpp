@@ -20,6 +20,7 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName("LockPurge");
+    TMainSettings().ApplyFileSharing(); // who may read the files made from here on
     QString programDir = QCoreApplication::applicationDirPath();
     // Smoke runs show no message box and search an empty folder of their own.
     QTemporaryDir smoke;

@@ -1,4 +1,5 @@
 #include "core/Prompter.h"
+#include "core/Settings.h"
 #include "framework/TaskManager_DM.h"
 #include "platform/engine/Engine.h"
 #include "tools/statepurge/StatePurge_DM.h"
@@ -37,6 +38,7 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName("StatePurge");
+    TMainSettings().ApplyFileSharing(); // who may read the files made from here on
     QString programDir = QCoreApplication::applicationDirPath();
     TStderrPrompter quiet;
     QTemporaryDir smoke;

@@ -245,6 +245,11 @@ bool TVolarionApp::Start(const QStringList& arguments)
         ShowError(ErrorText(e));
         return false;
     }
+    // Settings files found damaged while starting: the user learns which, and where the copy is.
+    for (const registry::DamagedHive& hive : registry::TakeDamagedHives()) {
+        splash.reset();
+        ShowWarning(registry::DamagedHiveMessage(hive));
+    }
     SetAccessRights(&UserRights);
     SetCurrentPeriodHook([] { return DM_Term ? DM_Term->GetCurrentTerm().GetName() : QString(); });
     PrintAccessLevel() = [this](int object) { return Access ? Access->GetAccess(object) : 2; };

@@ -1,7 +1,9 @@
-// VolarionData [--demo] DIR [--password PASSWORD] [--organisation NAME]
+// VolarionData [--demo] DIR [--password PASSWORD] [--organisation NAME] [--group-shared]
 // Creates a new data directory and prepares this program folder's workstation for it;
-// --demo fills its first year with a demo club.
+// --demo fills its first year with a demo club. Files are the owner's alone unless the data
+// directory is shared by the local users of one group (--group-shared, kept as a setting).
 #include "core/Databases.h"
+#include "core/Settings.h"
 #include "maintenance/ModuleTables.h"
 #include "framework/NewDataSet.h"
 #include "platform/Exception.h"
@@ -20,7 +22,7 @@ int main(int argc, char* argv[])
     QCoreApplication::setApplicationName("VolarionData");
     QCoreApplication::setOrganizationName("Velmora");
     QString dir, password, organisation;
-    bool demo = false;
+    bool demo = false, groupShared = false;
     const QStringList args = QCoreApplication::arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
@@ -28,6 +30,8 @@ int main(int argc, char* argv[])
             password = args[++i];
         else if ((a == "--organisation" || a == "--organization") && i + 1 < args.size())
             organisation = args[++i];
+        else if (a == "--group-shared")
+            groupShared = true;
         else if (a == "--demo" && i + 1 < args.size())
             dir = args[++i], demo = true;
         else if (!a.startsWith("--") && dir.isEmpty())
@@ -36,13 +40,18 @@ int main(int argc, char* argv[])
             dir.clear(), i = int(args.size());
     }
     if (dir.isEmpty()) {
-        std::fprintf(stderr, "Použití: VolarionData [--demo] ADRESÁŘ [--password HESLO] [--organisation NÁZEV]\n");
+        std::fprintf(stderr, "Použití: VolarionData [--demo] ADRESÁŘ [--password HESLO] [--organisation NÁZEV] "
+                             "[--group-shared]\n");
         return 2;
     }
     if (organisation.isEmpty())
         organisation = QStringLiteral("Aeroklub");
     try {
         const QString absolute = QDir(dir).absolutePath();
+        TMainSettings settings;
+        if (groupShared)
+            settings.SetGroupShared(true);
+        settings.ApplyFileSharing();
         RegisterAgendaModules();
         const QString used = CreateDataDirectory(absolute, password);
         if (demo) {

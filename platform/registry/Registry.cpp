@@ -1,14 +1,21 @@
 #include "platform/registry/Registry.h"
+#include "platform/registry/FileAccess.h"
 #include <QDir>
 #include <QFile>
-#include <QLockFile>
 #include <QMap>
-#include <QSaveFile>
+#include <QMutex>
+#include <QSet>
 #include <QStandardPaths>
+#include <QStringDecoder>
+#include <QThread>
 #include <QVariant>
 #include <QtEndian>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -117,12 +124,22 @@ void AddKey(Hive& hive, const QString& path)
     }
 }
 
-Hive Parse(const QByteArray& bytes)
+struct ParsedHive {
+    Hive Keys;
+    int BadLines = 0;
+};
+
+ParsedHive Parse(const QByteArray& bytes)
 {
-    Hive hive;
+    ParsedHive parsed;
+    Hive& hive = parsed.Keys;
     hive[QString()];
     KeyData* key = &hive[QString()];
-    const QStringList lines = QString::fromUtf8(bytes).split('\n');
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8(bytes);
+    if (utf8.hasError() || bytes.contains('\0'))
+        ++parsed.BadLines; // not text: some lines cannot be what was written
+    const QStringList lines = text.split('\n');
     for (QString line : lines) {
         line = line.trimmed();
         if (line.isEmpty() || line.startsWith(';'))
@@ -136,7 +153,7 @@ Hive Parse(const QByteArray& bytes)
         int pos = 0;
         ValueData v;
         if (!Unquote(line, pos, v.Name) || line.mid(pos, 1) != "=") {
-            qWarning("registry: line skipped: %s", qPrintable(line));
+            ++parsed.BadLines;
             continue;
         }
         const QString rest = line.mid(pos + 1);
@@ -157,12 +174,12 @@ Hive Parse(const QByteArray& bytes)
             ok = false;
         }
         if (!ok) {
-            qWarning("registry: line skipped: %s", qPrintable(line));
+            ++parsed.BadLines;
             continue;
         }
         key->Values.insert(Fold(v.Name), v);
     }
-    return hive;
+    return parsed;
 }
 
 QByteArray Serialize(const Hive& hive)
@@ -185,36 +202,183 @@ QByteArray Serialize(const Hive& hive)
     return out.toUtf8();
 }
 
+QString FileError(const QString& action, const QString& file, int error)
+{
+    return QStringLiteral("Soubor nastavení %1 se nepodařilo %2: %3")
+        .arg(QDir::toNativeSeparators(file), action, fileaccess::SystemErrorText(error));
+}
+
+// One writer of a hive at a time, across processes (an OS lock on "<hive>.lock", which ends
+// with its process) and across threads (each lock is its own open file).
 class HiveLock {
 public:
-    explicit HiveLock(const QString& file) : Lock(file + ".lock")
+    explicit HiveLock(const QString& file)
     {
+        const QString lockFile = file + ".lock";
         QDir().mkpath(QFileInfo(file).absolutePath());
-        Lock.setStaleLockTime(15000);
-        if (!Lock.tryLock(15000))
-            throw ERegistryException(QString("Registr %1 je zamčen jiným procesem").arg(file));
+        Fd = ::open(QFile::encodeName(lockFile).constData(), O_RDWR | O_CREAT | O_CLOEXEC, fileaccess::FileMode());
+        if (Fd < 0)
+            throw ERegistryException(FileError(QStringLiteral("zamknout"), file, errno));
+        for (int waited = 0; ::flock(Fd, LOCK_EX | LOCK_NB) != 0; waited += 10) {
+            const int error = errno;
+            if (error != EWOULDBLOCK && error != EINTR) {
+                ::close(Fd);
+                throw ERegistryException(FileError(QStringLiteral("zamknout"), file, error));
+            }
+            if (waited >= 15000) {
+                ::close(Fd);
+                throw ERegistryException(QString("Registr %1 je zamčen jiným procesem").arg(file));
+            }
+            QThread::msleep(10);
+        }
     }
+    ~HiveLock() { ::close(Fd); }
+    HiveLock(const HiveLock&) = delete;
+    HiveLock& operator=(const HiveLock&) = delete;
 
 private:
-    QLockFile Lock;
+    int Fd = -1;
 };
 
-Hive Load(const QString& file)
+QMutex DamageMutex;
+QList<registry::DamagedHive> DamageReports;
+QSet<QString> ReportedHives;
+
+bool ReadWholeFile(const QString& file, QByteArray& bytes, int& error)
 {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly)) {
-        Hive h;
-        h[QString()];
-        return h;
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = errno;
+        return false;
     }
-    return Parse(f.readAll());
+    bytes.clear();
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            error = errno;
+            ::close(fd);
+            return false;
+        }
+        if (n == 0)
+            break;
+        bytes.append(buf, n);
+    }
+    ::close(fd);
+    return true;
+}
+
+// Writes the bytes to a new file beside the target, reads them back and renames it over
+// the target: the old hive stays whole until the new one is known good.
+void WriteFileChecked(const QString& file, const QByteArray& bytes)
+{
+    const QString temp = file + QStringLiteral(".new");
+    const QByteArray tempName = QFile::encodeName(temp);
+    ::unlink(tempName.constData());
+    const int fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, fileaccess::FileMode());
+    if (fd < 0)
+        throw ERegistryException(FileError(QStringLiteral("uložit"), file, errno));
+    const auto fail = [&](int error) {
+        ::close(fd);
+        ::unlink(tempName.constData());
+        throw ERegistryException(FileError(QStringLiteral("uložit"), file, error));
+    };
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            fail(n < 0 ? errno : EIO);
+        done += n;
+    }
+    if (::fsync(fd) != 0)
+        fail(errno);
+    ::close(fd);
+    QByteArray back;
+    int error = 0;
+    if (!ReadWholeFile(temp, back, error) || back != bytes) {
+        ::unlink(tempName.constData());
+        throw ERegistryException(FileError(QStringLiteral("uložit"), file, error ? error : EIO));
+    }
+    if (::rename(tempName.constData(), QFile::encodeName(file).constData()) != 0) {
+        error = errno;
+        ::unlink(tempName.constData());
+        throw ERegistryException(FileError(QStringLiteral("uložit"), file, error));
+    }
+}
+
+// Only a hive that reads back as itself is written.
+void Save(const QString& file, const Hive& hive)
+{
+    const QByteArray bytes = Serialize(hive);
+    const ParsedHive back = Parse(bytes);
+    if (back.BadLines > 0 || Serialize(back.Keys) != bytes)
+        throw ERegistryException(QStringLiteral("Soubor nastavení %1 se nepodařilo uložit: obsah by nešel přečíst zpět")
+                                     .arg(QDir::toNativeSeparators(file)));
+    WriteFileChecked(file, bytes);
+}
+
+// Keeps the bytes of a damaged hive as "<hive>.damaged" (or ".damaged.2", ... when an
+// earlier copy holds other bytes). Returns the copy's name.
+QString KeepDamaged(const QString& file, const QByteArray& bytes)
+{
+    for (int i = 1;; ++i) {
+        const QString copy = file + QStringLiteral(".damaged") + (i == 1 ? QString() : QStringLiteral(".%1").arg(i));
+        QByteArray existing;
+        int error = 0;
+        if (ReadWholeFile(copy, existing, error)) {
+            if (existing == bytes)
+                return copy;
+            continue;
+        }
+        WriteFileChecked(copy, bytes);
+        return copy;
+    }
+}
+
+// Called with the hive's lock held. A damaged hive is kept aside, reported once and
+// replaced by what could be read of it. When it cannot be kept aside, reads go on with the
+// readable lines but a write is refused, so that no line is dropped unseen.
+Hive Load(const QString& file, bool forWrite)
+{
+    QByteArray bytes;
+    int error = 0;
+    if (!ReadWholeFile(file, bytes, error)) {
+        if (error == ENOENT) {
+            Hive h;
+            h[QString()];
+            return h;
+        }
+        throw ERegistryException(FileError(QStringLiteral("přečíst"), file, error));
+    }
+    ParsedHive parsed = Parse(bytes);
+    if (parsed.BadLines == 0)
+        return parsed.Keys;
+    registry::DamagedHive report{file, QString(), parsed.BadLines};
+    try {
+        report.KeptAs = KeepDamaged(file, bytes);
+        Save(file, parsed.Keys);
+    } catch (const ERegistryException&) {
+        if (forWrite)
+            throw;
+    }
+    qWarning("registry: %s damaged (%d lines), kept as %s", qPrintable(file), parsed.BadLines,
+             qPrintable(report.KeptAs));
+    QMutexLocker guard(&DamageMutex);
+    if (!ReportedHives.contains(file + report.KeptAs)) {
+        ReportedHives.insert(file + report.KeptAs);
+        DamageReports.append(report);
+    }
+    return parsed.Keys;
 }
 
 Hive LoadLocked(RegRootKey root)
 {
     const QString file = registry::HiveFile(root);
     HiveLock lock(file);
-    return Load(file);
+    return Load(file, false);
 }
 
 // Runs change on the current hive under the lock; saves when it returns true.
@@ -223,12 +387,10 @@ bool Modify(RegRootKey root, F change)
 {
     const QString file = registry::HiveFile(root);
     HiveLock lock(file);
-    Hive hive = Load(file);
+    Hive hive = Load(file, true);
     if (!change(hive))
         return false;
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(Serialize(hive)) < 0 || !out.commit())
-        throw ERegistryException(QString("Soubor registru %1 se nepodařilo uložit").arg(file));
+    Save(file, hive);
     return true;
 }
 
@@ -261,6 +423,25 @@ QByteArray DoubleBytes(double d)
 namespace registry {
 
 void SetLocation(const QString& dir) { LocationOverride = dir; }
+
+QList<DamagedHive> TakeDamagedHives()
+{
+    QMutexLocker guard(&DamageMutex);
+    QList<DamagedHive> out;
+    out.swap(DamageReports);
+    return out;
+}
+
+QString DamagedHiveMessage(const DamagedHive& hive)
+{
+    const QString head = QStringLiteral("Soubor nastavení %1 byl poškozen (nečitelných řádků: %2). ")
+                             .arg(QDir::toNativeSeparators(hive.File)).arg(hive.BadLines);
+    if (hive.KeptAs.isEmpty())
+        return head + QStringLiteral("Jeho kopii se nepodařilo uložit, proto se do něj nebude zapisovat; "
+                                     "soubor opravte nebo uvolněte místo na disku.");
+    return head + QStringLiteral("Jeho původní obsah je uložen v souboru %1; nastavení, která se z něj nepodařilo "
+                                 "přečíst, zkontrolujte a zadejte znovu.").arg(QDir::toNativeSeparators(hive.KeptAs));
+}
 
 QString HiveFile(RegRootKey root)
 {

@@ -2,10 +2,11 @@
 // Typed keys and values (string, DWORD, binary) in two hives kept in files: the machine's
 // and the user's. Key paths and value names compare without regard to letter case.
 // Every read loads the hive file; every write re-reads it under a file lock and replaces
-// it atomically, so two processes can write one hive.
+// it atomically, so two processes can write one hive. A write that fails says why at once.
 #include "platform/Exception.h"
 #include <QByteArray>
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -25,6 +26,18 @@ namespace registry {
 // (machine hive) and the user's configuration folder (user hive).
 void SetLocation(const QString& dir);
 QString HiveFile(RegRootKey root);
+
+// A hive file found damaged: its bytes were kept as KeptAs and the hive was rewritten with
+// the lines that could be read.
+struct DamagedHive {
+    QString File;
+    QString KeptAs;
+    int BadLines = 0;
+};
+// The damaged hives met since the last call, each once.
+QList<DamagedHive> TakeDamagedHives();
+// The Czech message that tells the user which settings file was damaged.
+QString DamagedHiveMessage(const DamagedHive& hive);
 
 // Date-times as days since 30 December 1899 (fraction = time of day).
 double DateTimeToDays(const QDateTime& value);

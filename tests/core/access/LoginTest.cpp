@@ -4,6 +4,8 @@
 #include "core/Login_DM.h"
 #include "core/PasswordHash.h"
 #include "core/UserAccess_DM.h"
+#include <QFileInfo>
+#include <QSet>
 
 namespace {
 
@@ -72,12 +74,13 @@ protected:
         Login = std::make_unique<TDM_Login>();
         Login->OpenDataDir = [this](const QString& dir) { Opened << dir; };
         Login->CurrentDataDir = [this] { return Opened.isEmpty() ? QString() : Opened.last(); };
-        Login->Delay = [this](int ms) { Delays << ms; };
+        FailedAttemptDelay() = [this](int ms) { Delays << ms; };
         Login->SwitchToNewestTerm = [this] { ++TermSwitches; };
     }
     void TearDown() override
     {
         Login.reset();
+        FailedAttemptDelay() = [](int) {};
         AccessTest::TearDown();
     }
     void MakeMembers()
@@ -115,7 +118,6 @@ TEST_F(LoginTest, LegacyTypedPasswordLogsInAndIsStoredHashedAfterwards)
     TDM_Login again;
     EXPECT_TRUE(again.Login("heslo1"));
     EXPECT_EQ(again.UserId, 1);
-    again.Delay = [](int) {};
     EXPECT_EQ(Failure([&] { again.Login("Heslo1"); }), QString::fromUtf8(SUserNotDBUser));
 }
 
@@ -132,8 +134,8 @@ TEST_F(LoginTest, UnknownOrEmptyPasswordReopensTheLastDirectoryAndSlowsDown)
     EXPECT_EQ(Delays, QList<int>({500, 1000}));
     EXPECT_TRUE(Login->Login("dobré"));
     EXPECT_EQ(Delays.last(), 2000);
-    EXPECT_EQ(Login->FailedAttempts(), 0);
-    EXPECT_EQ(TDM_Login::DelayAfterFailures(30), 15000);
+    EXPECT_EQ(Count("PrihlChyby", "Pocet <> 0"), 0);
+    EXPECT_EQ(TDM_DBUser::DelayAfterFailures(30), 15000);
 }
 
 TEST_F(LoginTest, ApplicationUserAndMemberLogins)
@@ -181,8 +183,120 @@ TEST_F(LoginTest, ChangingOwnPasswordNeedsTheCurrentOne)
     EXPECT_EQ(Failure([&] { Login->ChangePassword("staré", ""); }), QString("Hodnota pole \"Heslo\" je vyžadována"));
     Login->ChangePassword("staré", "nové");
     TDM_Login other;
-    other.Delay = [](int) {};
     EXPECT_EQ(Failure([&] { other.Login("staré"); }), QString::fromUtf8(SUserNotDBUser));
     EXPECT_TRUE(other.Login("nové"));
     EXPECT_EQ(other.UserId, 1);
+}
+
+TEST_F(LoginTest, OwnSaltPerUserAndTheKeyedIndexFindsTheUserInOneDerivation)
+{
+    const int users = 5;
+    for (int i = 1; i <= users; ++i)
+        AddUser(i, QString("Uživatel %1").arg(i), QString("heslo%1").arg(i), i == 1);
+    QSet<QByteArray> salts;
+    engine::Cursor c = Support->Query("SELECT Pswd FROM DbUsers");
+    while (c.Next()) {
+        QByteArray salt;
+        int n = 0;
+        ASSERT_TRUE(pswd::Parse(c.Text(0), salt, n));
+        salts.insert(salt);
+    }
+    c.Close();
+    EXPECT_EQ(salts.size(), users);
+    EXPECT_EQ(Count("HeslaIdx"), users);
+    TDM_DBUser dm;
+    const QString keyFile = dm.LoginKeyFile();
+    ASSERT_TRUE(QFileInfo::exists(keyFile));
+    EXPECT_FALSE(keyFile.endsWith(engine::TablesFileName));
+
+    struct Case { const char* Password; int User; qint64 Derivations; };
+    const Case cases[] = {{"heslo2", 2, 2}, {"heslo5", 5, 2}, {"nic", -1, 1}};
+    for (const Case& k : cases) {
+        const qint64 before = pswd::DerivationCount();
+        const QString error = Failure([&] { Login->Login(k.Password); });
+        EXPECT_EQ(Login->UserId, k.User) << k.Password << error.toStdString();
+        EXPECT_EQ(pswd::DerivationCount() - before, k.Derivations) << k.Password;
+    }
+
+    // Without the key (a lost file) every row is verified in full: logins still work, and the
+    // user who logged in is indexed again under a new key.
+    ASSERT_TRUE(QFile::remove(keyFile));
+    qint64 before = pswd::DerivationCount();
+    ASSERT_TRUE(Login->Login("heslo4"));
+    EXPECT_EQ(Login->UserId, 4);
+    EXPECT_GE(pswd::DerivationCount() - before, 4);
+    EXPECT_TRUE(QFileInfo::exists(keyFile));
+    before = pswd::DerivationCount();
+    ASSERT_TRUE(Login->Login("heslo4"));
+    EXPECT_LE(pswd::DerivationCount() - before, users + 1);
+    EXPECT_EQ(Failure([&] { Login->Login("heslo"); }), QString::fromUtf8(SUserNotDBUser));
+}
+
+TEST_F(LoginTest, RowsOfOlderFormLogInAndAreStoredWithOwnSaltAndIndex)
+{
+    // Older data: one salt for every row, and a row holding the password as typed.
+    const QByteArray shared = pswd::NewSalt();
+    const int n = pswd::DefaultIterations();
+    for (int i : {1, 2, 3})
+        Support->InsertRow("Uzivatele", {"UzivId", "Jmeno"}, {i, QString("U%1").arg(i)});
+    Support->InsertRow("DbUsers", {"Login", "Pswd", "HashPswd", "Root"}, {"1", pswd::Hash("jedna", shared, n), true, true});
+    Support->InsertRow("DbUsers", {"Login", "Pswd", "HashPswd", "Root"}, {"2", pswd::Hash("dva", shared, n), true, false});
+    Support->InsertRow("DbUsers", {"Login", "Pswd", "HashPswd", "Root"}, {"3", "tri", false, false});
+
+    for (const auto& [password, id] : {std::pair{"jedna", 1}, std::pair{"dva", 2}, std::pair{"tri", 3}}) {
+        ASSERT_TRUE(Login->Login(password)) << password;
+        EXPECT_EQ(Login->UserId, id) << password;
+        QByteArray salt;
+        int iterations = 0;
+        ASSERT_TRUE(pswd::Parse(Value(QString("SELECT Pswd FROM DbUsers WHERE Login = '%1'").arg(id)).toString(), salt,
+                                iterations)) << password;
+        EXPECT_NE(salt, shared) << password;
+        EXPECT_EQ(Count("HeslaIdx", QString("Login = '%1'").arg(id)), 1) << password;
+    }
+    for (const auto& [password, id] : {std::pair{"jedna", 1}, std::pair{"dva", 2}, std::pair{"tri", 3}}) {
+        const qint64 before = pswd::DerivationCount();
+        ASSERT_TRUE(Login->Login(password)) << password;
+        EXPECT_EQ(Login->UserId, id);
+        EXPECT_EQ(pswd::DerivationCount() - before, 2) << password;
+    }
+    // A password changed by a program that knows no index (the index row is stale) logs in.
+    Support->Exec("UPDATE DbUsers SET Pswd = :P WHERE Login = '2'", {engine::Param{"P", pswd::Hash("ctyri", pswd::NewSalt(), n)}});
+    ASSERT_TRUE(Login->Login("ctyri"));
+    EXPECT_EQ(Login->UserId, 2);
+    EXPECT_EQ(Failure([&] { Login->Login("dva"); }), QString::fromUtf8(SUserNotDBUser));
+}
+
+TEST_F(LoginTest, FailuresOutliveARestartAndARefusedPasswordWaitsLikeAFailedLogin)
+{
+    AddUser(1, "Správce", "prvni", true);
+    AddUser(2, "Pokladní", "druhe");
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(Failure([&] { Login->Login("spatne"); }), QString::fromUtf8(SUserNotDBUser));
+    EXPECT_EQ(Delays, QList<int>({500}));
+    // Another process (a restart) waits as long as this one would have.
+    Login.reset();
+    Login = std::make_unique<TDM_Login>();
+    Login->OpenDataDir = [](const QString&) {};
+    ASSERT_TRUE(Login->Login("prvni"));
+    EXPECT_EQ(Delays, QList<int>({500, 1000}));
+    EXPECT_EQ(Value("SELECT Pocet FROM PrihlChyby").toInt(), 0);
+
+    // Finding that a password is someone else's counts the same way; nothing is changed.
+    Delays.clear();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Failure([&] { Login->ChangePassword("prvni", "druhe"); }), QString::fromUtf8(SDBUserCreateFailed));
+    EXPECT_EQ(Delays, QList<int>({500, 1000}));
+    EXPECT_EQ(Value("SELECT Pocet FROM PrihlChyby").toInt(), 3);
+    // A refusal inside the rights editor's transaction still counts after the undo.
+    EXPECT_EQ(Failure([&] { InsertApplicationUser(*Support, {"Třetí", {}, {}}, "prvni"); }),
+              QString::fromUtf8(SDBUserCreateFailed));
+    EXPECT_EQ(Value("SELECT Pocet FROM PrihlChyby").toInt(), 4);
+    EXPECT_EQ(Count("Uzivatele"), 2);
+    EXPECT_EQ(Delays.last(), 2000);
+    TDM_Login restarted;
+    ASSERT_TRUE(restarted.Login("druhe"));
+    EXPECT_EQ(restarted.UserId, 2);
+    EXPECT_EQ(Delays, QList<int>({500, 1000, 2000, 4000}));
+    ASSERT_TRUE(restarted.Login("prvni"));
+    EXPECT_EQ(restarted.UserId, 1);
 }

@@ -1,4 +1,5 @@
 #include "core/CentralTables.h"
+#include "core/DBUser_DM.h"
 #include "core/Login_DM.h"
 #include "core/PasswordHash.h"
 #include "core/Settings.h"
@@ -6,10 +7,14 @@
 #include "framework/NewDataSet.h"
 #include "framework/print/DefaultTemplates.h"
 #include "framework/YearTables.h"
+#include "platform/archive/Zip.h"
 #include "platform/engine/Engine.h"
+#include "platform/registry/FileAccess.h"
 #include "platform/registry/Registry.h"
 #include "tests/support/TestSupport.h"
 #include <QDir>
+#include <QDirIterator>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -70,7 +75,7 @@ TEST(NewDataSet, MakesADirectoryThatTheAdministratorLogsInto)
     EXPECT_EQ(y.TableNames(), QStringList({"DMParametry", "KontaOzn", "Lide", "PRPodm", "PRPodmElement"}));
 
     TDM_Login login;
-    login.Delay = [](int) {};
+    FailedAttemptDelay() = [](int) {};
     EXPECT_ANY_THROW(login.Login("tajne-123"));
     ASSERT_TRUE(login.Login("Tajne-123"));
     EXPECT_EQ(login.UserId, 1);
@@ -110,7 +115,55 @@ TEST(NewDataSet, GeneratesAPasswordAndLeavesNothingBehindOnFailure)
     EXPECT_EQ(password.size(), 12);
     EXPECT_NE(CreateDataDirectory(tmp.File("B"), QString()), password);
 
-    RegisterYearTableCreator(900, "Broken", [](engine::Database&) { throw Exception("rozbito"); });
+    static bool broken = true; // the creators stay registered for the later tests
+    RegisterYearTableCreator(900, "Broken", [](engine::Database&) {
+        if (broken)
+            throw Exception("rozbito");
+    });
     EXPECT_ANY_THROW(CreateDataDirectory(tmp.File("C"), "x1"));
     EXPECT_FALSE(QDir(tmp.File("C")).exists());
+    broken = false;
+}
+
+TEST(NewDataSet, FilesOfANewDirectoryAreTheOwnersOrTheSharingGroups)
+{
+    vltest::TempDir tmp;
+    const mode_t oldMask = ::umask(022);
+    struct Case { fileaccess::Sharing Sharing; mode_t File; mode_t Folder; };
+    const Case cases[] = {{fileaccess::Sharing::Owner, 0600, 0700}, {fileaccess::Sharing::Group, 0660, 0770}};
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString base = tmp.File(QString::number(++n));
+        fileaccess::Apply(c.Sharing);
+        registry::SetLocation(base + "/reg");
+        CreateDataDirectory(base + "/Klub", "Tajne-1");
+        PrepareWorkstation(base + "/bin", base + "/Klub", "Aeroklub");
+        registry::SetLocation(QString());
+        ZipCreate(base + "/zaloha.zip", {{base + "/Klub/data/Podpora/" + engine::TablesFileName, "Podpora/Tables.vldb"}});
+        EXPECT_TRUE(QFileInfo::exists(base + "/zaloha.zip"));
+
+        EXPECT_TRUE(QFileInfo::exists(base + "/Klub/data/Podpora/DbUsers.key"));
+        EXPECT_TRUE(QFileInfo::exists(base + "/reg/machine.reg"));
+        int files = 0;
+        QDirIterator it(base, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            struct stat st {};
+            ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
+            const mode_t mode = st.st_mode & 0777;
+            if (S_ISDIR(st.st_mode)) {
+                EXPECT_EQ(mode, c.Folder) << path.toStdString() << " " << std::oct << mode;
+            } else {
+                ++files;
+                EXPECT_EQ(mode & ~c.File, 0u) << path.toStdString() << " " << std::oct << mode;
+                EXPECT_EQ(mode & 0600, 0600u) << path.toStdString();
+            }
+        }
+        EXPECT_GE(files, 6);
+        // The key of the login index is never readable by others.
+        EXPECT_EQ(QFileInfo(base + "/Klub/data/Podpora/DbUsers.key").permissions() & QFileDevice::ReadOther, 0);
+    }
+    fileaccess::Apply(fileaccess::Sharing::Owner);
+    ::umask(oldMask);
 }

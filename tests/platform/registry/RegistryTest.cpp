@@ -1,7 +1,10 @@
 #include "platform/registry/Registry.h"
 #include "tests/support/TestSupport.h"
 #include <QFile>
+#include <QDir>
 #include <QThread>
+#include <csignal>
+#include <sys/resource.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -122,17 +125,88 @@ TEST_F(Registry, WritersKeepEachOthersChanges)
     EXPECT_EQ(a.GetValueNames().size(), 3 + writers * each);
 }
 
-TEST_F(Registry, DamagedLinesAreSkippedAndTheRestKept)
+TEST_F(Registry, DamagedHiveIsKeptAsideReportedOnceAndNeverLosesReadableLines)
 {
-    QFile f(registry::HiveFile(RegRootKey::CurrentUser));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("[Software]\n\"Good\"=string:\"ok\"\n\"Bad\"=dword:x1\ngarbage\n\"Num\"=dword:7\n");
-    f.close();
+    const QString file = registry::HiveFile(RegRootKey::CurrentUser);
+    const auto put = [&](const QByteArray& bytes) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    };
+    const auto copyOf = [&](const QString& name) {
+        QFile f(name);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    registry::TakeDamagedHives();
+
+    const QByteArray damaged("[Software]\n\"Good\"=string:\"ok\"\n\"Bad\"=dword:x1\ngarbage\n\"Num\"=dword:7\n");
+    put(damaged);
     TRegistry reg(RegRootKey::CurrentUser);
     ASSERT_TRUE(reg.OpenKey("Software", false));
     EXPECT_EQ(reg.ReadString("Good"), "ok");
     EXPECT_EQ(reg.ReadInteger("Num"), 7);
     EXPECT_FALSE(reg.ValueExists("Bad"));
+    EXPECT_EQ(copyOf(file + ".damaged"), damaged);
+    const QList<registry::DamagedHive> reports = registry::TakeDamagedHives();
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_EQ(reports[0].File, file);
+    EXPECT_EQ(reports[0].KeptAs, file + ".damaged");
+    EXPECT_EQ(reports[0].BadLines, 2);
+    const QString message = registry::DamagedHiveMessage(reports[0]);
+    EXPECT_TRUE(message.contains(QDir::toNativeSeparators(file))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QDir::toNativeSeparators(file + ".damaged"))) << message.toStdString();
+
+    // The hive now holds what could be read; further reads and writes report nothing more.
+    reg.WriteString("Added", "1");
+    EXPECT_EQ(reg.ReadString("Good") + reg.ReadString("Added"), "ok1");
+    EXPECT_TRUE(registry::TakeDamagedHives().isEmpty());
+    EXPECT_FALSE(HiveText(RegRootKey::CurrentUser).contains("garbage"));
+
+    // Random bytes and text that is no UTF-8 are damage too (not a first start); an earlier
+    // copy with other bytes is kept beside the new one.
+    QByteArray noise(512, Qt::Uninitialized);
+    for (int i = 0; i < noise.size(); ++i)
+        noise[i] = char((i * 131 + 7) % 256);
+    const QByteArray latin = QByteArray("[Software]\n\"Name\"=string:\"") + "\xe8" + "e\"\n";
+    int copies = 1;
+    for (const QByteArray& bytes : {noise, latin}) {
+        put(bytes);
+        EXPECT_EQ(TRegistry(RegRootKey::CurrentUser).KeyExists("Software\\Nothing"), false);
+        ++copies;
+        EXPECT_EQ(copyOf(file + QString(".damaged.%1").arg(copies)), bytes) << copies;
+        EXPECT_EQ(registry::TakeDamagedHives().size(), 1) << copies;
+    }
+    EXPECT_EQ(copyOf(file + ".damaged"), damaged);
+}
+
+TEST_F(Registry, FailedWriteSaysWhyAtOnceAndKeepsTheOldHive)
+{
+    TRegistry reg(RegRootKey::LocalMachine);
+    ASSERT_TRUE(reg.OpenKey("Software\\Velmora", true));
+    reg.WriteString("Kept", "old");
+    const QByteArray before = HiveText(RegRootKey::LocalMachine);
+
+    // A file size limit makes the write fail as a full disk does.
+    struct rlimit old {};
+    getrlimit(RLIMIT_FSIZE, &old);
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = rlim_t(before.size() + 16);
+    setrlimit(RLIMIT_FSIZE, &small);
+    QString error;
+    try {
+        reg.WriteString("Long", QString(400, 'x'));
+    } catch (const ERegistryException& e) {
+        error = e.Message();
+    }
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldSignal);
+
+    EXPECT_TRUE(error.contains("se nepodařilo uložit: soubor by překročil povolenou velikost")) << error.toStdString();
+    EXPECT_FALSE(error.contains("zamčen")) << error.toStdString();
+    EXPECT_EQ(HiveText(RegRootKey::LocalMachine), before);
+    EXPECT_FALSE(QFile::exists(registry::HiveFile(RegRootKey::LocalMachine) + ".new"));
+    EXPECT_EQ(reg.ReadString("Kept"), "old");
 }
 
 TEST_F(Registry, LocationFromSettingOrEnvironment)
