@@ -1,5 +1,6 @@
 #include "core/Settings.h"
 #include "tools/lockpurge/LockPurge.h"
+#include "platform/ui/Translations.h"
 #include <QApplication>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -20,6 +21,7 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName("LockPurge");
+    InstallCzechTranslations(app);
     QString programDir = QCoreApplication::applicationDirPath();
     // Smoke runs show no message box and search an empty folder of their own.
     QTemporaryDir smoke;

@@ -2,6 +2,7 @@
 #include "framework/TaskManager_DM.h"
 #include "platform/engine/Engine.h"
 #include "tools/statepurge/StatePurge_DM.h"
+#include "platform/ui/Translations.h"
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
@@ -37,6 +38,7 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName("StatePurge");
+    InstallCzechTranslations(app);
     QString programDir = QCoreApplication::applicationDirPath();
     TStderrPrompter quiet;
     QTemporaryDir smoke;

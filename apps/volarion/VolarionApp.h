@@ -25,6 +25,7 @@ public:
 
 private:
     bool LoginDialog();
+    void ShowShell();
     void CreateTaskManager();
 
     std::unique_ptr<THlavni> Hlavni;

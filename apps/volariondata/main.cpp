@@ -1,6 +1,7 @@
 // VolarionData [--demo] DIR [--password PASSWORD] [--organisation NAME]
 // Creates a new data directory and prepares this program folder's workstation for it;
 // --demo fills its first year with a demo club.
+#include "accounts/Actual_dm.h"
 #include "core/Databases.h"
 #include "maintenance/ModuleTables.h"
 #include "framework/NewDataSet.h"
@@ -9,6 +10,7 @@
 #include "tests/fixtures/ClubFixture.h"
 #include <QApplication>
 #include <QDir>
+#include <QTemporaryDir>
 #include <cstdio>
 
 int main(int argc, char* argv[])
@@ -50,9 +52,16 @@ int main(int argc, char* argv[])
             engine::Engine& e = engine::Engine::Default();
             TClubSize club = ClubYear();
             club.Start = QDate(QDate::currentDate().year(), 1, 1); // the year of the first period
-            FillClub(e.OpenDatabase(QStringLiteral("DemoYear"), QDir(absolute).filePath(QStringLiteral("data/ROK.001"))),
-                     club);
-            e.RemoveDatabase(QStringLiteral("DemoYear"));
+            FillClub(e.OpenDatabase(QStringLiteral("data"), QDir(absolute).filePath(QStringLiteral("data/ROK.001"))), club);
+            // the current balances of the demo, as "Aktualizace financí" would give them
+            QTemporaryDir work;
+            if (!work.isValid()) throw Exception(QStringLiteral("Nelze vytvořit dočasný adresář"));
+            e.OpenDatabase(QStringLiteral("Temp"), work.path());
+            TDM_Actual balances;
+            balances.Engine = &e;
+            balances.Run();
+            e.RemoveDatabase(QStringLiteral("Temp"));
+            e.RemoveDatabase(QStringLiteral("data"));
         }
         PrepareWorkstation(GetWorkstationDir(), absolute, organisation);
         std::printf("Datový adresář %s byl vytvořen.\n", qPrintable(QDir::toNativeSeparators(absolute)));
