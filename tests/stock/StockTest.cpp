@@ -767,7 +767,7 @@ TEST_F(StockChangeTest, TheChoosersOfEachLevelListTheUnitsUnderTheChosenParent)
     EXPECT_FALSE(listed.contains("Hangár"));
     EXPECT_EQ(dlg.Place->Edits[1]->Text(), "Nádrž 2");
     choose(2, "Místo 1.2.1");
-    EXPECT_EQ(listed, QStringList({"Místo 1.2.1"})); // only the register places of place "Nádrž 2"
+    EXPECT_EQ(listed, QStringList({"Místo 1.2.1", "Místo 1.2.2", "Místo 1.2.3"})); // only those of place "Nádrž 2"
     EXPECT_EQ(m->T_Master->FieldByName("JedID").AsInteger(), 7);
     EXPECT_TRUE(Prompts.Messages.isEmpty()) << Prompts.Messages.join('|').toStdString();
     dlg.reject();

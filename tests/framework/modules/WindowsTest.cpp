@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QThread>
@@ -184,7 +186,8 @@ TEST_F(WindowTest, TitleClickSortsEscapeEndsTheSearchAndAnEmptyListOpensNothing)
 
     v->StartSearch("M");
     ASSERT_TRUE(v->pnlSearch->isVisible());
-    QTest::keyClick(v->mskSearch, Qt::Key_Escape);
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(v->mskSearch, &escape);
     EXPECT_TRUE(v->isVisible());
     EXPECT_FALSE(v->pnlSearch->isVisible());
     EXPECT_TRUE(v->mskSearch->text().isEmpty());

@@ -313,23 +313,23 @@ TEST(UiValidation, ARefusedValueIsShownOnceAndTheFocusComesBack)
 // Insert, Enter and Delete press the grid's buttons while these can be pressed.
 TEST_F(UiFixture, ListKeysPressTheButtonsOfTheList)
 {
-    TDBGrid grid;
-    grid.SetDataSource(&Src);
-    QPushButton insert, edit, remove;
-    QStringList pressed;
-    for (auto [b, name] : {std::pair{&insert, "Přidat"}, {&edit, "Opravit"}, {&remove, "Vyjmout"}})
-        QObject::connect(b, &QPushButton::clicked, [&pressed, name = QString::fromUtf8(name)] { pressed << name; });
-    grid.SetKeyButtons(&insert, &edit, &remove);
     QWidget host;
-    for (QPushButton* b : {&insert, &edit, &remove}) b->setParent(&host);
+    auto* grid = new TDBGrid(&host);
+    grid->SetDataSource(&Src);
+    auto* insert = new QPushButton(&host);
+    auto* edit = new QPushButton(&host);
+    auto* remove = new QPushButton(&host);
+    QStringList pressed;
+    for (auto [b, name] : {std::pair{insert, "Přidat"}, {edit, "Opravit"}, {remove, "Vyjmout"}})
+        QObject::connect(b, &QPushButton::clicked, [&pressed, name = QString::fromUtf8(name)] { pressed << name; });
+    grid->SetKeyButtons(insert, edit, remove);
     host.show();
-    grid.show();
-    for (Qt::Key k : {Qt::Key_Insert, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Delete}) QTest::keyClick(&grid, k);
+    for (Qt::Key k : {Qt::Key_Insert, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Delete}) QTest::keyClick(grid, k);
     EXPECT_EQ(pressed, QStringList({"Přidat", "Opravit", "Opravit", "Vyjmout"}));
     pressed.clear();
-    remove.setEnabled(false); // a user without the right
-    QTest::keyClick(&grid, Qt::Key_Delete);
-    QTest::keyClick(&grid, Qt::Key_Insert, Qt::ControlModifier);
+    remove->setEnabled(false); // a user without the right
+    QTest::keyClick(grid, Qt::Key_Delete);
+    QTest::keyClick(grid, Qt::Key_Insert, Qt::ControlModifier);
     EXPECT_TRUE(pressed.isEmpty());
 }
 
