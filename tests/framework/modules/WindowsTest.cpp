@@ -190,7 +190,7 @@ TEST_F(WindowTest, TitleClickSortsEscapeEndsTheSearchAndAnEmptyListOpensNothing)
     QCoreApplication::sendEvent(v->mskSearch, &escape);
     EXPECT_TRUE(v->isVisible());
     EXPECT_FALSE(v->pnlSearch->isVisible());
-    EXPECT_TRUE(v->mskSearch->text().isEmpty());
+    EXPECT_TRUE(v->mskSearch->text().remove(QLatin1Char('.')).trimmed().isEmpty()); // the date mask stays
 
     Db().Exec("DELETE FROM Platci");
     Db().Exec("DELETE FROM KnihaExt");
