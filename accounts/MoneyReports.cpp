@@ -6,15 +6,17 @@ namespace {
 using A = TReportElement;
 
 // The document's own columns; with the direction for the books.
-TListReportBuilder Documents(const QString& title, bool direction)
+TListReportBuilder Documents(const QString& title, bool direction, bool signedTotal = false)
 {
     TListReportBuilder b(title);
     b.Column("CisDokl", QStringLiteral("Číslo dokladu"), 26).Column("Datum", QStringLiteral("Datum"), 22, "date", A::Center);
     if (direction) b.Column("Vyber", QStringLiteral("Operace"), 18);
     b.Column("Popis", QStringLiteral("Popis"), 0)
         .Column("SazbaDPH", QStringLiteral("DPH %"), 17, "n0", A::Right)
-        .Column("Castka", QStringLiteral("Částka"), 30, "money", A::Right)
-        .Total();
+        .Column("Castka", QStringLiteral("Částka"), 30, "money", A::Right);
+    // a book's sum is what came in less what went out
+    if (signedTotal) b.Total(QStringLiteral("If(Vyber, -Castka, Castka)"));
+    else b.Total();
     return b;
 }
 
@@ -40,7 +42,7 @@ QMap<QString, QByteArray> MoneyDefaultTemplates()
     Accounts(doc, QStringLiteral("DS_Prijemci"), QStringLiteral("příjemce"));
     out.insert(QStringLiteral("DoklFin"), doc.CountNoun(QStringLiteral("dokladů")).Bytes());
     out.insert(QStringLiteral("VnejKn"),
-               Documents(QStringLiteral("[Param(Nadpis)]"), true).CountNoun(QStringLiteral("dokladů")).Bytes());
+               Documents(QStringLiteral("[Param(Nadpis)]"), true, true).CountNoun(QStringLiteral("dokladů")).Bytes());
     TListReportBuilder book = Documents(QStringLiteral("Doklad - [Param(Nadpis)]"), true);
     Accounts(book, QStringLiteral("DS_Payments"), {});
     out.insert(QStringLiteral("DoklVnej"), book.CountNoun(QStringLiteral("dokladů")).Bytes());

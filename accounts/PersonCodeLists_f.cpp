@@ -43,6 +43,7 @@ TSprTypyClen::TSprTypyClen(QWidget* parent) : TSpravaDom(parent)
     Table1->AddFields({IntegerField("TypyClenID", true), StringField("Clenstvi", 25), StringField("Clen", 1)});
     Table1->SetIndexFieldNames(QStringLiteral("TypyClenID"));
     KeyFieldName = QStringLiteral("TypyClenID");
+    UniqueNameField = QStringLiteral("Clenstvi"); // two types of one name cannot be told apart
     Table1->FieldByName("TypyClenID").Visible = false;
     Table1->FieldByName("Clenstvi").SetDisplayLabel(QStringLiteral("Typ"));
     TField& clen = Table1->FieldByName("Clen");
@@ -87,7 +88,7 @@ void TSprTypyClen::Button1Click()
 
 void TSprTypyClen::Button5Click()
 {
-    Table1->Edit();
+    TSpravaDom::Button5Click();
     RunDialog(false);
 }
 

@@ -162,7 +162,7 @@ TPersonDlg::TPersonDlg(QWidget* owner) : TKontoDlg(owner)
     {
         auto* box = new QGroupBox(QStringLiteral("Přezkoušení"), inner);
         auto* g = new QGridLayout(box);
-        const char* cols[] = {"Provedeno", "Pladí do", "Hodn."};
+        const char* cols[] = {"Provedeno", "Platí do", "Hodn."};
         for (int c = 0; c < 3; ++c) g->addWidget(new QLabel(QString::fromUtf8(cols[c]), box), 0, c + 1);
         const char* rows[][2] = {{"Motorové", "Mot"}, {"Bezmotorové", "Bez"}, {"Para", "Par"},
                                  {"Roční skolení", "RSk"}, {"Dispečera AFIS", "AFI"}};

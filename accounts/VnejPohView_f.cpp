@@ -1,4 +1,5 @@
 #include "accounts/VnejPohView_f.h"
+#include "framework/export/Export_DM.h"
 #include "accounts/VnejPoh_DM.h"
 #include "core/Konstanty.h"
 #include "core/Prompter.h"
@@ -105,6 +106,7 @@ void TVnejPohView::ExportBook(const QString& filePath)
     const bool withShares = AskYesNo(Format(SExportTableQuestion, lblDetail->text()));
     const QFileInfo fi(filePath);
     m->Export(fi.absolutePath(), fi.fileName(), withShares ? 1 : 0);
+    ShowExportResult(filePath);
 }
 
 void TVnejPohView::RefreshDetail()

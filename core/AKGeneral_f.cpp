@@ -25,6 +25,7 @@ void TAKGeneral::LoadState(TInstanceParams& node)
     TGenericPropertiesParamsConvertor(&node, this).RestoreProperties();
     SavedLayout = std::make_unique<TInstanceParams>();
     SavedLayout->LoadFromBytes(node.SaveToBytes());
+    Restored = node.FindParam(QStringLiteral("Width")) != nullptr || node.FindParam(QStringLiteral("Left")) != nullptr;
 }
 
 void TAKGeneral::SaveState(TInstanceParams& node)

@@ -20,6 +20,8 @@ public:
     // Applies the layout kept by LoadState again: grids get their columns only once the
     // window has its module, so the columns follow at the first showing (or on this call).
     void ApplySavedLayout();
+    // Whether a saved layout (size, position, columns) was restored into the window.
+    bool LayoutRestored() const { return Restored; }
 
     bool ConfirmDelete();
     static void SetControlsEditable(const QList<QWidget*>& controls, bool editable);
@@ -31,6 +33,7 @@ protected:
 
 private:
     std::unique_ptr<TInstanceParams> SavedLayout;
+    bool Restored = false;
 };
 
 // Minimises every visible top-level window of the application.

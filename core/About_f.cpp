@@ -77,9 +77,9 @@ TAboutBox::TAboutBox(const TAboutInfo& info, QWidget* parent) : QDialog(parent)
     Versions->addItems({
         QStringLiteral("Centrální data         %1").arg(info.DataVersion),
         QStringLiteral("Místní aplikace        %1").arg(info.LocalVersion),
-        QStringLiteral("Volarion.exe 1.6.12.10"),
-        QStringLiteral("BDE Engine             %1").arg(info.EngineVersion),
-        QStringLiteral("BDE Client Int.        %1").arg(info.ClientVersion),
+        QStringLiteral("Volarion               %1").arg(info.ProgramVersion),
+        QStringLiteral("Databázový stroj       %1").arg(info.EngineVersion),
+        QStringLiteral("Rozhraní stroje        %1").arg(info.ClientVersion),
     });
     Versions->setFocusPolicy(Qt::NoFocus);
     Versions->setSelectionMode(QAbstractItemView::NoSelection);

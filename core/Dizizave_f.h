@@ -23,6 +23,7 @@ struct TStatusValues {
 struct TAboutInfo {
     QString DataVersion;     // central data version
     QString LocalVersion;    // machine value "Version"
+    QString ProgramVersion;  // of this build
     QString EngineVersion;
     QString ClientVersion;
 };

@@ -15,7 +15,7 @@ const char SOtherCurrencyCode[] = "Jiný kód měny v období %s:";
 const char SRecalculate[] = "Provést přepočet částek při převodu do období %s";
 const char SDualPrices[] = "V období %s evidovat duální ceny v měně ";
 const char SRateToPrevious[] = "Kurz měny v období %s k měně v předchozím období";
-const char SWindowsCurrency[] = "Kód měny v období %s podle nastavení Windows";
+const char SWindowsCurrency[] = "Kód měny v období %s podle nastavení systému";
 const char SReffRate[] = "Kurz vztažný";
 const char SRoundTo[] = "Počítané částky zaokrouhlovat na:";
 const char SInfo[] = "%s %s = %s %s";

@@ -33,7 +33,7 @@ TfrmLogin::TfrmLogin(TLoginFunc login, QWidget* parent) : QDialog(parent), Login
     btnOK = new QPushButton(QStringLiteral("OK"), this);
     btnOK->setObjectName(QStringLiteral("btnOK"));
     btnOK->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    btnCancel = new QPushButton(QStringLiteral("Storno"), this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     btnCancel->setAutoDefault(false);
     for (QPushButton* b : {btnOK, btnCancel}) {

@@ -32,7 +32,7 @@ TPasswordChange::TPasswordChange(TChangeFunc change, QWidget* parent)
 void TPasswordChange::DoValidate()
 {
     if (edtPassword->text() != edtConfirm->text())
-        throw Exception(QStringLiteral("Heslo a potvrzení hesla si neopovídá"));
+        throw Exception(QStringLiteral("Heslo a potvrzení hesla si neodpovídá"));
     // An empty password cannot be used to log in.
     if (edtPassword->text().isEmpty())
         throw Exception(QStringLiteral("Hodnota pole \"%1\" je vyžadována").arg(QStringLiteral("Nové heslo")));

@@ -201,9 +201,9 @@ void TVolby::BuildData()
         if (!d.isEmpty())
             bedtRootDataDir->setText(QDir::toNativeSeparators(d));
     });
-    for (const char* text : {"Pro práci s více počítači v síti, zadejte sdílený adresář formou UNC:",
-                             "Vybraný adresář musí obsahovat podadresáře \"Data\" a \"Net\".",
-                             "Cesta k datům musí být stejná na všech počítačích."}) {
+    for (const char* text : {"Datový adresář mohou sdílet jen pracovní stanice na tomto počítači; "
+                             "adresář na síťovém disku zatím podporován není.",
+                             "Vybraný adresář musí obsahovat podadresáře \"data\" a \"Net\"."}) {
         auto* help = new QLabel(QString::fromUtf8(text), tabData);
         help->setWordWrap(true);
         v->addWidget(help);

@@ -1,5 +1,6 @@
 #include "core/WorkingDate_f.h"
 #include "core/WorkingDate.h"
+#include "core/Prompter.h"
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,7 +13,7 @@ TWorkingDateForm::TWorkingDateForm(const QDate& date, QWidget* parent) : QDialog
     setObjectName(QStringLiteral("WorkingDate"));
     setWindowTitle(QStringLiteral("Pracovní datum"));
     auto* v = new QVBoxLayout(this);
-    lblPrompt = new QLabel(QStringLiteral("Zadejde pracovní datum a stiskněte tlačítko OK"), this);
+    lblPrompt = new QLabel(QStringLiteral("Zadejte pracovní datum a stiskněte tlačítko OK"), this);
     medtDate = new QLineEdit(ShortDateText(date), this);
     medtDate->installEventFilter(this);
     v->addWidget(lblPrompt);
@@ -27,6 +28,13 @@ TWorkingDateForm::TWorkingDateForm(const QDate& date, QWidget* parent) : QDialog
     v->addLayout(h);
     connect(btnOK, &QPushButton::clicked, this, [this] {
         Complete();
+        // a text that is no date (31.02.2026) is refused and stays for correcting
+        if (!QDate::fromString(medtDate->text().trimmed(), QStringLiteral("d.M.yyyy")).isValid()) {
+            ShowError(QStringLiteral("\"%1\" není platné datum").arg(medtDate->text().trimmed()));
+            medtDate->setFocus();
+            medtDate->selectAll();
+            return;
+        }
         accept();
     });
     connect(btnStorno, &QPushButton::clicked, this, &QDialog::reject);

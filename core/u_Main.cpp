@@ -224,11 +224,14 @@ void TMain::HandleException(std::exception_ptr e)
             ShowError(ErrorText(translated));
         }
     } catch (const EDatabaseError& x) {
-        if (!x.Message().startsWith(QLatin1String(DbText::EmptyDataSet)))
+        if (!x.Message().startsWith(QString::fromUtf8(DbText::EmptyDataSet)))
             ShowError(x.Message());
+    } catch (const Exception& x) {
+        ShowError(x.Message());
     } catch (const std::exception& x) {
-        ShowError(ErrorText(x));
+        // the run time's own errors (memory, ranges) come in English
+        ShowError(QStringLiteral("Neočekávaná chyba programu: %1").arg(QString::fromUtf8(x.what())));
     } catch (...) {
-        ShowError(ExceptionMessage(e));
+        ShowError(QStringLiteral("Neočekávaná chyba programu."));
     }
 }

@@ -316,7 +316,7 @@ void TLtdDlg::SetDataModule(TDM_Main* module)
     tabDetails->clear();
     Rates = DetailBlock(tabDetails, QStringLiteral("Sazby"), m->DS_Sazby, false);
     Counters = DetailBlock(tabDetails, QStringLiteral("Knihy letadla - počáteční stav"), m->DS_DenikPoc, false);
-    Components = DetailBlock(tabDetails, QStringLiteral("Agragáty, servis, omezení"), m->DS_Agregaty, true);
+    Components = DetailBlock(tabDetails, QStringLiteral("Agregáty, servis, omezení"), m->DS_Agregaty, true);
     EngineCoefficients = DetailBlock(tabDetails, QStringLiteral("Koeficient navýšení času pro akrobacii - motor"),
                                      m->DS_LtdAkrobMot, false);
     PropellerCoefficients = DetailBlock(tabDetails, QStringLiteral("Koeficient navýšení času pro akrobacii - vrtule"),

@@ -84,7 +84,7 @@ TLtdFlt::TLtdFlt(QWidget* owner, TSearchConditions* conditions, TDM_Ltd* module)
     };
     QueryPanel_StartDat = Panel<TQueryPanel_date>(m, "QueryPanel_StartDat");
 
-    Separator(m, QStringLiteral("Agragáty, servis, omezení"));
+    Separator(m, QStringLiteral("Agregáty, servis, omezení"));
     QueryPanel_AgrNazev = Panel<TQueryPanel_text>(m, "QueryPanel_AgrNazev");
     QueryPanel_AgrDatum = Panel<TQueryPanel_date>(m, "QueryPanel_AgrDatum");
     QueryPanel_DnuPredem = Panel<TQueryPanel_interval>(m, "QueryPanel_DnuPredem");

@@ -1,4 +1,5 @@
 #include "flights/LtdView_f.h"
+#include "framework/export/Export_DM.h"
 #include "core/Konstanty.h"
 #include "core/Prompter.h"
 #include "flights/Ltd_DM.h"
@@ -106,4 +107,5 @@ void TLtdView::ExportBasicTo(const QString& filePath)
     const bool consumption = AskYesNo(Format(SExportTableQuestion, QStringLiteral("Spotřeba")));
     const QFileInfo fi(filePath);
     DataModule()->Export(fi.absolutePath(), fi.fileName(), consumption ? 1 : 0);
+    ShowExportResult(filePath);
 }

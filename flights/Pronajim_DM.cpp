@@ -81,7 +81,7 @@ void TDM_Pronajim::DM_FinEvCreate()
     NumberWidth = 0;
 }
 
-QString TDM_Pronajim::GetCaption() { return QStringLiteral("Pronajimatelé"); }
+QString TDM_Pronajim::GetCaption() { return QStringLiteral("Pronajímatelé"); }
 
 TDataDlgClass TDM_Pronajim::GetDataDlgClass()
 {

@@ -1,6 +1,7 @@
 #include "framework/DataUtils.h"
 #include "core/PomProc.h"
 #include "platform/data/DbExceptions.h"
+#include "platform/engine/CzechText.h"
 #include "platform/engine/Engine.h"
 
 
@@ -131,4 +132,27 @@ void TSimpleBMove::Execute()
     MovedCount = eng.BatchMove(batch);
     if (reopen)
         Destination->Refresh();
+}
+
+void CheckUniqueText(TDataSet& dataSet, const QString& fieldName)
+{
+    TField& f = dataSet.FieldByName(fieldName);
+    const QString text = f.AsString().trimmed();
+    if (text.isEmpty()) return;
+    const int own = dataSet.State() == dsEdit ? dataSet.ActiveRow() : -1;
+    for (int r = 0; r < dataSet.RecordCount(); ++r) {
+        if (r == own) continue;
+        QString other;
+        {
+            TDataSet::RowScope s(dataSet, r);
+            other = f.AsString().trimmed();
+        }
+        if (engine::CzechCompare(other, text, true) == 0)
+            throw Exception(QStringLiteral("%1 \"%2\" již v seznamu je").arg(f.DisplayLabel(), text));
+    }
+}
+
+void YesNoDisplayText(TField& field, QString& text, bool)
+{
+    text = field.IsNull() ? QString() : field.AsBoolean() ? QStringLiteral("Ano") : QStringLiteral("Ne");
 }

@@ -11,6 +11,8 @@ void MemoFromStrings(TField& memo, const QStringList& lines);
 // "Ano" stores "T", "Ne" stores "F", any other text clears the field.
 void SetYesNoField(TField& field, const QString& text);
 QString GetYesNoText(const TField& field);
+// Display text of a Boolean field: "Ano", "Ne" or empty (an OnGetText handler).
+void YesNoDisplayText(TField& field, QString& text, bool displayText);
 // Hours:minutes as minutes; empty text clears the field.
 void SetMinutesFieldText(TField& field, const QString& text);
 QString GetMinutesText(const TField& field);
@@ -23,6 +25,9 @@ QString TableFileName(const QString& tableName);
 int64_t SaveQueryResult(TQuery& query, const QString& tableName);
 // 1 for an empty data set, else the last row's value + 1 (filter off meanwhile).
 int NextIntegerKey(TDataSet& dataSet, const QString& fieldName);
+// Refuses the current row when another row of the data set has the same text in the field
+// (case and blanks around it aside).
+void CheckUniqueText(TDataSet& dataSet, const QString& fieldName);
 void ReplaceInSQL(TQuery& query, const QString& oldText, const QString& newText);
 
 enum TBatchMode { batAppend, batCopy, batUpdate };

@@ -1,4 +1,5 @@
 #include "framework/DataView_f.h"
+#include "framework/export/Export_DM.h"
 #include "core/u_InstanceParams.h"
 #include "framework/ModuleHooks.h"
 #include "framework/u_TFilterQuery.h"
@@ -20,6 +21,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScrollBar>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -74,6 +76,7 @@ TDataView::TDataView(QWidget* parent) : TAKGeneral(parent)
     dgrRecords->setContextMenuPolicy(Qt::CustomContextMenu);
     dgrRecords->horizontalHeader()->setSectionsMovable(true);
     dgrRecords->horizontalHeader()->setStretchLastSection(true);
+    dgrRecords->horizontalHeader()->setSectionsClickable(true);
     dgrRecords->installEventFilter(this);
     data->addWidget(pnlGridFunc);
     data->addWidget(pnlSearch);
@@ -111,6 +114,7 @@ TDataView::TDataView(QWidget* parent) : TAKGeneral(parent)
     auto on = [this](auto* sender, auto signal, void (TDataView::*slot)()) {
         connect(sender, signal, this, [this, slot] { RunShowingErrors([&] { (this->*slot)(); }); });
     };
+    dgrRecords->SetKeyButtons(nullptr, btnDetail, nullptr);
     on(btnClose, &QPushButton::clicked, &TDataView::btnCloseClick);
     on(btnDetail, &QPushButton::clicked, &TDataView::btnDetailClick);
     on(btnPrint, &QPushButton::clicked, &TDataView::btnPrintClick);
@@ -122,6 +126,8 @@ TDataView::TDataView(QWidget* parent) : TAKGeneral(parent)
     on(dgrRecords, &QAbstractItemView::doubleClicked, &TDataView::dgrRecordsDblClick);
     on(cmbOrderBy, qOverload<int>(&QComboBox::activated), &TDataView::cmbOrderByChange);
     on(mskSearch, &QLineEdit::textEdited, &TDataView::mskSearchChange);
+    connect(dgrRecords->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this](int column) { RunShowingErrors([&] { HeaderClick(column); }); });
     connect(dgrRecords, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& p) { mnuRecords->popup(dgrRecords->viewport()->mapToGlobal(p)); });
 }
@@ -208,6 +214,7 @@ void TDataView::ExportTo(const QString& filePath)
 {
     const QFileInfo fi(filePath);
     Module->Export(fi.absolutePath(), fi.fileName());
+    ShowExportResult(filePath);
 }
 
 void TDataView::btnFindClick()
@@ -265,6 +272,43 @@ void TDataView::cmbOrderByChange()
         if (m->ColumnField(c) && m->ColumnField(c)->FieldName().compare(name, Qt::CaseInsensitive) == 0) { column = c; break; }
     QHeaderView* h = dgrRecords->horizontalHeader();
     h->moveSection(h->visualIndex(column), 0);
+}
+
+void TDataView::FitToColumns(const QSize& most)
+{
+    QHeaderView* h = dgrRecords->horizontalHeader();
+    int columns = 0;
+    for (int c = 0; c < h->count(); ++c)
+        if (!h->isSectionHidden(c)) columns += dgrRecords->FittedColumnWidth(c);
+    // the menu panel, the layout's margins and spacing, the grid's frame and row header
+    const QHeaderView* rows = dgrRecords->verticalHeader();
+    const int chrome = pnlMenu->sizeHint().width() + 3 * 6 + 2 * dgrRecords->frameWidth()
+                       + (rows->isHidden() ? 0 : rows->sizeHint().width());
+    const int wanted = columns + chrome + dgrRecords->verticalScrollBar()->sizeHint().width() + 4;
+    resize(std::clamp(wanted, width(), std::max(width(), most.width())), std::min(height(), most.height()));
+}
+
+void TDataView::HeaderClick(int column)
+{
+    TField* f = Module ? dgrRecords->Model()->ColumnField(column) : nullptr;
+    QHeaderView* h = dgrRecords->horizontalHeader();
+    // only what "Setřídit podle" offers: plain data fields of the list
+    const int entry = f ? cmbOrderBy->findData(f->FieldName(), Qt::UserRole, Qt::MatchFixedString) : -1;
+    if (entry < 0) {
+        h->setSortIndicatorShown(false);
+        return;
+    }
+    const QString name = f->FieldName();
+    cmbOrderBy->setCurrentIndex(entry);
+    Module->Q_Read->SortBy(name);
+    Module->Q_Read->SearchFieldName = name;
+    TDataSetModel* m = dgrRecords->Model();
+    for (int c = 0; c < m->columnCount(); ++c)
+        if (m->ColumnField(c) && m->ColumnField(c)->FieldName().compare(name, Qt::CaseInsensitive) == 0) {
+            h->setSortIndicatorShown(true);
+            h->setSortIndicator(c, Qt::AscendingOrder);
+            break;
+        }
 }
 
 TField* TDataView::SearchField() const
@@ -338,6 +382,12 @@ bool TDataView::eventFilter(QObject* o, QEvent* e)
             RunShowingErrors([&] { StartSearch(t); });
             return true;
         }
+    }
+    if (o == mskSearch && e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) {
+        // Escape ends the search, not the window
+        EndSearch();
+        dgrRecords->setFocus();
+        return true;
     }
     if (o == mskSearch && e->type() == QEvent::FocusOut) EndSearch();
     return TAKGeneral::eventFilter(o, e);

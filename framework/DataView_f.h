@@ -57,6 +57,10 @@ public:
     void mnuSelectAllClick();
     void mnuUnselectAllClick();
     void cmbOrderByChange();
+    // Sizes the window to show every column of the list, within the given size.
+    void FitToColumns(const QSize& most);
+    // A click on a column title: the list is sorted by the column when it can be ordered by it.
+    void HeaderClick(int column);
     // Opens the search with a typed character.
     void StartSearch(const QString& text);
     void mskSearchChange();

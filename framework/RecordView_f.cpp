@@ -3,6 +3,7 @@
 #include "core/Prompter.h"
 #include "framework/DataDialog_f.h"
 #include "framework/Main_DM.h"
+#include "framework/drdbgrid.h"
 #include "framework/u_TFilterQuery.h"
 #include <QInputDialog>
 #include <QPushButton>
@@ -28,6 +29,7 @@ TRecordView::TRecordView(QWidget* parent) : TDataView(parent)
     auto on = [this](QPushButton* b, void (TRecordView::*slot)()) {
         connect(b, &QPushButton::clicked, this, [this, slot] { RunShowingErrors([&] { (this->*slot)(); }); });
     };
+    dgrRecords->SetKeyButtons(btnInsert, btnDetail, btnDelete);
     on(btnInsert, &TRecordView::btnInsertClick);
     on(btnCopy, &TRecordView::btnCopyClick);
     on(btnDelete, &TRecordView::btnDeleteClick);
@@ -70,12 +72,22 @@ void TRecordView::RunCommand(int command, void (TDM_Main::*operation)())
     if (Result == QDialog::Accepted) Module->RefreshRead();
 }
 
+bool TRecordView::HasRows() const { return Module->Q_Read->Active() && !Module->Q_Read->IsEmpty(); }
+
+// An empty list has nothing to change, copy or delete.
 void TRecordView::btnInsertClick() { RunCommand(0, &TDM_Main::InsertRecord); }
-void TRecordView::btnEditClick() { RunCommand(1, &TDM_Main::EditCurrent); }
-void TRecordView::btnCopyClick() { RunCommand(2, &TDM_Main::CopyRecord); }
+void TRecordView::btnEditClick()
+{
+    if (HasRows()) RunCommand(1, &TDM_Main::EditCurrent);
+}
+void TRecordView::btnCopyClick()
+{
+    if (HasRows()) RunCommand(2, &TDM_Main::CopyRecord);
+}
 
 void TRecordView::btnDeleteClick()
 {
+    if (!HasRows()) return;
     Command = 3;
     if (!AskYesNo(QString::fromUtf8(SDeleteSelectedQuestion))) return;
     try {

@@ -33,6 +33,7 @@ public:
     void AskKeyValue(QString& key);
 
 private:
+    bool HasRows() const;
     void RunCommand(int command, void (TDM_Main::*operation)());
     TDM_Main* Module = nullptr;
     TDataDlg* Dialog = nullptr;

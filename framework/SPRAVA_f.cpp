@@ -5,6 +5,7 @@
 #include "framework/ModuleHooks.h"
 #include "framework/TransferAdded_DM.h"
 #include "platform/data/DataSource.h"
+#include "platform/data/DbExceptions.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
 #include <QFormLayout>
@@ -24,6 +25,9 @@ TSpravaDom::TSpravaDom(QWidget* parent) : TSingeltonForm(parent)
     Table1->SetDatabaseName(QStringLiteral("data"));
     Table1->BeforeInsert = [this](TDataSet& ds) { Table1BeforeInsert(ds); };
     Table1->OnNewRecord = [this](TDataSet& ds) { Table1NewRecord(ds); };
+    Table1->BeforePost = [this](TDataSet& ds) {
+        if (!UniqueNameField.isEmpty()) CheckUniqueText(ds, UniqueNameField);
+    };
     DataSource1 = new TDataSource(this, Table1);
     DataSource1->AutoEdit = false;
     DataSource1->OnStateChange = [this](TDataSource&) { UpdateEditors(); };
@@ -66,6 +70,7 @@ TSpravaDom::TSpravaDom(QWidget* parent) : TSingeltonForm(parent)
     for (QPushButton* b : {Button1, Button5, Button2}) buttons->addWidget(b);
     buttons->addStretch(1);
     main->addWidget(Panel1);
+    DBGrid1->SetKeyButtons(Button1, nullptr, Button2); // Enter confirms the choice
     connect(Button3, &QPushButton::clicked, this, &QDialog::accept);
     connect(Button4, &QPushButton::clicked, this, &QDialog::reject);
     connect(Button1, &QPushButton::clicked, this, [this] { RunShowingErrors([this] { Button1Click(); }); });
@@ -124,12 +129,14 @@ void TSpravaDom::Button1Click()
 
 void TSpravaDom::Button5Click()
 {
+    if (!Table1->Active() || Table1->IsEmpty()) Abort(); // nothing to change: silently, no dialog either
     Table1->Edit();
     if (!Editors.isEmpty()) Editors.first()->setFocus();
 }
 
 void TSpravaDom::Button2Click()
 {
+    if (!Table1->Active() || Table1->IsEmpty()) return;
     if (AskYesNo(QStringLiteral("Opravdu chcete smazat vybraný záznam ?")))
         Table1->Delete();
 }

@@ -31,6 +31,8 @@ public:
 
     int AccessObject = 13;
     QString KeyFieldName = QStringLiteral("Index");
+    // A field whose text names the row: a second row of the same name is refused at post.
+    QString UniqueNameField;
     QVariant NextNumber;
     QString SelectedValue;
 

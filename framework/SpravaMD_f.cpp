@@ -45,6 +45,7 @@ TSpravaMD::TSpravaMD(QWidget* parent) : TAKGeneral(parent)
     for (QPushButton* b : {btnInsert, btnEdit, btnDelete}) buttons->addWidget(b);
     buttons->addStretch(1);
     main->addWidget(pnlMenu);
+    dgrRecords->SetKeyButtons(btnInsert, nullptr, btnDelete); // Enter confirms the choice
     connect(Button3, &QPushButton::clicked, this, &QDialog::accept);
     connect(Button4, &QPushButton::clicked, this, &QDialog::reject);
     connect(btnInsert, &QPushButton::clicked, this, [this] { RunShowingErrors([this] { btnInsertClick(); }); });
@@ -94,13 +95,22 @@ void TSpravaMD::RunDialog(void (TDM_Main::*operation)())
     if (dlg->Execute() == QDialog::Accepted) Module->RefreshRead();
 }
 
+// An empty list has nothing to change, copy or delete.
+bool TSpravaMD::HasRows() const { return Module && Module->Q_Read->Active() && !Module->Q_Read->IsEmpty(); }
+
 void TSpravaMD::btnInsertClick() { RunDialog(&TDM_Main::InsertRecord); }
-void TSpravaMD::btnEditClick() { RunDialog(&TDM_Main::EditCurrent); }
-void TSpravaMD::btnCopyClick() { RunDialog(&TDM_Main::CopyRecord); }
+void TSpravaMD::btnEditClick()
+{
+    if (HasRows()) RunDialog(&TDM_Main::EditCurrent);
+}
+void TSpravaMD::btnCopyClick()
+{
+    if (HasRows()) RunDialog(&TDM_Main::CopyRecord);
+}
 
 void TSpravaMD::btnDeleteClick()
 {
-    if (!AskYesNo(QString::fromUtf8(SDeleteSelectedQuestion))) return;
+    if (!HasRows() || !AskYesNo(QString::fromUtf8(SDeleteSelectedQuestion))) return;
     try {
         Module->DeleteSelected();
     } catch (...) {

@@ -28,6 +28,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
+    bool HasRows() const;
 
 private:
     void RunDialog(void (TDM_Main::*operation)());

@@ -39,6 +39,8 @@ void TDM_TaskManager::SetActive(bool active)
     }
     engine::Database& db = Db();
     try {
+        // a workstation folder the data-set tool did not prepare gets its tables now
+        CreateTaskManagerTables(db);
         for (const char* t : {tblAgends, tblTasks, tblTaskStates})
             Handles.append(db.UseTable(QString::fromLatin1(t)));
     } catch (...) {

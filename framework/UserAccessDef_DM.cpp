@@ -1,4 +1,5 @@
 #include "framework/UserAccessDef_DM.h"
+#include "framework/DataUtils.h"
 #include "core/DBUser_DM.h"
 #include "core/UserAccess_DM.h"
 #include "framework/UserAccessDef_f.h"
@@ -57,6 +58,7 @@ TDM_UserAccessDef::TDM_UserAccessDef(QObject* owner) : TDM_Main(owner)
     Q_Read->FieldByName("Jmeno").SetDisplayWidth(24);
     Q_Read->FieldByName("Konfig").SetDisplayLabel(QStringLiteral("Konfigurace"));
     Q_Read->FieldByName("Root").SetDisplayLabel(QStringLiteral("Základní uživatel"));
+    Q_Read->FieldByName("Root").OnGetText = YesNoDisplayText;
 }
 
 TDM_UserAccessDef::~TDM_UserAccessDef()

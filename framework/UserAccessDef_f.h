@@ -33,7 +33,7 @@ public:
     QButtonGroup* NastaveniButtons;
 
     void SetDataModule(TDM_Main* module) override;
-    // The two password boxes must agree ("Heslo a potvrzení hesla si neopovídá").
+    // The two password boxes must agree ("Heslo a potvrzení hesla si neodpovídá").
     void ValidateRecord() override;
     // Posts the user, then his database user, then commits.
     void PostRecord() override;

@@ -2,10 +2,14 @@
 #include "core/Prompter.h"
 #include "core/iTaskManager.h"
 #include "core/u_InstanceParams.h"
+#include "core/AKGeneral_f.h"
+#include "framework/DataView_f.h"
 #include "framework/ModuleHooks.h"
 #include "framework/TaskManager_DM.h"
 #include "platform/engine/Engine.h"
 #include <QDialog>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QMap>
 #include <QPointer>
 #include <QTimer>
@@ -50,6 +54,23 @@ QList<TOpenWindow>& OpenWindows()
 {
     static QList<TOpenWindow> list;
     return list;
+}
+
+// A window without a saved layout: a list as wide as its columns, and each new window a
+// step right of and below the one opened before it, so that none hides another.
+void PlaceNewAgendaWindow(QWidget& w, int opened)
+{
+    if (auto* ak = qobject_cast<TAKGeneral*>(&w); !ak || ak->LayoutRestored()) return;
+    const QScreen* screen = w.parentWidget() ? w.parentWidget()->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    if (auto* view = qobject_cast<TDataView*>(&w)) view->FitToColumns(area.size() * 9 / 10);
+    const int step = 28;
+    const QPoint first = area.topLeft() + QPoint(40, 70);
+    QPoint at = first + QPoint(step, step) * (opened % 8);
+    if (at.x() + w.width() > area.right()) at.setX(std::max(area.left(), area.right() - w.width()));
+    if (at.y() + w.height() > area.bottom()) at.setY(std::max(area.top(), area.bottom() - w.height()));
+    w.move(at);
 }
 
 void FinishWindow(QWidget* window)
@@ -340,6 +361,7 @@ QWidget* ShowAgendaWindow(int agenda, int mode, const QString& className)
     try {
         if (reg->Prepare)
             reg->Prepare(*w);
+        PlaceNewAgendaWindow(*w, int(OpenWindows().size()) - 1);
     } catch (...) {
         FinishWindow(w);
         throw;

@@ -4,6 +4,7 @@
 #include "platform/data/MemoryDataSet.h"
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -18,6 +19,10 @@ TLoggerView::TLoggerView(TDM_Logger& module, QWidget* parent) : QDialog(parent)
     dgrLog->setObjectName(QStringLiteral("dgrLog"));
     dgrLog->SetDataSource(module.DS_Logger);
     lay->addWidget(dgrLog);
+    auto* close = new QPushButton(QStringLiteral("&Zavřít"), this);
+    close->setObjectName(QStringLiteral("btnClose"));
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    lay->addWidget(close, 0, Qt::AlignRight);
     resize(900, 460);
     // The text takes the room the other columns leave.
     const int text = module.T_Logger->FieldByName(QStringLiteral("Text")).Index();

@@ -48,7 +48,10 @@ void TDM_Logger::Open()
                && (!Range.HasMaximum() || e.StartTime <= Range.Maximum());
     };
     T_Logger->DisableControls();
-    for (const TLogEntry& e : ReadLogFile(QDir(DatabaseName).filePath(TableName))) {
+    // newest first: the last operation heads the list
+    const QList<TLogEntry> entries = ReadLogFile(QDir(DatabaseName).filePath(TableName));
+    for (auto it = entries.crbegin(); it != entries.crend(); ++it) {
+        const TLogEntry& e = *it;
         if (!passes(e))
             continue;
         T_Logger->Append();

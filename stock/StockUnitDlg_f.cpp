@@ -683,10 +683,11 @@ TSprStockUnit::TSprStockUnit(QWidget* owner, engine::Engine* engine, const QStri
     T_Units->SetEngine(engine);
     T_Units->SetDatabaseName(database.isEmpty() ? QStringLiteral("data") : database);
     T_Units->SetReadOnly(true);
+    // the parent's key stays in the row: the filter of a lower level names it
     T_Units->AddFields({IntegerField("JedID"), IntegerField("JedVytvoreno"), IntegerField("Uroven"), StringField("Nazev", 25),
-                        DateField("DenZvdn"), DateField("DenUknc")});
+                        DateField("DenZvdn"), DateField("DenUknc"), IntegerField("NadJedID"), IntegerField("NadJedVytvoreno")});
     T_Units->SetIndexFieldNames(QStringLiteral("Nazev"));
-    for (const char* f : {"JedID", "JedVytvoreno", "Uroven"}) T_Units->FieldByName(f).Visible = false;
+    for (const char* f : {"JedID", "JedVytvoreno", "Uroven", "NadJedID", "NadJedVytvoreno"}) T_Units->FieldByName(f).Visible = false;
     T_Units->FieldByName("Nazev").SetDisplayLabel(QStringLiteral("Název"));
     T_Units->FieldByName("DenZvdn").SetDisplayLabel(QStringLiteral("Den zavedení"));
     T_Units->FieldByName("DenUknc").SetDisplayLabel(QStringLiteral("Den ukončení"));

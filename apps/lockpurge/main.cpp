@@ -1,5 +1,6 @@
 #include "core/Settings.h"
 #include "tools/lockpurge/LockPurge.h"
+#include "platform/ui/Translations.h"
 #include <QApplication>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -21,6 +22,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName("LockPurge");
     TMainSettings().ApplyFileSharing(); // who may read the files made from here on
+    InstallCzechTranslations(app);
     QString programDir = QCoreApplication::applicationDirPath();
     // Smoke runs show no message box and search an empty folder of their own.
     QTemporaryDir smoke;

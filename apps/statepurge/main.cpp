@@ -3,6 +3,7 @@
 #include "framework/TaskManager_DM.h"
 #include "platform/engine/Engine.h"
 #include "tools/statepurge/StatePurge_DM.h"
+#include "platform/ui/Translations.h"
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
@@ -39,6 +40,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName("StatePurge");
     TMainSettings().ApplyFileSharing(); // who may read the files made from here on
+    InstallCzechTranslations(app);
     QString programDir = QCoreApplication::applicationDirPath();
     TStderrPrompter quiet;
     QTemporaryDir smoke;

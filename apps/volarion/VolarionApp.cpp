@@ -32,7 +32,9 @@
 #include "maintenance/ModuleTables.h"
 #include "platform/Exception.h"
 #include "platform/engine/BDERun.h"
+#include "platform/engine/Engine.h"
 #include "platform/registry/Registry.h"
+#include "platform/ui/Guard.h"
 #include <QApplication>
 #include <QScreen>
 #include <QDir>
@@ -240,9 +242,9 @@ bool TVolarionApp::Start(const QStringList& arguments)
         Controller->Startup();
         Access->SetLogin(Login);
         Access->FirstOpenDate = MainSettings->GetFirstOpenDate();
-    } catch (const std::exception& e) {
+    } catch (...) {
         splash.reset();
-        ShowError(ErrorText(e));
+        Controller->HandleException(std::current_exception());
         return false;
     }
     // Settings files found damaged while starting: the user learns which, and where the copy is.
@@ -270,6 +272,19 @@ bool TVolarionApp::Start(const QStringList& arguments)
             return false;
         }
     }
+    // After the login nothing may end the program uncontrolled: a failure is shown and the
+    // program ends, its objects releasing their locks.
+    try {
+        ShowShell();
+    } catch (...) {
+        Controller->HandleException(std::current_exception());
+        return false;
+    }
+    return true;
+}
+
+void TVolarionApp::ShowShell()
+{
     DM_Term->OnTermChange = [this] { RefreshShell(); };
     CreateTaskManager();
 
@@ -299,8 +314,9 @@ bool TVolarionApp::Start(const QStringList& arguments)
     TAboutInfo about;
     about.LocalVersion = MainSettings->GetVersion();
     about.DataVersion = MainSettings->GetVersion();
+    about.ProgramVersion = QCoreApplication::applicationVersion();
     if (BDERun) {
-        about.EngineVersion = BDERun->EngineVersion();
+        about.EngineVersion = QStringLiteral("%1 (SQLite %2)").arg(BDERun->EngineVersion(), engine::Engine::StorageVersion());
         about.ClientVersion = BDERun->ClientLevel();
     }
     Hlavni->AboutInfo = about;
@@ -311,8 +327,7 @@ bool TVolarionApp::Start(const QStringList& arguments)
     Hlavni->showMaximized();
     Hlavni->activateWindow(); // the keyboard goes to the menu once the login dialog is gone
     if (!DM_Term->GetCurrentTerm().IsLast())
-        Hlavni->ChangeYear();
-    return true;
+        Guarded([this] { Hlavni->ChangeYear(); }); // a failed change of year leaves the shell open
 }
 
 bool TVolarionApp::LoginDialog()

@@ -28,6 +28,7 @@ private:
     // Logs in on the directory (empty: the one of the settings); a data file that cannot be
     // opened is named and its repair offered, then the login is tried again.
     void LoginOrRepair(const QString& password, const QString& dir);
+    void ShowShell();
     void CreateTaskManager();
 
     std::unique_ptr<THlavni> Hlavni;

@@ -2,6 +2,7 @@
 // Creates a new data directory and prepares this program folder's workstation for it;
 // --demo fills its first year with a demo club. Files are the owner's alone unless the data
 // directory is shared by the local users of one group (--group-shared, kept as a setting).
+#include "accounts/Actual_dm.h"
 #include "core/Databases.h"
 #include "core/Settings.h"
 #include "maintenance/ModuleTables.h"
@@ -11,6 +12,7 @@
 #include "tests/fixtures/ClubFixture.h"
 #include <QApplication>
 #include <QDir>
+#include <QTemporaryDir>
 #include <cstdio>
 
 int main(int argc, char* argv[])
@@ -59,9 +61,16 @@ int main(int argc, char* argv[])
             engine::Engine& e = engine::Engine::Default();
             TClubSize club = ClubYear();
             club.Start = QDate(QDate::currentDate().year(), 1, 1); // the year of the first period
-            FillClub(e.OpenDatabase(QStringLiteral("DemoYear"), QDir(absolute).filePath(QStringLiteral("data/ROK.001"))),
-                     club);
-            e.RemoveDatabase(QStringLiteral("DemoYear"));
+            FillClub(e.OpenDatabase(QStringLiteral("data"), QDir(absolute).filePath(QStringLiteral("data/ROK.001"))), club);
+            // the current balances of the demo, as "Aktualizace financí" would give them
+            QTemporaryDir work;
+            if (!work.isValid()) throw Exception(QStringLiteral("Nelze vytvořit dočasný adresář"));
+            e.OpenDatabase(QStringLiteral("Temp"), work.path());
+            TDM_Actual balances;
+            balances.Engine = &e;
+            balances.Run();
+            e.RemoveDatabase(QStringLiteral("Temp"));
+            e.RemoveDatabase(QStringLiteral("data"));
         }
         PrepareWorkstation(GetWorkstationDir(), absolute, organisation);
         std::printf("Datový adresář %s byl vytvořen.\n", qPrintable(QDir::toNativeSeparators(absolute)));

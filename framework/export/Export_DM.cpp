@@ -1,7 +1,9 @@
 #include "framework/export/Export_DM.h"
 #include "core/Exceptions.h"
 #include "core/Konstanty.h"
+#include "core/Prompter.h"
 #include "platform/data/DataSet.h"
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -137,6 +139,8 @@ void TDM_Export::Export()
             throw ESystemError(Format(QString::fromUtf8(Konstanty::SFileInUse), shown));
         throw ESystemError(QString::fromUtf8(Konstanty::SExportError));
     }
+    const QDate today = QDate::currentDate(); // the header's date of the last update
+    DBFSetLastModifiedDate(h, today.year() - 1900, today.month(), today.day());
     for (const TExportColumn& c : Defs)
         if (DBFAddNativeFieldType(h, c.Name.toLatin1().constData(), c.Type, c.Width, c.Decimals) < 0) {
             DBFClose(h);
@@ -235,4 +239,26 @@ void TDM_Export::WriteBlank(int row, int col)
     // dBASE leaves an empty value blank, numbers too.
     QByteArray blank(Defs[col].Width, ' ');
     DBFWriteAttributeDirectly(H(Handle), row, col, blank.data());
+}
+
+int DbaseRowCount(const QString& filePath)
+{
+    QString path = filePath;
+    if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".dbf");
+    DBFHandle h = DBFOpen(QFile::encodeName(path).constData(), "rb");
+    if (!h) return -1;
+    const int n = DBFGetRecordCount(h);
+    DBFClose(h);
+    return n;
+}
+
+void ShowExportResult(const QString& filePath)
+{
+    QString path = filePath;
+    if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".dbf");
+    const int rows = DbaseRowCount(path);
+    if (rows < 0) return;
+    ShowInfo(QStringLiteral("Export je dokončen. Počet zapsaných řádků: %1\nSoubor: %2")
+                 .arg(rows)
+                 .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())));
 }

@@ -73,3 +73,7 @@ QByteArray ToCp1250(const QString& text);
 // Column names: ASCII letters, digits and "_", at most 10 characters, unique regardless of
 // letter case ("NAME", "NAME_2", ...).
 QStringList UniqueColumnNames(const QStringList& names);
+// Rows in a written dBASE file (-1 when it cannot be read).
+int DbaseRowCount(const QString& filePath);
+// Tells the user how many rows an export wrote into which file.
+void ShowExportResult(const QString& filePath);

@@ -52,6 +52,13 @@ TListReportBuilder& TListReportBuilder::Total()
     return *this;
 }
 
+TListReportBuilder& TListReportBuilder::Total(const QString& sumOf)
+{
+    Total();
+    if (!Current().isEmpty()) Current().last().SumOf = sumOf;
+    return *this;
+}
+
 TListReportBuilder& TListReportBuilder::Group(const QString& field, const QString& caption)
 {
     GroupField = field;
@@ -148,7 +155,7 @@ TPredloha TListReportBuilder::Build() const
         for (int i = 0; i < Columns.size(); ++i)
             if (Columns[i].Total) {
                 firstTotal = std::min(firstTotal, i);
-                els << Text(x[i], 1.5, w[i] - Gap, 5, QStringLiteral("[Sum(%1)]").arg(Columns[i].Field),
+                els << Text(x[i], 1.5, w[i] - Gap, 5, QStringLiteral("[Sum(%1)]").arg(Columns[i].SumOf.isEmpty() ? Columns[i].Field : Columns[i].SumOf),
                             Columns[i].Align, Columns[i].Format, size, true);
             }
         const double captionWidth = firstTotal < Columns.size() ? std::max(x[firstTotal] - Gap, 40.0) : width;

@@ -15,6 +15,9 @@ public:
                                TReportElement::Alignment align = TReportElement::Left);
     // The last column also gets sums in the group footers and the summary.
     TListReportBuilder& Total();
+    // The same with the sum of an expression in place of the column's field
+    // ("If(Vyber, -Castka, Castka)": expenses count against receipts).
+    TListReportBuilder& Total(const QString& sumOf);
     // Rows grouped by a field: a header with the caption ("[Field]" allowed) and a footer.
     TListReportBuilder& Group(const QString& field, const QString& caption);
     // Following columns belong to the detail rows of the data source (label row under the
@@ -33,6 +36,7 @@ private:
         double Width = 0;
         TReportElement::Alignment Align = TReportElement::Left;
         bool Total = false;
+        QString SumOf;
     };
     struct TDetail {
         QString Source;

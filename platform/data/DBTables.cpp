@@ -178,7 +178,7 @@ void TTable::ResolveOrder()
     for (const QString& n : names) {
         TField& f = FieldByName(n);
         if (f.FieldKind() != fkData)
-            DatabaseError(QString::fromLatin1(DbText::FieldNotFound).arg(n));
+            DatabaseError(QString::fromUtf8(DbText::FieldNotFound).arg(n));
         OrderSlots.push_back(SlotOf(f));
     }
     KeySlots.clear();
@@ -190,7 +190,7 @@ void TTable::ResolveOrder()
 void TTable::InternalOpen()
 {
     if (Table.isEmpty())
-        DatabaseError(QString::fromLatin1(DbText::NoTableName));
+        DatabaseError(QString::fromUtf8(DbText::NoTableName));
     engine::Database& db = Database();
     Def = db.GetTableDef(engine::PlainTableName(Table));
     if (FieldCount() == 0) {
@@ -202,7 +202,7 @@ void TTable::InternalOpen()
     } else {
         for (int i = 0; i < DataFieldCount(); ++i)
             if (Def.FieldIndex(DataField(i)->FieldName()) < 0)
-                DatabaseError(QString::fromLatin1(DbText::FieldNotFound).arg(DataField(i)->FieldName()));
+                DatabaseError(QString::fromUtf8(DbText::FieldNotFound).arg(DataField(i)->FieldName()));
     }
     ResolveOrder();
     UseHandle = db.UseTable(Def.Name, Exclusive);
@@ -397,7 +397,7 @@ void TTable::ScopeRows(size_t& first, size_t& last) const
 int TTable::FindKeyPos(const QVariantList& values, bool exact) const
 {
     if (OrderSlots.empty())
-        DatabaseError(QString::fromLatin1(DbText::NoIndexFields));
+        DatabaseError(QString::fromUtf8(DbText::NoIndexFields));
     const int n = int(std::min<size_t>(size_t(values.size()), OrderSlots.size()));
     for (int pos = 0; pos < RecordCount(); ++pos) {
         const int c = CompareKey(Records()[size_t(ViewIndex(pos))], values, n);
@@ -477,7 +477,7 @@ TDataSource* TTable::MasterSource() const { return MasterLink->DataSource(); }
 void TTable::SetMasterSource(TDataSource* src)
 {
     if (src && src->DataSet() == this)
-        DatabaseError(QString::fromLatin1(DbText::CircularLink));
+        DatabaseError(QString::fromUtf8(DbText::CircularLink));
     MasterLink->SetDataSource(src);
     MasterChanged();
 }
@@ -575,7 +575,7 @@ TParam& TParams::ParamByName(const QString& name)
 {
     TParam* p = FindParam(name);
     if (!p)
-        DatabaseError(QString::fromLatin1(DbText::ParamNotFound).arg(name));
+        DatabaseError(QString::fromUtf8(DbText::ParamNotFound).arg(name));
     return *p;
 }
 
@@ -633,7 +633,7 @@ QList<engine::Param> TQuery::EngineParams() const
 void TQuery::InternalOpen()
 {
     if (SQLText().trimmed().isEmpty())
-        DatabaseError(QString::fromLatin1(DbText::NoSql));
+        DatabaseError(QString::fromUtf8(DbText::NoSql));
     engine::Cursor c = Database().Query(SQLText(), EngineParams());
     if (FieldCount() == 0) {
         for (int i = 0; i < c.ColumnCount(); ++i) {
@@ -649,7 +649,7 @@ void TQuery::InternalOpen()
     for (int i = 0; i < DataFieldCount(); ++i) {
         const int col = c.ColumnIndex(DataField(i)->FieldName());
         if (col < 0)
-            DatabaseError(QString::fromLatin1(DbText::FieldNotFound).arg(DataField(i)->FieldName()));
+            DatabaseError(QString::fromUtf8(DbText::FieldNotFound).arg(DataField(i)->FieldName()));
         cols.push_back(col);
     }
     bool inOrder = true;
@@ -679,8 +679,8 @@ void TQuery::InternalRefresh()
     LoadRows(c, 0, false);
 }
 
-void TQuery::InternalPost(TRecord&, bool) { DatabaseError(QString::fromLatin1(DbText::ReadOnlyDataSet)); }
-void TQuery::InternalDelete(const TRecord&) { DatabaseError(QString::fromLatin1(DbText::ReadOnlyDataSet)); }
+void TQuery::InternalPost(TRecord&, bool) { DatabaseError(QString::fromUtf8(DbText::ReadOnlyDataSet)); }
+void TQuery::InternalDelete(const TRecord&) { DatabaseError(QString::fromUtf8(DbText::ReadOnlyDataSet)); }
 
 TBookmark TQuery::BookmarkOf(const TRecord& record) const
 {

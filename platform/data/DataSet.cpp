@@ -192,7 +192,7 @@ TField& TDataSet::FieldByName(const QString& name) const
 {
     TField* f = FindField(name);
     if (!f)
-        DatabaseError(QString::fromLatin1(DbText::FieldNotFound).arg(name));
+        DatabaseError(QString::fromUtf8(DbText::FieldNotFound).arg(name));
     return *f;
 }
 
@@ -265,17 +265,17 @@ void TDataSet::SetFieldData(TField& f, const QVariant& value)
                 for (int i = 0; i < keys.size() && i < lk.size(); ++i)
                     keys[i]->SetValue(lk[i]->Value());
             } else {
-                DatabaseError(QString::fromLatin1(DbText::InvalidValue).arg(value.toString(), f.DisplayName()));
+                DatabaseError(QString::fromUtf8(DbText::InvalidValue).arg(value.toString(), f.DisplayName()));
             }
             return;
         }
-        DatabaseError(QString::fromLatin1(DbText::NotEditing));
+        DatabaseError(QString::fromUtf8(DbText::NotEditing));
     }
     if (FState != dsEdit && FState != dsInsert && FState != dsSetKey)
-        DatabaseError(QString::fromLatin1(DbText::NotEditing));
+        DatabaseError(QString::fromUtf8(DbText::NotEditing));
     if (FState != dsSetKey) {
         if (f.ReadOnly)
-            DatabaseError(QString::fromLatin1(DbText::FieldReadOnly).arg(f.DisplayName()));
+            DatabaseError(QString::fromUtf8(DbText::FieldReadOnly).arg(f.DisplayName()));
         f.Validate(value);
     }
     EditBuf[size_t(f.Slot)] = value;
@@ -430,13 +430,13 @@ void TDataSet::SortRecords()
 void TDataSet::CheckActive() const
 {
     if (FState == dsInactive)
-        DatabaseError(QString::fromLatin1(DbText::ClosedDataSet));
+        DatabaseError(QString::fromUtf8(DbText::ClosedDataSet));
 }
 
 void TDataSet::CheckInactive() const
 {
     if (FState != dsInactive)
-        DatabaseError(QString::fromLatin1(DbText::OpenDataSet));
+        DatabaseError(QString::fromUtf8(DbText::OpenDataSet));
 }
 
 void TDataSet::SetState(TDataSetState state)
@@ -592,7 +592,7 @@ void TDataSet::BeginInsertAppend(bool append)
 {
     CheckActive();
     if (!CanModify())
-        DatabaseError(QString::fromLatin1(DbText::ReadOnlyDataSet));
+        DatabaseError(QString::fromUtf8(DbText::ReadOnlyDataSet));
     CheckBrowseMode();
     DoBeforeInsert();
     DoBeforeScroll();
@@ -632,7 +632,7 @@ void TDataSet::Edit()
         return;
     }
     if (!CanModify())
-        DatabaseError(QString::fromLatin1(DbText::ReadOnlyDataSet));
+        DatabaseError(QString::fromUtf8(DbText::ReadOnlyDataSet));
     CheckBrowseMode();
     DoBeforeEdit();
     TRecord& rec = Rows[size_t(View[size_t(Cur)])];
@@ -650,7 +650,7 @@ void TDataSet::Edit()
 void TDataSet::UpdateRecord()
 {
     if (FState != dsEdit && FState != dsInsert && FState != dsSetKey)
-        DatabaseError(QString::fromLatin1(DbText::NotEditing));
+        DatabaseError(QString::fromUtf8(DbText::NotEditing));
     DataEvent(deUpdateRecord);
 }
 
@@ -658,7 +658,7 @@ void TDataSet::CheckRequiredFields()
 {
     for (TField* f : DataFields)
         if (f->Required && !f->ReadOnly && f->DataType() != TFieldType::AutoInc && f->IsNull())
-            DatabaseError(QString::fromLatin1(DbText::FieldRequired).arg(f->DisplayName()));
+            DatabaseError(QString::fromUtf8(DbText::FieldRequired).arg(f->DisplayName()));
 }
 
 void TDataSet::Post()
@@ -669,7 +669,7 @@ void TDataSet::Post()
         return;
     }
     if (FState != dsEdit && FState != dsInsert)
-        DatabaseError(QString::fromLatin1(DbText::NotEditing));
+        DatabaseError(QString::fromUtf8(DbText::NotEditing));
     UpdateRecord();
     DataEvent(deCheckBrowseMode);
     DoBeforePost();
@@ -749,9 +749,9 @@ void TDataSet::Delete()
         return;
     }
     if (View.empty())
-        DatabaseError(QString::fromLatin1(DbText::EmptyDataSet));
+        DatabaseError(QString::fromUtf8(DbText::EmptyDataSet));
     if (!CanModify())
-        DatabaseError(QString::fromLatin1(DbText::ReadOnlyDataSet));
+        DatabaseError(QString::fromUtf8(DbText::ReadOnlyDataSet));
     DataEvent(deCheckBrowseMode);
     DoBeforeDelete();
     DoBeforeScroll();
@@ -827,7 +827,7 @@ void TDataSet::GotoBookmark(const TBookmark& bm)
     CheckBrowseMode();
     const int idx = FindRowIndex(bm);
     if (idx < 0)
-        DatabaseError(QString::fromLatin1(DbText::BookmarkNotFound));
+        DatabaseError(QString::fromUtf8(DbText::BookmarkNotFound));
     DoBeforeScroll();
     PositionOn(size_t(idx), Cur);
     FBof = FEof = false;

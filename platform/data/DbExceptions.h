@@ -12,23 +12,23 @@ public:
 [[noreturn]] void Abort();
 [[noreturn]] void DatabaseError(const QString& message);
 
-// Messages of the data layer.
+// Messages of the data layer (UTF-8), in the program's Czech.
 namespace DbText {
-inline const char* const EmptyDataSet = "Cannot perform this operation on an empty dataset";
-inline const char* const ClosedDataSet = "Cannot perform this operation on a closed dataset";
-inline const char* const OpenDataSet = "Cannot perform this operation on an open dataset";
-inline const char* const NotEditing = "Dataset not in edit or insert mode";
-inline const char* const ReadOnlyDataSet = "Cannot modify a read-only dataset";
-inline const char* const FieldNotFound = "Field '%1' not found";
-inline const char* const FieldRequired = "Field '%1' must have a value";
-inline const char* const FieldReadOnly = "Field '%1' cannot be modified";
-inline const char* const FieldRange = "%1 is not a valid value for field '%2'. The allowed range is %3 to %4";
-inline const char* const InvalidValue = "'%1' is not a valid value for field '%2'";
-inline const char* const NoTableName = "Missing TableName property";
-inline const char* const NoIndexFields = "No index currently active";
-inline const char* const ParamNotFound = "Parameter '%1' not found";
-inline const char* const FilterSyntax = "Filter expression error: %1";
-inline const char* const NoSql = "No SQL statement available";
-inline const char* const CircularLink = "Circular datalinks are not allowed";
-inline const char* const BookmarkNotFound = "Record not found";
+inline const char* const EmptyDataSet = "Tuto operaci nelze provést nad prázdnou datovou sadou";
+inline const char* const ClosedDataSet = "Tuto operaci nelze provést nad zavřenou datovou sadou";
+inline const char* const OpenDataSet = "Tuto operaci nelze provést nad otevřenou datovou sadou";
+inline const char* const NotEditing = "Datová sada není ve stavu opravy ani vkládání";
+inline const char* const ReadOnlyDataSet = "Datovou sadu určenou jen pro čtení nelze měnit";
+inline const char* const FieldNotFound = "Pole '%1' nebylo nalezeno";
+inline const char* const FieldRequired = "Pole %1 musí mít hodnotu";
+inline const char* const FieldReadOnly = "Pole %1 nelze měnit";
+inline const char* const FieldRange = "Pole %2 nemá korektní hodnotu: %1 není v rozsahu %3 až %4";
+inline const char* const InvalidValue = "Pole %2 nemá korektní hodnotu: '%1'";
+inline const char* const NoTableName = "Není zadán název tabulky";
+inline const char* const NoIndexFields = "Není nastaven žádný index";
+inline const char* const ParamNotFound = "Parametr '%1' nebyl nalezen";
+inline const char* const FilterSyntax = "Chyba ve výrazu filtru: %1";
+inline const char* const NoSql = "Není zadán příkaz SQL";
+inline const char* const CircularLink = "Datové vazby nesmějí tvořit kruh";
+inline const char* const BookmarkNotFound = "Záznam nebyl nalezen";
 } // namespace DbText

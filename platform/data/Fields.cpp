@@ -267,7 +267,7 @@ int TField::DisplayWidth() const
 
 void TField::BadValue(const QString& text) const
 {
-    DatabaseError(QString::fromLatin1(DbText::InvalidValue).arg(text, DisplayName()));
+    DatabaseError(QString::fromUtf8(DbText::InvalidValue).arg(text, DisplayName()));
 }
 
 QVariant TField::Convert(const QVariant& v) const
@@ -536,7 +536,7 @@ void TField::Validate(const QVariant& v)
         const bool low = MinValue.isValid() && d < MinValue.toDouble();
         const bool high = MaxValue.isValid() && d > MaxValue.toDouble();
         if (low || high)
-            DatabaseError(QString::fromLatin1(DbText::FieldRange)
+            DatabaseError(QString::fromUtf8(DbText::FieldRange)
                 .arg(FormatValue(v, false), DisplayName(), MinValue.toString(), MaxValue.toString()));
     }
     if (OnValidate) {

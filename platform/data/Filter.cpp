@@ -65,7 +65,7 @@ public:
     }
     [[noreturn]] void Fail(const QString& what) const
     {
-        DatabaseError(QString::fromLatin1(DbText::FilterSyntax).arg(what));
+        DatabaseError(QString::fromUtf8(DbText::FilterSyntax).arg(what));
     }
     bool IsWord(const char* w) const { return Cur.K == Token::Name && Cur.Text.compare(QLatin1String(w), Qt::CaseInsensitive) == 0; }
 private:

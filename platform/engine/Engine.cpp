@@ -3,6 +3,7 @@
 #include "platform/engine/LockFile.h"
 #include "platform/engine/SqlDialect.h"
 #include <QCryptographicHash>
+#include <sqlite3.h>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -359,6 +360,7 @@ void Engine::SetDriverParam(const QString& param)
 
 int Engine::Version() { return 100; }
 int Engine::ClientLevel() { return 100; }
+QString Engine::StorageVersion() { return QString::fromLatin1(sqlite3_libversion()); }
 
 Database& Engine::AddDatabase(const QString& alias, const QStringList& params)
 {

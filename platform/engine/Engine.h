@@ -276,6 +276,8 @@ public:
     QStringList DriverParams() const { return Driver; }
     static int Version();      // 100 = "1.00"
     static int ClientLevel();
+    // Version of the storage under the engine (SQLite).
+    static QString StorageVersion();
 
     Session& GetSession() { return *DefaultSession; }
 

@@ -2,10 +2,14 @@
 #include "platform/report/PreparedReport.h"
 #include <QAction>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -36,8 +40,9 @@ TReportPreview::TReportPreview(std::shared_ptr<const TPreparedReport> report, QW
     bar->addSeparator();
     add(QStringLiteral("Zmenšit"), QKeySequence::ZoomOut, [this] { SetZoom(ZoomFactor / 1.25); });
     ZoomBox = new QComboBox(bar);
+    ZoomBox->addItem(QStringLiteral("Šířka stránky"), 0.0);
     for (double z : Zooms) ZoomBox->addItem(QStringLiteral("%1 %").arg(qRound(z * 100)), z);
-    ZoomBox->setCurrentIndex(2);
+    ZoomBox->setCurrentIndex(3);
     bar->addWidget(ZoomBox);
     add(QStringLiteral("Zvětšit"), QKeySequence::ZoomIn, [this] { SetZoom(ZoomFactor * 1.25); });
     bar->addSeparator();
@@ -58,8 +63,26 @@ TReportPreview::TReportPreview(std::shared_ptr<const TPreparedReport> report, QW
     layout->addWidget(Scroll);
 
     connect(PageEdit, &QSpinBox::valueChanged, this, [this](int v) { ShowPage(v - 1); });
-    connect(ZoomBox, &QComboBox::activated, this, [this](int i) { SetZoom(ZoomBox->itemData(i).toDouble()); });
+    connect(ZoomBox, &QComboBox::activated, this, [this](int i) {
+        const double z = ZoomBox->itemData(i).toDouble();
+        if (z > 0) SetZoom(z);
+        else FitPageWidth();
+    });
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        resize(std::min(width(), area.width() * 9 / 10), std::min(height(), area.height() * 9 / 10));
+    }
     Render();
+}
+
+void TReportPreview::FitPageWidth()
+{
+    // the page's width at 100 % (96 dpi) against the room the scroll area gives
+    const double pagePixels = Report->PageWidth / 25.4 * 96;
+    const int room = Scroll->viewport()->width() - Scroll->verticalScrollBar()->sizeHint().width() - 8;
+    if (pagePixels <= 0 || room <= 0) return;
+    SetZoom(room / pagePixels);
+    ZoomBox->setCurrentIndex(0);
 }
 
 TReportPreview::~TReportPreview() = default;
@@ -70,6 +93,11 @@ void TReportPreview::showEvent(QShowEvent* e)
 {
     PrintAction->setVisible(bool(OnPrint));
     QDialog::showEvent(e);
+    // once laid out, the whole width of the page is shown (a landscape one too)
+    if (!Fitted) {
+        Fitted = true;
+        QTimer::singleShot(0, this, [this] { FitPageWidth(); });
+    }
 }
 
 void TReportPreview::ShowPage(int page)

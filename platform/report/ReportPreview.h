@@ -21,6 +21,8 @@ public:
     double Zoom() const { return ZoomFactor; }
     void ShowPage(int page);
     void SetZoom(double zoom);
+    // The zoom at which the page's width fills the window.
+    void FitPageWidth();
     // The image shown for the current page (for checks).
     QImage PageImage() const;
 
@@ -34,6 +36,7 @@ private:
     std::shared_ptr<const TPreparedReport> Report;
     int Page = 0;
     double ZoomFactor = 1.0;
+    bool Fitted = false;
     QScrollArea* Scroll = nullptr;
     QLabel* View = nullptr;
     QSpinBox* PageEdit = nullptr;

@@ -57,9 +57,25 @@ TDBEdit::TDBEdit(QWidget* parent) : QLineEdit(parent)
         }
         Link.Modified();
     }));
-    connect(this, &QLineEdit::editingFinished, this, Guard([this] {
-        if (Link.IsModified() && Link.Editing()) Link.UpdateRecord();
-    }));
+    connect(this, &QLineEdit::editingFinished, this, [this] {
+        if (!Leaving) Commit(); // leaving the edit commits in focusOutEvent
+    });
+}
+
+bool TDBEdit::Commit()
+{
+    if (Committing || !Link.IsModified() || !Link.Editing()) return true;
+    Committing = true;
+    bool refused = false;
+    try {
+        Link.UpdateRecord();
+    } catch (...) {
+        refused = true;
+        HandleException(std::current_exception());
+    }
+    Committing = false;
+    if (refused && isVisible() && isEnabled()) setFocus(Qt::OtherFocusReason);
+    return !refused;
 }
 
 void TDBEdit::Show()
@@ -74,11 +90,14 @@ void TDBEdit::Show()
 
 void TDBEdit::focusOutEvent(QFocusEvent* e)
 {
-    Guarded([this] { if (Link.IsModified() && Link.Editing()) Link.UpdateRecord(); });
+    // the message box of a refused value takes the focus too: no second attempt then
+    if (!Committing) Commit();
     // the value as the field took it (a padded index, a completed date); a refused text
     // stays for correcting
     if (!Link.IsModified() && Link.Field()) Show();
+    Leaving = true;
     QLineEdit::focusOutEvent(e);
+    Leaving = false;
 }
 
 // ---------------------------------------------------------------- TDBMemo

@@ -19,12 +19,17 @@ public:
     void SetDataField(const QString& name) { Link.SetFieldName(name); }
     TField* Field() const { return Link.Field(); }
     TFieldDataLink& DataLink() { return Link; }
+    // Writes a typed value into the field; a refused one is shown once and the focus comes
+    // back to the edit. False when refused.
+    bool Commit();
 protected:
     void focusOutEvent(QFocusEvent* e) override;
 private:
     void Show();
     TFieldDataLink Link;
     bool Showing = false;
+    bool Committing = false;
+    bool Leaving = false;
 };
 
 class TDBMemo : public QPlainTextEdit {

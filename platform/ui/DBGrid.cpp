@@ -4,6 +4,9 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QStyle>
+#include <algorithm>
 
 TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent), FModel(new TDataSetModel(this))
 {
@@ -53,8 +56,19 @@ void TDBGrid::ApplyColumnWidths()
     for (int c = 0; c < FModel->columnCount(); ++c) {
         const TField* f = FModel->ColumnField(c);
         const int given = f ? GivenWidths.value(f->FieldName().toUpper(), -1) : -1;
-        setColumnWidth(c, given > 0 ? given : FModel->headerData(c, Qt::Horizontal, Qt::SizeHintRole).toSize().width());
+        setColumnWidth(c, given > 0 ? given : FittedColumnWidth(c));
     }
+}
+
+int TDBGrid::FittedColumnWidth(int column) const
+{
+    // the field's display width, but never less than its whole title (with the sort mark)
+    const int content = FModel->headerData(column, Qt::Horizontal, Qt::SizeHintRole).toSize().width();
+    const QHeaderView* h = horizontalHeader();
+    const QString title = FModel->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+    const int margin = 2 * h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h)
+                       + h->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, h) + 6;
+    return std::max(content, h->fontMetrics().horizontalAdvance(title) + margin);
 }
 
 void TDBGrid::OnCurrentChanged(const QModelIndex& cur)
@@ -124,4 +138,27 @@ void TDBGrid::SelectAllRows()
     for (int row = 0; row < ds->RecordCount(); ++row)
         Selected.Select(ds->BookmarkAt(row), true);
     SyncSelection();
+}
+
+void TDBGrid::SetKeyButtons(QAbstractButton* insert, QAbstractButton* edit, QAbstractButton* remove)
+{
+    InsertButton = insert;
+    EditButton = edit;
+    DeleteButton = remove;
+}
+
+void TDBGrid::keyPressEvent(QKeyEvent* e)
+{
+    QAbstractButton* b = nullptr;
+    if (!(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier))) {
+        if (e->key() == Qt::Key_Insert) b = InsertButton;
+        else if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) b = EditButton;
+        else if (e->key() == Qt::Key_Delete) b = DeleteButton;
+    }
+    if (b && b->isVisible() && b->isEnabled()) {
+        b->click();
+        e->accept();
+        return;
+    }
+    QTableView::keyPressEvent(e);
 }

@@ -3,6 +3,8 @@
 // selectable the selection is a bookmark list.
 #include "platform/data/DataSet.h"
 #include <QHash>
+#include <QAbstractButton>
+#include <QPointer>
 #include <QTableView>
 
 class TDataSource;
@@ -24,10 +26,18 @@ public:
     // Sets the width of every column from its field's display width, or to the width the
     // column of that field was given (by the user or a saved layout) since the grid exists.
     void ApplyColumnWidths();
+    // The width a column takes before the user sizes it: its contents and its title.
+    int FittedColumnWidth(int column) const;
     // Sets a column's width and keeps it for the column's field (a restored layout).
     void KeepColumnWidth(int column, int width);
+    // The buttons that Insert, Enter and Delete press in the grid (none: the key goes on).
+    void SetKeyButtons(QAbstractButton* insert, QAbstractButton* edit, QAbstractButton* remove);
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
+    QPointer<QAbstractButton> InsertButton, EditButton, DeleteButton;
     void OnCurrentChanged(const QModelIndex& cur);
     void OnSelectionChanged();
     void OnDataSetRow(int row);

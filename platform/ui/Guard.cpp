@@ -2,6 +2,8 @@
 #include "platform/data/DbExceptions.h"
 #include "platform/ui/Prompter.h"
 #include <QString>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 TExceptionHandler& Handler()
@@ -40,4 +42,48 @@ void HandleException(std::exception_ptr e)
     } catch (...) {
         // the handler itself failed: nothing may leave an event handler
     }
+}
+
+TGuardedApplication::TGuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool TGuardedApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        HandleException(std::current_exception());
+        return false;
+    }
+}
+
+namespace {
+std::function<void()>& TerminateCleanup()
+{
+    static std::function<void()> f;
+    return f;
+}
+
+[[noreturn]] void GuardTerminate()
+{
+    static bool entered = false;
+    if (!entered) {
+        entered = true;
+        QString text = QStringLiteral("Program byl ukončen neočekávanou chybou.");
+        if (std::exception_ptr e = std::current_exception())
+            text += QLatin1Char(' ') + ExceptionMessage(e);
+        std::fputs(text.toLocal8Bit().constData(), stderr);
+        std::fputc('\n', stderr);
+        try {
+            if (TerminateCleanup()) TerminateCleanup()();
+        } catch (...) {
+        }
+    }
+    std::abort();
+}
+} // namespace
+
+void InstallTerminateGuard(std::function<void()> cleanup)
+{
+    TerminateCleanup() = std::move(cleanup);
+    std::set_terminate(GuardTerminate);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Exceptions never cross Qt's event loop: every handler runs inside Guarded, which hands
 // what escapes to the application's exception handler. EAbort ends silently.
+#include <QApplication>
 #include <exception>
 #include <functional>
 #include <type_traits>
@@ -36,3 +37,15 @@ template <class F> auto Guard(F f)
         });
     };
 }
+
+// The application object of the programs: an exception that escapes an event handler goes
+// to the application's handler and the event loop goes on.
+class TGuardedApplication : public QApplication {
+public:
+    TGuardedApplication(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+// What ends the process through std::terminate: the message on stderr, the cleanup (the
+// engine's session with its lock files), then abort.
+void InstallTerminateGuard(std::function<void()> cleanup);

@@ -346,7 +346,7 @@ TEST_F(PersonsTest, AMembersLoginIsMadeWithAHashedPasswordAndKeptWhenTheEditsSta
 
     Prompts.Messages.clear();
     run("010", "a", "b");
-    EXPECT_EQ(Prompts.Messages.value(0), "Heslo a potvrzení hesla si neopovídá");
+    EXPECT_EQ(Prompts.Messages.value(0), "Heslo a potvrzení hesla si neodpovídá");
     EXPECT_EQ(One("SELECT COALESCE(Login, '') FROM KontaOzn WHERE Indx = '010'"), "");
 
     // a password another user has: refused, the person is not posted

@@ -7,8 +7,14 @@
 #include "maintenance/ModuleTables.h"
 #include "platform/engine/Engine.h"
 #include "platform/registry/Registry.h"
+#include "framework/u_TaskManager.h"
+#include "platform/engine/TableDef.h"
+#include "platform/ui/Prompter.h"
+#include "tests/support/RecordingPrompter.h"
 #include "tests/support/TestSupport.h"
 #include <QAction>
+#include <QDir>
+#include <QDirIterator>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -60,4 +66,75 @@ TEST(Startup, LogsInOnANewDataSetAndShowsTheShell)
     // The year's tables of the agendas were made with the data set.
     EXPECT_TRUE(engine::Engine::Default().GetDatabase("data").TableExists("KontaOzn"));
     w->close();
+}
+
+namespace {
+// Lock files under a folder that a live process still holds.
+QStringList HeldLockFiles(const QString& dir)
+{
+    QStringList held;
+    QDirIterator it(dir, {"*.lck", "*.LCK"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString f = it.next();
+        if (engine::LockFiles::IsHeld(f)) held << f;
+    }
+    return held;
+}
+} // namespace
+
+// A second workstation: a folder the data-set tool never prepared gets its tables at the
+// start; a start that fails after the login says so in Czech and ends with its locks given back.
+TEST(Startup, ASecondWorkstationStartsAndAFailedStartReleasesItsLocks)
+{
+    vltest::TempDir tmp;
+    registry::SetLocation(tmp.File("registry"));
+    const QString data = tmp.File("Klub");
+    RegisterAgendaModules();
+    CreateDataDirectory(data, "Heslo-42");
+    SetWorkstationDir(tmp.File("first"));
+    PrepareWorkstation(GetWorkstationDir(), data, "Aeroklub Dolní Lhota");
+    vltest::TRecordingPrompter prompts;
+    SetPrompter(&prompts);
+
+    SetWorkstationDir(tmp.File("second"));
+    {
+        TVolarionApp app;
+        AnswerLogin("Heslo-42");
+        ASSERT_TRUE(app.Start({})) << prompts.Messages.join('|').toStdString();
+        EXPECT_TRUE(prompts.Messages.isEmpty()) << prompts.Messages.join('|').toStdString();
+        engine::Database& ws = engine::Engine::Default().GetDatabase("ClientSettings");
+        EXPECT_TRUE(ws.TableExists("TAGENDS"));
+        EXPECT_TRUE(ws.TableExists("TTASKSTATES"));
+        // an agenda opens and its layout is kept on this workstation
+        app.Window()->MenuItem("mnuLide")->trigger();
+        QApplication::processEvents();
+        FinishAgendaWindows();
+        engine::Cursor c = ws.Query("SELECT COUNT(*) FROM TTASKSTATES");
+        ASSERT_TRUE(c.Next());
+        EXPECT_GT(c.Int(0), 0);
+        app.Window()->close();
+    }
+
+    // a workstation table the program cannot use: the start fails after the login
+    SetWorkstationDir(tmp.File("third"));
+    {
+        engine::Engine e;
+        e.GetSession().SetNetDir(QDir(data).filePath("Net"));
+        QDir().mkpath(tmp.File("third/Nastaveni"));
+        engine::TableDef broken;
+        broken.Name = "TAGENDS";
+        broken.Fields = {{"JINE", engine::FieldType::String, 10}};
+        e.OpenDatabase("Broken", tmp.File("third/Nastaveni")).CreateTable(broken);
+    }
+    prompts.Messages.clear();
+    {
+        TVolarionApp app;
+        AnswerLogin("Heslo-42");
+        EXPECT_FALSE(app.Start({}));
+        ASSERT_EQ(prompts.Messages.size(), 1);
+        EXPECT_FALSE(prompts.Messages.first().contains("not found")) << prompts.Messages.first().toStdString();
+    }
+    EXPECT_EQ(HeldLockFiles(tmp.File("third")), QStringList());
+    EXPECT_EQ(HeldLockFiles(data), QStringList());
+    SetPrompter(nullptr);
 }

@@ -84,8 +84,9 @@ TEST(EventLog, ViewerShowsTheEntriesOfOneSystemAndPartFromATimeOn)
     QStringList shown;
     for (dm.T_Logger->First(); !dm.T_Logger->Eof(); dm.T_Logger->Next())
         shown << dm.T_Logger->FieldByName("Type").DisplayText() + ":" + dm.T_Logger->FieldByName("Text").AsString();
-    EXPECT_EQ(shown, QStringList({"Info:Začínám operaci Kontrola", "Chyba:Soubor X musí být opraven.",
-                                  "Varování:varování", ":neznámý typ"}));
+    // newest first
+    EXPECT_EQ(shown, QStringList({":neznámý typ", "Varování:varování", "Chyba:Soubor X musí být opraven.",
+                                  "Info:Začínám operaci Kontrola"}));
     EXPECT_TRUE(dm.T_Logger->ReadOnly());
     EXPECT_EQ(dm.T_Logger->FieldByName("StartTime").DisplayLabel(), "Datum a čas");
     EXPECT_EQ(dm.T_Logger->FieldByName("Id").DisplayLabel(), "ID systému");

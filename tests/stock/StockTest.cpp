@@ -27,7 +27,9 @@
 #include "tests/fixtures/ClubFixture.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/RecordingPrompter.h"
+#include <QApplication>
 #include <QDir>
+#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -731,6 +733,44 @@ TEST_F(StockChangeTest, TheDialogAsksForTheHierarchyTheSupplyAndTheQuantity)
     EXPECT_TRUE(m->T_Master->FieldByName("JedID").IsNull());
     dlg.reject();
     EXPECT_FALSE(Db().InTransaction());
+}
+
+// The "…" of each level opens the chooser limited to the units under the chosen parent; the
+// chosen unit fills the edit and opens the level below.
+TEST_F(StockChangeTest, TheChoosersOfEachLevelListTheUnitsUnderTheChosenParent)
+{
+    auto m = Module<TDM_StockChange>();
+    m->SetDocumentType(1);
+    m->InsertRecord();
+    TStockOutgoingDlg dlg;
+    dlg.SetDataModule(m.get());
+    dlg.show();
+    QStringList listed;
+    // picks the row named `pick` from the chooser once it shows
+    const auto choose = [&](int level, const QString& pick) {
+        listed.clear();
+        QTimer::singleShot(0, [&] {
+            auto* chooser = qobject_cast<TSprStockUnit*>(QApplication::activeModalWidget());
+            ASSERT_NE(chooser, nullptr);
+            TTable& t = *chooser->T_Units;
+            for (t.First(); !t.Eof(); t.Next()) listed << t.FieldByName("Nazev").AsString();
+            ASSERT_TRUE(t.Locate("Nazev", pick));
+            chooser->accept();
+        });
+        dlg.Place->ButtonClick(level);
+    };
+    choose(0, "Hangár");
+    EXPECT_TRUE(listed.contains("Hangár"));
+    EXPECT_TRUE(listed.contains("Čerpací stanice"));
+    choose(1, "Nádrž 2");
+    EXPECT_TRUE(listed.contains("Nádrž 2"));
+    EXPECT_FALSE(listed.contains("Hangár"));
+    EXPECT_EQ(dlg.Place->Edits[1]->Text(), "Nádrž 2");
+    choose(2, "Místo 1.2.1");
+    EXPECT_EQ(listed, QStringList({"Místo 1.2.1", "Místo 1.2.2", "Místo 1.2.3"})); // only those of place "Nádrž 2"
+    EXPECT_EQ(m->T_Master->FieldByName("JedID").AsInteger(), 7);
+    EXPECT_TRUE(Prompts.Messages.isEmpty()) << Prompts.Messages.join('|').toStdString();
+    dlg.reject();
 }
 
 namespace {

@@ -90,7 +90,7 @@ TDM_StatePurge::TDM_StatePurge(const QString& programDir, QObject* owner)
             e.RemoveDatabase(settings);
         statepurge::TBDERun::TranslateError(err);
     }
-    ShowInfo(QStringLiteral("Smazání vzhledu formulářů problěhlo úspěšně"));
+    ShowInfo(QStringLiteral("Smazání vzhledu formulářů proběhlo úspěšně"));
 }
 
 TDM_StatePurge::~TDM_StatePurge() = default;

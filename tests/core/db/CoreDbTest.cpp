@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <stdexcept>
 #include <memory>
 
 using engine::Engine;
@@ -419,10 +420,13 @@ TEST_F(CoreDb, GlobalExceptionHandler)
     } cases[] = {
         {std::make_exception_ptr(engine::EEngineError({{13059, "x"}, {9729, "key"}})), {SDuplicateIndex}},
         {std::make_exception_ptr(engine::EEngineError(13059, "SQL nejde")), {"SQL nejde"}},
-        {std::make_exception_ptr(EDatabaseError("Cannot perform this operation on an empty dataset")), {}},
+        {std::make_exception_ptr(EDatabaseError(QString::fromUtf8(DbText::EmptyDataSet))), {}},
         {std::make_exception_ptr(EDatabaseError("Field 'X' not found")), {"Field 'X' not found"}},
         {std::make_exception_ptr(EAbort()), {}},
         {std::make_exception_ptr(ESystemError("Chyba")), {"Chyba"}},
+        // the run time's own errors are shown in Czech too
+        {std::make_exception_ptr(std::out_of_range("vector::at")), {"Neočekávaná chyba programu: vector::at"}},
+        {std::make_exception_ptr(42), {"Neočekávaná chyba programu."}},
     };
     for (const auto& c : cases) {
         Prompts.Texts.clear();

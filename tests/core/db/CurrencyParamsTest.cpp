@@ -13,6 +13,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include "tests/support/RecordingPrompter.h"
+#include "platform/ui/Prompter.h"
 #include <gtest/gtest.h>
 
 using engine::Engine;
@@ -102,7 +104,7 @@ TEST_F(CurrencyParams, FrameCaptionsAndRules)
     EXPECT_EQ(f.chkCalculate->text(), "Provést přepočet částek při převodu do období 2026");
     EXPECT_EQ(f.chkUseDualCurrency->text(), "V období 2026 evidovat duální ceny v měně ");
     EXPECT_EQ(f.lblDualCurrencyRate->text(), "Kurz měny v období 2026 k měně v předchozím období");
-    EXPECT_EQ(f.chkDefaultCurrencyCode->text(), "Kód měny v období 2026 podle nastavení Windows");
+    EXPECT_EQ(f.chkDefaultCurrencyCode->text(), "Kód měny v období 2026 podle nastavení systému");
     EXPECT_EQ(f.cmbRoundingMode->count(), 4);
     EXPECT_EQ(f.cmbRoundingMode->currentText(), "padesátníky");
     EXPECT_FALSE(f.chkDefaultCurrencyCode->isChecked());
@@ -134,5 +136,19 @@ TEST(WorkingDateDialog, CompletesTheTypedDateOnOk)
     f.btnOK->click();
     EXPECT_EQ(f.GetText(), "5.3.2026");
     EXPECT_EQ(f.result(), QDialog::Accepted);
+
+    // a day that does not exist is refused with a message and stays for correcting
+    vltest::TRecordingPrompter prompts;
+    SetPrompter(&prompts);
+    TWorkingDateForm g(wd.GetDate());
+    g.show();
+    for (const char* text : {"31.02.2026", "32.1.2026"}) {
+        prompts.Messages.clear();
+        g.medtDate->setText(QString::fromLatin1(text));
+        g.btnOK->click();
+        EXPECT_TRUE(g.isVisible()) << text;
+        EXPECT_EQ(prompts.Messages, QStringList{QStringLiteral("\"%1\" není platné datum").arg(text)});
+    }
+    SetPrompter(nullptr);
     WorkingDate = nullptr;
 }

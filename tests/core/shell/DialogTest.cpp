@@ -135,7 +135,7 @@ TEST(LoginDialog, CancelDoesNotLogIn)
     int calls = 0;
     TfrmLogin d([&](const QString&) { ++calls; });
     ShowAndWait(d);
-    EXPECT_EQ(d.btnCancel->text(), QStringLiteral("Cancel"));
+    EXPECT_EQ(d.btnCancel->text(), QStringLiteral("Storno"));
     QTest::mouseClick(d.btnCancel, Qt::LeftButton);
     EXPECT_EQ(d.result(), int(QDialog::Rejected));
     EXPECT_EQ(calls, 0);
@@ -153,7 +153,7 @@ TEST(PasswordChangeDialog, ChecksAndChanges)
     ShowAndWait(d);
     EXPECT_EQ(d.windowTitle(), QStringLiteral("Změna hesla"));
     struct { const char* Old; const char* New; const char* Confirm; const char* Error; } cases[] = {
-        {"stare", "nove1", "nove2", "Heslo a potvrzení hesla si neopovídá"},
+        {"stare", "nove1", "nove2", "Heslo a potvrzení hesla si neodpovídá"},
         {"stare", "", "", "Hodnota pole \"Nové heslo\" je vyžadována"},
         {"jine", "nove", "nove", "Staré heslo je chybné"},
     };

@@ -1,4 +1,5 @@
 #include "ModuleFixture.h"
+#include "framework/DataDialog_f.h"
 #include "core/u_InstanceParams.h"
 #include "framework/RecordView_f.h"
 #include "framework/SPRAVA_f.h"
@@ -6,9 +7,13 @@
 #include "framework/drdbgrid.h"
 #include "platform/data/DataSource.h"
 #include "platform/ui/DataSetModel.h"
+#include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 
@@ -161,6 +166,49 @@ TEST_F(WindowTest, SecondEditOfARowInEditGetsTheLockMessageAndNoDialog)
     child.waitForFinished(10000);
 }
 
+// A click on a column title sorts by it ("Setřídit podle" follows); Escape in the search box
+// ends the search and leaves the window open; an empty list has nothing to change or delete.
+TEST_F(WindowTest, TitleClickSortsEscapeEndsTheSearchAndAnEmptyListOpensNothing)
+{
+    auto v = View();
+    v->show();
+    QHeaderView* h = v->dgrRecords->horizontalHeader();
+    int datum = -1;
+    for (int c = 0; c < v->dgrRecords->Model()->columnCount(); ++c)
+        if (v->dgrRecords->Model()->ColumnField(c)->FieldName().compare("Datum", Qt::CaseInsensitive) == 0) datum = c;
+    ASSERT_GE(datum, 0);
+    const int visual = h->visualIndex(datum);
+    emit h->sectionClicked(datum);
+    M->Q_Read->First();
+    EXPECT_EQ(M->Q_Read->FieldByName("CisDokl").AsString(), "MO-040002"); // the earliest date first
+    EXPECT_EQ(v->cmbOrderBy->currentText(), "Datum");
+    EXPECT_EQ(h->visualIndex(datum), visual); // the clicked column stays where it is
+
+    v->StartSearch("M");
+    ASSERT_TRUE(v->pnlSearch->isVisible());
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(v->mskSearch, &escape);
+    EXPECT_TRUE(v->isVisible());
+    EXPECT_FALSE(v->pnlSearch->isVisible());
+    EXPECT_TRUE(v->mskSearch->text().remove(QLatin1Char('.')).trimmed().isEmpty()); // the date mask stays
+
+    Db().Exec("DELETE FROM Platci");
+    Db().Exec("DELETE FROM KnihaExt");
+    Db().Exec("DELETE FROM Kniha");
+    M->RefreshRead();
+    ASSERT_TRUE(M->Q_Read->IsEmpty());
+    bool dialog = false;
+    QTimer::singleShot(0, [&] {
+        if (TDataDlg* d = v->DataDialog()) { dialog = true; d->btnStorno->click(); }
+    });
+    v->btnDetail->click();
+    v->btnDelete->click();
+    QApplication::processEvents();
+    EXPECT_FALSE(dialog);
+    EXPECT_TRUE(Prompts.Messages.isEmpty()) << Prompts.Messages.join('|').toStdString();
+    EXPECT_FALSE(M->InTransaction());
+}
+
 TEST_F(WindowTest, InsertThroughTheListWindowAndCancel)
 {
     auto v = View();
@@ -207,6 +255,33 @@ TEST_F(ModuleTest, CodeListNumbersAfterTheHighestAndNeverSavesOnClose)
     codes.Table1->FieldByName("Nazev").SetAsString("nový");
     codes.Button3->click(); // "OK" posts it
     EXPECT_EQ(Count("Kody"), 4);
+}
+
+// A code list named by a field refuses a second row of that name, whatever its letter case.
+TEST_F(ModuleTest, CodeListRefusesASecondRowOfTheSameName)
+{
+    TCodes codes(&Eng);
+    codes.CreateTable();
+    codes.UniqueNameField = "Nazev";
+    codes.Table1->FieldByName("Nazev").SetDisplayLabel("Typ");
+    Db().InsertRow("Kody", {"Index", "Nazev"}, {1, "Host"});
+    codes.show();
+    codes.Button1->click();
+    codes.Table1->FieldByName("Nazev").SetAsString(" host ");
+    codes.Button3->click(); // OK: refused, the row stays for correcting
+    EXPECT_EQ(Prompts.Messages, QStringList{"Typ \"host\" již v seznamu je"});
+    EXPECT_EQ(codes.Table1->State(), dsInsert);
+    codes.Table1->FieldByName("Nazev").SetAsString("Člen");
+    codes.Button3->click();
+    EXPECT_EQ(Count("Kody"), 2);
+    // the row keeps its own name when changed
+    codes.show();
+    ASSERT_TRUE(codes.Table1->Locate("Nazev", "Host"));
+    codes.Button5->click();
+    codes.Table1->FieldByName("Nazev").SetAsString("HOST");
+    codes.Button3->click();
+    EXPECT_EQ(Prompts.Messages.size(), 1);
+    EXPECT_EQ(Count("Kody"), 2);
 }
 
 TEST_F(ModuleTest, AddedAccountsAndCodesAreCarriedOnce)

@@ -152,12 +152,12 @@ TEST_F(MemFixture, RequiredDeleteOfEmptyAndNotEditing)
     EXPECT_THROW(Ds.FieldByName("Jmeno").SetAsString("x"), EDatabaseError); // browse
     Ds.Append();
     Ds.FieldByName("Jmeno").SetAsString("Bez klíče");
-    try { Ds.Post(); FAIL(); } catch (const EDatabaseError& e) { EXPECT_EQ(e.Message(), "Field 'Indx' must have a value"); }
+    try { Ds.Post(); FAIL(); } catch (const EDatabaseError& e) { EXPECT_EQ(e.Message(), "Pole Indx musí mít hodnotu"); }
     Ds.Cancel();
     TMemoryDataSet empty;
     empty.AddField(TFieldType::Integer, "A");
     empty.Open();
-    try { empty.Delete(); FAIL(); } catch (const EDatabaseError& e) { EXPECT_EQ(e.Message(), "Cannot perform this operation on an empty dataset"); }
+    try { empty.Delete(); FAIL(); } catch (const EDatabaseError& e) { EXPECT_EQ(e.Message(), QString::fromUtf8(DbText::EmptyDataSet)); }
     TMemoryDataSet closed;
     closed.AddField(TFieldType::Integer, "A");
     EXPECT_THROW(closed.First(), EDatabaseError);

@@ -5,6 +5,8 @@
 #include "platform/ui/DataSetModel.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/Prompter.h"
+#include <QFocusEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -245,6 +247,90 @@ TEST(UiGuard, ExceptionsGoToTheHandlerAndAbortIsSilent)
     SetApplicationExceptionHandler(nullptr);
     SetPrompter(nullptr);
     delete script;
+}
+
+
+// A refused value: one Czech message, however the focus leaves (the message box itself
+// takes the focus once more), and the focus back on the edit with the typed text kept.
+TEST(UiValidation, ARefusedValueIsShownOnceAndTheFocusComesBack)
+{
+    TMemoryDataSet ds(nullptr, "Konta");
+    ds.AddFields({StringField("Indx", 5), DateField("Den_Zvdn")});
+    ds.FieldByName("Den_Zvdn").SetDisplayLabel("Den zavedení");
+    ds.Open();
+    ds.Append();
+    ds.FieldByName("Indx").SetAsString("001");
+    ds.Post();
+    TDataSource src(nullptr, &ds);
+    QWidget window;
+    auto* edit = new TDBEdit(&window);
+    auto* other = new QLineEdit(&window);
+    other->move(0, 40);
+    edit->SetDataSource(&src);
+    edit->SetDataField("Den_Zvdn");
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    struct TBoxPrompter : IPrompter {
+        TDBEdit* Edit = nullptr;
+        QStringList Seen;
+        void Message(TMsgKind, const QString& text) override
+        {
+            Seen << text;
+            // a message box takes the focus from the edit
+            QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+            QCoreApplication::sendEvent(Edit, &out);
+        }
+        bool AskYesNo(const QString&) override { return true; }
+    } box;
+    box.Edit = edit;
+    SetPrompter(&box);
+    for (Qt::Key leaveBy : {Qt::Key_Tab, Qt::Key_Return}) {
+        box.Seen.clear();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, "31.02.2026");
+        if (leaveBy == Qt::Key_Tab) other->setFocus(Qt::TabFocusReason);
+        else QTest::keyClick(edit, Qt::Key_Return);
+        ASSERT_EQ(box.Seen.size(), 1) << box.Seen.join('|').toStdString();
+        EXPECT_EQ(box.Seen.first(), "Pole Den zavedení nemá korektní hodnotu: '31.02.2026'");
+        EXPECT_TRUE(edit->hasFocus());
+        EXPECT_EQ(edit->text(), "31.02.2026");
+        EXPECT_TRUE(ds.FieldByName("Den_Zvdn").IsNull());
+    }
+    // a valid date is taken without a word
+    box.Seen.clear();
+    edit->selectAll();
+    QTest::keyClicks(edit, "28.02.2026");
+    other->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(box.Seen.isEmpty());
+    EXPECT_EQ(ds.FieldByName("Den_Zvdn").AsDate(), QDate(2026, 2, 28));
+    ds.Cancel();
+    SetPrompter(nullptr);
+}
+
+// Insert, Enter and Delete press the grid's buttons while these can be pressed.
+TEST_F(UiFixture, ListKeysPressTheButtonsOfTheList)
+{
+    QWidget host;
+    auto* grid = new TDBGrid(&host);
+    grid->SetDataSource(&Src);
+    auto* insert = new QPushButton(&host);
+    auto* edit = new QPushButton(&host);
+    auto* remove = new QPushButton(&host);
+    QStringList pressed;
+    for (auto [b, name] : {std::pair{insert, "Přidat"}, {edit, "Opravit"}, {remove, "Vyjmout"}})
+        QObject::connect(b, &QPushButton::clicked, [&pressed, name = QString::fromUtf8(name)] { pressed << name; });
+    grid->SetKeyButtons(insert, edit, remove);
+    host.show();
+    for (Qt::Key k : {Qt::Key_Insert, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Delete}) QTest::keyClick(grid, k);
+    EXPECT_EQ(pressed, QStringList({"Přidat", "Opravit", "Opravit", "Vyjmout"}));
+    pressed.clear();
+    remove->setEnabled(false); // a user without the right
+    QTest::keyClick(grid, Qt::Key_Delete);
+    QTest::keyClick(grid, Qt::Key_Insert, Qt::ControlModifier);
+    EXPECT_TRUE(pressed.isEmpty());
 }
 
 } // namespace

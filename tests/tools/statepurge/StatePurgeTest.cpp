@@ -39,7 +39,7 @@ protected:
         engine::Cursor c = e.OpenDatabase("ClientSettings", Tmp.File("Nastaveni")).Query("SELECT COUNT(*) FROM TTASKSTATES");
         return c.Next() ? int(c.Int(0)) : -1;
     }
-    QString Success() const { return QStringLiteral("Smazání vzhledu formulářů problěhlo úspěšně"); }
+    QString Success() const { return QStringLiteral("Smazání vzhledu formulářů proběhlo úspěšně"); }
 };
 
 } // namespace
