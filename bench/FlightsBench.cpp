@@ -59,7 +59,10 @@ template <class TView, class TModule> void OpenBook(benchmark::State& state, int
         v.SetDataModule(m);
         v.show();
         QApplication::processEvents();
-        if (m->Q_Read->RecordCount() != expected) state.SkipWithError("wrong row count");
+        if (m->Q_Read->RecordCount() != expected) {
+            state.SkipWithError("wrong row count");
+            break;
+        }
     }
 }
 
@@ -72,6 +75,7 @@ template <class TView, class TModule> void FilterBook(benchmark::State& state)
     v.SetDataModule(m);
     v.show();
     QApplication::processEvents();
+    m->OpenMaster(false);
     TEitherMemberPanel panel(nullptr, QStringLiteral("QueryPanel_ClenOboji"), &m->T_Master->FieldByName("Clen1"),
                              &m->T_Master->FieldByName("Clen2"));
     panel.SearchConditions = m->Sc_Read;
@@ -82,7 +86,10 @@ template <class TView, class TModule> void FilterBook(benchmark::State& state)
         m->Sc_Read->SetActive(true);
         m->ScSQLA_Read->Execute();
         QApplication::processEvents();
-        if (m->Q_Read->RecordCount() == 0) state.SkipWithError("nothing found");
+        if (m->Q_Read->RecordCount() == 0 || m->Q_Read->RecordCount() == 6000) {
+            state.SkipWithError(m->Q_Read->RecordCount() ? "not filtered" : "nothing found");
+            break;
+        }
         state.PauseTiming();
         m->Sc_Read->SetActive(false);
         m->ScSQLA_Read->Execute();

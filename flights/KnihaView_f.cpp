@@ -7,6 +7,7 @@
 #include "framework/DataDialog_f.h"
 #include "framework/ModuleHooks.h"
 #include "framework/drdbgrid.h"
+#include "framework/u_TPayments.h"
 #include "framework/u_TTableCopy.h"
 #include "framework/u_TFilterQuery.h"
 #include "platform/data/DataSource.h"
@@ -61,8 +62,15 @@ TDM_Kniha* TKnihaView::Book() const { return qobject_cast<TDM_Kniha*>(DataModule
 void TKnihaView::SetDataModule(TDM_Read* module)
 {
     TRecordView::SetDataModule(module);
+    // the payers of the current list row
     if (TDM_Kniha* m = Book()) {
-        m->SetReadDetail(m->DS_Payments);
+        TTable* d = m->T_ReadDetail;
+        d->Close();
+        d->SetTableName(m->T_Payments->TableName());
+        d->SetIndexFieldNames(m->T_Payments->IndexFieldNames());
+        d->SetMasterSource(m->DS_Read);
+        d->SetMasterFields(QStringLiteral("Cislo_dokladu"));
+        m->OpenDataSet(*d);
         dgrDetail->SetDataSource(m->DS_ReadDetail);
     }
 }
