@@ -122,7 +122,7 @@ private:
     QString Book;
 };
 
-QLabel* Caption(QWidget* parent, const char* text)
+QLabel* ActivityCaption(QWidget* parent, const char* text)
 {
     auto* l = new QLabel(QString::fromUtf8(text), parent);
     return l;
@@ -191,7 +191,7 @@ TActivityDlg::TActivityDlg(QWidget* owner) : TDataDlg(owner)
     };
     int row = 0;
     const auto put = [](QGridLayout* g, int& r, const char* caption, QWidget* w) {
-        if (caption) g->addWidget(Caption(w->parentWidget(), caption), r, 0);
+        if (caption) g->addWidget(ActivityCaption(w->parentWidget(), caption), r, 0);
         g->addWidget(w, r++, 1);
     };
 
@@ -334,7 +334,7 @@ TActivityDlg::TActivityDlg(QWidget* owner) : TDataDlg(owner)
     put(right, row, "Cena letu", dedtCena);
     put(right, row, "DPH", dedtDPH);
     put(right, row, "Cena bez DPH", dedtCenaBezDPH);
-    right->addWidget(Caption(body, "Úhrada"), row++, 0, 1, 2);
+    right->addWidget(ActivityCaption(body, "Úhrada"), row++, 0, 1, 2);
     dgrUhrady = new TDrawDBGrid(body);
     dgrUhrady->setObjectName(QStringLiteral("dgrUhrady"));
     dgrUhrady->setEditTriggers(QAbstractItemView::NoEditTriggers);
