@@ -2,7 +2,10 @@
 #include "core/Dizizave_f.h"
 #include "flights/AircraftKinds_f.h"
 #include "flights/FlightTypes_f.h"
+#include "flights/KnihaView_f.h"
 #include "flights/LtdView_f.h"
+#include "flights/MoKn_DM.h"
+#include "flights/PlKn_DM.h"
 #include "flights/Ltd_DM.h"
 #include "flights/PaPriceListView_f.h"
 #include "flights/PaPriceList_DM.h"
@@ -13,6 +16,25 @@
 
 namespace {
 constexpr int AgendaAircraft = 2;
+constexpr int AgendaGliderBook = 4;
+constexpr int AgendaMotorBook = 5;
+
+template <class TView, class TModule> void RegisterBookWindow(QWidget* owner, int agenda, const char* registration)
+{
+    RegisterAgendaWindow(
+        agenda, QString::fromLatin1(registration),
+        [owner]() -> QWidget* {
+            auto* view = new TView(owner);
+            view->setWindowFlag(Qt::Window);
+            return view;
+        },
+        [](QWidget& w) {
+            auto& view = static_cast<TView&>(w);
+            TModule* m = NewDataModule<TModule>(&view);
+            m->OpenDatasets(true);
+            view.SetDataModule(m);
+        });
+}
 
 template <class T> void OpenCodeList(QWidget* parent)
 {
@@ -65,6 +87,8 @@ void RegisterFlightCodeLists(THlavni& main)
 }
 
 QWidget* OpenAircraftAgenda() { return ShowAgendaWindow(AgendaAircraft, 2); }
+QWidget* OpenGliderBookAgenda() { return ShowAgendaWindow(AgendaGliderBook, 2); }
+QWidget* OpenMotorBookAgenda() { return ShowAgendaWindow(AgendaMotorBook, 2); }
 
 void RegisterFlightAgendas(THlavni& main)
 {
@@ -83,4 +107,8 @@ void RegisterFlightAgendas(THlavni& main)
             view.SetDataModule(m);
         });
     main.SetMenuHandler(QStringLiteral("mnuLetadla"), [] { OpenAircraftAgenda(); });
+    RegisterBookWindow<TPlKnView, TDM_PlKn>(owner, AgendaGliderBook, "TPlKnView");
+    RegisterBookWindow<TMoknView, TDM_Mokn>(owner, AgendaMotorBook, "TMoknView");
+    main.SetMenuHandler(QStringLiteral("mnuPlachtarska"), [] { OpenGliderBookAgenda(); });
+    main.SetMenuHandler(QStringLiteral("mnuMotorova"), [] { OpenMotorBookAgenda(); });
 }

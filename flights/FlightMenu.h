@@ -11,6 +11,8 @@ void RegisterFlightCodeLists(THlavni& main);
 void RegisterFlightAgendas(THlavni& main);
 // Opens agenda 2 (or brings its open window forward); the aircraft window.
 QWidget* OpenAircraftAgenda();
+QWidget* OpenGliderBookAgenda();
+QWidget* OpenMotorBookAgenda();
 
 // Each opens its code list modally as a task of the code-list agenda 13 (its layout kept
 // per user) and releases it afterwards; a caller that holds the list meanwhile shares it.

@@ -1,6 +1,8 @@
 #include "flights/FlightPrice.h"
 #include "core/PomProc.h"
 #include "core/Term_DM.h"
+#include "flights/FlightTexts.h"
+#include "platform/Exception.h"
 #include <cmath>
 
 namespace {
@@ -71,12 +73,15 @@ Currency RentalPrice(int minutes, int starts, Currency perHour, Currency perStar
 int FlightRoundingMode()
 {
     if (RoundingHook()) return RoundingHook()();
-    if (!DM_Term) return 0;
+    // a price rounded by a guessed mode would be charged wrongly: no mode, no price
+    int mode = -1;
     try {
-        return DM_Term->GetCurrentTerm().GetCurrencyParams().RoundingMode;
+        if (DM_Term) mode = DM_Term->GetCurrentTerm().GetCurrencyParams().RoundingMode;
     } catch (const std::exception&) {
-        return 0;
+        mode = -1;
     }
+    if (mode < 0 || mode > 3) throw Exception(QString::fromUtf8(SRoundingModeUnreadable));
+    return mode;
 }
 
 void SetFlightRoundingModeHook(std::function<int()> hook) { RoundingHook() = std::move(hook); }

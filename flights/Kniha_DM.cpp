@@ -6,8 +6,14 @@
 #include "core/PomProc.h"
 #include "core/Prompter.h"
 #include "core/Settings.h"
+#include "flights/ActivityDlg_f.h"
 #include "flights/AircraftCommon.h"
+#include "flights/FlightTexts.h"
 #include "flights/NabLtd_DM.h"
+#include "flights/Relation_DM.h"
+#include "flights/u_FlightBasic.h"
+#include "core/Singelton_DM.h"
+#include "platform/data/DBTables.h"
 #include "framework/export/Export_DM.h"
 #include "framework/search/SearchConditions.h"
 #include "framework/ModuleHooks.h"
@@ -15,6 +21,7 @@
 #include "framework/u_TPayments.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/DbExceptions.h"
+#include "platform/Exception.h"
 #include "platform/engine/Engine.h"
 #include "platform/registry/Registry.h"
 
@@ -140,7 +147,7 @@ const TReadColumn ReadColumns[] = {
     {"K.AkrobDoba", "Doba_akrobacie", 'B'}, {"K.Tisk", "Tisk_v_knize", 'B'}, {"K.NocniLet", "Nocni_let", 'B'},
     {"K.NocniDoba", "Doba_noc_letu", 'B'}, {"K.NocniDoba", "Doba_noc_letuM", 'M'}, {"K.Evidencni", "V_evidenci", 'B'},
     {"K.Pristroje", "Podle_pristroju", 'B'}, {"K.PristrojeDoba", "Podle_prist_doba", 'B'},
-    {"K.Vicepilotni", "Vicepilotni", 'M'}, {"K.IFR", "IFR", 'M'}, {"K.IFRDoba", "IFR_doba", 'M'},
+    {"K.Vicepilotni", "Vicepilotni", 'M'}, {"K.IFR", "IFR", 'M'}, {"K.IFRDoba", "IFR_Doba", 'M'},
     {"K.IFRDoba", "IFR_dobaM", 'M'}, {"K.Pronajem", "Pronajem", 'B'}, {"K.Pronajim", "Pronajimatel", 'B'},
     {"K.PronDruh", "Druh_pronajmu", 'B'}, {"K.PronSaz", "Sazba_pronajmu", 'B'}, {"K.PronHod", "Pronajem_hod", 'B'},
     {"K.PronStart", "Pronajem_start", 'B'}, {"K.PronCena", "Cena_pronajmu", 'B'}, {"K.PronDPHSport", "DPH_za_sport_cin", 'B'},
@@ -148,7 +155,9 @@ const TReadColumn ReadColumns[] = {
     {"K.SazLetH", "Za_let_h", 'B'}, {"K.SazStart", "Za_start", 'B'}, {"K.SazMotH", "Za_mot_h", 'B'},
     {"K.SazNavijak", "Za_navijak", 'P'}, {"K.IndxZaNavijak", "Navijak", 'P'}, {"K.SazbaDPH", "Sazba_DPH", 'B'},
     {"K.Cena", "Cena", 'B'}, {"K.PocetKM", "Pocet_Km", 'B'}, {"K.VztahKLetadlu", "VztahKLetadlu", 'B'},
-    {"K.AktVlastniDokument", "AktVlastniDokument", 'B'},
+    {"K.AktVlastniDokument", "AktVlastniDokument", 'B'}, {"K.Trat", "Trat", 'B'},
+    {"K.ProvedenoVOrg", "ProvedenoVOrg", 'B'}, {"V.CisDoklMoKn", "Cis_dokl_vleku", 'P'},
+    {"V.CisDoklPlKn", "Cis_dokl_kluzaku", 'M'},
 };
 
 const QString TimeMask = QStringLiteral("!99:99;1;_");
@@ -221,12 +230,39 @@ TDM_Kniha::TDM_Kniha(QObject* owner, bool glider) : TDM_Main(owner), Glider(glid
     const QString book = glider ? QStringLiteral("PlKn") : QStringLiteral("MoKn");
     QStringList columns;
     for (const TReadColumn& c : ReadColumns)
-        if (c.Book != (glider ? 'M' : 'P')) columns << QStringLiteral("%1 AS %2").arg(QString::fromLatin1(c.Expr), QString::fromLatin1(c.Alias));
+        if (c.Book != (glider ? 'M' : 'P')) {
+            // the filter's conditions name the tables, so the book and the link carry no alias
+            QString expr = QString::fromLatin1(c.Expr);
+            if (expr.startsWith(QLatin1String("K."))) expr = book + expr.mid(1);
+            else if (expr.startsWith(QLatin1String("V."))) expr = QStringLiteral("Vlek") + expr.mid(1);
+            else if (expr.startsWith(QLatin1String("T."))) expr = QStringLiteral("TypyLtd") + expr.mid(1);
+            columns << QStringLiteral("%1 AS %2").arg(expr, QString::fromLatin1(c.Alias));
+        }
     Q_Read->SetSQL(QStringLiteral("SELECT %1\n"
-                                  "FROM %2 K INNER JOIN Letadla L ON (L.Imatrikulace = K.Imatrikulace) "
-                                  "INNER JOIN TypyLtd T ON (T.\"Index\" = L.Typ AND T.Vytvoreno = L.TypVytvoreno)\n"
-                                  "ORDER BY K.CisDokl")
-                       .arg(columns.join(QStringLiteral(", ")), book));
+                                  "FROM %2 INNER JOIN Letadla ON (Letadla.Imatrikulace = %2.Imatrikulace) "
+                                  "INNER JOIN TypyLtd ON (TypyLtd.\"Index\" = Letadla.Typ AND TypyLtd.Vytvoreno = Letadla.TypVytvoreno) "
+                                  "LEFT OUTER JOIN Vlek ON (Vlek.%3 = %2.CisDokl)\n"
+                                  "ORDER BY %2.CisDokl")
+                       .arg(columns.join(QStringLiteral(", ")), book, TowOwnField()));
+
+    T_Vlek = new TTable(this, QStringLiteral("T_Vlek"), QStringLiteral("Vlek.DB"));
+    T_Vlek->SetDatabaseName(QStringLiteral("data"));
+    T_Vlek->AddFields({StringField("CisDoklPlKn", 10), StringField("CisDoklMoKn", 10)});
+    T_Vlek->SetIndexFieldNames(TowOwnField() + QLatin1Char(';') + TowOtherField());
+    T_Vlek->SetMasterSource(DS_Master);
+    T_Vlek->SetMasterFields(QStringLiteral("CisDokl"));
+    DS_Vlek = new TDataSource(this, T_Vlek);
+    DS_Vlek->setObjectName(QStringLiteral("DS_Vlek"));
+    DS_Vlek->AutoEdit = false;
+    T_Letadla = new TTable(this, QStringLiteral("T_Letadla"), QStringLiteral("Letadla.DB"));
+    T_Letadla->SetDatabaseName(QStringLiteral("data"));
+    T_Letadla->SetReadOnly(true);
+    T_Letadla->SetIndexFieldNames(QStringLiteral("Imatrikulace"));
+    T_Letadla->SetMasterSource(DS_Master);
+    T_Letadla->SetMasterFields(QStringLiteral("Imatrikulace"));
+    DS_Letadla = new TDataSource(this, T_Letadla);
+    DS_Letadla->setObjectName(QStringLiteral("DS_Letadla"));
+    DS_Letadla->AutoEdit = false;
     Q_Read->AfterOpen = [this](TDataSet& ds) { ReadAfterOpen(ds); };
 }
 
@@ -234,7 +270,7 @@ QStringList TDM_Kniha::TimeColumns() const
 {
     QStringList c = {QStringLiteral("Cas_startu"), QStringLiteral("Cas_pristani"), QStringLiteral("Cas_letu"),
                      QStringLiteral("Doba_akrobacie"), QStringLiteral("Doba_noc_letu"), QStringLiteral("Podle_prist_doba")};
-    if (!Glider) c << QStringLiteral("IFR_doba");
+    if (!Glider) c << QStringLiteral("IFR_Doba");
     return c;
 }
 
@@ -292,8 +328,9 @@ void TDM_Kniha::PrintBook()
     } catch (const std::exception&) {
     }
     const QString period = CurrentPeriodDescription();
-    const QStringList params = {organisation + QStringLiteral(" - ") + GetCaption().toLower() + QStringLiteral(" r. ") + period,
-                                period};
+    const QStringList params = {QStringLiteral("Nadpis=") + organisation + QStringLiteral(" - ") + GetCaption().toLower() +
+                                    QStringLiteral(" r. ") + period,
+                                QStringLiteral("Obdobi=") + period};
     Print(GetListReportName(), true, &params);
 }
 
@@ -320,7 +357,188 @@ void TDM_Kniha::DeleteMotorFlightPayments()
     if (!Glider && T_Payments->Active()) T_Payments->Refresh();
 }
 
-TDM_Kniha::~TDM_Kniha() = default;
+TDM_Kniha::~TDM_Kniha()
+{
+    try {
+        TDM_Read::CloseRead(false);
+        TDM_Kniha::CloseMaster(false);
+    } catch (...) {
+    }
+    if (DM_Vlek) ReleaseSingelton(DM_Vlek);
+}
+
+QString TDM_Kniha::TowOwnField() const { return Glider ? QStringLiteral("CisDoklPlKn") : QStringLiteral("CisDoklMoKn"); }
+QString TDM_Kniha::TowOtherField() const { return Glider ? QStringLiteral("CisDoklMoKn") : QStringLiteral("CisDoklPlKn"); }
+
+void TDM_Kniha::OpenDetails(bool enable)
+{
+    TDM_Main::OpenDetails(enable);
+    for (TTable* t : {T_Letadla, T_Vlek})
+        if (!t->Active() && ModuleDatabase().TableExists(engine::PlainTableName(t->TableName()))) OpenDataSet(*t);
+}
+
+void TDM_Kniha::CloseDetails(bool disable)
+{
+    for (TTable* t : {T_Vlek, T_Letadla}) {
+        if (t->State() == dsEdit || t->State() == dsInsert) {
+            try { t->Cancel(); } catch (...) {}
+        }
+        t->Close();
+    }
+    TDM_Main::CloseDetails(disable);
+}
+
+void TDM_Kniha::CancelRecord()
+{
+    TDM_Main::CancelRecord();
+    // what the rollback took back must not stay in the link rows
+    RefreshLookups();
+}
+
+void TDM_Kniha::RefreshLookups()
+{
+    if (T_Vlek->Active() && T_Vlek->State() == dsBrowse) T_Vlek->Refresh();
+}
+
+QString TDM_Kniha::GetLinkedDocument()
+{
+    const QString number = T_Master->FieldByName("CisDokl").AsString();
+    const QStringList linked = Glider ? DM_Vlek->LinksOfA(ModuleDatabase(), number) : DM_Vlek->LinksOfB(ModuleDatabase(), number);
+    return linked.isEmpty() ? QString() : linked.first();
+}
+
+TDM_Kniha* TDM_Kniha::NewLinkedBook(engine::Engine* engine, const QString& database)
+{
+    auto* m = new TDM_Kniha(nullptr, !Glider);
+    m->Engine = engine;
+    m->ModuleDatabaseName = database;
+    m->DM_FinEvCreate();
+    return m;
+}
+
+void TDM_Kniha::DeleteLinkedDocument(const QString& number)
+{
+    // on this module's connection: the delete joins the transaction of the list's delete
+    const std::unique_ptr<TDM_Kniha> other(NewLinkedBook(Engine, ModuleDatabaseName));
+    other->UseTransactions = false;
+    other->OpenMaster(false);
+    other->DeleteByKey(number);
+}
+
+QString TDM_Kniha::TowNumber() const
+{
+    if (!T_Vlek->Active() || T_Vlek->IsEmpty()) return {};
+    return T_Vlek->FieldByName(TowOtherField()).AsString().trimmed();
+}
+
+void TDM_Kniha::SetTowNumber(const QString& typed)
+{
+    const QString number = typed.trimmed().toUpper();
+    if (!T_Vlek->Active()) OpenDataSet(*T_Vlek);
+    if (number == TowNumber() && !(number.isEmpty() && T_Vlek->State() == dsInsert)) return;
+    if (!number.isEmpty()) {
+        // the other book's flight must exist and be towed by / tow no other flight
+        engine::Database& db = ModuleDatabase();
+        const QString table = Glider ? QStringLiteral("MoKn") : QStringLiteral("PlKn");
+        engine::Cursor c = db.Query(QStringLiteral("SELECT CisDokl FROM %1 WHERE CisDokl = :N").arg(table),
+                                    {{QStringLiteral("N"), number}});
+        if (!c.Next()) DatabaseError(Format(Glider ? STowNotFound : SGliderFlightNotFound, number));
+        const QString own = T_Master->FieldByName("CisDokl").AsString();
+        const QStringList others = Glider ? DM_Vlek->LinksOfB(db, number) : DM_Vlek->LinksOfA(db, number);
+        for (const QString& o : others)
+            if (o != own) DatabaseError(Format(Glider ? STowAlreadyLinked : SGliderAlreadyTowed, number, o));
+    }
+    if (T_Vlek->State() == dsBrowse) {
+        if (T_Vlek->IsEmpty()) {
+            if (number.isEmpty()) return;
+            T_Vlek->Insert();
+        } else {
+            T_Vlek->Edit();
+        }
+    }
+    T_Vlek->FieldByName(TowOwnField()).SetAsString(T_Master->FieldByName("CisDokl").AsString());
+    if (number.isEmpty()) T_Vlek->FieldByName(TowOtherField()).Clear();
+    else T_Vlek->FieldByName(TowOtherField()).SetAsString(number);
+}
+
+void TDM_Kniha::CheckTowLink()
+{
+    if (!T_Vlek->Active()) return;
+    const bool pending = T_Vlek->State() == dsEdit || T_Vlek->State() == dsInsert;
+    const bool empty = T_Vlek->FieldByName(TowOtherField()).AsString().trimmed().isEmpty();
+    if (!empty) return;
+    if (T_Vlek->State() == dsInsert) {
+        T_Vlek->Cancel();
+        return;
+    }
+    if (pending) T_Vlek->Cancel();
+    if (!T_Vlek->IsEmpty()) T_Vlek->Delete();
+}
+
+void TDM_Kniha::PostTowLink()
+{
+    PostInsertedMaster();
+    if (!T_Vlek->Active() || !(T_Vlek->State() == dsEdit || T_Vlek->State() == dsInsert)) return;
+    const QString own = T_Master->FieldByName("CisDokl").AsString();
+    const QString other = T_Vlek->FieldByName(TowOtherField()).AsString();
+    try {
+        T_Vlek->FieldByName(TowOwnField()).SetAsString(own);
+        T_Vlek->Post();
+    } catch (const EAbort&) {
+        throw;
+    } catch (const std::exception& e) {
+        if (T_Vlek->State() == dsBrowse && !T_Vlek->IsEmpty()) {
+            try { T_Vlek->Edit(); } catch (...) {}
+        }
+        throw Exception(Format(SLinkWriteFailed, own, other, ErrorText(e)));
+    }
+}
+
+QString TDM_Kniha::AircraftKind()
+{
+    engine::Cursor c = ModuleDatabase().Query(
+        QStringLiteral("SELECT D.Druh FROM Letadla L INNER JOIN TypyLtd T ON (T.\"Index\" = L.Typ AND T.Vytvoreno = L.TypVytvoreno) "
+                       "INNER JOIN DruhyLtd D ON (D.\"Index\" = T.Druh AND D.Vytvoreno = T.DruhVytvoreno) "
+                       "WHERE L.Imatrikulace = :I"),
+        {{QStringLiteral("I"), T_Master->FieldByName("Imatrikulace").AsString()}});
+    return c.Next() && !c.IsNull(0) ? c.Text(0).trimmed() : QString();
+}
+
+QString TDM_Kniha::AircraftTypeName()
+{
+    engine::Cursor c = ModuleDatabase().Query(
+        QStringLiteral("SELECT T.Nazev FROM Letadla L INNER JOIN TypyLtd T ON (T.\"Index\" = L.Typ AND T.Vytvoreno = L.TypVytvoreno) "
+                       "WHERE L.Imatrikulace = :I"),
+        {{QStringLiteral("I"), T_Master->FieldByName("Imatrikulace").AsString()}});
+    return c.Next() && !c.IsNull(0) ? c.Text(0).trimmed() : QString();
+}
+
+void TDM_Kniha::PassFlightToDropBook()
+{
+    TFlightBasic flight;
+    flight.Source = T_Master;
+    flight.ReadFromDataSet();
+    LoadPilotInfo();
+    flight.Payer = FDefaultPayer.isEmpty() ? T_Master->FieldByName("Clen1").AsString() : FDefaultPayer;
+    if (!DropBookReceiver) throw Exception(Format(SDropBookMissing, QString()));
+    DropBookReceiver(*this, flight);
+}
+
+void TDM_Kniha::CheckFlightRules()
+{
+    // what the change handlers refused while typing may still stand in the row
+    for (const char* name : {"CasStartu", "CasPrist", "CasLetu"}) TimeChange(T_Master->FieldByName(name));
+    for (const auto& [member, label] : {std::pair{"Clen1", "Clen1Ozn"}, std::pair{"Clen2", "Clen2Ozn"}}) {
+        TField& f = T_Master->FieldByName(member);
+        const QString index = f.AsString().trimmed();
+        QString text;
+        if (!index.isEmpty() && !IsPerformedElsewhere() && !DM_NabPilot->FindAccountName(index, text))
+            DatabaseError(Format(SFieldInvalid, f.DisplayLabel()));
+        Q_UNUSED(label);
+    }
+    const QString registration = T_Master->FieldByName("Imatrikulace").AsString().trimmed();
+    if (!registration.isEmpty()) DM_NabLtd->CheckAircraft(registration);
+}
 
 void TDM_Kniha::AddFlightFields()
 {
@@ -402,12 +620,14 @@ void TDM_Kniha::DM_FinEvCreate()
         m->DM_FinEvCreate();
     }
     DM_NabLtd->SetBook(QString::fromLatin1(Glider ? KindBookGlider : KindBookMotor));
+    if (!DM_Vlek) DM_Vlek = AcquireSingelton<TDM_Vlek>();
     TDataSet* accounts = DM_NabPilot->T_Master;
     for (const char* name : {"IndxZaInstrOzn", "ProvedenoVOrgOzn", "VytvorenoVOrgOzn", "IndxZaNavijakOzn"})
         if (TField* f = T_Master->FindField(QString::fromLatin1(name))) f->LookupDataSet = accounts;
     T_Master->FieldByName("SazNazev").LookupDataSet = DM_NabLtd->T_TypySaz;
     T_Payments->FieldByName("Oznaceni").LookupDataSet = accounts;
     TDM_Main::DM_FinEvCreate();
+    BindOwnerTables(*ScSQLA_Read, this);
     T_Payments->SetSynchronize(true);
     for (const char* name : {"CasLetu", "CasStartu", "CasPrist", "PristrojeDoba", "AkrobDoba", "NocniDoba"})
         T_Master->FieldByName(QString::fromLatin1(name)).EditMask = TimeMask;
@@ -445,6 +665,11 @@ void TDM_Kniha::OpenMaster(bool enable)
 
 void TDM_Kniha::CloseMaster(bool disable)
 {
+    if (!T_Master->Active()) {
+        CloseDetails(disable);
+        Q_Pronajim->Close();
+        return;
+    }
     TDM_Main::CloseMaster(disable);
     Q_Pronajim->Close();
 }
@@ -471,6 +696,18 @@ void TDM_Kniha::BeforeEdit()
 }
 
 void TDM_Kniha::BeforeCopy() { BeforeInsert(); }
+
+TDataDlgClass TDM_Kniha::GetDataDlgClass() { return FlightDialogClass(); }
+
+void TDM_Kniha::T_MasterBeforeDelete(TDataSet& ds)
+{
+    TDM_Main::T_MasterBeforeDelete(ds);
+    const QString number = T_Master->FieldByName("CisDokl").AsString();
+    if (T_Vlek->Active() && (T_Vlek->State() == dsEdit || T_Vlek->State() == dsInsert)) T_Vlek->Cancel();
+    if (Glider) DM_Vlek->DeleteLinksOfA(ModuleDatabase(), number);
+    else DM_Vlek->DeleteLinksOfB(ModuleDatabase(), number);
+    if (T_Vlek->Active()) T_Vlek->Refresh();
+}
 
 // ---------------------------------------------------------------------------------------
 // New row, copy, post
@@ -504,6 +741,11 @@ void TDM_Kniha::T_MasterAfterCopy(TDataSet&)
             T_Master->FieldByName("Pronajem").SetAsBoolean(false);
         }
     }
+    // the copy's payer follows its member 1 as a new flight's does
+    FDefaultPayer = GetPilotPayer(T_Master->FieldByName("Clen1").AsString().trimmed());
+    FPreviousDefaultPayer.clear();
+    FLastMember = T_Master->FieldByName("Clen1").AsString().trimmed();
+    FLastMemberRead = true;
     TField& from = T_Master->FieldByName("MistVzletu");
     TField& to = T_Master->FieldByName("MistPrist");
     const QVariant takeOff = from.Value();
@@ -514,6 +756,7 @@ void TDM_Kniha::T_MasterAfterCopy(TDataSet&)
 void TDM_Kniha::T_MasterBeforePostFlight(TDataSet& ds)
 {
     TDM_Main::T_MasterBeforePost(ds);
+    CheckFlightRules();
     if (!T_Master->FieldByName("Pronajem").AsBoolean()) ClearRental();
     if (Empty(T_Master->FieldByName("VytvorenoVOrg")))
         T_Master->FieldByName("ExtCisDokl").SetValue(T_Master->FieldByName("CisDokl").Value());
@@ -934,8 +1177,15 @@ void TDM_Kniha::PricesCalcFields(TDataSet& ds)
     TField& price = ds.FieldByName("Cena");
     TField& rate = ds.FieldByName("SazbaDPH");
     if (price.IsNull() || rate.IsNull()) return;
+    // shown only: without a rounding mode the split stays empty
+    int mode = 0;
+    try {
+        mode = FlightRoundingMode();
+    } catch (const std::exception&) {
+        return;
+    }
     Currency vat, net;
-    SplitVAT(rate.AsInteger(), FlightRoundingMode(), price.AsCurrency(), vat, net);
+    SplitVAT(rate.AsInteger(), mode, price.AsCurrency(), vat, net);
     ds.FieldByName("DPH").SetAsCurrency(vat);
     ds.FieldByName("CenabezDPH").SetAsCurrency(net);
 }
@@ -978,6 +1228,7 @@ void CreateFlightBookTables(engine::Database& year)
         year.CreateTable(m.T_Master->TableDefFromFields({QStringLiteral("CisDokl")}));
         year.CreateTable(m.T_Payments->TableDefFromFields(Names("Doklad;Indx")));
     }
+    CreateTowLinkTable(year);
     AddFlightBookTableRules(year);
 }
 

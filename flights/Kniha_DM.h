@@ -4,8 +4,12 @@
 // of a flight, the checks after the master is posted, the default payer and the price.
 #include "flights/FlightPrice.h"
 #include "framework/Main_DM.h"
+#include <functional>
 
 class TDM_Export;
+class TDM_Vlek;
+class TFlightBasic;
+class TTable;
 class TDM_NabLtd;
 class TDM_NabPilot;
 class TDM_NabOrganizace;
@@ -22,7 +26,13 @@ public:
     TPayments* T_Payments;
     TDataSource* DS_Payments;
     TQuery* Q_Pronajim;  // lessor, lease kind and lease rates of the flight's aircraft
+    TTable* T_Vlek;      // the tow link of the flight (glider side or tow side)
+    TDataSource* DS_Vlek;
+    TTable* T_Letadla;   // the flight's aircraft row
+    TDataSource* DS_Letadla;
     int LinkedAgenda = 0;
+    // Hands a flight to the parachute book (set by the parachute book once it exists).
+    static inline std::function<void(TDM_Kniha& book, const TFlightBasic& flight)> DropBookReceiver;
 
     void DM_FinEvCreate() override;
     QString GetCaption() override;
@@ -36,7 +46,14 @@ public:
     void BeforeEdit() override;
     void BeforeCopy() override;
     void AfterEdit() override { ReopenLease(); }
+    void OpenDetails(bool enable) override;
+    void CloseDetails(bool disable) override;
+    void RefreshLookups() override;
+    void CancelRecord() override;
+    void T_MasterBeforeDelete(TDataSet& ds) override;
+    TDataDlgClass GetDataDlgClass() override;
     QString GetListReportName() override { return Glider ? QStringLiteral("PlKn") : QStringLiteral("MoKn"); }
+    QString GetDocumentReportName() override { return Glider ? QStringLiteral("DoklPlKn") : QStringLiteral("DoklMoKn"); }
     // The list rows (the selected ones, or all) into a dBASE table; times as "h:mm" text.
     void Export(const QString& directory, const QString& fileName, int reserved = 0) override;
 
@@ -44,12 +61,16 @@ public:
     virtual void InsertDefaultPayment();
     virtual bool IsGliderBook() const { return Glider; }
     virtual void FillPartialTimes();
-    virtual QString GetLinkedDocument() { return {}; }
+    // The flight linked through Vlek in the other book; empty when none.
+    virtual QString GetLinkedDocument();
     virtual void ComputePrice();
     virtual bool LoadAircraftRate();
     virtual void UpdateDefaultPayment();
     virtual void ApplyPilotRate();
-    virtual void DeleteLinkedDocument(const QString& number) { Q_UNUSED(number); }
+    // Deletes the linked flight of the other book.
+    virtual void DeleteLinkedDocument(const QString& number);
+    // Removes an empty tow link row.
+    virtual void CheckTowLink();
     // Export hooks: the time columns are written as text.
     virtual void DM_ExportOnCreateExportField(TField& field, bool& asText);
     virtual void DM_ExportOnExportField(TField& field, bool& asText);
@@ -81,6 +102,21 @@ public:
     void CheckIFRDuration();
     void CheckAircraftOffered(const QString& registration);
     bool IsPerformedElsewhere();
+    // Posts a new flight, then the open tow link row; a failure leaves the row in edit.
+    void PostTowLink();
+    // The number typed into the tow link edit (the other book's flight); empty removes the
+    // link at the next CheckTowLink. The number must exist and be linked to no other flight.
+    void SetTowNumber(const QString& number);
+    QString TowNumber() const;
+    // The registration's aircraft kind name (DruhyLtd.Druh) and type name.
+    QString AircraftKind();
+    QString AircraftTypeName();
+    // Hands the flight with its default payer to the parachute book.
+    void PassFlightToDropBook();
+    // The refusals of the field rules once more, on the whole row.
+    void CheckFlightRules();
+    // The other book's module on the given engine and database.
+    virtual TDM_Kniha* NewLinkedBook(engine::Engine* engine, const QString& database);
     void InsertPaymentsFromQuery(TDataSet& query);
     void DeleteMotorFlightPayments();
     // The bounds of the list's date panel ("querypanel_date1"); false when the list's
@@ -120,6 +156,12 @@ private:
     TDM_NabLtd* DM_NabLtd = nullptr;
     TDM_NabPilot* DM_NabPilot = nullptr;
     TDM_NabOrganizace* DM_NabOrganizace = nullptr;
+protected:
+    TDM_Vlek* DM_Vlek = nullptr;
+    // Own side and other side of the tow link table.
+    QString TowOwnField() const;
+    QString TowOtherField() const;
+private:
     QString FDefaultPayer, FPreviousDefaultPayer, FProposedRate, FLastMember;
     bool FAdvancePayer = false;
     bool FLastMemberRead = false;

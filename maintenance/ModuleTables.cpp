@@ -8,6 +8,7 @@
 #include "accounts/Jobs_DM.h"
 #include "flights/AircraftReports.h"
 #include "flights/FlightCodeTables.h"
+#include "flights/FlightReports.h"
 #include "flights/Kniha_DM.h"
 #include "flights/Ltd_DM.h"
 #include "framework/YearTables.h"
@@ -41,5 +42,6 @@ void RegisterAgendaModules()
     RegisterMoneyTemplates();
     RegisterJobsTemplates();
     RegisterAircraftTemplates();
+    RegisterFlightBookTemplates();
     RegisterStockTemplates();
 }

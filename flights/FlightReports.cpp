@@ -1,0 +1,87 @@
+#include "flights/FlightReports.h"
+#include "framework/print/DefaultTemplates.h"
+#include "framework/print/ReportBuilder.h"
+
+namespace {
+using A = TReportElement;
+
+TListReportBuilder FlightList(const QString& title, bool glider)
+{
+    TListReportBuilder b(title);
+    b.Landscape()
+        .Column("Cislo_dokladu", QStringLiteral("Doklad"), 22)
+        .Column("Datum", QStringLiteral("Datum"), 18, "date", A::Center)
+        .Column("Imatrikulace", QStringLiteral("Imatr."), 13)
+        .Column("Typ", QStringLiteral("Typ"), 16)
+        .Column("Clen_1", QStringLiteral("1. člen"), 10)
+        .Column("Oznaceni_1", QStringLiteral("Jméno"), 0)
+        .Column("Clen_2", QStringLiteral("2. člen"), 10)
+        .Column("Ukol", QStringLiteral("Úkol"), 20);
+    if (glider) b.Column("Zpusob_vzletu", QStringLiteral("Vzl."), 8, {}, A::Center);
+    b.Column("Misto_vzletu", QStringLiteral("Odkud"), 11)
+        .Column("Cas_startu", QStringLiteral("Start"), 11, "hmm", A::Right)
+        .Column("Misto_pristani", QStringLiteral("Kam"), 11)
+        .Column("Cas_pristani", QStringLiteral("Přist."), 11, "hmm", A::Right)
+        .Column("Pocet_startu", QStringLiteral("Startů"), 10, "n0", A::Right)
+        .Column(glider ? "Cis_dokl_vleku" : "Cis_dokl_kluzaku", glider ? QStringLiteral("Vlek") : QStringLiteral("Kluzák"), 20)
+        .Column("Cena", QStringLiteral("Cena"), 20, "money", A::Right)
+        .Column("Cas_letuM", QStringLiteral("Čas letu"), 14, "hmm", A::Right)
+        .Total();
+    return b;
+}
+
+TListReportBuilder OneFlight(const QString& title)
+{
+    TListReportBuilder b(title);
+    b.Column("CisDokl", QStringLiteral("Číslo dokladu"), 26)
+        .Column("Datum", QStringLiteral("Datum"), 20, "date", A::Center)
+        .Column("Imatrikulace", QStringLiteral("Imatrikulace"), 20)
+        .Column("Clen1Ozn", QStringLiteral("1. člen"), 0)
+        .Column("Clen2Ozn", QStringLiteral("2. člen"), 30)
+        .Column("CasLetu", QStringLiteral("Čas letu"), 16, "hmm", A::Right)
+        .Column("PocStartu", QStringLiteral("Startů"), 14, "n0", A::Right)
+        .Column("Cena", QStringLiteral("Cena"), 26, "money", A::Right)
+        .Detail(QStringLiteral("DS_Payments"))
+        .Column("Indx", QStringLiteral("Plátce"), 16)
+        .Column("Oznaceni", QStringLiteral("Označení"), 0)
+        .Column("Podil", QStringLiteral("Podíl %"), 20, "n3", A::Right)
+        .Column("Cena", QStringLiteral("Částka"), 30, "money", A::Right);
+    return b;
+}
+
+TListReportBuilder RentalLevy(const QString& title)
+{
+    TListReportBuilder b(title);
+    b.Landscape()
+        .Group("Pronajimatel", QStringLiteral("Pronajímatel [Pronajimatel]"))
+        .Column("Typ", QStringLiteral("Typ"), 20)
+        .Column("Imatrikulace", QStringLiteral("Imatr."), 16)
+        .Column("Cislo_dokladu", QStringLiteral("Doklad"), 24)
+        .Column("Datum", QStringLiteral("Datum"), 20, "date", A::Center)
+        .Column("Sazba_pronajmu", QStringLiteral("Sazba pronájmu"), 0)
+        .Column("Pronajem_hod", QStringLiteral("Za hodinu"), 22, "money", A::Right)
+        .Column("Pronajem_start", QStringLiteral("Za start"), 22, "money", A::Right)
+        .Column("DPH_za_sport_cin", QStringLiteral("DPH sport"), 16, {}, A::Center)
+        .Column("Cas_letuM", QStringLiteral("Čas letu"), 18, "hmm", A::Right)
+        .Column("Pocet_startu", QStringLiteral("Startů"), 14, "n0", A::Right)
+        .Column("Cena_pronajmu", QStringLiteral("Nájem"), 26, "money", A::Right)
+        .Total();
+    return b;
+}
+} // namespace
+
+QMap<QString, QByteArray> FlightBookDefaultTemplates()
+{
+    QMap<QString, QByteArray> out;
+    out.insert(QStringLiteral("PlKn"), FlightList(QStringLiteral("[Param(Nadpis)]"), true).CountNoun(QStringLiteral("letů")).Bytes());
+    out.insert(QStringLiteral("MoKn"), FlightList(QStringLiteral("[Param(Nadpis)]"), false).CountNoun(QStringLiteral("letů")).Bytes());
+    out.insert(QStringLiteral("DoklPlKn"), OneFlight(QStringLiteral("Let kluzáku")).CountNoun(QStringLiteral("letů")).Bytes());
+    out.insert(QStringLiteral("DoklMoKn"), OneFlight(QStringLiteral("Let letounu")).CountNoun(QStringLiteral("letů")).Bytes());
+    out.insert(QStringLiteral("PlKnPron"),
+               RentalLevy(QStringLiteral("Odvod nájmu letadel [Param(Obdobi)]")).CountNoun(QStringLiteral("letů")).Bytes());
+    out.insert(QStringLiteral("MoKnPron"),
+               RentalLevy(QStringLiteral("Odvod nájmu letadel [Param(Obdobi)]")).CountNoun(QStringLiteral("letů")).Bytes());
+    return out;
+}
+
+void RegisterFlightBookTemplates() { RegisterTemplateProvider(&FlightBookDefaultTemplates); }
