@@ -20,6 +20,12 @@ struct Pair {
 const Pair Pairs[] = {
     {"10,000 posts, each its own transaction with undo / raw SQLite insert transactions",
      "BM_EnginePostTransactions/iterations:10000", "BM_RawSqliteInsert10000/iterations:10000", 1.5},
+    {"10,000 posts on the PostgreSQL server with undo / raw libpq insert transactions (BEGIN, insert, COMMIT)",
+     "BM_PgEnginePostTransactions/iterations:10000", "BM_RawPgInsertTransactions10000/iterations:10000", 1.5},
+    {"10,000 posts on the PostgreSQL server with undo / raw libpq autocommit inserts",
+     "BM_PgEnginePostTransactions/iterations:10000", "BM_RawPgInsertAutocommit10000/iterations:10000", 0},
+    {"reading 50,000 rows x 40 columns from the PostgreSQL server through the engine / raw libpq",
+     "BM_PgEngineReadWide", "BM_RawPgReadWide", 1.3},
     {"reading 50,000 rows x 40 columns through the engine / raw sqlite3_step loop",
      "BM_EngineReadWide", "BM_RawSqliteReadWide", 1.3},
     {"opening and scrolling a 40-column list of 50,000 rows in the grid model / engine raw read",

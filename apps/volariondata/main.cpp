@@ -1,15 +1,67 @@
 // VolarionData [--demo] DIR [--password PASSWORD] [--organisation NAME]
+//              [--server HOST[:PORT]/DATABASE --user USER [--sslmode MODE]]
+// VolarionData --migrate FROM TO [--server ... --user ...]
 // Creates a new data directory and prepares this program folder's workstation for it;
-// --demo fills its first year with a demo club.
+// --demo fills its first year with a demo club. With --server the data directory is that
+// database on a PostgreSQL server (written to the machine settings; DIR is then "pg:server"),
+// --migrate copies a data directory between a folder and the server ("pg:server").
+// No server password is taken on the command line: the user's .pgpass or peer
+// authentication on a Unix socket, or a question on the terminal.
 #include "core/Databases.h"
 #include "maintenance/ModuleTables.h"
 #include "framework/NewDataSet.h"
 #include "platform/Exception.h"
+#include "core/Settings.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/PgStore.h"
 #include "tests/fixtures/ClubFixture.h"
 #include <QApplication>
 #include <QDir>
+#include <QTextStream>
 #include <cstdio>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+// HOST[:PORT]/DATABASE; false when malformed.
+bool ParseServer(const QString& text, TServerSettings& s)
+{
+    const QString hostPort = text.section('/', 0, -2);
+    s.Database = text.section('/', -1);
+    if (hostPort.startsWith('/')) { // a socket folder: /run/postgresql/club
+        s.Host = hostPort;
+    } else {
+        s.Host = hostPort.section(':', 0, 0);
+        if (hostPort.contains(':')) {
+            bool ok = false;
+            s.Port = hostPort.section(':', 1).toInt(&ok);
+            if (!ok)
+                return false;
+        }
+    }
+    return !s.Host.isEmpty() && !s.Database.isEmpty();
+}
+
+// The server's password, typed on the terminal without echo.
+bool AskPasswordOnTerminal(const QString& server, const engine::ServerSettings& s, QString& password)
+{
+    if (!isatty(STDIN_FILENO))
+        return false;
+    std::fprintf(stderr, "Heslo uživatele %s na serveru %s: ", qPrintable(s.User), qPrintable(s.Host));
+    termios old{};
+    tcgetattr(STDIN_FILENO, &old);
+    termios quiet = old;
+    quiet.c_lflag &= ~tcflag_t(ECHO);
+    tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    QTextStream in(stdin);
+    password = in.readLine();
+    tcsetattr(STDIN_FILENO, TCSANOW, &old);
+    std::fprintf(stderr, "\n");
+    return true;
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -19,8 +71,8 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName("VolarionData");
     QCoreApplication::setOrganizationName("Velmora");
-    QString dir, password, organisation;
-    bool demo = false;
+    QString dir, password, organisation, server, user, sslMode, migrateTo;
+    bool demo = false, migrate = false;
     const QStringList args = QCoreApplication::arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
@@ -30,19 +82,55 @@ int main(int argc, char* argv[])
             organisation = args[++i];
         else if (a == "--demo" && i + 1 < args.size())
             dir = args[++i], demo = true;
+        else if (a == "--server" && i + 1 < args.size())
+            server = args[++i];
+        else if (a == "--user" && i + 1 < args.size())
+            user = args[++i];
+        else if (a == "--sslmode" && i + 1 < args.size())
+            sslMode = args[++i];
+        else if (a == "--migrate" && i + 2 < args.size())
+            dir = args[++i], migrateTo = args[++i], migrate = true;
         else if (!a.startsWith("--") && dir.isEmpty())
             dir = a;
         else
             dir.clear(), i = int(args.size());
     }
+    TServerSettings serverSettings;
+    if (!server.isEmpty()) {
+        if (!ParseServer(server, serverSettings)) {
+            std::fprintf(stderr, "Server se zadává jako POČÍTAČ[:PORT]/DATABÁZE.\n");
+            return 2;
+        }
+        serverSettings.User = user;
+        serverSettings.SslMode = sslMode;
+        if (dir.isEmpty() && !migrate)
+            dir = QStringLiteral("pg:") + QString::fromLatin1(ServerDataDirName);
+    }
     if (dir.isEmpty()) {
-        std::fprintf(stderr, "Použití: VolarionData [--demo] ADRESÁŘ [--password HESLO] [--organisation NÁZEV]\n");
+        std::fprintf(stderr, "Použití: VolarionData [--demo] ADRESÁŘ [--password HESLO] [--organisation NÁZEV]\n"
+                             "                    [--server POČÍTAČ[:PORT]/DATABÁZE --user UŽIVATEL [--sslmode REŽIM]]\n"
+                             "        VolarionData --migrate ODKUD KAM [--server ... --user ...]\n");
         return 2;
     }
     if (organisation.isEmpty())
         organisation = QStringLiteral("Aeroklub");
     try {
-        const QString absolute = QDir(dir).absolutePath();
+        engine::SetServerPasswordPrompt(AskPasswordOnTerminal);
+        TMainSettings machine;
+        machine.Init();
+        if (!server.isEmpty())
+            machine.SetServerSettings(serverSettings);
+        machine.RegisterServer();
+        const auto resolved = [](const QString& d) { return engine::IsServerPath(d) ? d : QDir(d).absolutePath(); };
+        if (migrate) {
+            const int64_t rows = MigrateDataDirectory(resolved(dir), resolved(migrateTo), [](const QString& d) {
+                std::printf("Kopíruje se %s\n", qPrintable(d));
+                std::fflush(stdout);
+            });
+            std::printf("Zkopírováno řádků: %lld\n", static_cast<long long>(rows));
+            return 0;
+        }
+        const QString absolute = resolved(dir);
         RegisterAgendaModules();
         const QString used = CreateDataDirectory(absolute, password);
         if (demo) {
@@ -50,12 +138,13 @@ int main(int argc, char* argv[])
             engine::Engine& e = engine::Engine::Default();
             TClubSize club = ClubYear();
             club.Start = QDate(QDate::currentDate().year(), 1, 1); // the year of the first period
-            FillClub(e.OpenDatabase(QStringLiteral("DemoYear"), QDir(absolute).filePath(QStringLiteral("data/ROK.001"))),
+            FillClub(e.OpenDatabase(QStringLiteral("DemoYear"), absolute + QStringLiteral("/data/ROK.001")),
                      club);
             e.RemoveDatabase(QStringLiteral("DemoYear"));
         }
         PrepareWorkstation(GetWorkstationDir(), absolute, organisation);
-        std::printf("Datový adresář %s byl vytvořen.\n", qPrintable(QDir::toNativeSeparators(absolute)));
+        std::printf("Datový adresář %s byl vytvořen.\n",
+                    qPrintable(engine::IsServerPath(absolute) ? absolute : QDir::toNativeSeparators(absolute)));
         if (password.isEmpty())
             std::printf("Heslo správce (uživatel 1): %s\n", qPrintable(used));
     } catch (const std::exception& e) {

@@ -1,6 +1,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/Connection.h"
 #include "platform/engine/LockFile.h"
+#include "platform/engine/PgStore.h"
 #include "platform/engine/SqlDialect.h"
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -216,6 +217,7 @@ void Session::Close()
     for (auto& db : Owner.Databases)
         db->Disconnect();
     Owner.Connections.clear();
+    Owner.Servers.clear();
     QStringList dirs;
     for (const auto& [dir, locks] : DirLocks)
         dirs << dir;
@@ -365,7 +367,7 @@ Database& Engine::AddDatabase(const QString& alias, const QStringList& params)
 Database& Engine::OpenDatabase(const QString& alias, const QString& path)
 {
     if (Database* db = FindDatabase(alias)) {
-        if (db->IsConnected() && db->DirPath == QFileInfo(path).canonicalFilePath())
+        if (db->IsConnected() && db->DirPath == (IsServerPath(path) ? path : QFileInfo(path).canonicalFilePath()))
             return *db;
         SetDatabasePath(alias, path);
         return *db;
@@ -450,8 +452,10 @@ Database::~Database()
 
 void Database::Connect()
 {
-    if (Conn)
+    if (Conn || Pg)
         return;
+    if (IsServerPath(DirPath))
+        return PgConnect();
     const QString dir = CanonicalDir(DirPath);
     Session& s = Owner.GetSession();
     if (!s.IsOpen())
@@ -468,6 +472,24 @@ void Database::Connect()
 
 void Database::Disconnect()
 {
+    if (Pg) {
+        if (InTransaction()) {
+            try {
+                Rollback();
+            } catch (...) {
+                TxnId = 0; // left for the recovery of a later opening
+            }
+        }
+        for (auto it = TableUses.begin(); it != TableUses.end(); ++it) {
+            try {
+                PgReleaseTable(it.key());
+            } catch (...) {
+            }
+        }
+        TableUses.clear();
+        Pg.reset();
+        return;
+    }
     if (!Conn)
         return;
     if (InTransaction()) {
@@ -499,7 +521,8 @@ static Connection& Need(const std::shared_ptr<Connection>& c, const QString& ali
 
 void Database::StartTransaction()
 {
-    Need(Conn, AliasName);
+    if (!Pg)
+        Need(Conn, AliasName);
     if (InTransaction())
         throw EEngineError(Code::InTransaction, QStringLiteral("Transakce databáze %1 již běží.").arg(AliasName));
     TxnId = Owner.NextTxn++;
@@ -508,6 +531,8 @@ void Database::StartTransaction()
 
 void Database::Commit()
 {
+    if (Pg)
+        return PgCommit();
     Connection& c = Need(Conn, AliasName);
     if (!InTransaction())
         throw EEngineError(Code::NotInTransaction, QStringLiteral("Databáze %1 nemá otevřenou transakci.").arg(AliasName));
@@ -524,6 +549,8 @@ void Database::Commit()
 
 void Database::Rollback()
 {
+    if (Pg)
+        return PgRollback();
     Connection& c = Need(Conn, AliasName);
     if (!InTransaction())
         throw EEngineError(Code::NotInTransaction, QStringLiteral("Databáze %1 nemá otevřenou transakci.").arg(AliasName));
@@ -538,6 +565,8 @@ void Database::Rollback()
 
 int64_t Database::Exec(const QString& sql, const ParamList& params)
 {
+    if (Pg)
+        return PgExec(sql, params);
     Connection& c = Need(Conn, AliasName);
     const int64_t before = sqlite3_total_changes64(c.Handle());
     int64_t n = 0;
@@ -555,6 +584,8 @@ int64_t Database::Exec(const QString& sql, const ParamList& params)
 
 Cursor Database::Query(const QString& sql, const ParamList& params)
 {
+    if (Pg)
+        return PgQuery(sql, params);
     return Need(Conn, AliasName).OpenCursor(sql, params);
 }
 
@@ -567,6 +598,8 @@ QStringList Database::ParamNames(const QString& sql) const
 
 bool Database::TableExists(const QString& table) const
 {
+    if (Pg)
+        return const_cast<Database*>(this)->PgTableExists(table);
     Q q(Need(Conn, AliasName), QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name=?1 COLLATE NOCASE"),
         {PlainTableName(table)});
     return q.Row();
@@ -574,6 +607,8 @@ bool Database::TableExists(const QString& table) const
 
 QStringList Database::TableNames() const
 {
+    if (Pg)
+        return const_cast<Database*>(this)->PgTableNames();
     QStringList out;
     Q q(Need(Conn, AliasName), QStringLiteral("SELECT name FROM sqlite_master WHERE type='table'"
                                               " AND substr(name,1,4)<>'_vl_' AND substr(name,1,7)<>'sqlite_'"));
@@ -585,6 +620,8 @@ QStringList Database::TableNames() const
 
 TableDef Database::GetTableDef(const QString& table) const
 {
+    if (Pg)
+        return const_cast<Database*>(this)->PgGetTableDef(table);
     Connection& c = Need(Conn, AliasName);
     const QString name = PlainTableName(table);
     {
@@ -797,6 +834,8 @@ static void CheckDef(const TableDef& def)
 
 void Database::CreateTable(const TableDef& input)
 {
+    if (Pg)
+        return PgCreateTable(input);
     Connection& c = Need(Conn, AliasName);
     TableDef def = input;
     def.Name = PlainTableName(def.Name);
@@ -837,6 +876,8 @@ void Database::CheckExclusive(const QString& table)
 
 void Database::EmptyTable(const QString& table)
 {
+    if (Pg)
+        return PgEmptyTable(table);
     Connection& c = Need(Conn, AliasName);
     const TableDef def = GetTableDef(table);
     CheckExclusive(def.Name);
@@ -845,6 +886,8 @@ void Database::EmptyTable(const QString& table)
 
 void Database::DeleteTable(const QString& table)
 {
+    if (Pg)
+        return PgDeleteTable(table);
     Connection& c = Need(Conn, AliasName);
     const TableDef def = GetTableDef(table);
     CheckExclusive(def.Name);
@@ -882,6 +925,8 @@ void Database::DeleteIndexes(const QString& table)
 
 void Database::Restructure(const TableDef& input)
 {
+    if (Pg)
+        return PgRestructure(input);
     Connection& c = Need(Conn, AliasName);
     TableDef def = input;
     def.Name = PlainTableName(def.Name);
@@ -912,6 +957,8 @@ void Database::Restructure(const TableDef& input)
 
 void Database::ProtectTable(const QString& table, const QString& password)
 {
+    if (Pg)
+        return PgProtectTable(table, password);
     Connection& c = Need(Conn, AliasName);
     const TableDef def = GetTableDef(table);
     const QString salt = QString::number(QRandomGenerator::global()->generate64(), 36);
@@ -925,6 +972,8 @@ void Database::ProtectTable(const QString& table, const QString& password)
 
 bool Database::IsTableProtected(const QString& table) const
 {
+    if (Pg)
+        return const_cast<Database*>(this)->PgIsTableProtected(table);
     Q q(Need(Conn, AliasName), QStringLiteral("SELECT password FROM _vl_tables WHERE name=?1"), {PlainTableName(table)});
     return q.Row() && sqlite3_column_type(q.S, 0) != SQLITE_NULL;
 }
@@ -975,6 +1024,8 @@ static QVariant Fit(const FieldDef* f, const QVariant& v)
 
 Database::Inserted Database::InsertRow(const QString& table, const QStringList& fields, const QVariantList& values)
 {
+    if (Pg)
+        return PgInsertRow(table, fields, values);
     Connection& c = Need(Conn, AliasName);
     RowWrite write(c);
     const TableDef& def = CachedDef(table);
@@ -1014,6 +1065,8 @@ void Database::UpdateRow(const QString& table, RowId row, const QStringList& fie
 {
     if (fields.isEmpty())
         return;
+    if (Pg)
+        return PgUpdateRow(table, row, fields, values);
     Connection& c = Need(Conn, AliasName);
     RowWrite write(c);
     const TableDef& def = CachedDef(table);
@@ -1037,6 +1090,8 @@ void Database::UpdateRow(const QString& table, RowId row, const QStringList& fie
 
 void Database::DeleteRow(const QString& table, RowId row)
 {
+    if (Pg)
+        return PgDeleteRow(table, row);
     Connection& c = Need(Conn, AliasName);
     RowWrite write(c);
     const TableDef& def = CachedDef(table);
@@ -1052,6 +1107,8 @@ void Database::DeleteRow(const QString& table, RowId row)
 
 RowId Database::FindRow(const QString& table, const QVariantList& key)
 {
+    if (Pg)
+        return PgFindRow(table, key);
     Connection& c = Need(Conn, AliasName);
     const TableDef& def = CachedDef(table);
     if (def.PrimaryKey.isEmpty() || key.size() != def.PrimaryKey.size())
@@ -1067,6 +1124,8 @@ RowId Database::FindRow(const QString& table, const QVariantList& key)
 
 void Database::LockRecord(const QString& table, RowId row)
 {
+    if (Pg)
+        return PgLockRecord(table, row);
     Connection& c = Need(Conn, AliasName);
     const QString name = CachedDef(table).Name;
     const QString me = Owner.GetSession().Id();
@@ -1098,6 +1157,8 @@ void Database::LockRecord(const QString& table, RowId row)
 
 void Database::UnlockRecord(const QString& table, RowId row)
 {
+    if (Pg)
+        return PgUnlockRecord(table, row);
     Connection& c = Need(Conn, AliasName);
     Q(c, QStringLiteral("DELETE FROM _vl_locks WHERE tbl=?1 AND rid=?2 AND session=?3"),
       {CachedDef(table).Name, qlonglong(row), Owner.GetSession().Id()}).Done();
@@ -1105,6 +1166,8 @@ void Database::UnlockRecord(const QString& table, RowId row)
 
 int Database::UseTable(const QString& table, bool exclusive)
 {
+    if (Pg)
+        return PgUseTable(table, exclusive);
     Connection& c = Need(Conn, AliasName);
     const TableDef& def = CachedDef(table);
     const QString name = def.Name;
@@ -1151,6 +1214,8 @@ int Database::UseTable(const QString& table, bool exclusive)
 
 void Database::ReleaseTable(int handle)
 {
+    if (Pg)
+        return PgReleaseTable(handle);
     if (!Conn || !TableUses.remove(handle))
         return;
     Q(*Conn, QStringLiteral("DELETE FROM _vl_use WHERE id=?1"), {handle}).Done();

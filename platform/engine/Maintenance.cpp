@@ -86,7 +86,8 @@ int64_t SalvageRows(sqlite3* from, sqlite3* to, const QString& table, const QStr
 
 QList<TableCheck> Database::Verify()
 {
-    Engine::Need(*this);
+    if (!Pg)
+        Engine::Need(*this);
     QList<TableCheck> out;
     QStringList tables;
     try {
@@ -102,6 +103,8 @@ QList<TableCheck> Database::Verify()
 
 TableCheck Database::VerifyTable(const QString& table)
 {
+    if (Pg)
+        return PgVerifyTable(table);
     Connection& c = Engine::Need(*this);
     const QString t = PlainTableName(table);
     TableCheck check{t, 0, QString()};
