@@ -2,6 +2,12 @@
 
 set(VL_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 
+# Folder of the suite's private PostgreSQL server (scripts/pgtest.sh): below /tmp, since the
+# server's unprivileged user may not reach the build tree.
+string(MD5 vl_build_hash "${CMAKE_BINARY_DIR}")
+string(SUBSTRING "${vl_build_hash}" 0 12 vl_build_hash)
+set(VL_PG_TEST_DIR /tmp/vlpg-${vl_build_hash})
+
 # Qt headers that nearly every unit includes; compiled once per target.
 set(VL_PCH_HEADERS <QString> <QStringList> <QVariant> <QDate> <QDateTime> <QList>
     <QHash> <QMap> <QObject> <memory> <functional> <vector>)
@@ -36,6 +42,7 @@ function(vl_test name dir)
   target_precompile_headers(${name} PRIVATE ${VL_PCH_HEADERS} <gtest/gtest.h>)
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VOLARION_TEST_BIN=${CMAKE_BINARY_DIR}"
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VOLARION_TEST_BIN=${CMAKE_BINARY_DIR};VOLARION_TEST_PG=${VL_PG_TEST_DIR}"
+      FIXTURES_REQUIRED pg
     DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -5,6 +5,7 @@
 #include "platform/Exception.h"
 #include "platform/data/DBTables.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/PgStore.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -56,7 +57,7 @@ void OpenAlias(const QString& alias, const QString& dir, bool blobs)
 bool ConnectedAt(const QString& alias, const QString& dir)
 {
     const engine::Database* db = Engine::Default().FindDatabase(alias);
-    return db && db->IsConnected() && db->Path() == QFileInfo(dir).canonicalFilePath();
+    return db && db->IsConnected() && db->Path() == (engine::IsServerPath(dir) ? dir : QFileInfo(dir).canonicalFilePath());
 }
 
 void RemoveAlias(const char* alias)
@@ -250,8 +251,12 @@ TDM_Temp::~TDM_Temp()
 
 void TDM_Temp::OpenOnDemand()
 {
-    const QString dir = GetTempDir();
-    QDir().mkpath(dir);
+    // Beside a data directory on a server the work tables are there too (a schema of the
+    // session's own), so that statements can join them with the year's tables.
+    const QString data = GetCurrentDataDir();
+    const QString dir = engine::IsServerPath(data) ? JoinPath(data, QStringLiteral("Temp")) : GetTempDir();
+    if (!engine::IsServerPath(dir))
+        QDir().mkpath(dir);
     if (!ConnectedAt(QString::fromLatin1(TempAlias), dir))
         OpenAlias(QString::fromLatin1(TempAlias), dir, false);
 }

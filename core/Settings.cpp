@@ -2,6 +2,7 @@
 #include "core/Exceptions.h"
 #include "core/Konstanty.h"
 #include "platform/registry/FileAccess.h"
+#include "platform/engine/PgStore.h"
 #include "platform/registry/Registry.h"
 #include <QCoreApplication>
 #include <QDir>
@@ -11,6 +12,7 @@ namespace {
 QString ProgramDirOverride;
 
 const char OptionsKey[] = "Options";
+const char ServerSettingsKey[] = "Options\\Server";
 const char BorderKey[] = "Options\\Border";
 const char FirstOpenDateName[] = "FirstOpenDate";
 
@@ -75,6 +77,48 @@ QString TMainSettings::GetVersion() const
 
 QString TMainSettings::GetRootDataDir() const { return StripTrailingBackslash(ReadOption(OptionsKey, "RootDataDir")); }
 void TMainSettings::SetRootDataDir(const QString& dir) { WriteOption(OptionsKey, "RootDataDir", StripTrailingBackslash(dir)); }
+TServerSettings TMainSettings::GetServerSettings() const
+{
+    TServerSettings s;
+    TRegistry reg(RegRootKey::LocalMachine);
+    if (!reg.OpenKeyReadOnly(FullKey(ServerSettingsKey)))
+        return s;
+    const auto text = [&](const char* name) { return reg.ValueExists(name) ? reg.ReadString(name) : QString(); };
+    s.Host = text("Host");
+    s.Database = text("Database");
+    s.User = text("User");
+    s.SslMode = text("SslMode");
+    if (reg.ValueExists("Port"))
+        s.Port = reg.ReadInteger("Port");
+    return s;
+}
+
+void TMainSettings::SetServerSettings(const TServerSettings& s)
+{
+    TRegistry reg(RegRootKey::LocalMachine);
+    if (!reg.OpenKey(FullKey(ServerSettingsKey), true))
+        throw ESystemError(Format(SRegKeyOpenWriteFailed, FullKey(ServerSettingsKey)));
+    reg.WriteString("Host", s.Host);
+    reg.WriteInteger("Port", s.Port);
+    reg.WriteString("Database", s.Database);
+    reg.WriteString("User", s.User);
+    reg.WriteString("SslMode", s.SslMode);
+}
+
+void TMainSettings::RegisterServer() const
+{
+    const TServerSettings s = GetServerSettings();
+    if (s.Host.isEmpty())
+        return;
+    engine::ServerSettings e;
+    e.Host = s.Host;
+    e.Port = s.Port;
+    e.DatabaseName = s.Database;
+    e.User = s.User;
+    e.SslMode = s.SslMode;
+    engine::SetServer(QString::fromLatin1(ServerDataDirName), e);
+}
+
 QString TMainSettings::GetOrganization() const { return ReadOption(OptionsKey, "Organization"); }
 QString TMainSettings::GetCity() const { return ReadOption(OptionsKey, "City"); }
 void TMainSettings::SetCity(const QString& value) { WriteOption(OptionsKey, "City", value); }

@@ -7,6 +7,19 @@
 
 class TRegistry;
 
+// The database server of a data directory on a server ("pg:server"), key Options\Server of
+// the machine settings. No password is stored: the server's own (.pgpass, peer
+// authentication on a Unix socket) or one asked for at the start.
+struct TServerSettings {
+    QString Host;      // name or address; a Unix socket folder for a local server
+    int Port = 5432;
+    QString Database;
+    QString User;
+    QString SslMode;   // empty: TLS required for a remote host
+};
+// The name the data directory of the machine settings' server is written with.
+inline constexpr char ServerDataDirName[] = "server";
+
 // Product key; the user key is written with a leading "\" and names the same key.
 inline constexpr char ProductKey[] = "Software\\Velmora\\Volarion";
 inline constexpr char UserProductKey[] = "\\Software\\Velmora\\Volarion";
@@ -25,6 +38,11 @@ public:
     QString GetVersion() const; // "1.0" when missing
     QString GetRootDataDir() const;
     void SetRootDataDir(const QString& dir);
+    TServerSettings GetServerSettings() const;
+    void SetServerSettings(const TServerSettings& s);
+    // Registers the server with the engine (as "server"); the data directory "pg:server"
+    // then names its database. Nothing is done without a server host.
+    void RegisterServer() const;
     QString GetOrganization() const;
     QString GetCity() const;
     void SetCity(const QString& value);

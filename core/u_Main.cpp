@@ -9,6 +9,7 @@
 #include "platform/data/DbExceptions.h"
 #include "platform/engine/BDERun.h"
 #include "platform/engine/EngineError.h"
+#include "platform/engine/PgStore.h"
 #include "platform/ui/Guard.h"
 #include <QCoreApplication>
 
@@ -88,12 +89,14 @@ void TMain::ChoosePrivateDir()
 
 static QString NetDirOf(const QString& dataDir)
 {
-    // No data directory yet (first start): the engine's own network folder.
-    return dataDir.isEmpty() ? QString() : JoinPath(dataDir, QStringLiteral("Net"));
+    // No data directory yet (first start), or one on a database server (whose sessions are
+    // told apart by the server): the engine's own network folder.
+    return dataDir.isEmpty() || engine::IsServerPath(dataDir) ? QString() : JoinPath(dataDir, QStringLiteral("Net"));
 }
 
 void TMain::Startup()
 {
+    MainSettingsObj->RegisterServer();
     BDERunObj = new TBDERun(GetWorkstationDir());
     BDERun = BDERunObj;
     ChoosePrivateDir();

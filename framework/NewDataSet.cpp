@@ -11,6 +11,7 @@
 #include "platform/Exception.h"
 #include "platform/engine/Engine.h"
 #include "platform/registry/FileAccess.h"
+#include "platform/engine/PgStore.h"
 #include "platform/registry/Registry.h"
 #include <QDir>
 #include <sys/stat.h>
@@ -81,8 +82,48 @@ QString GeneratePassword()
     return out;
 }
 
+// A data directory on a database server: its directories are schemas, made on demand.
+static QString CreateServerDataDirectory(const QString& dir, const QString& adminPassword)
+{
+    const QString support = dir + QStringLiteral("/data/Podpora");
+    const QString year = dir + QStringLiteral("/data/ROK.001");
+    for (const QString& d : {support, year}) {
+        TScopedDatabase probe(QStringLiteral("NewDataSetProbe"), d);
+        if (!probe.Db.TableNames().isEmpty())
+            throw Exception(QStringLiteral("Datový adresář %1 již obsahuje data").arg(dir));
+    }
+    const QString password = adminPassword.isEmpty() ? GeneratePassword() : adminPassword;
+    try {
+        {
+            TScopedDatabase s(QStringLiteral("NewDataSetSupport"), support);
+            FillCentralTables(s.Db, password);
+        }
+        TScopedDatabase y(QStringLiteral("NewDataSetYear"), year);
+        FillYear(y.Db);
+    } catch (...) {
+        // The schemas were empty: whatever was made goes again.
+        for (const QString& d : {year, support}) {
+            try {
+                TScopedDatabase t(QStringLiteral("NewDataSetUndo"), d);
+                for (int round = 0; round < 8 && !t.Db.TableNames().isEmpty(); ++round)
+                    for (const QString& table : t.Db.TableNames()) {
+                        try {
+                            t.Db.DeleteTable(table);
+                        } catch (...) {
+                        }
+                    }
+            } catch (...) {
+            }
+        }
+        throw;
+    }
+    return password;
+}
+
 QString CreateDataDirectory(const QString& dir, const QString& adminPassword)
 {
+    if (engine::IsServerPath(dir))
+        return CreateServerDataDirectory(dir, adminPassword);
     const QDir root(dir);
     const QString support = root.filePath(QStringLiteral("data/Podpora"));
     const QString year = root.filePath(QStringLiteral("data/ROK.001"));
@@ -137,9 +178,53 @@ void PrepareWorkstation(const QString& programDir, const QString& dataDir, const
     TMainSettings settings;
     settings.Init();
     if (settings.GetRootDataDir().isEmpty())
-        settings.SetRootDataDir(QDir::toNativeSeparators(dataDir));
+        settings.SetRootDataDir(engine::IsServerPath(dataDir) ? dataDir : QDir::toNativeSeparators(dataDir));
     if (settings.GetOrganization().isEmpty() && !organisation.isEmpty())
         settings.OpenSettingsKey(QStringLiteral("Options"), true)->WriteString(QStringLiteral("Organization"), organisation);
     if (!settings.GetFirstOpenDate().isValid())
         settings.SetFirstOpenDate(QDateTime(QDate(QDate::currentDate().year(), 1, 1), QTime(0, 0)));
+}
+
+// The directories below "data" of a data directory in a folder or on a server.
+static QStringList DataDirectoriesOf(const QString& root)
+{
+    if (engine::IsServerPath(root))
+        return engine::ServerDirectories(root.mid(3).section('/', 0, 0));
+    QStringList out;
+    const QDir data(QDir(root).filePath(QStringLiteral("data")));
+    for (const QString& d : data.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
+        if (QFileInfo::exists(QDir(data.filePath(d)).filePath(QString::fromLatin1(engine::TablesFileName))))
+            out << d;
+    return out;
+}
+
+static QString DataDirectoryPath(const QString& root, const QString& dir)
+{
+    return engine::IsServerPath(root) ? root + QStringLiteral("/data/") + dir
+                                      : QDir(root).filePath(QStringLiteral("data/") + dir);
+}
+
+int64_t MigrateDataDirectory(const QString& from, const QString& to, const std::function<void(const QString&)>& progress)
+{
+    const QStringList dirs = DataDirectoriesOf(from);
+    if (dirs.isEmpty())
+        throw Exception(QStringLiteral("Datový adresář %1 neobsahuje data").arg(from));
+    // Every target first: nothing is written unless all of them are empty.
+    for (const QString& d : dirs) {
+        const QString path = DataDirectoryPath(to, d);
+        if (!engine::IsServerPath(path) && !QDir().mkpath(path))
+            throw Exception(QStringLiteral("Nelze vytvořit adresář %1").arg(QDir::toNativeSeparators(path)));
+        TScopedDatabase probe(QStringLiteral("MigrateProbe"), path);
+        if (!probe.Db.TableNames().isEmpty())
+            throw Exception(QStringLiteral("Cílový datový adresář %1 již obsahuje data").arg(to));
+    }
+    int64_t rows = 0;
+    for (const QString& d : dirs) {
+        if (progress)
+            progress(d);
+        TScopedDatabase src(QStringLiteral("MigrateFrom"), DataDirectoryPath(from, d));
+        TScopedDatabase dest(QStringLiteral("MigrateTo"), DataDirectoryPath(to, d));
+        rows += engine::Engine::CopyDirectory(src.Db, dest.Db);
+    }
+    return rows;
 }

@@ -17,6 +17,9 @@
 #include "core/WorkingDate.h"
 #include "core/WorkingDate_f.h"
 #include "core/u_Main.h"
+#include "platform/engine/PgStore.h"
+#include <QInputDialog>
+#include <QLineEdit>
 #include "framework/ModuleHooks.h"
 #include "framework/UserAccessDef_DM.h"
 #include "framework/UserAccessDef_f.h"
@@ -238,6 +241,14 @@ bool TVolarionApp::Start(const QStringList& arguments)
         splash = std::make_unique<TSplash>();
         splash->ShowAndPaint();
     }
+    // A server that wants a password (none in .pgpass): asked once, kept for this run only.
+    engine::SetServerPasswordPrompt([](const QString&, const engine::ServerSettings& s, QString& password) {
+        bool ok = false;
+        password = QInputDialog::getText(nullptr, QStringLiteral("Databázový server"),
+                                         QStringLiteral("Heslo uživatele %1 na serveru %2:").arg(s.User, s.Host),
+                                         QLineEdit::Password, QString(), &ok);
+        return ok;
+    });
     try {
         Controller->Startup();
         Access->SetLogin(Login);

@@ -1,19 +1,72 @@
 // VolarionData [--demo] DIR [--password PASSWORD] [--organisation NAME] [--group-shared]
+//              [--server HOST[:PORT]/DATABASE --user USER [--sslmode MODE]]
+// VolarionData --migrate FROM TO [--server ... --user ...]
 // Creates a new data directory and prepares this program folder's workstation for it;
 // --demo fills its first year with a demo club. Files are the owner's alone unless the data
 // directory is shared by the local users of one group (--group-shared, kept as a setting).
+// With --server the data directory is that database on a PostgreSQL server (written to the
+// machine settings; DIR is then "pg:server"), --migrate copies a data directory between a
+// folder and the server ("pg:server").
+// No server password is taken on the command line: the user's .pgpass or peer
+// authentication on a Unix socket, or a question on the terminal.
 #include "accounts/Actual_dm.h"
 #include "core/Databases.h"
 #include "core/Settings.h"
 #include "maintenance/ModuleTables.h"
 #include "framework/NewDataSet.h"
 #include "platform/Exception.h"
+#include "core/Settings.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/PgStore.h"
 #include "tests/fixtures/ClubFixture.h"
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
+#include <QTextStream>
 #include <cstdio>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+// HOST[:PORT]/DATABASE; false when malformed.
+bool ParseServer(const QString& text, TServerSettings& s)
+{
+    const QString hostPort = text.section('/', 0, -2);
+    s.Database = text.section('/', -1);
+    if (hostPort.startsWith('/')) { // a socket folder: /run/postgresql/club
+        s.Host = hostPort;
+    } else {
+        s.Host = hostPort.section(':', 0, 0);
+        if (hostPort.contains(':')) {
+            bool ok = false;
+            s.Port = hostPort.section(':', 1).toInt(&ok);
+            if (!ok)
+                return false;
+        }
+    }
+    return !s.Host.isEmpty() && !s.Database.isEmpty();
+}
+
+// The server's password, typed on the terminal without echo.
+bool AskPasswordOnTerminal(const QString& server, const engine::ServerSettings& s, QString& password)
+{
+    if (!isatty(STDIN_FILENO))
+        return false;
+    std::fprintf(stderr, "Heslo uživatele %s na serveru %s: ", qPrintable(s.User), qPrintable(s.Host));
+    termios old{};
+    tcgetattr(STDIN_FILENO, &old);
+    termios quiet = old;
+    quiet.c_lflag &= ~tcflag_t(ECHO);
+    tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    QTextStream in(stdin);
+    password = in.readLine();
+    tcsetattr(STDIN_FILENO, TCSANOW, &old);
+    std::fprintf(stderr, "\n");
+    return true;
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -23,8 +76,8 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName("VolarionData");
     QCoreApplication::setOrganizationName("Velmora");
-    QString dir, password, organisation;
-    bool demo = false, groupShared = false;
+    QString dir, password, organisation, server, user, sslMode, migrateTo;
+    bool demo = false, groupShared = false, migrate = false;
     const QStringList args = QCoreApplication::arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
@@ -36,24 +89,59 @@ int main(int argc, char* argv[])
             groupShared = true;
         else if (a == "--demo" && i + 1 < args.size())
             dir = args[++i], demo = true;
+        else if (a == "--server" && i + 1 < args.size())
+            server = args[++i];
+        else if (a == "--user" && i + 1 < args.size())
+            user = args[++i];
+        else if (a == "--sslmode" && i + 1 < args.size())
+            sslMode = args[++i];
+        else if (a == "--migrate" && i + 2 < args.size())
+            dir = args[++i], migrateTo = args[++i], migrate = true;
         else if (!a.startsWith("--") && dir.isEmpty())
             dir = a;
         else
             dir.clear(), i = int(args.size());
     }
+    TServerSettings serverSettings;
+    if (!server.isEmpty()) {
+        if (!ParseServer(server, serverSettings)) {
+            std::fprintf(stderr, "Server se zadává jako POČÍTAČ[:PORT]/DATABÁZE.\n");
+            return 2;
+        }
+        serverSettings.User = user;
+        serverSettings.SslMode = sslMode;
+        if (dir.isEmpty() && !migrate)
+            dir = QStringLiteral("pg:") + QString::fromLatin1(ServerDataDirName);
+    }
     if (dir.isEmpty()) {
         std::fprintf(stderr, "Použití: VolarionData [--demo] ADRESÁŘ [--password HESLO] [--organisation NÁZEV] "
-                             "[--group-shared]\n");
+                             "[--group-shared]\n"
+                             "                    [--server POČÍTAČ[:PORT]/DATABÁZE --user UŽIVATEL [--sslmode REŽIM]]\n"
+                             "        VolarionData --migrate ODKUD KAM [--server ... --user ...]\n");
         return 2;
     }
     if (organisation.isEmpty())
         organisation = QStringLiteral("Aeroklub");
     try {
-        const QString absolute = QDir(dir).absolutePath();
-        TMainSettings settings;
+        TMainSettings machine;
         if (groupShared)
-            settings.SetGroupShared(true);
-        settings.ApplyFileSharing();
+            machine.SetGroupShared(true);
+        machine.ApplyFileSharing();
+        engine::SetServerPasswordPrompt(AskPasswordOnTerminal);
+        machine.Init();
+        if (!server.isEmpty())
+            machine.SetServerSettings(serverSettings);
+        machine.RegisterServer();
+        const auto resolved = [](const QString& d) { return engine::IsServerPath(d) ? d : QDir(d).absolutePath(); };
+        if (migrate) {
+            const int64_t rows = MigrateDataDirectory(resolved(dir), resolved(migrateTo), [](const QString& d) {
+                std::printf("Kopíruje se %s\n", qPrintable(d));
+                std::fflush(stdout);
+            });
+            std::printf("Zkopírováno řádků: %lld\n", static_cast<long long>(rows));
+            return 0;
+        }
+        const QString absolute = resolved(dir);
         RegisterAgendaModules();
         const QString used = CreateDataDirectory(absolute, password);
         if (demo) {
@@ -61,7 +149,7 @@ int main(int argc, char* argv[])
             engine::Engine& e = engine::Engine::Default();
             TClubSize club = ClubYear();
             club.Start = QDate(QDate::currentDate().year(), 1, 1); // the year of the first period
-            FillClub(e.OpenDatabase(QStringLiteral("data"), QDir(absolute).filePath(QStringLiteral("data/ROK.001"))), club);
+            FillClub(e.OpenDatabase(QStringLiteral("data"), absolute + QStringLiteral("/data/ROK.001")), club);
             // the current balances of the demo, as "Aktualizace financí" would give them
             QTemporaryDir work;
             if (!work.isValid()) throw Exception(QStringLiteral("Nelze vytvořit dočasný adresář"));
@@ -73,7 +161,8 @@ int main(int argc, char* argv[])
             e.RemoveDatabase(QStringLiteral("data"));
         }
         PrepareWorkstation(GetWorkstationDir(), absolute, organisation);
-        std::printf("Datový adresář %s byl vytvořen.\n", qPrintable(QDir::toNativeSeparators(absolute)));
+        std::printf("Datový adresář %s byl vytvořen.\n",
+                    qPrintable(engine::IsServerPath(absolute) ? absolute : QDir::toNativeSeparators(absolute)));
         if (password.isEmpty())
             std::printf("Heslo správce (uživatel 1): %s\n", qPrintable(used));
     } catch (const std::exception& e) {

@@ -1,5 +1,7 @@
 #include "platform/engine/Cursor.h"
 #include "platform/engine/Connection.h"
+#include "platform/engine/PgStore.h"
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 namespace engine {
@@ -30,7 +32,15 @@ Cursor& Cursor::operator=(Cursor&& o) noexcept
         Types = std::move(o.Types);
         Sizes = std::move(o.Sizes);
         Names = std::move(o.Names);
+        Pg = std::move(o.Pg);
+        Res = o.Res;
+        Row = o.Row;
+        Rows = o.Rows;
+        PgColumn = std::move(o.PgColumn);
+        PgKind = std::move(o.PgKind);
+        PgBytes = std::move(o.PgBytes);
         o.Stmt = nullptr;
+        o.Res = nullptr;
         o.Columns = 0;
     }
     return *this;
@@ -48,10 +58,24 @@ void Cursor::Close()
     }
     Stmt = nullptr;
     Conn.reset();
+    if (Res)
+        PQclear(Res);
+    Res = nullptr;
+    Pg.reset();
 }
 
 bool Cursor::Next()
 {
+    if (Res) {
+        if (++Row < Rows) {
+            for (int i = 0; i < Columns; ++i)
+                if (PgKind[i] == CellBlob)
+                    PgBytes[i].clear();
+            return true;
+        }
+        Close();
+        return false;
+    }
     if (!Stmt)
         return false;
     const int rc = sqlite3_step(Stmt);
@@ -81,7 +105,10 @@ int Cursor::ColumnIndex(const QString& name) const
 FieldType Cursor::ColumnType(int i) const
 {
     if (Types[i] != FieldType::Unknown || !Stmt)
-        return Types[i];
+        return Types[i] != FieldType::Unknown || !Res ? Types[i]
+             : PgKind[i] == CellInteger ? FieldType::Integer
+             : PgKind[i] == CellReal ? FieldType::Float
+             : PgKind[i] == CellBlob ? FieldType::Blob : FieldType::Memo;
     switch (sqlite3_column_type(Stmt, i)) {
     case SQLITE_INTEGER: return FieldType::Integer;
     case SQLITE_FLOAT: return FieldType::Float;
@@ -92,12 +119,40 @@ FieldType Cursor::ColumnType(int i) const
 }
 
 int Cursor::ColumnSize(int i) const { return Sizes[i]; }
-bool Cursor::IsNull(int i) const { return sqlite3_column_type(Stmt, i) == SQLITE_NULL; }
-int64_t Cursor::Int(int i) const { return sqlite3_column_int64(Stmt, i); }
-double Cursor::Double(int i) const { return sqlite3_column_double(Stmt, i); }
+bool Cursor::IsNull(int i) const
+{
+    if (Res)
+        return PQgetisnull(Res, Row, PgColumn[i]);
+    return sqlite3_column_type(Stmt, i) == SQLITE_NULL;
+}
+
+int64_t Cursor::Int(int i) const
+{
+    if (Res) {
+        const char* v = PgValue(i);
+        if (PgKind[i] == CellReal)
+            return int64_t(strtod(v, nullptr));
+        return v[0] == 't' ? 1 : strtoll(v, nullptr, 10);
+    }
+    return sqlite3_column_int64(Stmt, i);
+}
+
+double Cursor::Double(int i) const
+{
+    if (Res)
+        return strtod(PgValue(i), nullptr);
+    return sqlite3_column_double(Stmt, i);
+}
+
+const char* Cursor::PgValue(int i) const { return PQgetvalue(Res, Row, PgColumn[i]); }
+int Cursor::PgLength(int i) const { return PQgetlength(Res, Row, PgColumn[i]); }
 
 bool Cursor::Bool(int i) const
 {
+    if (Res) {
+        const char* t = PgValue(i);
+        return t[0] == 'T' || t[0] == 't' || (t[0] >= '1' && t[0] <= '9');
+    }
     if (sqlite3_column_type(Stmt, i) == SQLITE_TEXT) {
         const unsigned char* t = sqlite3_column_text(Stmt, i);
         return t && (t[0] == 'T' || t[0] == 't');
@@ -107,6 +162,13 @@ bool Cursor::Bool(int i) const
 
 std::string_view Cursor::TextUtf8(int i) const
 {
+    if (Res) {
+        if (PgKind[i] == CellBlob) {
+            Blob(i);
+            return std::string_view(PgBytes[i].constData(), size_t(PgBytes[i].size()));
+        }
+        return std::string_view(PgValue(i), size_t(PgLength(i)));
+    }
     const char* t = reinterpret_cast<const char*>(sqlite3_column_text(Stmt, i));
     return t ? std::string_view(t, size_t(sqlite3_column_bytes(Stmt, i))) : std::string_view();
 }
@@ -119,6 +181,17 @@ QString Cursor::Text(int i) const
 
 QByteArray Cursor::Blob(int i) const
 {
+    if (Res) {
+        if (PgKind[i] != CellBlob)
+            return QByteArray(PgValue(i), PgLength(i));
+        if (PgBytes[i].isEmpty() && !IsNull(i)) {
+            size_t n = 0;
+            unsigned char* raw = PQunescapeBytea(reinterpret_cast<const unsigned char*>(PgValue(i)), &n);
+            PgBytes[i] = QByteArray(reinterpret_cast<const char*>(raw), qsizetype(n));
+            PQfreemem(raw);
+        }
+        return PgBytes[i];
+    }
     const void* p = sqlite3_column_blob(Stmt, i);
     return QByteArray(static_cast<const char*>(p), sqlite3_column_bytes(Stmt, i));
 }
@@ -158,6 +231,18 @@ QDateTime Cursor::DateTime(int i) const { return DateTimeOfText(TextUtf8(i)); }
 Cursor::Cell Cursor::CellAt(int i) const
 {
     Cell c;
+    if (Res) {
+        if (IsNull(i))
+            return c;
+        c.Kind = CellKind(PgKind[i]);
+        switch (c.Kind) {
+        case CellInteger: c.Integer = Int(i); break;
+        case CellReal: c.Real = Double(i); break;
+        case CellBlob: Blob(i); c.Bytes = std::string_view(PgBytes[i].constData(), size_t(PgBytes[i].size())); break;
+        default: c.Bytes = std::string_view(PgValue(i), size_t(PgLength(i)));
+        }
+        return c;
+    }
     sqlite3_value* v = sqlite3_column_value(Stmt, i);
     switch (sqlite3_value_type(v)) {
     case SQLITE_INTEGER:
@@ -202,11 +287,61 @@ QVariant Cursor::Value(int i) const
     case FieldType::String: case FieldType::Memo: return Text(i);
     default: break;
     }
+    if (Res) {
+        switch (PgKind[i]) {
+        case CellInteger: return QVariant(qlonglong(Int(i)));
+        case CellReal: return Double(i);
+        case CellBlob: return Blob(i);
+        default: return Text(i);
+        }
+    }
     switch (sqlite3_column_type(Stmt, i)) {
     case SQLITE_INTEGER: return QVariant(qlonglong(Int(i)));
     case SQLITE_FLOAT: return Double(i);
     case SQLITE_BLOB: return Blob(i);
     default: return Text(i);
+    }
+}
+
+Cursor::Cursor(std::shared_ptr<PgServer> pg, PGresult* res, const QHash<QString, QString>& names, bool hideRowid)
+    : Pg(std::move(pg)), Res(res)
+{
+    Rows = PQntuples(res);
+    const int all = PQnfields(res);
+    std::vector<int> shown;
+    bool rowidSeen = false;
+    for (int i = 0; i < all; ++i) {
+        const bool isRowid = qstrcmp(PQfname(res, i), "rowid") == 0 && PQftable(res, i) != InvalidOid;
+        if (isRowid && (hideRowid || rowidSeen))
+            continue;
+        rowidSeen = rowidSeen || isRowid;
+        shown.push_back(i);
+    }
+    Columns = int(shown.size());
+    Types = std::make_unique<FieldType[]>(size_t(Columns));
+    Sizes = std::make_unique<int[]>(size_t(Columns));
+    Names = std::make_unique<QString[]>(size_t(Columns));
+    PgColumn = std::make_unique<int[]>(size_t(Columns));
+    PgKind = std::make_unique<uint8_t[]>(size_t(Columns));
+    PgBytes = std::make_unique<QByteArray[]>(size_t(Columns));
+    for (int k = 0; k < Columns; ++k) {
+        const int i = shown[size_t(k)];
+        PgColumn[k] = i;
+        const QString raw = QString::fromUtf8(PQfname(res, i));
+        Names[k] = names.value(raw, raw);
+        Types[k] = Pg->ColumnType(PQftable(res, i), PQftablecol(res, i), &Sizes[k], &Names[k]);
+        switch (PQftype(res, i)) {
+        case 20: case 21: case 23: case 26: PgKind[k] = CellInteger; break;
+        case 700: case 701: case 1700: PgKind[k] = CellReal; break;
+        case 17: PgKind[k] = CellBlob; break;
+        default: PgKind[k] = CellText;
+        }
+        if (Types[k] == FieldType::Unknown && PQftype(res, i) == 1082)
+            Types[k] = FieldType::Date;
+        if (Types[k] == FieldType::Unknown && PQftype(res, i) == 1114)
+            Types[k] = FieldType::DateTime;
+        if (Types[k] == FieldType::Unknown && PQftype(res, i) == 1083)
+            Types[k] = FieldType::Time;
     }
 }
 

@@ -8,15 +8,18 @@
 #include <QDateTime>
 #include <QString>
 #include <QTime>
+#include <QHash>
 #include <QVariant>
 #include <memory>
 #include <string_view>
 
 struct sqlite3_stmt;
+typedef struct pg_result PGresult;
 
 namespace engine {
 
 class Connection;
+class PgServer;
 
 class Cursor {
 public:
@@ -29,7 +32,7 @@ public:
 
     // Steps to the next row; false at the end (the cursor then holds no row).
     bool Next();
-    bool IsOpen() const { return Stmt != nullptr; }
+    bool IsOpen() const { return Stmt != nullptr || Res != nullptr; }
     void Close();
 
     int ColumnCount() const { return Columns; }
@@ -71,9 +74,15 @@ public:
     static QTime TimeOfText(std::string_view v);
     static QDateTime DateTimeOfText(std::string_view v);
 
+    // An answer of the server storage; names: spelling of the statement's own column names
+    // by lower-case name; hideRowid: the row ids of "*" are left out.
+    Cursor(std::shared_ptr<PgServer> pg, PGresult* res, const QHash<QString, QString>& names, bool hideRowid);
+
 private:
     friend class Connection;
     Cursor(std::shared_ptr<Connection> conn, sqlite3_stmt* stmt, bool cached);
+    const char* PgValue(int i) const;
+    int PgLength(int i) const;
 
     std::shared_ptr<Connection> Conn;
     sqlite3_stmt* Stmt = nullptr;
@@ -82,6 +91,14 @@ private:
     std::unique_ptr<FieldType[]> Types;
     std::unique_ptr<int[]> Sizes;
     std::unique_ptr<QString[]> Names; // kept: the answer's columns outlive its last row
+    // server answers: the whole answer, the current row, the answer's column of each column
+    std::shared_ptr<PgServer> Pg;
+    PGresult* Res = nullptr;
+    int Row = -1;
+    int Rows = 0;
+    std::unique_ptr<int[]> PgColumn;
+    std::unique_ptr<uint8_t[]> PgKind;
+    std::unique_ptr<QByteArray[]> PgBytes; // decoded bytea of the current row
 };
 
 } // namespace engine

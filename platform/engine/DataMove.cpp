@@ -84,6 +84,53 @@ FieldDef FieldOf(const Cursor& cur, int i, const QString& name)
 }
 
 // ":Alias:Table" or a plain name of the given database.
+// The same copy through the engine's row writes, for the server storage (either side):
+// one transaction of the destination, so that a refused row undoes the whole move.
+int64_t CopyRowsThroughRows(Cursor& cur, bool hasRow, Database& dest, const QString& table,
+                            const QList<Column>& cols, const QString& update, bool skipProblems)
+{
+    QStringList names;
+    for (const Column& c : cols)
+        names << c.Dest;
+    const bool own = !dest.InTransaction() && !dest.IsTemporary();
+    if (own)
+        dest.StartTransaction();
+    int64_t n = 0;
+    try {
+        while (hasRow) {
+            QVariantList values;
+            ParamList params;
+            for (int i = 0; i < cols.size(); ++i) {
+                values << cur.Value(cols[i].Source);
+                params << Param{QStringLiteral("p%1").arg(i + 1), values.last()};
+            }
+            try {
+                if (update.isEmpty()) {
+                    dest.InsertRow(table, names, values);
+                    ++n;
+                } else if (dest.Exec(update, params) > 0) {
+                    ++n;
+                }
+            } catch (const EEngineError& e) {
+                const int code = e.ErrorCode();
+                const bool refused = code == Code::KeyViolation || code == Code::MinValue || code == Code::MaxValue
+                                     || code == Code::RequiredField || code == Code::MasterMissing
+                                     || code == Code::MasterHasDetails || code == Code::CheckViolation;
+                if (!(skipProblems && refused))
+                    throw;
+            }
+            hasRow = cur.Next();
+        }
+    } catch (...) {
+        if (own)
+            dest.Rollback();
+        throw;
+    }
+    if (own)
+        dest.Commit();
+    return n;
+}
+
 std::pair<Database*, QString> Target(Engine& engine, Database& self, const QString& name)
 {
     if (name.startsWith(':')) {
@@ -114,6 +161,8 @@ int64_t Database::SaveQueryResult(const QString& sql, const ParamList& params, c
     if (dest->TableExists(name))
         dest->DeleteTable(name);
     dest->CreateTable(def);
+    if (Pg || dest->Pg)
+        return CopyRowsThroughRows(cur, hasRow, *dest, name, cols, QString(), false);
     return CopyRows(cur, hasRow, *dest, Engine::Need(*dest), name, cols, dest->TxnTag());
 }
 
@@ -158,10 +207,11 @@ int64_t Engine::BatchMove(const BatchMoveSpec& batch)
             throw EEngineError(Code::General, QStringLiteral("Settings of component are not valid"));
         QStringList assign, where;
         int n = 0;
+        const QString mark = src.Pg || dest.Pg ? QStringLiteral("%1 = :p%2") : QStringLiteral("%1 = ?%2");
         for (const Column& c : set)
-            assign << QStringLiteral("%1 = ?%2").arg(QuoteIdent(c.Dest)).arg(++n);
+            assign << mark.arg(QuoteIdent(c.Dest)).arg(++n);
         for (const Column& c : key)
-            where << QStringLiteral("%1 = ?%2").arg(QuoteIdent(c.Dest)).arg(++n);
+            where << mark.arg(QuoteIdent(c.Dest)).arg(++n);
         update = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                      .arg(QuoteIdent(destName), assign.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND ")))
                      .toUtf8();
@@ -183,11 +233,79 @@ int64_t Engine::BatchMove(const BatchMoveSpec& batch)
             dest.DeleteTable(destName);
         dest.CreateTable(def);
     }
+    if (src.Pg || dest.Pg)
+        return CopyRowsThroughRows(cur, hasRow, dest, destName, cols, QString::fromUtf8(update), batch.SkipProblems);
     return CopyRows(cur, hasRow, dest, Need(dest), destName, cols, dest.TxnTag(), update, batch.SkipProblems);
+}
+
+int64_t Engine::CopyDirectory(Database& src, Database& dest)
+{
+    if (!dest.TableNames().isEmpty())
+        throw EEngineError(Code::General,
+                           QStringLiteral("Cílový adresář %1 není prázdný, migrace do něj nic nezapíše.").arg(dest.Path()));
+    QList<TableDef> pending;
+    for (const QString& t : src.TableNames())
+        pending << src.GetTableDef(t);
+    // Masters before the tables that link to them.
+    QList<TableDef> ordered;
+    while (!pending.isEmpty()) {
+        bool moved = false;
+        for (int i = 0; i < pending.size(); ++i) {
+            bool ready = true;
+            for (const LinkDef& l : pending[i].Links) {
+                bool done = l.ParentTable.compare(pending[i].Name, Qt::CaseInsensitive) == 0;
+                for (const TableDef& o : ordered)
+                    done = done || o.Name.compare(l.ParentTable, Qt::CaseInsensitive) == 0;
+                ready = ready && done;
+            }
+            if (ready) {
+                ordered << pending.takeAt(i);
+                moved = true;
+                break;
+            }
+        }
+        if (!moved)
+            throw EEngineError(Code::General, QStringLiteral("Vazby tabulky %1 nelze zachovat.").arg(pending.first().Name));
+    }
+    int64_t rows = 0;
+    QStringList made;
+    try {
+        for (const TableDef& def : ordered) {
+            dest.CreateTable(def);
+            made << def.Name;
+            QStringList names;
+            for (const FieldDef& f : def.Fields)
+                names << f.Name;
+            QStringList quoted;
+            for (const QString& n : names)
+                quoted << QuoteIdent(n);
+            Cursor cur = src.Query(QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid").arg(quoted.join(','), QuoteIdent(def.Name)));
+            while (cur.Next()) {
+                QVariantList values;
+                for (int i = 0; i < names.size(); ++i)
+                    values << cur.Value(i);
+                dest.InsertRow(def.Name, names, values);
+                ++rows;
+            }
+            if (dest.Pg)
+                dest.PgSyncIdentity(def.Name);
+        }
+    } catch (...) {
+        for (auto it = made.crbegin(); it != made.crend(); ++it) {
+            try {
+                dest.DeleteTable(*it);
+            } catch (...) {
+            }
+        }
+        throw;
+    }
+    return rows;
 }
 
 Connection& Engine::Need(Database& db)
 {
+    if (db.Pg)
+        throw EEngineError(Code::General, QStringLiteral("Operace není pro databázi na serveru k dispozici (%1).").arg(db.Alias()));
     if (!db.Conn)
         db.Connect();
     db.Conn->FlushPending(); // batch copies and maintenance run in SQLite transactions of their own

@@ -1,6 +1,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/Connection.h"
 #include "platform/engine/LockFile.h"
+#include "platform/engine/PgStore.h"
 #include "platform/engine/SqlDialect.h"
 #include <QCryptographicHash>
 #include <sqlite3.h>
@@ -228,6 +229,7 @@ void Session::Close()
     for (auto& db : Owner.Databases)
         db->Disconnect();
     Owner.Connections.clear();
+    Owner.Servers.clear();
     QStringList dirs;
     for (const auto& [dir, locks] : DirLocks)
         dirs << dir;
@@ -387,7 +389,7 @@ Database& Engine::AddDatabase(const QString& alias, const QStringList& params)
 Database& Engine::OpenDatabase(const QString& alias, const QString& path)
 {
     if (Database* db = FindDatabase(alias)) {
-        if (db->IsConnected() && db->DirPath == QFileInfo(path).canonicalFilePath())
+        if (db->IsConnected() && db->DirPath == (IsServerPath(path) ? path : QFileInfo(path).canonicalFilePath()))
             return *db;
         SetDatabasePath(alias, path);
         return *db;
@@ -472,8 +474,10 @@ Database::~Database()
 
 void Database::Connect()
 {
-    if (Conn)
+    if (Conn || Pg)
         return;
+    if (IsServerPath(DirPath))
+        return PgConnect();
     const QString dir = CanonicalDir(DirPath);
     Session& s = Owner.GetSession();
     if (!s.IsOpen())
@@ -490,6 +494,24 @@ void Database::Connect()
 
 void Database::Disconnect()
 {
+    if (Pg) {
+        if (InTransaction()) {
+            try {
+                Rollback();
+            } catch (...) {
+                TxnId = 0; // left for the recovery of a later opening
+            }
+        }
+        for (auto it = TableUses.begin(); it != TableUses.end(); ++it) {
+            try {
+                PgReleaseTable(it.key());
+            } catch (...) {
+            }
+        }
+        TableUses.clear();
+        Pg.reset();
+        return;
+    }
     if (!Conn)
         return;
     if (InTransaction()) {
@@ -517,7 +539,8 @@ static Connection& Need(const std::shared_ptr<Connection>& c, const QString& ali
 
 void Database::StartTransaction()
 {
-    Need(Conn, AliasName);
+    if (!Pg)
+        Need(Conn, AliasName);
     if (InTransaction())
         throw EEngineError(Code::InTransaction, QStringLiteral("Transakce databáze %1 již běží.").arg(AliasName));
     Conn->NoticeDeadSessions();
@@ -527,6 +550,8 @@ void Database::StartTransaction()
 
 void Database::Commit()
 {
+    if (Pg)
+        return PgCommit();
     Connection& c = Need(Conn, AliasName);
     if (!InTransaction())
         throw EEngineError(Code::NotInTransaction, QStringLiteral("Databáze %1 nemá otevřenou transakci.").arg(AliasName));
@@ -543,6 +568,8 @@ void Database::Commit()
 
 void Database::Rollback()
 {
+    if (Pg)
+        return PgRollback();
     Connection& c = Need(Conn, AliasName);
     if (!InTransaction())
         throw EEngineError(Code::NotInTransaction, QStringLiteral("Databáze %1 nemá otevřenou transakci.").arg(AliasName));
@@ -557,6 +584,8 @@ void Database::Rollback()
 
 int64_t Database::Exec(const QString& sql, const ParamList& params)
 {
+    if (Pg)
+        return PgExec(sql, params);
     Connection& c = Need(Conn, AliasName);
     c.NoticeDeadSessions();
     const int64_t before = sqlite3_total_changes64(c.Handle());
@@ -575,6 +604,8 @@ int64_t Database::Exec(const QString& sql, const ParamList& params)
 
 Cursor Database::Query(const QString& sql, const ParamList& params)
 {
+    if (Pg)
+        return PgQuery(sql, params);
     Connection& c = Need(Conn, AliasName);
     c.NoticeDeadSessions();
     return c.OpenCursor(sql, params);
@@ -589,6 +620,8 @@ QStringList Database::ParamNames(const QString& sql) const
 
 bool Database::TableExists(const QString& table) const
 {
+    if (Pg)
+        return const_cast<Database*>(this)->PgTableExists(table);
     Q q(Need(Conn, AliasName), QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name=?1 COLLATE NOCASE"),
         {PlainTableName(table)});
     return q.Row();
@@ -596,6 +629,8 @@ bool Database::TableExists(const QString& table) const
 
 QStringList Database::TableNames() const
 {
+    if (Pg)
+        return const_cast<Database*>(this)->PgTableNames();
     QStringList out;
     Q q(Need(Conn, AliasName), QStringLiteral("SELECT name FROM sqlite_master WHERE type='table'"
                                               " AND substr(name,1,4)<>'_vl_' AND substr(name,1,7)<>'sqlite_'"));
@@ -607,6 +642,8 @@ QStringList Database::TableNames() const
 
 TableDef Database::GetTableDef(const QString& table) const
 {
+    if (Pg)
+        return const_cast<Database*>(this)->PgGetTableDef(table);
     Connection& c = Need(Conn, AliasName);
     const QString name = PlainTableName(table);
     {
@@ -821,6 +858,8 @@ static void CheckDef(const TableDef& def)
 
 void Database::CreateTable(const TableDef& input)
 {
+    if (Pg)
+        return PgCreateTable(input);
     Connection& c = Need(Conn, AliasName);
     TableDef def = input;
     def.Name = PlainTableName(def.Name);
@@ -863,6 +902,8 @@ void Database::CheckExclusive(const QString& table)
 
 void Database::EmptyTable(const QString& table)
 {
+    if (Pg)
+        return PgEmptyTable(table);
     Connection& c = Need(Conn, AliasName);
     const TableDef def = GetTableDef(table);
     CheckExclusive(def.Name);
@@ -871,6 +912,8 @@ void Database::EmptyTable(const QString& table)
 
 void Database::DeleteTable(const QString& table)
 {
+    if (Pg)
+        return PgDeleteTable(table);
     Connection& c = Need(Conn, AliasName);
     const TableDef def = GetTableDef(table);
     CheckExclusive(def.Name);
@@ -908,6 +951,8 @@ void Database::DeleteIndexes(const QString& table)
 
 void Database::Restructure(const TableDef& input)
 {
+    if (Pg)
+        return PgRestructure(input);
     Connection& c = Need(Conn, AliasName);
     TableDef def = input;
     def.Name = PlainTableName(def.Name);
@@ -938,6 +983,8 @@ void Database::Restructure(const TableDef& input)
 
 void Database::ProtectTable(const QString& table, const QString& password)
 {
+    if (Pg)
+        return PgProtectTable(table, password);
     Connection& c = Need(Conn, AliasName);
     const TableDef def = GetTableDef(table);
     const QString salt = QString::number(QRandomGenerator::global()->generate64(), 36);
@@ -951,6 +998,8 @@ void Database::ProtectTable(const QString& table, const QString& password)
 
 bool Database::IsTableProtected(const QString& table) const
 {
+    if (Pg)
+        return const_cast<Database*>(this)->PgIsTableProtected(table);
     Q q(Need(Conn, AliasName), QStringLiteral("SELECT password FROM _vl_tables WHERE name=?1"), {PlainTableName(table)});
     return q.Row() && sqlite3_column_type(q.S, 0) != SQLITE_NULL;
 }
@@ -1001,6 +1050,8 @@ static QVariant Fit(const FieldDef* f, const QVariant& v)
 
 Database::Inserted Database::InsertRow(const QString& table, const QStringList& fields, const QVariantList& values)
 {
+    if (Pg)
+        return PgInsertRow(table, fields, values);
     Connection& c = Need(Conn, AliasName);
     RowWrite write(c);
     const TableDef& def = CachedDef(table);
@@ -1040,6 +1091,8 @@ void Database::UpdateRow(const QString& table, RowId row, const QStringList& fie
 {
     if (fields.isEmpty())
         return;
+    if (Pg)
+        return PgUpdateRow(table, row, fields, values);
     Connection& c = Need(Conn, AliasName);
     RowWrite write(c);
     const TableDef& def = CachedDef(table);
@@ -1063,6 +1116,8 @@ void Database::UpdateRow(const QString& table, RowId row, const QStringList& fie
 
 void Database::DeleteRow(const QString& table, RowId row)
 {
+    if (Pg)
+        return PgDeleteRow(table, row);
     Connection& c = Need(Conn, AliasName);
     RowWrite write(c);
     const TableDef& def = CachedDef(table);
@@ -1078,6 +1133,8 @@ void Database::DeleteRow(const QString& table, RowId row)
 
 RowId Database::FindRow(const QString& table, const QVariantList& key)
 {
+    if (Pg)
+        return PgFindRow(table, key);
     Connection& c = Need(Conn, AliasName);
     const TableDef& def = CachedDef(table);
     if (def.PrimaryKey.isEmpty() || key.size() != def.PrimaryKey.size())
@@ -1093,6 +1150,8 @@ RowId Database::FindRow(const QString& table, const QVariantList& key)
 
 void Database::LockRecord(const QString& table, RowId row)
 {
+    if (Pg)
+        return PgLockRecord(table, row);
     Connection& c = Need(Conn, AliasName);
     const QString name = CachedDef(table).Name;
     const QString me = Owner.GetSession().Id();
@@ -1124,6 +1183,8 @@ void Database::LockRecord(const QString& table, RowId row)
 
 void Database::UnlockRecord(const QString& table, RowId row)
 {
+    if (Pg)
+        return PgUnlockRecord(table, row);
     Connection& c = Need(Conn, AliasName);
     Q(c, QStringLiteral("DELETE FROM _vl_locks WHERE tbl=?1 AND rid=?2 AND session=?3"),
       {CachedDef(table).Name, qlonglong(row), Owner.GetSession().Id()}).Done();
@@ -1131,6 +1192,8 @@ void Database::UnlockRecord(const QString& table, RowId row)
 
 int Database::UseTable(const QString& table, bool exclusive)
 {
+    if (Pg)
+        return PgUseTable(table, exclusive);
     Connection& c = Need(Conn, AliasName);
     const TableDef& def = CachedDef(table);
     const QString name = def.Name;
@@ -1155,6 +1218,8 @@ int Database::UseTable(const QString& table, bool exclusive)
 
 void Database::ReleaseTable(int handle)
 {
+    if (Pg)
+        return PgReleaseTable(handle);
     const auto it = TableUses.constFind(handle);
     if (!Conn || it == TableUses.constEnd())
         return;

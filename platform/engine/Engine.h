@@ -18,6 +18,7 @@ class Connection;
 class Engine;
 class LockFile;
 class UseLocks;
+class PgServer;
 
 // Name of the SQLite file that holds the tables of a directory.
 extern const char* const TablesFileName;   // "Tables.vldb"
@@ -147,7 +148,9 @@ public:
     ~Database();
     QString Alias() const { return AliasName; }
     QString Path() const { return DirPath; }
-    bool IsConnected() const { return Conn != nullptr; }
+    bool IsConnected() const { return Conn != nullptr || Pg != nullptr; }
+    // The directory is a schema of a database server ("pg:<server>/<dir>").
+    bool IsOnServer() const { return Pg != nullptr; }
     // Tables of this database need no undo (work tables of "Temp").
     bool IsTemporary() const { return Temporary; }
 
@@ -240,6 +243,42 @@ private:
     void Reindex(const TableDef& def);
     void CheckLinks(const QString& table, TableCheck& check);
 
+    // --- the server storage (PgDatabase.cpp) ---
+    void PgConnect();
+    const TableDef& PgDef(const QString& table);
+    int64_t PgExec(const QString& sql, const ParamList& params);
+    Cursor PgQuery(const QString& sql, const ParamList& params);
+    QString PgSchemaFor(const QString& alias);
+    QString PgStatement(const QString& sql, QVariantList& values, const ParamList& params,
+                        QHash<QString, QString>* names, bool* mentionsRowid);
+    void PgCommit();
+    void PgRollback();
+    bool PgTableExists(const QString& table);
+    QStringList PgTableNames();
+    TableDef PgGetTableDef(const QString& table);
+    void PgCreateTable(const TableDef& def);
+    void PgBuildTable(const TableDef& def, const QString& sqlName);
+    void PgFinishTable(const TableDef& def);
+    void PgDropTriggers(const QString& table);
+    void PgCheckExclusive(const QString& table);
+    void PgEmptyTable(const QString& table);
+    void PgDeleteTable(const QString& table);
+    void PgRestructure(const TableDef& def);
+    void PgProtectTable(const QString& table, const QString& password);
+    bool PgIsTableProtected(const QString& table);
+    Inserted PgInsertRow(const QString& table, const QStringList& fields, const QVariantList& values);
+    void PgUpdateRow(const QString& table, RowId row, const QStringList& fields, const QVariantList& values);
+    void PgDeleteRow(const QString& table, RowId row);
+    RowId PgFindRow(const QString& table, const QVariantList& key);
+    void PgLockRecord(const QString& table, RowId row);
+    void PgUnlockRecord(const QString& table, RowId row);
+    int PgUseTable(const QString& table, bool exclusive);
+    void PgReleaseTable(int handle);
+    TableCheck PgVerifyTable(const QString& table);
+    void PgSyncIdentity(const QString& table);
+    std::shared_ptr<PgServer> Pg;
+    QString Schema; // the directory's schema on the server
+
     Engine& Owner;
     QString AliasName;
     QString DirPath;
@@ -294,12 +333,18 @@ public:
     QStringList DatabaseNames() const;
 
     int64_t BatchMove(const BatchMoveSpec& batch);
+    // Copies every table of one directory into another that holds no table yet (refused
+    // otherwise): layouts with keys, indexes, links and checks, then the rows. Serves the
+    // migration between the storages (a folder and a server). Returns the rows copied.
+    static int64_t CopyDirectory(Database& src, Database& dest);
 
 private:
     friend class Database;
     friend class Session;
     friend class Connection;
     std::shared_ptr<Connection> ConnectionFor(const QString& dir);
+    std::shared_ptr<PgServer> ServerFor(const QString& name);
+    QHash<QString, std::shared_ptr<PgServer>> Servers; // by server name, while the session is open
     static Connection& Need(Database& db);
 
     std::unique_ptr<Session> DefaultSession;

@@ -307,7 +307,8 @@ QVariant ReadFileValue(const QString& file, const QString& sql)
 
 QList<TableCheck> Database::Verify()
 {
-    Engine::Need(*this);
+    if (!Pg)
+        Engine::Need(*this);
     QList<TableCheck> out;
     QStringList tables;
     try {
@@ -323,6 +324,8 @@ QList<TableCheck> Database::Verify()
 
 TableCheck Database::VerifyTable(const QString& table)
 {
+    if (Pg)
+        return PgVerifyTable(table);
     Connection& c = Engine::Need(*this);
     const QString t = PlainTableName(table);
     TableCheck check{t, 0, QString()};

@@ -2,13 +2,16 @@
 #include "platform/data/DataSource.h"
 #include "platform/data/DbExceptions.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/PgStore.h"
+#include "tests/support/PgTest.h"
 #include "tests/support/TestSupport.h"
 #include <QDir>
 #include <gtest/gtest.h>
 
 namespace {
 
-class TableFixture : public ::testing::Test {
+// On both storages: a folder (SQLite) and a database of the suite's PostgreSQL server.
+class TableFixture : public ::testing::TestWithParam<bool> {
 protected:
     std::vector<std::string> Log; // first: events still fire while the fixture is torn down
     vltest::TempDir Dir;
@@ -26,8 +29,16 @@ protected:
         QDir().mkpath(Dir.File("temp"));
         Eng.GetSession().SetPrivateDir(Dir.File("priv"));
         Eng.GetSession().SetNetDir(Dir.File("net"));
-        Eng.OpenDatabase("data", Dir.File("data"));
-        Eng.OpenDatabase("Temp", Dir.File("temp"));
+        if (GetParam()) {
+            engine::ServerSettings s;
+            s.Host = vltest::PgServerFolder();
+            ASSERT_FALSE(s.Host.isEmpty());
+            s.DatabaseName = vltest::NewPgDatabase();
+            s.User = vltest::PgTestUser();
+            engine::SetServer("tables", s);
+        }
+        Eng.OpenDatabase("data", DataPath());
+        Eng.OpenDatabase("Temp", GetParam() ? engine::ServerPath("tables", "Temp") : Dir.File("temp"));
         for (TTable* t : {&Doklady, &Polozky, &Kody}) { t->SetEngine(&Eng); t->SetDatabaseName("data"); }
         Doklady.AddFields({StringField("Doklad", 10, true), DateField("Datum"), CurrencyField("Castka"), StringField("Kod", 3)});
         Doklady.AddLookupField(TFieldType::String, "KodNazev", 20, &Kody, "Kod", "Kod", "Nazev");
@@ -54,6 +65,8 @@ protected:
         Polozky.Open();
     }
 
+    QString DataPath() const { return GetParam() ? engine::ServerPath("tables", "data") : Dir.File("data"); }
+
     void Hook(TDataSet& ds, const std::string& p)
     {
         auto ev = [this, p](const char* n) { return [this, p, n](TDataSet&) { Log.push_back(p + n); }; };
@@ -79,7 +92,7 @@ protected:
     }
 };
 
-TEST_F(TableFixture, MasterDetailLookupEventSequence)
+TEST_P(TableFixture, MasterDetailLookupEventSequence)
 {
     Hook(Doklady, "M.");
     Hook(Polozky, "D.");
@@ -107,7 +120,7 @@ TEST_F(TableFixture, MasterDetailLookupEventSequence)
     EXPECT_EQ(Take(), "M.BeforeDelete,D.AfterScroll,M.AfterDelete,M.AfterScroll");
 }
 
-TEST_F(TableFixture, DetailFollowsMasterAndDetachShowsAll)
+TEST_P(TableFixture, DetailFollowsMasterAndDetachShowsAll)
 {
     AddDetail("1a");
     AddDetail("1b");
@@ -129,7 +142,7 @@ TEST_F(TableFixture, DetailFollowsMasterAndDetachShowsAll)
 
 // A detail keyed by Czech words: the rows read in the engine's order and the rows posted
 // since are found for every master key, and a range covers the same rows.
-TEST_F(TableFixture, DetailRowsOfCzechKeysReadAndPosted)
+TEST_P(TableFixture, DetailRowsOfCzechKeysReadAndPosted)
 {
     TTable words(nullptr, "T_Slova", "Slova.DB");
     words.SetEngine(&Eng);
@@ -176,7 +189,7 @@ TEST_F(TableFixture, DetailRowsOfCzechKeysReadAndPosted)
     EXPECT_EQ(words.RecordCount(), 5) << "Ch twice, chata, Chata twice";
 }
 
-TEST_F(TableFixture, BookmarksSurviveRefreshAndReopen)
+TEST_P(TableFixture, BookmarksSurviveRefreshAndReopen)
 {
     Doklady.Next();
     const TBookmark bm = Doklady.GetBookmark();
@@ -189,7 +202,7 @@ TEST_F(TableFixture, BookmarksSurviveRefreshAndReopen)
     EXPECT_EQ(Doklady.FieldByName("Doklad").AsString(), "MO-040002");
 }
 
-TEST_F(TableFixture, KeySearchRangesLocateAndFilter)
+TEST_P(TableFixture, KeySearchRangesLocateAndFilter)
 {
     EXPECT_TRUE(Doklady.FindKey({"MO-040003"}));
     EXPECT_EQ(Doklady.RecNo(), 3);
@@ -214,7 +227,7 @@ TEST_F(TableFixture, KeySearchRangesLocateAndFilter)
     EXPECT_EQ(Doklady.FieldByName("Doklad").AsString(), "MO-040003");
 }
 
-TEST_F(TableFixture, FailingPostKeepsRowAndUserValues)
+TEST_P(TableFixture, FailingPostKeepsRowAndUserValues)
 {
     Doklady.Append();
     Doklady.FieldByName("Doklad").SetAsString("MO-040001"); // duplicate key
@@ -232,13 +245,13 @@ TEST_F(TableFixture, FailingPostKeepsRowAndUserValues)
     EXPECT_EQ(Doklady.RecordCount(), 3 + 1);
 }
 
-TEST_F(TableFixture, RecordLockAndExclusiveOpenAgainstAnotherSession)
+TEST_P(TableFixture, RecordLockAndExclusiveOpenAgainstAnotherSession)
 {
     engine::Engine other;
     QDir().mkpath(Dir.File("priv2"));
     other.GetSession().SetPrivateDir(Dir.File("priv2"));
     other.GetSession().SetNetDir(Dir.File("net"));
-    other.OpenDatabase("data", Dir.File("data"));
+    other.OpenDatabase("data", DataPath());
     TTable t2(nullptr, "T2", "Doklady.DB");
     t2.SetEngine(&other);
     t2.SetDatabaseName("data");
@@ -282,7 +295,7 @@ TEST_F(TableFixture, RecordLockAndExclusiveOpenAgainstAnotherSession)
     EXPECT_FALSE(ex.Active());
 }
 
-TEST_F(TableFixture, DatabaseNameSwitchesOnlyWhileClosed)
+TEST_P(TableFixture, DatabaseNameSwitchesOnlyWhileClosed)
 {
     EXPECT_EQ(TDBDataSet::ResolveDatabaseName("DATA", "data1"), "data1");
     EXPECT_EQ(TDBDataSet::ResolveDatabaseName("Data", "data1"), "data1");
@@ -290,7 +303,7 @@ TEST_F(TableFixture, DatabaseNameSwitchesOnlyWhileClosed)
     EXPECT_THROW(Doklady.SetDatabaseName("Temp"), EDatabaseError);
 }
 
-TEST_F(TableFixture, QueryParametersReadOnlyAndSaveAnswer)
+TEST_P(TableFixture, QueryParametersReadOnlyAndSaveAnswer)
 {
     EXPECT_EQ(TQuery::ScanParamNames("SELECT * FROM \":Temp:X\" a, :data:Y WHERE a=:P1 OR b=:p1 OR c=':No' AND d=:Dat_2"),
               (QStringList{"P1", "Dat_2"}));
@@ -314,3 +327,6 @@ TEST_F(TableFixture, QueryParametersReadOnlyAndSaveAnswer)
 }
 
 } // namespace
+
+INSTANTIATE_TEST_SUITE_P(Storages, TableFixture, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "PostgreSQL" : "SQLite"; });

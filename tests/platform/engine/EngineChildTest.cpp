@@ -1,6 +1,8 @@
 // The child side of the tests that need a second process.
 #include "platform/engine/Engine.h"
 #include <QCoreApplication>
+#include "platform/engine/PgStore.h"
+#include <QFile>
 #include <QThread>
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -12,6 +14,14 @@ TEST(EngineChild, Run)
     const QByteArray action = qgetenv("VL_ENGINE_CHILD");
     if (action.isEmpty())
         GTEST_SKIP() << "started by other tests only";
+    const QString pg = QString::fromLocal8Bit(qgetenv("VL_ENGINE_PG"));
+    if (!pg.isEmpty()) {
+        ServerSettings s;
+        s.Host = pg.section('|', 0, 0);
+        s.DatabaseName = pg.section('|', 1);
+        s.User = "postgres";
+        SetServer("test", s);
+    }
     Engine e;
     e.GetSession().SetNetDir(QString::fromLocal8Bit(qgetenv("VL_ENGINE_NET")));
     e.GetSession().Open();
@@ -58,6 +68,18 @@ TEST(EngineChild, Run)
     } else if (action == "use") { // a plain table open while another process has a write open
         db.ReleaseTable(db.UseTable("Lide"));
         ready();
+    } else if (action == "post-1000") { // waits for the go file, then posts 1,000 documents of one row
+        ready();
+        const QString go = extra.section('|', 1);
+        while (!QFile::exists(go))
+            QThread::msleep(5);
+        for (int i = 0; i < 1000; ++i) {
+            db.StartTransaction();
+            db.InsertRow("Lide", {"Indx", "Jmeno"}, {extra.section('|', 0, 0) + QString::number(i), "souběžně"});
+            db.Commit();
+        }
+        std::printf("DONE\n");
+        std::fflush(stdout);
     } else if (action == "write") { // a short transaction of its own on "data1"
         Database& d1 = e.OpenDatabase("data1", db.Path());
         d1.StartTransaction();

@@ -1,5 +1,7 @@
 #pragma once
 #include "platform/engine/Engine.h"
+#include "platform/engine/PgStore.h"
+#include "tests/support/PgTest.h"
 #include "tests/support/TestSupport.h"
 #include <QCoreApplication>
 #include <QDir>
@@ -11,11 +13,41 @@
 class EngineTest : public ::testing::Test {
 protected:
     vltest::TempDir Tmp;
+    // Directories are schemas of a fresh database on the suite's PostgreSQL server.
+    bool OnServer = false;
+    QString ServerDb;
+
+    void UseServer()
+    {
+        QString error;
+        const QString folder = vltest::PgServerFolder(&error);
+        ASSERT_FALSE(folder.isEmpty()) << qPrintable(error);
+        ServerDb = vltest::NewPgDatabase();
+        ASSERT_FALSE(ServerDb.isEmpty());
+        engine::ServerSettings s;
+        s.Host = folder;
+        s.DatabaseName = ServerDb;
+        s.User = vltest::PgTestUser();
+        engine::SetServer("test", s);
+        OnServer = true;
+    }
 
     QString Dir(const QString& name)
     {
+        if (OnServer)
+            return engine::ServerPath("test", name);
         QDir().mkpath(Tmp.File(name));
         return Tmp.File(name);
+    }
+
+    // Rows of the engine's own tables: "undo", "locks" or "use".
+    static int64_t EngineRows(engine::Database& db, const QString& what, const QString& exceptSession = QString())
+    {
+        const QString table = db.IsOnServer() ? "_vl." + what : "_vl_" + what;
+        engine::Cursor c = exceptSession.isEmpty()
+            ? db.Query("SELECT count(*) FROM " + table)
+            : db.Query("SELECT count(*) FROM " + table + " WHERE session <> :S", {{"S", exceptSession}});
+        return c.Next() ? c.Int(0) : -1;
     }
     QString NetDir() { return Dir("Net"); }
 
@@ -65,6 +97,8 @@ protected:
         env.insert("VL_ENGINE_DIR", dir);
         env.insert("VL_ENGINE_NET", NetDir());
         env.insert("VL_ENGINE_EXTRA", extra);
+        if (OnServer)
+            env.insert("VL_ENGINE_PG", engine::ServerSettingsOf("test").Host + '|' + ServerDb);
         p->setProcessEnvironment(env);
         p->start(QCoreApplication::applicationFilePath(), {"--gtest_filter=EngineChild.Run"});
         EXPECT_TRUE(p->waitForStarted(10000));
@@ -75,3 +109,18 @@ protected:
         return p;
     }
 };
+
+// The tests that hold on both storages: SQLite files and PostgreSQL schemas.
+class StorageTest : public EngineTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam())
+            UseServer();
+    }
+};
+
+inline std::string StorageName(const ::testing::TestParamInfo<bool>& info)
+{
+    return info.param ? "PostgreSQL" : "SQLite";
+}

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <algorithm>
 #include <random>
+#include <QThread>
 #include <signal.h>
 #include <sqlite3.h>
 
@@ -211,7 +212,7 @@ TEST_F(EngineTest, IndexesOfAFileSortedUnderAnotherCollationAreRebuilt)
     EXPECT_EQ(v.Text(0), CzechCollationVersion());
 }
 
-TEST_F(EngineTest, CzechOrderUpperLikeAndCaseInsensitiveUniqueIndex)
+TEST_P(StorageTest, CzechOrderUpperLikeAndCaseInsensitiveUniqueIndex)
 {
     auto e = NewEngine();
     Database& db = e->OpenDatabase("data", Dir("ROK.001"));
@@ -232,7 +233,7 @@ TEST_F(EngineTest, CzechOrderUpperLikeAndCaseInsensitiveUniqueIndex)
     EXPECT_EQ(db.Query("SELECT count(*) FROM Lide WHERE Jmeno LIKE 'čech'").Next(), true);
 }
 
-TEST_F(EngineTest, TypedValuesRoundTripAndOneNameGetsOneValue)
+TEST_P(StorageTest, TypedValuesRoundTripAndOneNameGetsOneValue)
 {
     auto e = NewEngine();
     Database& db = e->OpenDatabase("data", Dir("ROK.001"));
@@ -264,7 +265,7 @@ TEST_F(EngineTest, TypedValuesRoundTripAndOneNameGetsOneValue)
     EXPECT_EQ(range.Int(0), 1);
 }
 
-TEST_F(EngineTest, RollbackRestoresInsertedChangedAndDeletedRowsExactly)
+TEST_P(StorageTest, RollbackRestoresInsertedChangedAndDeletedRowsExactly)
 {
     auto e = NewEngine();
     Database& db = e->OpenDatabase("data", Dir("ROK.001"));
@@ -289,12 +290,10 @@ TEST_F(EngineTest, RollbackRestoresInsertedChangedAndDeletedRowsExactly)
     db.InsertRow("Lide", {"Indx"}, {"8"});
     db.Commit();
     EXPECT_EQ(Dump(db, "Lide").size(), before.size() + 1);
-    Cursor undo = db.Query("SELECT count(*) FROM _vl_undo");
-    ASSERT_TRUE(undo.Next());
-    EXPECT_EQ(undo.Int(0), 0);
+    EXPECT_EQ(EngineRows(db, "undo"), 0);
 }
 
-TEST_F(EngineTest, KilledChildLeavesNoTraceOfItsTransactionAndNoLock)
+TEST_P(StorageTest, KilledChildLeavesNoTraceOfItsTransactionAndNoLock)
 {
     const QString dir = Dir("ROK.001");
     QStringList before;
@@ -314,12 +313,9 @@ TEST_F(EngineTest, KilledChildLeavesNoTraceOfItsTransactionAndNoLock)
     Database& db = e->OpenDatabase("data", dir);
     EXPECT_EQ(Dump(db, "Lide"), before);
     EXPECT_NO_THROW(db.LockRecord("Lide", db.FindRow("Lide", {"003"})));
-    for (const char* t : {"_vl_undo", "_vl_locks WHERE session <> '" , "_vl_use"}) {
-        const QString sql = QString("SELECT count(*) FROM ") + t + (QString(t).contains("WHERE") ? e->GetSession().Id() + "'" : "");
-        Cursor c = db.Query(sql);
-        ASSERT_TRUE(c.Next());
-        EXPECT_EQ(c.Int(0), 0) << qPrintable(sql);
-    }
+    EXPECT_EQ(EngineRows(db, "undo"), 0);
+    EXPECT_EQ(EngineRows(db, "locks", e->GetSession().Id()), 0);
+    EXPECT_EQ(EngineRows(db, "use"), 0);
 }
 
 TEST_F(EngineTest, SessionAlreadyOpenStopsSeeingADeadSessionsWorkAtOnce)
@@ -417,7 +413,7 @@ TEST_F(EngineTest, UncommittedMasterOfAnotherSessionIsNoMasterAndVerifyFindsOrph
     EXPECT_EQ(da.VerifyTable("Lide").Level, 0);
 }
 
-TEST_F(EngineTest, ChildKilledAfterCommitKeepsTheDocumentKilledBeforeLeavesNothing)
+TEST_P(StorageTest, ChildKilledAfterCommitKeepsTheDocumentKilledBeforeLeavesNothing)
 {
     const struct {
         const char* Action;
@@ -444,14 +440,13 @@ TEST_F(EngineTest, ChildKilledAfterCommitKeepsTheDocumentKilledBeforeLeavesNothi
         for (Cursor r = db.Query("SELECT Indx, Jmeno FROM Lide ORDER BY Indx"); r.Next();)
             rows << r.Text(0) + '|' + r.Text(1);
         EXPECT_EQ(rows, c.Rows) << c.Action;
-        Cursor undo = db.Query("SELECT count(*) FROM _vl_undo");
-        ASSERT_TRUE(undo.Next());
-        EXPECT_EQ(undo.Int(0), 0) << c.Action;
-        EXPECT_EQ(QDir(dir).entryList({"*.vlc"}), QStringList()) << c.Action;
+        EXPECT_EQ(EngineRows(db, "undo"), 0) << c.Action;
+        if (!engine::IsServerPath(dir))
+            EXPECT_EQ(QDir(dir).entryList({"*.vlc"}), QStringList()) << c.Action;
     }
 }
 
-TEST_F(EngineTest, LastWriteOfAnOpenTransactionKeepsNobodyWaiting)
+TEST_P(StorageTest, LastWriteOfAnOpenTransactionKeepsNobodyWaiting)
 {
     const QString dir = Dir("ROK.001");
     auto a = NewEngine();
@@ -482,7 +477,7 @@ TEST_F(EngineTest, LastWriteOfAnOpenTransactionKeepsNobodyWaiting)
     EXPECT_EQ(keys, QStringList({"B1", "P1"}));
 }
 
-TEST_F(EngineTest, RecordLockOfAnotherProcessIsRefusedAtOnceAndFreedWhenItDies)
+TEST_P(StorageTest, RecordLockOfAnotherProcessIsRefusedAtOnceAndFreedWhenItDies)
 {
     const QString dir = Dir("ROK.001");
     auto e = NewEngine();
@@ -496,10 +491,37 @@ TEST_F(EngineTest, RecordLockOfAnotherProcessIsRefusedAtOnceAndFreedWhenItDies)
     EXPECT_LT(t.elapsed(), 1000);
     ::kill(pid_t(child->processId()), SIGKILL);
     child->waitForFinished(5000);
+    // The server lets a killed client's lock go when its backend notices the closed socket.
+    for (int i = 0; OnServer && i < 100 && CodeOf([&] { db.LockRecord("Lide", row); }) == Code::RecordLocked; ++i)
+        QThread::msleep(10);
     EXPECT_NO_THROW(db.LockRecord("Lide", row));
 }
 
-TEST_F(EngineTest, RowsChangedInATransactionStayLockedUntilItEnds)
+TEST_P(StorageTest, TwoProcessesPostingAtOnceLoseNoRowAndSeeNoError)
+{
+    const QString dir = Dir("ROK.001");
+    auto e = NewEngine();
+    Database& db = e->OpenDatabase("data", dir);
+    db.CreateTable(Persons());
+    const QString go = Tmp.File("go");
+    auto a = StartChild("post-1000", dir, "A|" + go);
+    auto b = StartChild("post-1000", dir, "B|" + go);
+    QFile(go).open(QIODevice::WriteOnly);
+    for (auto* p : {a.get(), b.get()}) {
+        EXPECT_TRUE(p->waitForFinished(120000));
+        EXPECT_EQ(p->exitCode(), 0);
+        const QByteArray out = p->readAllStandardOutput() + p->readAllStandardError();
+        EXPECT_TRUE(out.contains("DONE")) << out.constData();
+    }
+    Cursor c = db.Query("SELECT count(*), count(DISTINCT Indx) FROM Lide WHERE Jmeno = :J", {{"J", "souběžně"}});
+    ASSERT_TRUE(c.Next());
+    EXPECT_EQ(c.Int(0), 2000);
+    EXPECT_EQ(c.Int(1), 2000);
+    c.Close();
+    EXPECT_EQ(EngineRows(db, "undo"), 0);
+}
+
+TEST_P(StorageTest, RowsChangedInATransactionStayLockedUntilItEnds)
 {
     const QString dir = Dir("ROK.001");
     auto a = NewEngine();
@@ -517,7 +539,7 @@ TEST_F(EngineTest, RowsChangedInATransactionStayLockedUntilItEnds)
     EXPECT_NO_THROW(db.LockRecord("Lide", row));
 }
 
-TEST_F(EngineTest, DialogLengthTransactionBlocksNoOtherAliasNorProcess)
+TEST_P(StorageTest, DialogLengthTransactionBlocksNoOtherAliasNorProcess)
 {
     const QString dir = Dir("ROK.001");
     auto e = NewEngine();
@@ -545,7 +567,7 @@ TEST_F(EngineTest, DialogLengthTransactionBlocksNoOtherAliasNorProcess)
     EXPECT_EQ(keys, QStringList({"L1", "P1"}));
 }
 
-TEST_F(EngineTest, FiveErrorCodesAriseFromRealStatementsAndTranslate)
+TEST_P(StorageTest, FiveErrorCodesAriseFromRealStatementsAndTranslate)
 {
     const QString dir = Dir("ROK.001");
     auto e = NewEngine();
@@ -605,7 +627,7 @@ TEST_F(EngineTest, FiveErrorCodesAriseFromRealStatementsAndTranslate)
     EXPECT_FALSE(TBDERun::TranslateError(EEngineError(4242, "neznámá")));
 }
 
-TEST_F(EngineTest, OtherAliasesInOneStatementAndSavedAnswers)
+TEST_P(StorageTest, OtherAliasesInOneStatementAndSavedAnswers)
 {
     auto e = NewEngine();
     Database& data = e->OpenDatabase("data", Dir("ROK.002"));
@@ -646,7 +668,7 @@ TEST_F(EngineTest, OtherAliasesInOneStatementAndSavedAnswers)
     EXPECT_EQ(empty.ColumnIndex("Castka"), 1);
 }
 
-TEST_F(EngineTest, FailedRestructureLeavesTheTableAsItWas)
+TEST_P(StorageTest, FailedRestructureLeavesTheTableAsItWas)
 {
     auto e = NewEngine();
     Database& db = e->OpenDatabase("data", Dir("ROK.001"));
@@ -689,6 +711,8 @@ TEST_F(EngineTest, FailedRestructureLeavesTheTableAsItWas)
     ASSERT_TRUE(c.Next());
     EXPECT_EQ(c.Text(0), "002") << "a cascading link carries the key change over";
 }
+
+INSTANTIATE_TEST_SUITE_P(Storages, StorageTest, ::testing::Bool(), StorageName);
 
 TEST_F(EngineTest, DamagedFileIsReportedAndRebuiltWithTheReadableRows)
 {
@@ -816,4 +840,66 @@ TEST_F(EngineTest, EngineStarterStartsWithTheConfiguredPassword)
     run.Stop();
     EXPECT_FALSE(Engine::Default().GetSession().IsOpen());
     Engine::Default().RemoveDatabase("Support");
+}
+
+TEST_F(EngineTest, MigrationToTheServerAndBackKeepsTablesRowsKeysAndLinks)
+{
+    UseServer();
+    auto e = NewEngine();
+    OnServer = false;
+    Database& folder = e->OpenDatabase("data", Dir("ROK.001"));
+    TableDef persons = Persons();
+    persons.Indexes = {{"Jmeno", {"Jmeno"}, false, true}};
+    folder.CreateTable(persons);
+    TableDef pay;
+    pay.Name = "Mouhr";
+    pay.Fields = {{"Cislo", FieldType::AutoInc}, {"Indx", FieldType::String, 5, true}, {"Cena", FieldType::Currency},
+                  {"Cas", FieldType::DateTime}};
+    pay.Fields[2].MinValue = qlonglong(0);
+    pay.PrimaryKey = {"Cislo"};
+    pay.Links = {{"Indx", {"Indx"}, "Lide", false}};
+    folder.CreateTable(pay);
+    folder.InsertRow("Lide", {"Indx", "Jmeno", "Castka", "Datum", "Clen", "Foto"},
+                     {"001", "Řehoř Šťastný", qlonglong(-123456789012), QDate(2024, 2, 29), true, QByteArray("\x00\xff", 2)});
+    folder.InsertRow("Lide", {"Indx", "Jmeno", "Clen"}, {"002", "chata", false});
+    folder.InsertRow("Mouhr", {"Indx", "Cena", "Cas"}, {"001", qlonglong(15000), QDateTime(QDate(2024, 3, 1), QTime(8, 30))});
+    folder.InsertRow("Mouhr", {"Indx", "Cena"}, {"002", qlonglong(1)});
+    const auto rows = [](Database& db, const QString& table) {
+        QStringList out;
+        const TableDef def = db.GetTableDef(table);
+        QStringList cols;
+        for (const FieldDef& f : def.Fields)
+            cols << f.Name;
+        for (Cursor c = db.Query("SELECT " + cols.join(',') + " FROM " + table + " ORDER BY " + cols.first()); c.Next();) {
+            QStringList row;
+            for (int i = 0; i < c.ColumnCount(); ++i)
+                row << (c.IsNull(i) ? QString("<null>")
+                        : c.Value(i).typeId() == QMetaType::QByteArray ? QString(c.Blob(i).toHex()) : c.Value(i).toString());
+            out << row.join('|');
+        }
+        return out;
+    };
+    const QStringList lide = rows(folder, "Lide"), mouhr = rows(folder, "Mouhr");
+
+    OnServer = true;
+    Database& server = e->OpenDatabase("server", Dir("ROK.001"));
+    EXPECT_EQ(Engine::CopyDirectory(folder, server), 4);
+    EXPECT_EQ(rows(server, "Lide"), lide);
+    EXPECT_EQ(rows(server, "Mouhr"), mouhr);
+    EXPECT_EQ(server.GetTableDef("Mouhr"), folder.GetTableDef("Mouhr"));
+    EXPECT_EQ(server.InsertRow("Mouhr", {"Indx"}, {"002"}).AutoInc, 3) << "numbering goes on after the copied rows";
+    server.Exec("DELETE FROM Mouhr WHERE Cislo = 3");
+    EXPECT_EQ(CodeOf([&] { server.Exec("INSERT INTO Mouhr(Indx) VALUES('999')"); }), Code::MasterMissing);
+    EXPECT_EQ(CodeOf([&] { server.Exec("INSERT INTO Lide(Indx, Jmeno) VALUES('003', 'CHATA')"); }), 0)
+        << "the case-insensitive index is not unique";
+    server.Exec("DELETE FROM Lide WHERE Indx = '003'");
+    EXPECT_NE(CodeOf([&] { Engine::CopyDirectory(folder, server); }), 0) << "a directory with tables is never overwritten";
+    EXPECT_EQ(rows(server, "Lide"), lide);
+
+    OnServer = false;
+    Database& back = e->OpenDatabase("back", Dir("ROK.back"));
+    EXPECT_EQ(Engine::CopyDirectory(server, back), 4);
+    EXPECT_EQ(rows(back, "Lide"), lide);
+    EXPECT_EQ(rows(back, "Mouhr"), mouhr);
+    EXPECT_EQ(back.GetTableDef("Lide"), folder.GetTableDef("Lide"));
 }

@@ -1,0 +1,664 @@
+// The server storage over libpq: connection, dialect, undo, locks and live sessions.
+#include "platform/engine/PgStore.h"
+#include "platform/engine/Connection.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/SqlDialect.h"
+#include <QCryptographicHash>
+#include <QHostAddress>
+#include <QMutex>
+#include <QRandomGenerator>
+#include <libpq-fe.h>
+
+namespace engine {
+
+namespace {
+
+QMutex PgServersMutex;
+QHash<QString, ServerSettings>& PgServers()
+{
+    static QHash<QString, ServerSettings> servers;
+    return servers;
+}
+
+ServerPasswordPrompt& PgPasswordPrompt()
+{
+    static ServerPasswordPrompt prompt;
+    return prompt;
+}
+
+
+
+// Engine tables of a server database, in schema _vl (created once, under an advisory lock).
+const char* const PgEngineSetupSql =
+    "SELECT pg_advisory_xact_lock(734500001);"
+    "CREATE SCHEMA IF NOT EXISTS _vl;"
+    "CREATE TABLE IF NOT EXISTS _vl.tables(sch text NOT NULL, name text NOT NULL, def text NOT NULL,"
+    " password text, PRIMARY KEY(sch, name));"
+    "CREATE TABLE IF NOT EXISTS _vl.undo(seq bigserial PRIMARY KEY, session text NOT NULL, txn bigint NOT NULL,"
+    " sch text NOT NULL, tbl text NOT NULL, op int NOT NULL, rid bigint, rid2 bigint, data jsonb);"
+    "CREATE INDEX IF NOT EXISTS undo_session ON _vl.undo(session, txn);"
+    "CREATE INDEX IF NOT EXISTS undo_row ON _vl.undo(sch, tbl, rid);"
+    "CREATE TABLE IF NOT EXISTS _vl.locks(sch text NOT NULL, tbl text NOT NULL, rid bigint NOT NULL,"
+    " session text NOT NULL, PRIMARY KEY(sch, tbl, rid));"
+    "CREATE TABLE IF NOT EXISTS _vl.use(id bigserial PRIMARY KEY, sch text NOT NULL, tbl text NOT NULL,"
+    " session text NOT NULL, exclusive boolean NOT NULL);"
+    // The session schemas ("Temp") of every session, so that a dead one's can be dropped.
+    "CREATE TABLE IF NOT EXISTS _vl.schemas(sch text PRIMARY KEY, session text NOT NULL);"
+    // The directories with their own spelling (schemas are in lower case).
+    "CREATE TABLE IF NOT EXISTS _vl.dirs(sch text PRIMARY KEY, name text NOT NULL);"
+    "CREATE OR REPLACE FUNCTION _vl.undo_fn() RETURNS trigger LANGUAGE plpgsql AS $f$"
+    " DECLARE t bigint := coalesce(nullif(current_setting('vl.txn', true), ''), '0')::bigint;"
+    " BEGIN"
+    "  IF t = 0 OR coalesce(current_setting('vl.replay', true), '') = '1' THEN RETURN NULL; END IF;"
+    "  IF TG_OP = 'INSERT' THEN"
+    "   INSERT INTO _vl.undo(session, txn, sch, tbl, op, rid) VALUES (current_setting('vl.session'), t,"
+    "    TG_TABLE_SCHEMA, TG_TABLE_NAME, 1, NEW.rowid);"
+    "  ELSIF TG_OP = 'UPDATE' THEN"
+    "   INSERT INTO _vl.undo(session, txn, sch, tbl, op, rid, rid2, data) VALUES (current_setting('vl.session'), t,"
+    "    TG_TABLE_SCHEMA, TG_TABLE_NAME, 2, OLD.rowid, NEW.rowid, to_jsonb(OLD));"
+    "  ELSE"
+    "   INSERT INTO _vl.undo(session, txn, sch, tbl, op, rid, data) VALUES (current_setting('vl.session'), t,"
+    "    TG_TABLE_SCHEMA, TG_TABLE_NAME, 3, OLD.rowid, to_jsonb(OLD));"
+    "  END IF;"
+    "  RETURN NULL;"
+    " END $f$;"
+    // SQLite's functions that the program's statements use.
+    "CREATE OR REPLACE FUNCTION _vl.ifnull(anycompatible, anycompatible) RETURNS anycompatible"
+    " LANGUAGE sql IMMUTABLE AS 'SELECT coalesce($1, $2)';"
+    "CREATE OR REPLACE FUNCTION _vl.instr(text, text) RETURNS integer LANGUAGE sql IMMUTABLE"
+    " AS 'SELECT strpos($1, $2)';";
+
+bool IsLoopbackHost(const QString& host)
+{
+    if (host.isEmpty() || host.startsWith('/') || host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress a(host);
+    return !a.isNull() && a.isLoopback();
+}
+
+QString PgMessage(PGconn* c, PGresult* r)
+{
+    const char* m = r ? PQresultErrorMessage(r) : nullptr;
+    if (!m || !*m)
+        m = PQerrorMessage(c);
+    return QString::fromUtf8(m).trimmed();
+}
+
+QString DiagField(PGresult* r, int field)
+{
+    const char* v = r ? PQresultErrorField(r, field) : nullptr;
+    return v ? QString::fromUtf8(v) : QString();
+}
+
+bool PgIdentStart(QChar c) { return c.isLetter() || c == '_'; }
+bool PgIdentChar(QChar c) { return c.isLetterOrNumber() || c == '_' || c == '$'; }
+
+} // namespace
+
+void SetServer(const QString& name, const ServerSettings& settings)
+{
+    QMutexLocker l(&PgServersMutex);
+    PgServers().insert(name.toLower(), settings);
+}
+
+bool HasServer(const QString& name)
+{
+    QMutexLocker l(&PgServersMutex);
+    return PgServers().contains(name.toLower());
+}
+
+ServerSettings ServerSettingsOf(const QString& name)
+{
+    QMutexLocker l(&PgServersMutex);
+    return PgServers().value(name.toLower());
+}
+
+void RemoveServer(const QString& name)
+{
+    QMutexLocker l(&PgServersMutex);
+    PgServers().remove(name.toLower());
+}
+
+QString ServerPath(const QString& server, const QString& dir) { return QStringLiteral("pg:%1/%2").arg(server, dir); }
+
+bool IsServerPath(const QString& path) { return path.startsWith(QLatin1String("pg:")); }
+
+QString DefaultSslMode(const QString& host) { return IsLoopbackHost(host) ? QStringLiteral("prefer") : QStringLiteral("require"); }
+
+// Connects; a server that wants a password it was not given: nullptr (the reason in *why).
+static PGconn* PgTryConnect(const ServerSettings& s, bool* needsPassword, QString* why);
+
+void SetServerPasswordPrompt(ServerPasswordPrompt prompt) { PgPasswordPrompt() = std::move(prompt); }
+
+PGconn* ConnectServer(const ServerSettings& s)
+{
+    bool needs = false;
+    QString why;
+    if (PGconn* c = PgTryConnect(s, &needs, &why))
+        return c;
+    throw EEngineError(Code::DatabaseMissing, QStringLiteral("K databázovému serveru %1 se nelze připojit: %2").arg(s.Host, why));
+}
+
+PGconn* ConnectServer(const QString& name)
+{
+    ServerSettings s = ServerSettingsOf(name);
+    bool needs = false;
+    QString why;
+    if (PGconn* c = PgTryConnect(s, &needs, &why))
+        return c;
+    QString password;
+    if (needs && PgPasswordPrompt() && PgPasswordPrompt()(name, s, password) && !password.isEmpty()) {
+        s.Password = password;
+        if (PGconn* c = PgTryConnect(s, &needs, &why)) {
+            QMutexLocker l(&PgServersMutex);
+            PgServers()[name.toLower()].Password = password;
+            return c;
+        }
+    }
+    throw EEngineError(Code::DatabaseMissing, QStringLiteral("K databázovému serveru %1 se nelze připojit: %2").arg(s.Host, why));
+}
+
+static PGconn* PgTryConnect(const ServerSettings& s, bool* needsPassword, QString* why)
+{
+    const QByteArray host = s.Host.toUtf8(), port = QByteArray::number(s.Port), db = s.DatabaseName.toUtf8(),
+                     user = s.User.toUtf8(), pass = s.Password.toUtf8(),
+                     ssl = (s.SslMode.isEmpty() ? DefaultSslMode(s.Host) : s.SslMode).toUtf8();
+    std::vector<const char*> keys, values;
+    const auto add = [&](const char* k, const QByteArray& v) {
+        if (!v.isEmpty()) {
+            keys.push_back(k);
+            values.push_back(v.constData());
+        }
+    };
+    add("host", host);
+    add("port", port);
+    add("dbname", db);
+    add("user", user);
+    add("password", pass);
+    add("sslmode", ssl);
+    add("application_name", QByteArrayLiteral("Volarion"));
+    add("options", QByteArrayLiteral("-c DateStyle=ISO -c client_min_messages=warning"));
+    add("client_encoding", QByteArrayLiteral("UTF8"));
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    PGconn* c = PQconnectdbParams(keys.data(), values.data(), 0);
+    if (PQstatus(c) != CONNECTION_OK) {
+        *why = QString::fromUtf8(PQerrorMessage(c)).trimmed();
+        *needsPassword = PQconnectionNeedsPassword(c) != 0;
+        PQfinish(c);
+        return nullptr;
+    }
+    return c;
+}
+
+QString PgIdent(const QString& name) { return QuoteIdent(PgName(name)); }
+
+QByteArray PgValueText(const QVariant& v, bool* isNull)
+{
+    *isNull = false;
+    if (!v.isValid() || v.isNull()) {
+        *isNull = true;
+        return {};
+    }
+    switch (v.typeId()) {
+    case QMetaType::Bool: return v.toBool() ? QByteArrayLiteral("T") : QByteArrayLiteral("F");
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Long: case QMetaType::ULong:
+    case QMetaType::Char: case QMetaType::SChar: case QMetaType::UChar:
+        return QByteArray::number(v.toLongLong());
+    case QMetaType::Double: case QMetaType::Float: return QByteArray::number(v.toDouble(), 'g', 17);
+    case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        if (b.isEmpty()) {
+            *isNull = true;
+            return {};
+        }
+        return "\\x" + b.toHex();
+    }
+    case QMetaType::QDate: return DateText(v.toDate()).toUtf8();
+    case QMetaType::QTime: return TimeText(v.toTime()).toUtf8();
+    case QMetaType::QDateTime: return DateTimeText(v.toDateTime()).toUtf8();
+    default: {
+        const QString t = v.toString();
+        if (t.isEmpty())
+            *isNull = true;
+        return t.toUtf8();
+    }
+    }
+}
+
+QString PgDialect(const QString& s, QHash<QString, QString>* outNames)
+{
+    QString r;
+    r.reserve(s.size() + 16);
+    qsizetype i = 0;
+    const qsizetype n = s.size();
+    bool afterAs = false;
+    while (i < n) {
+        const QChar c = s[i];
+        if (c == '\'') {
+            qsizetype j = i + 1;
+            while (j < n) {
+                if (s[j] == '\'') {
+                    if (j + 1 < n && s[j + 1] == '\'') { j += 2; continue; }
+                    break;
+                }
+                ++j;
+            }
+            r += s.mid(i, j + 1 - i);
+            i = j + 1;
+            afterAs = false;
+            continue;
+        }
+        if (c == '-' && i + 1 < n && s[i + 1] == '-') {
+            const qsizetype j = s.indexOf('\n', i);
+            const qsizetype e = j < 0 ? n : j;
+            r += s.mid(i, e - i);
+            i = e;
+            continue;
+        }
+        if (c == '/' && i + 1 < n && s[i + 1] == '*') {
+            const qsizetype j = s.indexOf("*/", i + 2);
+            const qsizetype e = j < 0 ? n : j + 2;
+            r += s.mid(i, e - i);
+            i = e;
+            continue;
+        }
+        if (c == '"' || c == '[') {
+            const QChar close = c == '"' ? QChar('"') : QChar(']');
+            qsizetype j = i + 1;
+            QString name;
+            while (j < n) {
+                if (s[j] == close) {
+                    if (close == '"' && j + 1 < n && s[j + 1] == '"') { name += '"'; j += 2; continue; }
+                    break;
+                }
+                name += s[j++];
+            }
+            if (outNames && afterAs)
+                outNames->insert(name.toLower(), name);
+            r += QuoteIdent(name.toLower());
+            i = j + 1;
+            afterAs = false;
+            continue;
+        }
+        if (c == '?' && i + 1 < n && s[i + 1].isDigit()) {
+            r += '$';
+            ++i;
+            continue;
+        }
+        if (PgIdentStart(c)) {
+            qsizetype j = i;
+            while (j < n && PgIdentChar(s[j]))
+                ++j;
+            const QString word = s.mid(i, j - i);
+            if (outNames && afterAs)
+                outNames->insert(word.toLower(), word);
+            afterAs = word.compare(QLatin1String("AS"), Qt::CaseInsensitive) == 0;
+            if (word.compare(QLatin1String("LIKE"), Qt::CaseInsensitive) == 0)
+                r += QStringLiteral("ILIKE");
+            else
+                r += word;
+            i = j;
+            continue;
+        }
+        if (c.isDigit()) {
+            qsizetype j = i;
+            while (j < n && (s[j].isLetterOrNumber() || s[j] == '.'))
+                ++j;
+            r += s.mid(i, j - i);
+            i = j;
+            afterAs = false;
+            continue;
+        }
+        if (!c.isSpace())
+            afterAs = false;
+        r += c;
+        ++i;
+    }
+    return r;
+}
+
+// ---------------------------------------------------------------- PgServer
+
+PgServer::PgServer(Engine& owner, const QString& name, const ServerSettings& s)
+    : Owner(owner), ServerName(name)
+{
+    SessionId = owner.GetSession().Id();
+    Q_UNUSED(s);
+    C = ConnectServer(name);
+    try {
+        Atomic([&] {
+            PGresult* r = PQexec(C, PgEngineSetupSql);
+            if (PQresultStatus(r) != PGRES_COMMAND_OK && PQresultStatus(r) != PGRES_TUPLES_OK)
+                Fail(r);
+            PQclear(r);
+        });
+        // The session is alive while this connection holds its advisory lock.
+        PQclear(Run(QStringLiteral("SELECT pg_advisory_lock(hashtextextended($1, 0)),"
+                                   " set_config('vl.session', $1, false), set_config('search_path', '_vl', false)"),
+                    {SessionId}));
+        SentSchema.clear();
+        RecoverDeadSessions();
+    } catch (...) {
+        PQfinish(C);
+        C = nullptr;
+        throw;
+    }
+}
+
+PgServer::~PgServer()
+{
+    if (!C)
+        return;
+    // The session's own work tables go with it.
+    const QByteArray id = SessionId.toUtf8();
+    const char* idv[1] = {id.constData()};
+    PGresult* r = PQexecParams(C, "SELECT sch FROM _vl.schemas WHERE session=$1", 1, nullptr, idv, nullptr, nullptr, 0);
+    QStringList schemas;
+    if (PQresultStatus(r) == PGRES_TUPLES_OK)
+        for (int i = 0; i < PQntuples(r); ++i)
+            schemas << QString::fromUtf8(PQgetvalue(r, i, 0));
+    PQclear(r);
+    for (const QString& sch : std::as_const(schemas)) {
+        const QByteArray sql = QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(QuoteIdent(sch)).toUtf8();
+        PQclear(PQexec(C, sql.constData()));
+    }
+    PQclear(PQexecParams(C, "DELETE FROM _vl.schemas WHERE session=$1", 1, nullptr, idv, nullptr, nullptr, 0));
+    PQfinish(C);
+}
+
+PGresult* PgServer::Run(const QString& sql, const QVariantList& values, const QString& schema)
+{
+    if (schema != SentSchema) {
+        const QByteArray path = (schema.isEmpty() ? QStringLiteral("_vl")
+                                                  : QuoteIdent(schema) + QStringLiteral(", _vl")).toUtf8();
+        const char* v[1] = {path.constData()};
+        PGresult* r = PQexecParams(C, "SELECT set_config('search_path', $1, false)", 1, nullptr, v, nullptr, nullptr, 0);
+        if (PQresultStatus(r) != PGRES_TUPLES_OK)
+            Fail(r);
+        PQclear(r);
+        SentSchema = schema;
+    }
+    std::vector<QByteArray> texts(size_t(values.size()));
+    std::vector<const char*> ptrs(size_t(values.size()));
+    for (int i = 0; i < values.size(); ++i) {
+        bool null = false;
+        texts[size_t(i)] = PgValueText(values[i], &null);
+        ptrs[size_t(i)] = null ? nullptr : texts[size_t(i)].constData();
+    }
+    const QString key = schema + '\n' + sql;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        auto it = Prepared.constFind(key);
+        if (it == Prepared.constEnd()) {
+            const QByteArray name = "vl" + QByteArray::number(NextStatement++);
+            const QByteArray u = sql.toUtf8();
+            PGresult* p = PQprepare(C, name.constData(), u.constData(), 0, nullptr);
+            if (PQresultStatus(p) != PGRES_COMMAND_OK && DiagField(p, PG_DIAG_SQLSTATE) == QLatin1String("42P18")
+                && PQtransactionStatus(C) == PQTRANS_IDLE) {
+                // A value whose type nothing tells ("SELECT :X"): every value is then text.
+                PQclear(p);
+                const std::vector<Oid> text(ptrs.size(), Oid(25));
+                p = PQprepare(C, name.constData(), u.constData(), int(text.size()), text.data());
+            }
+            if (PQresultStatus(p) != PGRES_COMMAND_OK)
+                Fail(p, sql);
+            PQclear(p);
+            it = Prepared.insert(key, name);
+        }
+        PGresult* r = PQexecPrepared(C, it.value().constData(), int(ptrs.size()), ptrs.data(), nullptr, nullptr, 0);
+        const ExecStatusType st = PQresultStatus(r);
+        if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK)
+            return r;
+        // A table changed by another session: the statement is prepared again once.
+        if (attempt == 0 && DiagField(r, PG_DIAG_SQLSTATE) == QLatin1String("0A000")
+            && PQtransactionStatus(C) == PQTRANS_IDLE) {
+            PQclear(r);
+            const QByteArray dealloc = "DEALLOCATE " + it.value();
+            PQclear(PQexec(C, dealloc.constData()));
+            Prepared.remove(key);
+            continue;
+        }
+        Fail(r, sql);
+    }
+    Fail(nullptr, sql);
+}
+
+void PgServer::RunPlain(const QString& sql)
+{
+    const QByteArray u = sql.toUtf8();
+    PGresult* r = PQexec(C, u.constData());
+    if (PQresultStatus(r) != PGRES_COMMAND_OK && PQresultStatus(r) != PGRES_TUPLES_OK)
+        Fail(r, sql);
+    PQclear(r);
+}
+
+void PgServer::SetTxn(int64_t txn)
+{
+    if (txn == SentTxn)
+        return;
+    PQclear(Run(QStringLiteral("SELECT set_config('vl.txn', $1, false)"), {QString::number(txn)}, SentSchema));
+    SentTxn = txn;
+}
+
+void PgServer::ForgetPrepared()
+{
+    if (!Prepared.isEmpty())
+        PQclear(PQexec(C, "DEALLOCATE ALL"));
+    Prepared.clear();
+    Types.clear();
+}
+
+void PgServer::EnsureSchema(const QString& schema, const QString& dirName)
+{
+    PGresult* r = Run(QStringLiteral("SELECT 1 FROM pg_namespace WHERE nspname=$1"), {schema});
+    const bool exists = PQntuples(r) > 0;
+    PQclear(r);
+    if (exists)
+        return;
+    Atomic([&] {
+        RunPlain(QStringLiteral("CREATE SCHEMA IF NOT EXISTS %1").arg(QuoteIdent(schema)));
+        if (!dirName.isEmpty())
+            PQclear(Run(QStringLiteral("INSERT INTO _vl.dirs(sch, name) VALUES($1, $2) ON CONFLICT DO NOTHING"),
+                        {schema, dirName}, SentSchema));
+    });
+}
+
+QStringList ServerDirectories(const QString& server)
+{
+    PGconn* c = ConnectServer(server);
+    QStringList out;
+    PGresult* r = PQexec(c, "SELECT d.name FROM _vl.dirs d JOIN pg_namespace n ON n.nspname=d.sch ORDER BY d.name");
+    if (PQresultStatus(r) == PGRES_TUPLES_OK)
+        for (int i = 0; i < PQntuples(r); ++i)
+            out << QString::fromUtf8(PQgetvalue(r, i, 0));
+    PQclear(r);
+    PQfinish(c);
+    return out;
+}
+
+QString PgServer::TempSchema() const
+{
+    const QByteArray h = QCryptographicHash::hash(SessionId.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
+    return QStringLiteral("_vl_temp_") + QString::fromLatin1(h);
+}
+
+bool PgServer::IsSessionAlive(const QString& id)
+{
+    if (id == SessionId)
+        return true;
+    // A session's lock is free only when its connection is gone; taken for a moment, given back.
+    PGresult* r = Run(QStringLiteral("SELECT pg_try_advisory_lock(hashtextextended($1, 0))"), {id}, SentSchema);
+    const bool got = PQgetvalue(r, 0, 0)[0] == 't';
+    PQclear(r);
+    if (got)
+        PQclear(Run(QStringLiteral("SELECT pg_advisory_unlock(hashtextextended($1, 0))"), {id}, SentSchema));
+    return !got;
+}
+
+void PgServer::ReplayUndo(const QString& session, int64_t txn)
+{
+    Atomic([&] {
+        PQclear(Run(QStringLiteral("SELECT set_config('vl.replay', '1', true)"), {}, SentSchema));
+        PGresult* sel = Run(QStringLiteral("SELECT sch, tbl, op, rid, rid2, data::text FROM _vl.undo WHERE session=$1"
+                                           " AND ($2::bigint=0 OR txn=$2::bigint) ORDER BY seq DESC"),
+                            {session, qlonglong(txn)}, SentSchema);
+        const int rows = PQntuples(sel);
+        for (int i = 0; i < rows; ++i) {
+            const QString target = QuoteIdent(QString::fromUtf8(PQgetvalue(sel, i, 0))) + '.'
+                                   + QuoteIdent(QString::fromUtf8(PQgetvalue(sel, i, 1)));
+            const int op = atoi(PQgetvalue(sel, i, 2));
+            const qlonglong rid = atoll(PQgetvalue(sel, i, 3));
+            const qlonglong rid2 = atoll(PQgetvalue(sel, i, 4));
+            try {
+                PQclear(Run(QStringLiteral("DELETE FROM %1 WHERE rowid=$1").arg(target), {op == 2 ? rid2 : rid}, SentSchema));
+                if (op == 2 || op == 3)
+                    PQclear(Run(QStringLiteral("INSERT INTO %1 OVERRIDING SYSTEM VALUE SELECT * FROM"
+                                               " jsonb_populate_record(NULL::%1, $1::jsonb)").arg(target),
+                                {QString::fromUtf8(PQgetvalue(sel, i, 5))}, SentSchema));
+            } catch (...) {
+                PQclear(sel);
+                throw;
+            }
+        }
+        PQclear(sel);
+        PQclear(Run(QStringLiteral("DELETE FROM _vl.undo WHERE session=$1 AND ($2::bigint=0 OR txn=$2::bigint)"),
+                    {session, qlonglong(txn)}, SentSchema));
+        if (txn == 0) {
+            PQclear(Run(QStringLiteral("DELETE FROM _vl.locks WHERE session=$1"), {session}, SentSchema));
+            PQclear(Run(QStringLiteral("DELETE FROM _vl.use WHERE session=$1"), {session}, SentSchema));
+        }
+    });
+    if (txn == 0) { // a dead session's work tables
+        PGresult* r = Run(QStringLiteral("SELECT sch FROM _vl.schemas WHERE session=$1"), {session}, SentSchema);
+        QStringList schemas;
+        for (int i = 0; i < PQntuples(r); ++i)
+            schemas << QString::fromUtf8(PQgetvalue(r, i, 0));
+        PQclear(r);
+        for (const QString& sch : std::as_const(schemas))
+            RunPlain(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(QuoteIdent(sch)));
+        PQclear(Run(QStringLiteral("DELETE FROM _vl.schemas WHERE session=$1"), {session}, SentSchema));
+    }
+}
+
+bool PgServer::RecoverIfDead(const QString& session)
+{
+    if (IsSessionAlive(session))
+        return false;
+    ReplayUndo(session, 0);
+    return true;
+}
+
+void PgServer::RecoverDeadSessions()
+{
+    PGresult* r = Run(QStringLiteral("SELECT session FROM _vl.undo UNION SELECT session FROM _vl.locks"
+                                     " UNION SELECT session FROM _vl.use UNION SELECT session FROM _vl.schemas"),
+                      {}, SentSchema);
+    QStringList sessions;
+    for (int i = 0; i < PQntuples(r); ++i)
+        sessions << QString::fromUtf8(PQgetvalue(r, i, 0));
+    PQclear(r);
+    for (const QString& s : std::as_const(sessions))
+        RecoverIfDead(s);
+}
+
+FieldType PgServer::ColumnType(unsigned tableOid, int column, int* size, QString* name)
+{
+    *size = 0;
+    if (tableOid == 0 || column <= 0)
+        return FieldType::Unknown;
+    auto it = Types.find(tableOid);
+    if (it == Types.end()) {
+        std::vector<ColumnInfo> cols;
+        PGresult* r = Run(QStringLiteral("SELECT t.def, a.attnum, a.attname FROM pg_class c"
+                                         " JOIN pg_namespace n ON n.oid=c.relnamespace"
+                                         " JOIN pg_attribute a ON a.attrelid=c.oid AND a.attnum>0 AND NOT a.attisdropped"
+                                         " LEFT JOIN _vl.tables t ON t.sch=n.nspname AND t.name=c.relname"
+                                         " WHERE c.oid=$1::oid ORDER BY a.attnum"),
+                          {qlonglong(tableOid)}, SentSchema);
+        if (PQntuples(r) > 0) {
+            const TableDef def = PQgetisnull(r, 0, 0) ? TableDef() : TableDefFromJson(QByteArray(PQgetvalue(r, 0, 0)));
+            for (int i = 0; i < PQntuples(r); ++i) {
+                const int attnum = atoi(PQgetvalue(r, i, 1));
+                if (int(cols.size()) < attnum)
+                    cols.resize(size_t(attnum));
+                const QString col = QString::fromUtf8(PQgetvalue(r, i, 2));
+                ColumnInfo info;
+                if (const FieldDef* f = def.Field(col)) {
+                    info.Type = f->Type;
+                    info.Size = f->Size;
+                    info.Name = f->Name;
+                }
+                cols[size_t(attnum - 1)] = info;
+            }
+        }
+        PQclear(r);
+        it = Types.insert(tableOid, cols);
+    }
+    if (column > int(it->size()))
+        return FieldType::Unknown;
+    const ColumnInfo& info = (*it)[size_t(column - 1)];
+    *size = info.Size;
+    if (name && !info.Name.isEmpty())
+        *name = info.Name;
+    return info.Type;
+}
+
+void PgServer::Fail(PGresult* r, const QString& context)
+{
+    const QString state = DiagField(r, PG_DIAG_SQLSTATE);
+    const QString primary = r ? DiagField(r, PG_DIAG_MESSAGE_PRIMARY) : PgMessage(C, r);
+    const QString full = PgMessage(C, r);
+    if (r)
+        PQclear(r);
+    int code = Code::General;
+    QString text = full;
+    if (primary.startsWith(QLatin1String("vl:"))) { // RAISE of an engine trigger: "vl:<code>:<text>"
+        const QString rest = primary.mid(3);
+        const qsizetype colon = rest.indexOf(':');
+        code = rest.left(colon).toInt();
+        text = rest.mid(colon + 1);
+        if (code == Code::MasterMissing)
+            text = QStringLiteral("Záznam, na který odkazuje vazba %1, neexistuje.").arg(text);
+        else if (code == Code::MasterHasDetails)
+            text = QStringLiteral("Záznam má podřízené záznamy (vazba %1).").arg(text);
+    } else if (state == QLatin1String("23505")) {
+        code = Code::KeyViolation;
+        text = QStringLiteral("Porušení klíče: %1").arg(primary);
+    } else if (state == QLatin1String("23502")) {
+        code = Code::RequiredField;
+        text = QStringLiteral("Pole %1 musí mít hodnotu.").arg(primary.section('"', 1, 1));
+    } else if (state == QLatin1String("23514")) {
+        const QString what = primary.section('"', 3, 3).isEmpty() ? primary.section('"', 1, 1) : primary.section('"', 3, 3);
+        const QString field = what.section(':', 1);
+        if (what.startsWith(QLatin1String("min:"))) {
+            code = Code::MinValue;
+            text = QStringLiteral("Hodnota pole %1 je menší než povolené minimum.").arg(field);
+        } else if (what.startsWith(QLatin1String("max:"))) {
+            code = Code::MaxValue;
+            text = QStringLiteral("Hodnota pole %1 je větší než povolené maximum.").arg(field);
+        } else {
+            code = Code::CheckViolation;
+            text = QStringLiteral("Hodnota pole %1 neodpovídá kontrole platnosti.").arg(field.isEmpty() ? what : field);
+        }
+    } else if (state == QLatin1String("22001")) {
+        code = Code::CheckViolation;
+        text = QStringLiteral("Hodnota je delší, než pole dovoluje.");
+    } else if (state == QLatin1String("42P01")) {
+        code = Code::TableMissing;
+        text = QStringLiteral("Tabulka %1 neexistuje.").arg(primary.section('"', 1, 1));
+    } else if (state == QLatin1String("55P03") || state == QLatin1String("40P01") || state == QLatin1String("40001")) {
+        code = Code::TableBusy;
+        text = QStringLiteral("Tabulka je obsazena jiným uživatelem.");
+    } else if (state.startsWith(QLatin1String("08")) || PQstatus(C) != CONNECTION_OK) {
+        code = Code::DatabaseMissing;
+        text = QStringLiteral("Spojení s databázovým serverem se přerušilo: %1").arg(full);
+    }
+    Q_UNUSED(context);
+    EEngineError e(code, text);
+    if (code != Code::General)
+        e.Add(Code::General, full);
+    throw e;
+}
+
+} // namespace engine

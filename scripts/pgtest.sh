@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# A private PostgreSQL server for the test suite:
+#   pgtest.sh start DIR   initdb into DIR/data, serve on the Unix socket DIR/.s.PGSQL.5432 only
+#   pgtest.sh stop DIR    stop it and remove DIR
+# Run as root (CI), the server runs as the unprivileged "postgres" user.
+set -euo pipefail
+what=${1:?start or stop}
+dir=${2:?folder}
+bin=""
+for d in $(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V -r); do
+  [ -x "$d/pg_ctl" ] && { bin=$d; break; }
+done
+[ -n "$bin" ] || bin=$(dirname "$(command -v pg_ctl)")
+as=()
+if [ "$(id -u)" -eq 0 ]; then as=(runuser -u postgres --); fi
+case "$what" in
+  start)
+    if [ -e "$dir/data/postmaster.pid" ]; then
+      "${as[@]}" "$bin/pg_ctl" -D "$dir/data" -m immediate stop >/dev/null 2>&1 || true
+    fi
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    chmod 700 "$dir"
+    if [ "$(id -u)" -eq 0 ]; then chown postgres "$dir"; fi
+    "${as[@]}" "$bin/initdb" -D "$dir/data" -A trust -U postgres -E UTF8 --locale=C.UTF-8 >"$dir/initdb.log" 2>&1 \
+      || { cat "$dir/initdb.log" >&2; exit 1; }
+    # Tests need no durability: fsync off keeps them fast.
+    "${as[@]}" "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
+      -o "-k $dir -c listen_addresses= -p 5432 -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200" \
+      start >/dev/null || { cat "$dir/server.log" >&2; exit 1; }
+    ;;
+  stop)
+    if [ -e "$dir/data/postmaster.pid" ]; then
+      "${as[@]}" "$bin/pg_ctl" -D "$dir/data" -m fast -w stop >/dev/null || true
+    fi
+    rm -rf "$dir"
+    ;;
+  *) echo "usage: $0 start|stop DIR" >&2; exit 2 ;;
+esac

@@ -1,0 +1,79 @@
+#include "tests/support/PgTest.h"
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <libpq-fe.h>
+#include <memory>
+#include <unistd.h>
+
+namespace vltest {
+namespace {
+
+struct OwnServer {
+    QString Folder;
+    QString Error;
+    bool Started = false;
+    ~OwnServer()
+    {
+        if (Started)
+            QProcess::execute(QStringLiteral(VL_SOURCE_DIR "/scripts/pgtest.sh"), {QStringLiteral("stop"), Folder});
+    }
+};
+
+OwnServer& Own()
+{
+    static OwnServer server;
+    return server;
+}
+
+} // namespace
+
+QString PgServerFolder(QString* error)
+{
+    const QString env = qEnvironmentVariable("VOLARION_TEST_PG");
+    if (!env.isEmpty() && QFileInfo::exists(env + QStringLiteral("/.s.PGSQL.5432")))
+        return env;
+    OwnServer& own = Own();
+    if (!own.Started && own.Error.isEmpty()) {
+        own.Folder = QDir::tempPath() + QStringLiteral("/vlpg-%1").arg(::getpid());
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStringLiteral(VL_SOURCE_DIR "/scripts/pgtest.sh"), {QStringLiteral("start"), own.Folder});
+        if (!p.waitForFinished(120000) || p.exitCode() != 0)
+            own.Error = QStringLiteral("PostgreSQL test server did not start: ") + QString::fromLocal8Bit(p.readAll());
+        else
+            own.Started = true;
+    }
+    if (error)
+        *error = own.Error;
+    return own.Started ? own.Folder : QString();
+}
+
+QString NewPgDatabase()
+{
+    const QString folder = PgServerFolder();
+    if (folder.isEmpty())
+        return {};
+    static int counter = 0;
+    const QString name = QStringLiteral("t%1_%2_%3").arg(::getpid()).arg(++counter)
+                             .arg(QRandomGenerator::global()->generate() % 100000);
+    const QByteArray host = folder.toUtf8();
+    const char* keys[] = {"host", "port", "dbname", "user", nullptr};
+    const char* values[] = {host.constData(), "5432", "postgres", "postgres", nullptr};
+    PGconn* c = PQconnectdbParams(keys, values, 0);
+    QString result;
+    if (PQstatus(c) == CONNECTION_OK) {
+        const QByteArray sql = "CREATE DATABASE " + name.toUtf8() + " TEMPLATE template0 ENCODING 'UTF8'";
+        PGresult* r = PQexec(c, sql.constData());
+        if (PQresultStatus(r) == PGRES_COMMAND_OK)
+            result = name;
+        PQclear(r);
+    }
+    PQfinish(c);
+    return result;
+}
+
+} // namespace vltest

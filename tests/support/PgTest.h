@@ -1,0 +1,16 @@
+#pragma once
+// The private PostgreSQL server of a test run: the one CTest started for the suite
+// (VOLARION_TEST_PG names its folder), else one this program starts on first use and stops
+// when it ends. The server listens on a Unix socket in that folder only.
+#include <QString>
+
+namespace vltest {
+
+// The socket folder of the server; empty when it cannot be started (the reason in *error).
+QString PgServerFolder(QString* error = nullptr);
+// A new empty database on that server; returns its name.
+QString NewPgDatabase();
+// The superuser the tests connect as (trust authentication on the private socket).
+inline QString PgTestUser() { return QStringLiteral("postgres"); }
+
+} // namespace vltest
