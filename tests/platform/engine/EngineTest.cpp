@@ -306,7 +306,8 @@ TEST_P(StorageTest, KilledChildLeavesNoTraceOfItsTransactionAndNoLock)
         before = Dump(db, "Lide");
     }
     auto child = StartChild("txn-kill", dir);
-    ::kill(pid_t(child->processId()), SIGKILL);
+    if (child->processId() > 0) // a child that ended already has no id: kill(0) would hit the whole group
+        ::kill(pid_t(child->processId()), SIGKILL);
     child->waitForFinished(5000);
 
     auto e = NewEngine();
@@ -329,7 +330,8 @@ TEST_F(EngineTest, SessionAlreadyOpenStopsSeeingADeadSessionsWorkAtOnce)
     const QStringList before = Dump(db, "Lide");
     auto child = StartChild("txn-kill", dir);
     EXPECT_EQ(Dump(db, "Lide").size(), 52) << "the open transaction's rows are read";
-    ::kill(pid_t(child->processId()), SIGKILL);
+    if (child->processId() > 0) // a child that ended already has no id: kill(0) would hit the whole group
+        ::kill(pid_t(child->processId()), SIGKILL);
     child->waitForFinished(5000);
     EXPECT_EQ(Dump(db, "Lide"), before);
     db.StartTransaction(); // and the dead session's lock is gone
@@ -432,6 +434,7 @@ TEST_P(StorageTest, ChildKilledAfterCommitKeepsTheDocumentKilledBeforeLeavesNoth
             db.InsertRow("Lide", {"Indx", "Jmeno"}, {"001", "původní"});
         }
         auto child = StartChild(c.Action, dir);
+        if (child->processId() > 0) // a child that ended already has no id: kill(0) would hit the whole group
         ::kill(pid_t(child->processId()), SIGKILL);
         child->waitForFinished(5000);
         auto e = NewEngine();
@@ -489,7 +492,8 @@ TEST_P(StorageTest, RecordLockOfAnotherProcessIsRefusedAtOnceAndFreedWhenItDies)
     t.start();
     EXPECT_EQ(CodeOf([&] { db.LockRecord("Lide", row); }), Code::RecordLocked);
     EXPECT_LT(t.elapsed(), 1000);
-    ::kill(pid_t(child->processId()), SIGKILL);
+    if (child->processId() > 0) // a child that ended already has no id: kill(0) would hit the whole group
+        ::kill(pid_t(child->processId()), SIGKILL);
     child->waitForFinished(5000);
     // The server lets a killed client's lock go when its backend notices the closed socket.
     for (int i = 0; OnServer && i < 100 && CodeOf([&] { db.LockRecord("Lide", row); }) == Code::RecordLocked; ++i)
