@@ -543,7 +543,8 @@ void Database::StartTransaction()
         Need(Conn, AliasName);
     if (InTransaction())
         throw EEngineError(Code::InTransaction, QStringLiteral("Transakce databáze %1 již běží.").arg(AliasName));
-    Conn->NoticeDeadSessions();
+    if (!Pg)
+        Conn->NoticeDeadSessions();
     TxnId = Owner.NextTxn++;
     TxnDirty = false;
 }

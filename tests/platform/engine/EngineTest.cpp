@@ -435,7 +435,7 @@ TEST_P(StorageTest, ChildKilledAfterCommitKeepsTheDocumentKilledBeforeLeavesNoth
         }
         auto child = StartChild(c.Action, dir);
         if (child->processId() > 0) // a child that ended already has no id: kill(0) would hit the whole group
-        ::kill(pid_t(child->processId()), SIGKILL);
+            ::kill(pid_t(child->processId()), SIGKILL);
         child->waitForFinished(5000);
         auto e = NewEngine();
         Database& db = e->OpenDatabase("data", dir);
