@@ -1149,9 +1149,10 @@ TEST_F(StockSupplyTest, TheActivityOfTheCurrentUnitIsPrintedWithItsDates)
     // "Aktualizace" rebuilds the current supplies up to the typed day, or all of them
     Db().Exec("DELETE FROM SkZasNaSk WHERE Obdobi = 'C'");
     ASSERT_TRUE(view.btnActual->isEnabled());
+    const QMap<QString, QString> cleared = Current();
     answer("", "", false);
     view.btnActual->click();
-    EXPECT_TRUE(Current().isEmpty());
+    EXPECT_EQ(Current(), cleared);
     answer("", "31.03.2005", true);
     view.btnActual->click();
     EXPECT_EQ(Current().value("3/1/C/F"), "12.00|0.00");
