@@ -149,11 +149,12 @@ void TDM_Actual::Execute()
     struct Detach { TDM_Actual& m; ~Detach() { try { m.DetachDatabase(); } catch (...) {} } } detach{*this};
     engine::Database& db = Db();
     engine::Database& temp = (Engine ? *Engine : engine::Engine::Default()).GetDatabase(QStringLiteral("Temp"));
-    const auto replace = [&](const QString& name, const QList<engine::FieldDef>& fields) {
+    const auto replace = [&](const QString& name, const QList<engine::FieldDef>& fields, const QStringList& key = {}) {
         if (temp.TableExists(name)) temp.DeleteTable(name);
         engine::TableDef def;
         def.Name = name;
         def.Fields = fields;
+        if (!key.isEmpty()) def.Indexes = {{name + QStringLiteral("Key"), key, false, false}};
         temp.CreateTable(def);
     };
     const engine::ParamList params = {{QStringLiteral("Date"), DateLimit.toString(QStringLiteral("yyyy-MM-dd"))},
@@ -173,7 +174,8 @@ void TDM_Actual::Execute()
     Step(4);
     if (!SumsOnly || AccountIndex == QLatin1String("%") || WriteSums) {
         replace(QStringLiteral("ObratySum"), {FieldDef(QStringLiteral("Indx"), FieldType::String, 5),
-                                              FieldDef(QStringLiteral("Castka"), FieldType::Currency)});
+                                              FieldDef(QStringLiteral("Castka"), FieldType::Currency)},
+                {QStringLiteral("Indx")}); // the updates below look every account up in it
         temp.Exec(QStringLiteral("INSERT INTO ObratySum (Indx, Castka) SELECT Indx, SUM(castka) FROM Obraty "
                                  "WHERE COALESCE(Indx, '') <> '' GROUP BY Indx"));
     }

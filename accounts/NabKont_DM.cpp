@@ -13,7 +13,7 @@
 #include <QColor>
 
 namespace {
-void AnoNeText(TField& f, QString& text, bool)
+void NabKontAnoNeText(TField& f, QString& text, bool)
 {
     text = f.IsNull() ? QString() : f.AsBoolean() ? QStringLiteral("Ano") : QStringLiteral("Ne");
 }
@@ -73,7 +73,7 @@ TDM_NabKont::TDM_NabKont(QObject* owner) : TDM_Extend(owner)
         if (f->DataType() == TFieldType::Currency) f->DisplayFormat = QStringLiteral("#,##0.00");
     }
     Q_Read->FieldByName("Clen").SetDisplayLabel(QStringLiteral("Je členem"));
-    Q_Read->FieldByName("Clen").OnGetText = AnoNeText;
+    Q_Read->FieldByName("Clen").OnGetText = NabKontAnoNeText;
 
     Q_Progressive = new TQuery(this, QStringLiteral("Q_Progressive"));
     Q_Progressive->SetDatabaseName(QStringLiteral("Data"));

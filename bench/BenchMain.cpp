@@ -14,12 +14,18 @@ struct Pair {
     const char* Title;
     const char* Measured;
     const char* Baseline;
-    double Target; // 0: none
+    double Target; // on the median of the real times
 };
 
 const Pair Pairs[] = {
     {"10,000 posts, each its own transaction with undo / raw SQLite insert transactions",
      "BM_EnginePostTransactions/iterations:10000", "BM_RawSqliteInsert10000/iterations:10000", 1.5},
+    {"10,000 one-row posts, the event loop running before each commit / raw SQLite insert transactions",
+     "BM_EnginePostAcrossEventLoop/iterations:10000", "BM_RawSqliteInsert10000/iterations:10000", 1.5},
+    {"balances of the demo club's 449 accounts / one GROUP BY over the same movements",
+     "BM_AccountBalances/449", "BM_AccountBalancesByGroupBy/449", 1.5},
+    {"balances of a club of 3,000 accounts / one GROUP BY over the same movements",
+     "BM_AccountBalances/3000", "BM_AccountBalancesByGroupBy/3000", 1.5},
     {"reading 50,000 rows x 40 columns through the engine / raw sqlite3_step loop",
      "BM_EngineReadWide", "BM_RawSqliteReadWide", 1.3},
     {"opening and scrolling a 40-column list of 50,000 rows in the grid model / engine raw read",
@@ -51,19 +57,17 @@ public:
             if (m == Times.end() || b == Times.end())
                 continue;
             if (!header) {
-                std::printf("\nRatios (time per iteration; best and median of the repetitions of this run):\n");
+                std::printf("\nRatios (time per iteration; median and best of the repetitions of this run):\n");
                 header = true;
             }
             const auto& mc = CpuTimes.at(p.Measured);
             const auto& bc = CpuTimes.at(p.Baseline);
-            const double best = Min(m->second) / Min(b->second);
-            std::printf("  %s\n    real %.3f ms / %.3f ms: best %.2f, median %.2f;  cpu %.3f ms / %.3f ms: best %.2f, "
-                        "median %.2f\n   ", p.Title, Min(m->second) * 1e3, Min(b->second) * 1e3, best,
-                        Median(m->second) / Median(b->second), Min(mc) * 1e3, Min(bc) * 1e3, Min(mc) / Min(bc),
-                        Median(mc) / Median(bc));
-            if (p.Target > 0)
-                std::printf(" target <= %.2f (real, best): %s", p.Target, best <= p.Target ? "met" : "MISSED");
-            std::printf("\n");
+            const double median = Median(m->second) / Median(b->second);
+            std::printf("  %s\n    real %.3f ms / %.3f ms: median %.2f, best %.2f;  cpu %.3f ms / %.3f ms: median %.2f, "
+                        "best %.2f\n    target <= %.2f (real, median): %s\n",
+                        p.Title, Median(m->second) * 1e3, Median(b->second) * 1e3, median,
+                        Min(m->second) / Min(b->second), Median(mc) * 1e3, Median(bc) * 1e3, Median(mc) / Median(bc),
+                        Min(mc) / Min(bc), p.Target, median <= p.Target ? "met" : "MISSED");
         }
         std::fflush(stdout);
     }

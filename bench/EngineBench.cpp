@@ -1,6 +1,7 @@
 // The engine against plain SQLite on the same machine: single-row posts with undo, reading a
 // wide table, and the rollback of a large transaction.
 #include "platform/engine/Engine.h"
+#include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -63,6 +64,26 @@ static void BM_EnginePostTransactions(benchmark::State& state)
 }
 BENCHMARK(BM_EnginePostTransactions)->Iterations(10000);
 BENCHMARK(BM_EnginePostTransactions);
+
+// The document dialog's case: the row is posted, the event loop runs (the open write is
+// committed so that nobody waits), then the transaction commits.
+static void BM_EnginePostAcrossEventLoop(benchmark::State& state)
+{
+    BenchEngine b;
+    TableDef d;
+    d.Name = "t";
+    d.Fields = {FieldDef("name", FieldType::String, 30), FieldDef("amount", FieldType::Currency)};
+    b.Db->CreateTable(d);
+    const QStringList fields = {"name", "amount"};
+    const QVariantList values = {QString("Novák"), qlonglong(12345)};
+    for (auto _ : state) {
+        b.Db->StartTransaction();
+        b.Db->InsertRow("t", fields, values);
+        QCoreApplication::processEvents();
+        b.Db->Commit();
+    }
+}
+BENCHMARK(BM_EnginePostAcrossEventLoop)->Iterations(10000);
 
 static void BM_RawSqliteInsert10000(benchmark::State& state)
 {

@@ -3,10 +3,10 @@
 #include <QHash>
 
 namespace {
-using TSingeltonList = QHash<QString, TSingeltonForm*>;
-TSingeltonList& List()
+using TFormList = QHash<QString, TSingeltonForm*>;
+TFormList& FormList()
 {
-    static TSingeltonList list;
+    static TFormList list;
     return list;
 }
 ISingeltonFormTasks* Tasks = nullptr;
@@ -18,7 +18,7 @@ TSingeltonForm* AcquireSingeltonForm(const QMetaObject& cls, const TSingeltonFor
                                      int agenda)
 {
     const QString name = QString::fromLatin1(cls.className());
-    if (TSingeltonForm* f = List().value(name)) {
+    if (TSingeltonForm* f = FormList().value(name)) {
         ++f->RefCount;
         return f;
     }
@@ -37,7 +37,7 @@ TSingeltonForm* AcquireSingeltonForm(const QMetaObject& cls, const TSingeltonFor
     }
     f->RefCount = 1;
     f->ForcedFree = false;
-    List().insert(name, f);
+    FormList().insert(name, f);
     return f;
 }
 
@@ -50,10 +50,10 @@ void ReleaseSingeltonForm(TSingeltonForm* form)
         return;
     }
     const QString name = QString::fromLatin1(form->metaObject()->className());
-    auto it = List().find(name);
-    if (it == List().end() || it.value() != form)
+    auto it = FormList().find(name);
+    if (it == FormList().end() || it.value() != form)
         throw Exception(QStringLiteral("Objekt nebyl nalezen v seznamu objektů"));
-    List().erase(it);
+    FormList().erase(it);
     if (form->CreatedByTaskManager && Tasks) {
         Tasks->FinishTask(form);
         Tasks->RestoreAgenda();
@@ -62,14 +62,14 @@ void ReleaseSingeltonForm(TSingeltonForm* form)
     }
 }
 
-int SingeltonFormCount() { return int(List().size()); }
+int SingeltonFormCount() { return int(FormList().size()); }
 
 void FreeSingeltonForms()
 {
-    if (List().isEmpty())
+    if (FormList().isEmpty())
         return;
-    const TSingeltonList left = List();
-    List().clear();
+    const TFormList left = FormList();
+    FormList().clear();
     for (TSingeltonForm* f : left) {
         f->ForcedFree = true;
         delete f;

@@ -65,7 +65,7 @@ TTableCopy* DetailTable(TDM_Main* m, const QString& name, const QString& table, 
     return t;
 }
 
-void PadIndexText(TField& f)
+void LtdPadIndexText(TField& f)
 {
     f.OnSetText = [](TField& field, const QString& text) { field.SetValue(PadAccountIndex(text)); };
 }
@@ -89,7 +89,7 @@ TDM_Ltd::TDM_Ltd(QObject* owner) : TDM_Kont(owner)
 {
     AccountKind = QString::fromLatin1(AccountKindAircraft);
     T_Master->BeforePost = [this](TDataSet& ds) { T_MasterBeforePostAircraft(ds); };
-    PadIndexText(T_Master->FieldByName("Prevod"));
+    LtdPadIndexText(T_Master->FieldByName("Prevod"));
 
     // code lists of the lookups
     T_TypySaz = LookupTable(this, QStringLiteral("T_TypySaz"), QStringLiteral("Typysaz.DB"), QStringLiteral("Oznaceni"),
@@ -164,8 +164,8 @@ TDM_Ltd::TDM_Ltd(QObject* owner) : TDM_Kont(owner)
     for (const auto& l : letadlaLabels) Label(*T_Letadla, l[0], l[1]);
     SetMinutesDisplay(T_Letadla->FieldByName("LetosPHodin"));
     SetMinutesDisplay(T_Letadla->FieldByName("LetosAkrobPHodin"));
-    PadIndexText(T_Letadla->FieldByName("Majitel"));
-    PadIndexText(T_Letadla->FieldByName("Servis"));
+    LtdPadIndexText(T_Letadla->FieldByName("Majitel"));
+    LtdPadIndexText(T_Letadla->FieldByName("Servis"));
     T_Letadla->FieldByName("VztahKLetadlu").OnChange = [this](TField& f) {
         if (!f.IsNull() && RelationNeedsOwnDocumentation(f.AsInteger()))
             T_Letadla->FieldByName("AktVlastniDokument").SetAsString(QString::fromLatin1(TrueText));
@@ -589,7 +589,7 @@ void CreateAircraftTables(engine::Database& year)
 }
 
 namespace {
-void SetCheck(engine::TableDef& d, const char* name, bool required, const QVariant& def = {}, const QVariant& max = {})
+void LtdSetCheck(engine::TableDef& d, const char* name, bool required, const QVariant& def = {}, const QVariant& max = {})
 {
     for (engine::FieldDef& f : d.Fields)
         if (f.Name.compare(QString::fromUtf8(name), Qt::CaseInsensitive) == 0) {
@@ -598,7 +598,7 @@ void SetCheck(engine::TableDef& d, const char* name, bool required, const QVaria
             f.MaxValue = max;
         }
 }
-QStringList Names(const char* s) { return SplitFieldNames(QString::fromUtf8(s)); }
+QStringList LtdNames(const char* s) { return SplitFieldNames(QString::fromUtf8(s)); }
 } // namespace
 
 void AddAircraftTableRules(engine::Database& year)
@@ -614,41 +614,41 @@ void AddAircraftTableRules(engine::Database& year)
     };
     const QList<TRule> rules = {
         {"Agregaty", "Imatrikulace;Nazev",
-         {IndexDef{"Pocitadlo_Startu", Names("Imatrikulace;PocHodin")}, IndexDef{"Pocitadlo_Hodin", Names("Imatrikulace;PocStartu")}},
-         {LinkDef{"Sleduje_letadlo", Names("Imatrikulace"), "Letadla", true}},
+         {IndexDef{"Pocitadlo_Startu", LtdNames("Imatrikulace;PocHodin")}, IndexDef{"Pocitadlo_Hodin", LtdNames("Imatrikulace;PocStartu")}},
+         {LinkDef{"Sleduje_letadlo", LtdNames("Imatrikulace"), "Letadla", true}},
          [](engine::TableDef& d) {
-             for (const char* f : {"DnuPredem", "HodinPredem", "StartuPredem"}) SetCheck(d, f, true, qlonglong(0));
-             for (const char* f : {"PHodinNal", "PStartuNal"}) SetCheck(d, f, false, qlonglong(0));
+             for (const char* f : {"DnuPredem", "HodinPredem", "StartuPredem"}) LtdSetCheck(d, f, true, qlonglong(0));
+             for (const char* f : {"PHodinNal", "PStartuNal"}) LtdSetCheck(d, f, false, qlonglong(0));
          }},
         {"DenikPoc", "Imatrikulace;Index",
-         {IndexDef{"Zobrazovat v poradi", Names("Poradi"), false, true}, IndexDef{"Imatrikulace", Names("Imatrikulace")},
-          IndexDef{"Zarazeni", Names("Zarazeni")}, IndexDef{"Imatrikulace a Poradi", Names("Imatrikulace;Poradi"), false, true}},
-         {LinkDef{"Zarazeni", Names("Zarazeni"), "DenZaraz", true}, LinkDef{"Je_letadla", Names("Imatrikulace"), "Letadla", true}},
+         {IndexDef{"Zobrazovat v poradi", LtdNames("Poradi"), false, true}, IndexDef{"Imatrikulace", LtdNames("Imatrikulace")},
+          IndexDef{"Zarazeni", LtdNames("Zarazeni")}, IndexDef{"Imatrikulace a Poradi", LtdNames("Imatrikulace;Poradi"), false, true}},
+         {LinkDef{"Zarazeni", LtdNames("Zarazeni"), "DenZaraz", true}, LinkDef{"Je_letadla", LtdNames("Imatrikulace"), "Letadla", true}},
          [](engine::TableDef& d) {
-             SetCheck(d, "PocitatAkrob", false, false);
-             SetCheck(d, "VDeniku", false, false);
-             SetCheck(d, "ProPStartu", true, false);
+             LtdSetCheck(d, "PocitatAkrob", false, false);
+             LtdSetCheck(d, "VDeniku", false, false);
+             LtdSetCheck(d, "ProPStartu", true, false);
          }},
         {"DenZaraz", "Index", {}, {}, {}},
         {"KNSKTypSpotr", "Indx;TypZasID;TypZasVytvoreno", {}, {}, {}},
         {"Letadla", "Imatrikulace",
-         {IndexDef{"Pronajim", Names("Pronajim")}, IndexDef{"TypIndex", Names("Typ"), false, true},
-          IndexDef{"Majitel", Names("Majitel")}, IndexDef{"Typ", Names("Typ;TypVytvoreno")},
-          IndexDef{"PronDruh", Names("PronDruh")}, IndexDef{"Servis", Names("Servis")}},
-         {LinkDef{"Majitel", Names("Majitel"), "KontaOzn", true}, LinkDef{"Konto", Names("Imatrikulace"), "KontaOzn", false},
-          LinkDef{"Druh_pronajmu", Names("PronDruh"), "PronDruh", true},
-          LinkDef{"Typ", Names("Typ;TypVytvoreno"), "TypyLtd", true}, LinkDef{"Servis", Names("Servis"), "Organizace", true}},
+         {IndexDef{"Pronajim", LtdNames("Pronajim")}, IndexDef{"TypIndex", LtdNames("Typ"), false, true},
+          IndexDef{"Majitel", LtdNames("Majitel")}, IndexDef{"Typ", LtdNames("Typ;TypVytvoreno")},
+          IndexDef{"PronDruh", LtdNames("PronDruh")}, IndexDef{"Servis", LtdNames("Servis")}},
+         {LinkDef{"Majitel", LtdNames("Majitel"), "KontaOzn", true}, LinkDef{"Konto", LtdNames("Imatrikulace"), "KontaOzn", false},
+          LinkDef{"Druh_pronajmu", LtdNames("PronDruh"), "PronDruh", true},
+          LinkDef{"Typ", LtdNames("Typ;TypVytvoreno"), "TypyLtd", true}, LinkDef{"Servis", LtdNames("Servis"), "Organizace", true}},
          [](engine::TableDef& d) {
-             for (const char* f : {"Imatrikulace", "Typ", "TypVytvoreno"}) SetCheck(d, f, true);
+             for (const char* f : {"Imatrikulace", "Typ", "TypVytvoreno"}) LtdSetCheck(d, f, true);
          }},
-        {"LtdAkrob", "Imatrikulace;Agregat;StartDat", {}, {LinkDef{"Je_letadla", Names("Imatrikulace"), "Letadla", true}}, {}},
-        {"Sazby", "Letadlo;Typ sazby", {IndexDef{"Letadlo", Names("Letadlo")}, IndexDef{"Typ sazby", Names("Typ sazby")}},
-         {LinkDef{"Je_letadla", Names("Letadlo"), "Letadla", true}, LinkDef{"TypySaz", Names("Typ sazby"), "Typysaz", false}},
-         [](engine::TableDef& d) { SetCheck(d, "Koef", false, {}, qlonglong(100)); }},
+        {"LtdAkrob", "Imatrikulace;Agregat;StartDat", {}, {LinkDef{"Je_letadla", LtdNames("Imatrikulace"), "Letadla", true}}, {}},
+        {"Sazby", "Letadlo;Typ sazby", {IndexDef{"Letadlo", LtdNames("Letadlo")}, IndexDef{"Typ sazby", LtdNames("Typ sazby")}},
+         {LinkDef{"Je_letadla", LtdNames("Letadlo"), "Letadla", true}, LinkDef{"TypySaz", LtdNames("Typ sazby"), "Typysaz", false}},
+         [](engine::TableDef& d) { LtdSetCheck(d, "Koef", false, {}, qlonglong(100)); }},
     };
     for (const TRule& r : rules) {
         engine::TableDef d = year.GetTableDef(QString::fromLatin1(r.Table));
-        d.PrimaryKey = Names(r.Key);
+        d.PrimaryKey = LtdNames(r.Key);
         d.Indexes = r.Indexes;
         d.Links.clear();
         // a parent table the year does not hold yet (the organisations) gets its link later

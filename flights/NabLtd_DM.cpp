@@ -7,7 +7,7 @@
 
 namespace {
 // Types and kinds are joined on both halves of their year-bound keys.
-const QString ListSQL = QStringLiteral(
+const QString NabLtdListSQL = QStringLiteral(
     "SELECT KontaOzn.Indx AS Indx, KontaOzn.Oznaceni AS Oznaceni, KontaOzn.Den_Zvdn AS Den_Zvdn, "
     "KontaOzn.Den_Uknc AS Den_Uknc, KontaOzn.Stav_Akt AS Stav_Akt, KontaOzn.Stav_Poc AS Stav_Poc, KontaOzn.Clen AS Clen, "
     "Letadla.VztahKLetadlu AS VztahKLetadlu, Letadla.AktVlastniDokument AS AktVlastniDokument, D.Kniha AS Kniha "
@@ -19,7 +19,7 @@ const QString ListSQL = QStringLiteral(
 
 TDM_NabLtd::TDM_NabLtd(QObject* owner) : TDM_NabKont(owner)
 {
-    Q_Read->SetSQL(ListSQL);
+    Q_Read->SetSQL(NabLtdListSQL);
     Q_Read->AddFields({SmallIntField("VztahKLetadlu"), StringField("AktVlastniDokument", 1), StringField("Kniha", 1)});
     for (const char* f : {"VztahKLetadlu", "AktVlastniDokument", "Kniha"}) Q_Read->FieldByName(f).Visible = false;
     Q_Read->FieldByName("Oznaceni").SetDisplayLabel(QStringLiteral("Typ"));

@@ -8,9 +8,9 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build=${VOLARION_BUILD:-$here/build}
 what=${1:-build}
 
-packages=(cmake ninja-build ccache g++ pkg-config
+packages=(cmake ninja-build ccache mold g++ pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6svg6-dev libqt6sql6-sqlite
-  libsqlite3-dev sqlite3 libzip-dev libshp-dev shapelib libcurl4-openssl-dev
+  libsqlite3-dev sqlite3 libicu-dev libzip-dev libshp-dev shapelib libcurl4-openssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool imagemagick poppler-utils python3)
 

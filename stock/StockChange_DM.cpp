@@ -16,8 +16,8 @@
 #include <cmath>
 
 namespace {
-const QString UnitKey = QStringLiteral("JedID;JedVytvoreno");
-const QString SupplyKey = QStringLiteral("ZasID;ZasVytvoreno");
+const QString ChangeUnitKey = QStringLiteral("JedID;JedVytvoreno");
+const QString ChangeSupplyKey = QStringLiteral("ZasID;ZasVytvoreno");
 
 TTable* ReadTable(QObject* owner, const char* name, const char* table, std::initializer_list<FieldSpec> fields, const char* index)
 {
@@ -29,7 +29,7 @@ TTable* ReadTable(QObject* owner, const char* name, const char* table, std::init
     return t;
 }
 
-const char* const ReadSQL =
+const char* const ChangeReadSQL =
     "SELECT D.CisDokl AS CisDokl, D.Datum AS Datum, J.Nazev AS Evidencni_misto, Z.Nazev AS Zasoba, D.Mnozstvi AS Mnozstvi, "
     "Z.Jednotka AS Jednotka, D.CenaJedn AS CenaJedn, D.Cena AS Cena, T.Nazev AS Prevod_na, D.ProdejDokl AS ProdejDokl, "
     "D.Typ AS Typ FROM SKPohyb D "
@@ -67,12 +67,12 @@ TDM_StockChange::TDM_StockChange(QObject* owner) : TDM_Main(owner)
                          CurrencyField("Cena"), SmallIntField("SazbaDPH"), MemoField("Poznamka"),
                          StringField("Evidencni", 1, true), StringField("MimoFakt", 1)});
     T_Master->SetIndexFieldNames(QStringLiteral("CisDokl"));
-    T_Master->AddLookupField(TFieldType::String, QStringLiteral("EvidMisto"), 25, T_Units, UnitKey, UnitKey, QStringLiteral("Nazev"));
+    T_Master->AddLookupField(TFieldType::String, QStringLiteral("EvidMisto"), 25, T_Units, ChangeUnitKey, ChangeUnitKey, QStringLiteral("Nazev"));
     T_Master->AddLookupField(TFieldType::String, QStringLiteral("PrevEvidMisto"), 25, T_Units,
-                             QStringLiteral("PrevJedID;PrevJedVytvoreno"), UnitKey, QStringLiteral("Nazev"));
-    T_Master->AddLookupField(TFieldType::String, QStringLiteral("ZasNazev"), 25, T_Supplies, SupplyKey, SupplyKey, QStringLiteral("Nazev"));
-    T_Master->AddLookupField(TFieldType::String, QStringLiteral("Jednotka"), 5, T_Supplies, SupplyKey, SupplyKey, QStringLiteral("Jednotka"));
-    T_Master->AddLookupField(TFieldType::Boolean, QStringLiteral("SPDOddel"), 0, T_Supplies, SupplyKey, SupplyKey, QStringLiteral("SPDOddel"));
+                             QStringLiteral("PrevJedID;PrevJedVytvoreno"), ChangeUnitKey, QStringLiteral("Nazev"));
+    T_Master->AddLookupField(TFieldType::String, QStringLiteral("ZasNazev"), 25, T_Supplies, ChangeSupplyKey, ChangeSupplyKey, QStringLiteral("Nazev"));
+    T_Master->AddLookupField(TFieldType::String, QStringLiteral("Jednotka"), 5, T_Supplies, ChangeSupplyKey, ChangeSupplyKey, QStringLiteral("Jednotka"));
+    T_Master->AddLookupField(TFieldType::Boolean, QStringLiteral("SPDOddel"), 0, T_Supplies, ChangeSupplyKey, ChangeSupplyKey, QStringLiteral("SPDOddel"));
     T_Master->AddLookupField(TFieldType::String, QStringLiteral("CenaNazev"), 15, T_PriceTypes, QStringLiteral("CenaOzn"),
                              QStringLiteral("Oznaceni"), QStringLiteral("Nazev"));
     for (const char* k : {"KontoSpotr", "KontoKredit", "KontoDebet"}) {
@@ -96,7 +96,7 @@ TDM_StockChange::TDM_StockChange(QObject* owner) : TDM_Main(owner)
     for (const char* f : {"CenaJedn", "Cena", "DPH", "CenaBezDPH", "Mnozstvi"}) T_Master->FieldByName(f).DisplayFormat = QStringLiteral("#,##0.00");
     T_Master->OnNewRecord = [this](TDataSet& ds) { T_MasterNewRecordDocument(ds); };
 
-    Q_Read->SetSQL(QString::fromUtf8(ReadSQL));
+    Q_Read->SetSQL(QString::fromUtf8(ChangeReadSQL));
     Q_Read->AddFields({StringField("CisDokl", 10), DateField("Datum"),
                        StringField("Evidencni_misto", 25), StringField("Zasoba", 25), BCDField("Mnozstvi"),
                        StringField("Jednotka", 5), CurrencyField("CenaJedn"), CurrencyField("Cena"), StringField("Prevod_na", 25),

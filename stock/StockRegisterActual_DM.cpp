@@ -20,7 +20,7 @@ QString TurnOverPart(const char* type, bool target, bool without, const char* si
         .arg(n, 2, 10, QLatin1Char('0'));
 }
 
-TQuery* Statement(QObject* owner, const char* name, engine::Engine* engine, const QString& database, const QString& sql)
+TQuery* ActualStatement(QObject* owner, const char* name, engine::Engine* engine, const QString& database, const QString& sql)
 {
     auto* q = new TQuery(owner);
     q->setObjectName(QString::fromLatin1(name));
@@ -34,7 +34,7 @@ TQuery* Statement(QObject* owner, const char* name, engine::Engine* engine, cons
 TDM_StockRegisterActual::TDM_StockRegisterActual(QObject* owner, engine::Engine* engine, const QString& databaseName)
     : QObject(owner)
 {
-    Q_SupplyClean = Statement(this, "Q_SupplyClean", engine, databaseName,
+    Q_SupplyClean = ActualStatement(this, "Q_SupplyClean", engine, databaseName,
                               QStringLiteral("DELETE FROM SkZasNaSk WHERE Obdobi = 'B' OR Obdobi = 'C'"));
     // Every document side is a line of its own, so two equal documents count twice.
     QStringList parts;
@@ -44,17 +44,17 @@ TDM_StockRegisterActual::TDM_StockRegisterActual(QObject* owner, engine::Engine*
               << TurnOverPart("SR", false, without, "-", n + 3) << TurnOverPart("SR", true, without, "", n + 4);
         n += 4;
     }
-    Q_TurnOver = Statement(this, "Q_TurnOver", engine, databaseName, parts.join(QStringLiteral(" UNION ALL ")));
+    Q_TurnOver = ActualStatement(this, "Q_TurnOver", engine, databaseName, parts.join(QStringLiteral(" UNION ALL ")));
     for (const QString& p : TQuery::ScanParamNames(Q_TurnOver->SQLText())) Q_TurnOver->ParamByName(p).SetAsDate(QDate(3000, 1, 1));
     const QString group = QStringLiteral("JedID, JedVytvoreno, ZasID, ZasVytvoreno, Evidencni");
     const QString insert = QStringLiteral("INSERT INTO SkZasNaSk (JedID, JedVytvoreno, ZasID, ZasVytvoreno, Obdobi, Evidencni, "
                                           "StavSeSPD, StavBezSPD) ");
-    Q_InsertSupplyChange = Statement(
+    Q_InsertSupplyChange = ActualStatement(
         this, "Q_InsertSupplyChange", engine, databaseName,
         insert + QStringLiteral("SELECT JedID, JedVytvoreno, ZasID, ZasVytvoreno, 'B', Evidencni, "
                                 "ROUND(SUM(COALESCE(StavSeSPD, 0)), 2), ROUND(SUM(COALESCE(StavBezSPD, 0)), 2) "
                                 "FROM :Temp:SkEvidObrat GROUP BY ") + group);
-    Q_InsertSupplyTotal = Statement(
+    Q_InsertSupplyTotal = ActualStatement(
         this, "Q_InsertSupplyTotal", engine, databaseName,
         insert + QStringLiteral("SELECT JedID, JedVytvoreno, ZasID, ZasVytvoreno, 'C', Evidencni, "
                                 "ROUND(SUM(COALESCE(StavSeSPD, 0)), 2), ROUND(SUM(COALESCE(StavBezSPD, 0)), 2) "

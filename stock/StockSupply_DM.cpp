@@ -10,7 +10,7 @@
 #include "platform/engine/Engine.h"
 
 namespace {
-const char* const ReadSQL =
+const char* const SupplyReadSQL =
     "SELECT SkZasoba.ZasID, SkZasoba.ZasVytvoreno, SkZasoba.Nazev AS Nazev, SKTypyZas.Nazev AS Typ_zasoby, "
     "SkZasoba.Jednotka AS Jednotka, SkZasoba.DenZvdn AS Den_zavedeni, SkZasoba.DenUknc AS Den_ukonceni, SkZasoba.SPDOddel AS Evidovat_SPD, "
     "SkZasoba.SPDSazbaMena AS Sazba_SPD FROM SkZasoba LEFT OUTER JOIN SKTypyZas ON "
@@ -69,7 +69,7 @@ TDM_StockSupply::TDM_StockSupply(QObject* owner) : TDM_Main(owner)
     DS_SupplyPrice->setObjectName(QStringLiteral("DS_SupplyPrice"));
     DS_SupplyPrice->AutoEdit = false;
 
-    Q_Read->SetSQL(QString::fromUtf8(ReadSQL));
+    Q_Read->SetSQL(QString::fromUtf8(SupplyReadSQL));
     Q_Read->AddFields({IntegerField("ZasID"), IntegerField("ZasVytvoreno"), StringField("Nazev", 25),
                        StringField("Typ_zasoby", 30), StringField("Jednotka", 5), DateField("Den_zavedeni"),
                        DateField("Den_ukonceni"), BooleanField("Evidovat_SPD"), CurrencyField("Sazba_SPD")});

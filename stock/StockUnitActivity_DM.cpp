@@ -41,7 +41,7 @@ const char* const OpeningPart =
     "O.StavSeSPD, O.StavBezSPD, 1 FROM :Temp:SkZasNaSkSum O "
     "INNER JOIN SkZasoba Z ON (Z.ZasID = O.ZasID AND Z.ZasVytvoreno = O.ZasVytvoreno)";
 
-TQuery* Statement(QObject* owner, const char* name, const QString& sql)
+TQuery* ActivityStatement(QObject* owner, const char* name, const QString& sql)
 {
     auto* q = new TQuery(owner);
     q->setObjectName(QString::fromLatin1(name));
@@ -54,14 +54,14 @@ QString DateText(const QDateTime& d) { return d.date().toString(QStringLiteral("
 
 TDM_StockUnitActivity::TDM_StockUnitActivity(QObject* owner) : TDM_Read(owner)
 {
-    Q_SkZasNaSkSum = Statement(this, "Q_SkZasNaSkSum",
+    Q_SkZasNaSkSum = ActivityStatement(this, "Q_SkZasNaSkSum",
                                QStringLiteral("SELECT Z.ZasID AS ZasID, Z.ZasVytvoreno AS ZasVytvoreno, "
                                               "ROUND(SUM(COALESCE(Z.StavSeSPD, 0)), 2) AS StavSeSPD, "
                                               "ROUND(SUM(COALESCE(Z.StavBezSPD, 0)), 2) AS StavBezSPD FROM SkZasNaSk Z "
                                               "WHERE Z.Obdobi = :Term AND EXISTS (SELECT 1 FROM :Temp:CESkladyVyb V "
                                               "WHERE V.JedID = Z.JedID AND V.JedVytvoreno = Z.JedVytvoreno) "
                                               "GROUP BY Z.ZasID, Z.ZasVytvoreno"));
-    Q_SkJedAktivita = Statement(this, "Q_SkJedAktivita",
+    Q_SkJedAktivita = ActivityStatement(this, "Q_SkJedAktivita",
                                 DocumentPart(false) + QStringLiteral(" UNION ALL ") + DocumentPart(true)
                                     + QStringLiteral(" UNION ALL ") + QString::fromLatin1(OpeningPart));
     SetParamsByPrefix(*Q_SkJedAktivita, QStringLiteral("DateFrom"), QDate(1000, 1, 1));

@@ -1,8 +1,21 @@
 #include "platform/data/Currency.h"
 #include <cmath>
+#include <cstdint>
+
+void CurrencyOverflow()
+{
+    throw ECurrencyError(QStringLiteral("Peněžní částka je mimo povolený rozsah."));
+}
+
+void CurrencyDivisionByZero()
+{
+    throw ECurrencyError(QStringLiteral("Peněžní částku nelze dělit nulou."));
+}
 
 int64_t DivRoundEven(__int128 num, __int128 den)
 {
+    if (den == 0)
+        CurrencyDivisionByZero();
     if (den < 0) { num = -num; den = -den; }
     __int128 q = num / den;
     __int128 r = num % den;
@@ -10,12 +23,18 @@ int64_t DivRoundEven(__int128 num, __int128 den)
     const __int128 twice = 2 * r;
     if (twice > den || (twice == den && (q & 1)))
         q += 1;
+    if (q > INT64_MAX || q < INT64_MIN)
+        CurrencyOverflow();
     return int64_t(q);
 }
 
 Currency Currency::FromDouble(double value)
 {
-    return FromRaw(int64_t(std::nearbyint(value * double(Scale))));
+    const double raw = std::nearbyint(value * double(Scale));
+    // 2^63 is exact as a double; every double below it converts without overflow.
+    if (!(raw >= -9223372036854775808.0 && raw < 9223372036854775808.0))
+        CurrencyOverflow();
+    return FromRaw(int64_t(raw));
 }
 
 bool Currency::TryParse(const QString& text, Currency& out)
@@ -85,7 +104,7 @@ Currency Currency::RoundToStep(int64_t rawStep) const
 {
     if (rawStep <= 1)
         return *this;
-    return FromRaw(DivRoundEven(Raw, rawStep) * rawStep);
+    return FromRaw(DivRoundEven(Raw, rawStep)).MulInt(rawStep);
 }
 
 Currency Currency::operator*(Currency o) const

@@ -62,14 +62,17 @@ bool TBDERun::TranslateError(const EEngineError& error)
     for (const engine::ErrorEntry& e : error.Errors()) {
         switch (e.ErrorCode) {
         case engine::Code::OtherConfig:
-            throw ETranslatedError(QStringLiteral("Komponenta BDE je již spuštěna v rámci jiné aplikace. Pro spuštění "
-                                                  "je nutné ukončit všechny ostatní aplikace, které využívají komponentu BDE"));
+            throw ETranslatedError(QStringLiteral("Databázový stroj programu Volarion je již spuštěn v rámci jiné aplikace. "
+                                                  "Pro spuštění je nutné ukončit všechny ostatní aplikace, které databázový "
+                                                  "stroj programu Volarion využívají"));
         case engine::Code::KeyViolation:
             throw ETranslatedError(QStringLiteral("Duplicitní index"));
         case engine::Code::MasterMissing:
             throw ETranslatedError(QStringLiteral("Záznam, na který je odkazováno, neexistuje"));
         case engine::Code::MasterHasDetails:
             throw ETranslatedError(QStringLiteral("Na záznam je odkaz. Nemohu smazat"));
+        case engine::Code::RecordLocked:
+            throw ETranslatedError(QStringLiteral("Záznam je uzamčen jiným uživatelem"));
         case engine::Code::TableBusy:
             throw ETranslatedError(QStringLiteral("Jedna z tabulek je obsazena jiným uživatelem. Pro provedení operace "
                                                   "je nutné, aby ostatní uživatelé ukončily práci s aplikací"));

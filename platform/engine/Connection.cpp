@@ -7,8 +7,10 @@
 #include <QLoggingCategory>
 #include <QThread>
 #include <cstring>
+#include <fcntl.h>
 #include <map>
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace engine {
 
@@ -41,6 +43,15 @@ void KeepingFunction(sqlite3_context* ctx, int, sqlite3_value**)
 {
     Connection* c = ConnOf(ctx);
     sqlite3_result_int(ctx, c && c->KeepingUndo && !c->Replaying ? 1 : 0);
+}
+
+// vl_committed(session, txn): the undo record belongs to a transaction already committed.
+void CommittedFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    Connection* c = ConnOf(ctx);
+    const QString session = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])),
+                                              sqlite3_value_bytes(argv[0]));
+    sqlite3_result_int(ctx, c && c->IsCommitted(session, sqlite3_value_int64(argv[1])) ? 1 : 0);
 }
 
 // vl_keep(tbl, op, rid, rid2, data): an undo record kept in memory for the open write.
@@ -151,6 +162,7 @@ void RegisterEngineFunctions(sqlite3* db, Connection* conn)
     sqlite3_create_function(db, "vl_replay", 0, flags, conn, ReplayFunction, nullptr, nullptr);
     sqlite3_create_function(db, "vl_keeping", 0, flags, conn, KeepingFunction, nullptr, nullptr);
     sqlite3_create_function(db, "vl_keep", 5, flags, conn, KeepFunction, nullptr, nullptr);
+    sqlite3_create_function(db, "vl_committed", 2, flags, conn, CommittedFunction, nullptr, nullptr);
     sqlite3_create_function(db, "vl_pack", -1, flags | SQLITE_DETERMINISTIC, nullptr, PackFunction, nullptr, nullptr);
     RegisterCzechText(db);
 }
@@ -165,8 +177,35 @@ void InitCatalog(sqlite3* db)
         "CREATE TABLE IF NOT EXISTS _vl_locks(tbl TEXT NOT NULL COLLATE NOCASE, rid INTEGER NOT NULL,"
         " session TEXT NOT NULL, PRIMARY KEY(tbl, rid)) WITHOUT ROWID;"
         "CREATE TABLE IF NOT EXISTS _vl_use(id INTEGER PRIMARY KEY, tbl TEXT NOT NULL COLLATE NOCASE,"
-        " session TEXT NOT NULL, exclusive INTEGER NOT NULL);",
+        " session TEXT NOT NULL, exclusive INTEGER NOT NULL);"
+        "CREATE TABLE IF NOT EXISTS _vl_meta(name TEXT PRIMARY KEY, value TEXT);"
+        "CREATE INDEX IF NOT EXISTS _vl_undo_rid ON _vl_undo(rid);"
+        "CREATE INDEX IF NOT EXISTS _vl_undo_session ON _vl_undo(session, txn);",
         nullptr, nullptr, nullptr);
+}
+
+void RefreshCollation(sqlite3* db)
+{
+    const QByteArray version = CzechCollationVersion().toUtf8();
+    {
+        Stmt s(db, QStringLiteral("SELECT value FROM _vl_meta WHERE name='collation'"));
+        if (s && sqlite3_step(s.S) == SQLITE_ROW && Utf8Text(s.S, 0).toUtf8() == version)
+            return;
+    }
+    // Indexes sorted under another order would find the wrong rows: sort them anew.
+    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    int rc = sqlite3_exec(db, "REINDEX VL_CZ; REINDEX VL_CZ_CI;", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) {
+        Stmt s(db, QStringLiteral("INSERT OR REPLACE INTO _vl_meta(name, value) VALUES('collation', ?1)"));
+        sqlite3_bind_text(s.S, 1, version.constData(), int(version.size()), SQLITE_STATIC);
+        rc = s ? sqlite3_step(s.S) : SQLITE_ERROR;
+        rc = rc == SQLITE_DONE ? sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) : rc;
+    }
+    if (rc != SQLITE_OK) {
+        qWarning("engine: the indexes of %s could not be sorted anew: %s", sqlite3_db_filename(db, "main"), sqlite3_errmsg(db));
+        if (!sqlite3_get_autocommit(db))
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
 }
 
 sqlite3* OpenTablesFile(const QString& file, bool create)
@@ -204,16 +243,28 @@ Connection::Connection(Engine& owner, const QString& dir, const QString& file)
     Db = OpenTablesFile(file, true);
     RegisterEngineFunctions(Db, this);
     InitCatalog(Db);
+    RefreshCollation(Db);
     RecoverDeadSessions();
 }
 
 Connection::~Connection()
 {
     FlushPending();
+    try {
+        DropDeadUndoNow();
+    } catch (...) { // the log stays: the recovery of this session drops them
+    }
+    if (CommitLog >= 0) {
+        ::close(CommitLog);
+        if (DeadTxns.empty())
+            QFile::remove(CommitLogPath(QString::fromUtf8(SessionUtf8)));
+    }
     if (OpenWriteConn == this)
         OpenWriteConn = nullptr;
     sqlite3_finalize(BeginStmt);
     sqlite3_finalize(CommitStmt);
+    sqlite3_finalize(NextSessionStmt);
+    sqlite3_finalize(DropDeadStmt);
     for (Cached* c : std::as_const(Statements)) {
         sqlite3_finalize(c->Stmt);
         delete c;
@@ -387,6 +438,7 @@ void Connection::BeginRowWrite()
         Fail(sqlite3_extended_errcode(Db));
     InRowWrite = true;
     Kept.clear();
+    DropDeadUndo();
 }
 
 void Connection::EndRowWrite(bool ok, int64_t txn)
@@ -399,6 +451,7 @@ void Connection::EndRowWrite(bool ok, int64_t txn)
         Kept.clear();
         if (!sqlite3_get_autocommit(Db))
             sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
+        DeadUndoDropped(false);
         return;
     }
     if (txn != 0 && MayKeepOpen() && !sqlite3_get_autocommit(Db)) {
@@ -414,6 +467,7 @@ void Connection::EndRowWrite(bool ok, int64_t txn)
     } catch (...) {
         if (!sqlite3_get_autocommit(Db))
             sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
+        DeadUndoDropped(false);
         throw;
     }
     rc = sqlite3_exec(Db, "COMMIT", nullptr, nullptr, &err);
@@ -423,8 +477,10 @@ void Connection::EndRowWrite(bool ok, int64_t txn)
         sqlite3_free(err);
         if (!sqlite3_get_autocommit(Db))
             sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
+        DeadUndoDropped(false);
         Fail(ext, msg);
     }
+    DeadUndoDropped(true);
 }
 
 void Connection::FlushPending()
@@ -451,6 +507,7 @@ void Connection::FlushPending()
             sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
         qWarning("engine: a write of transaction %lld could not be committed", static_cast<long long>(txn));
     }
+    DeadUndoDropped(rc == SQLITE_OK);
 }
 
 void Connection::CommitOpenWrite(int64_t txn)
@@ -476,9 +533,11 @@ void Connection::CommitOpenWrite(int64_t txn)
     if (rc != SQLITE_DONE) {
         if (!sqlite3_get_autocommit(Db))
             sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
+        DeadUndoDropped(false);
         LostWrites.insert(txn, msg); // the last write went with it: the transaction can only roll back
         Fail(ext, msg);
     }
+    DeadUndoDropped(true);
 }
 
 void Connection::RollbackOpenWrite()
@@ -491,6 +550,129 @@ void Connection::RollbackOpenWrite()
     Kept.clear();
     if (!sqlite3_get_autocommit(Db))
         sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
+    DeadUndoDropped(false);
+}
+
+QString Connection::CommitLogPath(const QString& session) const
+{
+    return QDir(DirPath).filePath(session + QStringLiteral(".vlc"));
+}
+
+bool Connection::EndCommitted(int64_t txn)
+{
+    if (!MayKeepOpen() || !sqlite3_get_autocommit(Db))
+        return false;
+    // Undo in other files (statements on ":Alias:" tables) goes at once.
+    for (const QString& schema : UndoSchemas()) {
+        if (schema == QLatin1String("main"))
+            continue;
+        Stmt q(Db, QStringLiteral("SELECT 1 FROM %1._vl_undo WHERE session=?1 AND txn=?2 LIMIT 1").arg(QuoteIdent(schema)));
+        sqlite3_bind_text(q.S, 1, SessionUtf8.constData(), int(SessionUtf8.size()), SQLITE_STATIC);
+        sqlite3_bind_int64(q.S, 2, txn);
+        if (!q || sqlite3_step(q.S) != SQLITE_DONE)
+            return false;
+    }
+    if (CommitLog < 0) {
+        CommitLog = ::open(QFile::encodeName(CommitLogPath(QString::fromUtf8(SessionUtf8))).constData(),
+                           O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+        if (CommitLog < 0)
+            return false;
+    }
+    if (::write(CommitLog, &txn, sizeof txn) != ssize_t(sizeof txn))
+        return false;
+    DeadTxns.push_back(txn);
+    if (!DropScheduled) {
+        DropScheduled = true;
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [w = weak_from_this()] {
+            if (const std::shared_ptr<Connection> c = w.lock()) {
+                c->DropScheduled = false;
+                try {
+                    c->DropDeadUndoNow();
+                } catch (const EEngineError&) { // the next write tries again
+                }
+            }
+        }, Qt::QueuedConnection);
+    }
+    return true;
+}
+
+namespace {
+std::vector<int64_t> ReadCommitLog(const QString& path)
+{
+    std::vector<int64_t> out;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return out;
+    const QByteArray bytes = f.readAll();
+    for (qsizetype i = 0; i + qsizetype(sizeof(int64_t)) <= bytes.size(); i += sizeof(int64_t)) {
+        int64_t t;
+        memcpy(&t, bytes.constData() + i, sizeof t);
+        out.push_back(t);
+    }
+    return out;
+}
+} // namespace
+
+bool Connection::IsCommitted(const QString& session, int64_t txn) const
+{
+    if (session.toUtf8() == SessionUtf8) {
+        const auto has = [txn](const std::vector<int64_t>& v) { return std::find(v.begin(), v.end(), txn) != v.end(); };
+        return has(DeadTxns) || has(DroppingTxns);
+    }
+    if (session.contains('/') || session.contains('\\') || session.isEmpty())
+        return false;
+    const std::vector<int64_t> log = ReadCommitLog(CommitLogPath(session));
+    return std::find(log.begin(), log.end(), txn) != log.end();
+}
+
+void Connection::DropDeadUndo()
+{
+    if (DeadTxns.empty())
+        return;
+    if (!DropDeadStmt && sqlite3_prepare_v3(Db, DropMainUndoSql.toUtf8().constData(), -1, SQLITE_PREPARE_PERSISTENT,
+                                            &DropDeadStmt, nullptr) != SQLITE_OK)
+        Fail(sqlite3_extended_errcode(Db));
+    for (int64_t txn : DeadTxns) {
+        sqlite3_bind_text(DropDeadStmt, 1, SessionUtf8.constData(), int(SessionUtf8.size()), SQLITE_STATIC);
+        sqlite3_bind_int64(DropDeadStmt, 2, txn);
+        const int rc = sqlite3_step(DropDeadStmt);
+        sqlite3_reset(DropDeadStmt);
+        if (rc != SQLITE_DONE)
+            Fail(sqlite3_extended_errcode(Db));
+    }
+    DroppingTxns.insert(DroppingTxns.end(), DeadTxns.begin(), DeadTxns.end());
+    DeadTxns.clear();
+}
+
+void Connection::DeadUndoDropped(bool ok)
+{
+    if (DroppingTxns.empty())
+        return;
+    if (!ok) {
+        DeadTxns.insert(DeadTxns.begin(), DroppingTxns.begin(), DroppingTxns.end());
+    } else if (DeadTxns.empty() && CommitLog >= 0) {
+        if (::ftruncate(CommitLog, 0) != 0)
+            qWarning("engine: the commit log could not be emptied");
+    }
+    DroppingTxns.clear();
+}
+
+void Connection::DropDeadUndoNow()
+{
+    if (DeadTxns.empty() || OpenWriteTxn || !sqlite3_get_autocommit(Db))
+        return; // the open write's commit takes them along, or the next write does
+    Begin();
+    try {
+        DropDeadUndo();
+    } catch (...) {
+        RollbackWork();
+        DeadUndoDropped(false);
+        throw;
+    }
+    const int rc = sqlite3_exec(Db, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK && !sqlite3_get_autocommit(Db))
+        sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
+    DeadUndoDropped(rc == SQLITE_OK);
 }
 
 void Connection::WriteKeptUndo()
@@ -551,6 +733,9 @@ void Connection::Fail(int rc, const QString& context)
         } else if (what.startsWith("max:")) {
             code = Code::MaxValue;
             text = QStringLiteral("Hodnota pole %1 je větší než povolené maximum.").arg(field);
+        } else if (what.startsWith("date:")) {
+            code = Code::CheckViolation;
+            text = QStringLiteral("Hodnota pole %1 není platné datum.").arg(field);
         } else {
             code = Code::CheckViolation;
             text = QStringLiteral("Hodnota pole %1 neodpovídá kontrole platnosti.").arg(field.isEmpty() ? what : field);
@@ -698,7 +883,18 @@ void Connection::ReplayUndo(const QString& session, int64_t txn)
 {
     const QByteArray s = session.toUtf8();
     const QStringList schemas = txn == 0 ? QStringList{QStringLiteral("main")} : UndoSchemas();
+    const QString log = CommitLogPath(session);
     Atomic([&] {
+        if (txn == 0) { // a session that is gone: what it committed stays
+            Stmt del(Db, DropMainUndoSql);
+            for (int64_t done : ReadCommitLog(log)) {
+                sqlite3_bind_text(del.S, 1, s.constData(), int(s.size()), SQLITE_STATIC);
+                sqlite3_bind_int64(del.S, 2, done);
+                if (!del || sqlite3_step(del.S) != SQLITE_DONE)
+                    Fail(sqlite3_extended_errcode(Db));
+                sqlite3_reset(del.S);
+            }
+        }
         Replaying = true;
         try {
             for (const QString& schema : schemas)
@@ -717,6 +913,8 @@ void Connection::ReplayUndo(const QString& session, int64_t txn)
             }
         }
     });
+    if (txn == 0)
+        QFile::remove(log);
 }
 
 bool Connection::RecoverIfDead(const QString& session)
@@ -738,6 +936,34 @@ void Connection::RecoverDeadSessions()
     }
     for (const QString& id : std::as_const(sessions))
         RecoverIfDead(id);
+    // Commit logs of sessions that are gone and left no undo here.
+    for (const QString& f : QDir(DirPath).entryList({QStringLiteral("*.vlc")}, QDir::Files)) {
+        const QString id = f.chopped(4);
+        if (!sessions.contains(id) && id.toUtf8() != SessionUtf8 && !Owner.GetSession().IsSessionAlive(id))
+            QFile::remove(QDir(DirPath).filePath(f));
+    }
+}
+
+void Connection::NoticeDeadSessions()
+{
+    if (!NextSessionStmt && sqlite3_prepare_v3(Db, "SELECT session FROM main._vl_undo WHERE session>?1 ORDER BY session LIMIT 1",
+                                               -1, SQLITE_PREPARE_PERSISTENT, &NextSessionStmt, nullptr) != SQLITE_OK)
+        Fail(sqlite3_extended_errcode(Db));
+    QStringList dead;
+    QByteArray last;
+    for (;;) {
+        sqlite3_bind_text(NextSessionStmt, 1, last.constData(), int(last.size()), SQLITE_TRANSIENT);
+        if (sqlite3_step(NextSessionStmt) != SQLITE_ROW)
+            break;
+        last = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(NextSessionStmt, 0)),
+                          sqlite3_column_bytes(NextSessionStmt, 0));
+        sqlite3_reset(NextSessionStmt);
+        if (last != SessionUtf8 && !Owner.GetSession().IsSessionAlive(QString::fromUtf8(last)))
+            dead << QString::fromUtf8(last);
+    }
+    sqlite3_reset(NextSessionStmt);
+    for (const QString& s : std::as_const(dead))
+        RecoverIfDead(s);
 }
 
 } // namespace engine

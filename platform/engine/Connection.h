@@ -102,10 +102,23 @@ public:
 
     // Undo of a transaction of this session (rows replayed backwards, records dropped).
     void DropUndo(int64_t txn, bool keepOpenWrite = false);
+
+    // --- commit without a write of its own ---
+    // A transaction whose writes were already committed in SQLite ends by a line in the
+    // session's commit log "<dir>/<session>.vlc" (no SQLite write): its undo records are dead
+    // from then on and are dropped by the next write of the connection or when the event
+    // loop next runs; the log is emptied once the drop is committed. Whoever meets an undo
+    // record asks IsCommitted first; the recovery of a dead session reads its log.
+    // False (nothing done) where the records must go at once.
+    bool EndCommitted(int64_t txn);
+    bool IsCommitted(const QString& session, int64_t txn) const;
     void ReplayUndo(const QString& session, int64_t txn); // txn 0: every transaction
     // Sessions that left rows of undo, locks or table use behind and no longer run.
     void RecoverDeadSessions();
     bool RecoverIfDead(const QString& session);
+    // Undoes the work of the sessions that died with undo records in this file, as soon as a
+    // statement of this session runs: one index probe per session that has any.
+    void NoticeDeadSessions();
 
     // Current undo tag of the running statement (read by the triggers).
     int64_t CurrentTxn = 0;
@@ -118,10 +131,22 @@ private:
     void WriteKeptUndo();
     void ScheduleFlush();
     void FlushOthers();
+    QString CommitLogPath(const QString& session) const;
+    // Deletes the dead records inside the SQLite transaction that is open.
+    void DropDeadUndo();
+    // After the SQLite transaction that dropped them committed (ok) or rolled back.
+    void DeadUndoDropped(bool ok);
+    void DropDeadUndoNow();
+    std::vector<int64_t> DeadTxns;     // committed, records not yet dropped
+    std::vector<int64_t> DroppingTxns; // dropped in the SQLite transaction that is open
+    int CommitLog = -1;
+    bool DropScheduled = false;
 
     int64_t OpenWriteTxn = 0;   // transaction of the open write; 0: none
     sqlite3_stmt* BeginStmt = nullptr;
     sqlite3_stmt* CommitStmt = nullptr;
+    sqlite3_stmt* NextSessionStmt = nullptr;
+    sqlite3_stmt* DropDeadStmt = nullptr;
     bool InRowWrite = false;    // between BeginRowWrite and EndRowWrite
     bool FlushScheduled = false;
     QHash<int64_t, QString> LostWrites;
@@ -142,6 +167,8 @@ private:
 sqlite3* OpenTablesFile(const QString& file, bool create);
 void RegisterEngineFunctions(sqlite3* db, Connection* conn);
 void InitCatalog(sqlite3* db);
+// Rebuilds the indexes of a file made under another version of the Czech collation.
+void RefreshCollation(sqlite3* db);
 
 } // namespace engine
 
@@ -157,6 +184,8 @@ FieldType TypeFromDecl(const char* decl, int* size);
 // The column of CREATE TABLE for a field.
 QString ColumnSql(const FieldDef& f);
 QString LiteralSql(const FieldDef& f, const QVariant& v);
+// The rowids of the child's rows whose link names a master the parent table does not have.
+QString OrphanRowsSql(const TableDef& child, const LinkDef& link, const TableDef& parent);
 // Table layouts as stored in the catalog.
 QByteArray TableDefToJson(const TableDef& def);
 TableDef TableDefFromJson(const QByteArray& json);

@@ -1,8 +1,12 @@
 #include "platform/engine/CzechText.h"
 #include <QChar>
 #include <QString>
-#include <array>
+#include <algorithm>
+#include <cstring>
 #include <sqlite3.h>
+#include <string>
+#include <unicode/ucol.h>
+#include <unicode/uversion.h>
 #include <vector>
 
 namespace engine {
@@ -27,113 +31,115 @@ char32_t NextChar(const unsigned char*& p, const unsigned char* end)
     return cp;
 }
 
-// Weights of one character: primary (letter of the Czech alphabet), secondary (accent),
-// tertiary (0 lower, 1 upper).
-struct Weight {
-    uint32_t Primary = 0;
-    uint8_t Secondary = 0;
-    uint8_t Tertiary = 0;
+// The Czech collation is ICU's ("cs", canonical equivalents equal, so decomposed input
+// compares as its composed form). Text of printable ASCII only, the bulk of keys and codes,
+// is compared by tables taken from the same collator: a primary rank per character ("ch" a
+// letter of its own after "h") and a tertiary rank (case) decided by the first difference.
+struct CzechCollator {
+    UCollator* Full = nullptr; // accents second, case third
+    UCollator* Ci = nullptr;   // without the case level
+    uint16_t Primary[128] = {};
+    uint8_t Tertiary[128] = {};
+    uint16_t ChPrimary = 0;
+    uint8_t ChTertiary[4] = {}; // ch, cH, Ch, CH
+    QString Version;
+
+    CzechCollator()
+    {
+        UErrorCode st = U_ZERO_ERROR;
+        const auto open = [&](UCollationStrength strength) {
+            UCollator* c = ucol_open("cs", &st);
+            ucol_setAttribute(c, UCOL_NORMALIZATION_MODE, UCOL_ON, &st);
+            ucol_setStrength(c, strength);
+            return c;
+        };
+        Full = open(UCOL_TERTIARY);
+        Ci = open(UCOL_SECONDARY);
+        UCollator* primary = open(UCOL_PRIMARY);
+        if (U_FAILURE(st))
+            qFatal("engine: ICU's Czech collation is not available: %s", u_errorName(st));
+        std::vector<std::u16string> texts;
+        for (char16_t c = 0x20; c < 0x7F; ++c)
+            texts.push_back(std::u16string(1, c));
+        const std::u16string ch[4] = {u"ch", u"cH", u"Ch", u"CH"};
+        texts.push_back(ch[0]);
+        const auto cmp = [](UCollator* coll, const std::u16string& a, const std::u16string& b) {
+            return ucol_strcoll(coll, reinterpret_cast<const UChar*>(a.data()), int32_t(a.size()),
+                                reinterpret_cast<const UChar*>(b.data()), int32_t(b.size()));
+        };
+        std::stable_sort(texts.begin(), texts.end(),
+                         [&](const auto& a, const auto& b) { return cmp(primary, a, b) == UCOL_LESS; });
+        uint16_t rank = 0;
+        for (size_t i = 0; i < texts.size(); ++i) {
+            if (i == 0 || cmp(primary, texts[i - 1], texts[i]) != UCOL_EQUAL)
+                ++rank;
+            if (texts[i].size() == 2)
+                ChPrimary = rank;
+            else
+                Primary[texts[i][0]] = rank;
+        }
+        // Case among the characters of one primary rank, in the full collator's order.
+        for (char16_t c = 0x20; c < 0x7F; ++c)
+            for (char16_t d = 0x20; d < 0x7F; ++d)
+                if (d != c && Primary[d] == Primary[c] && cmp(Full, std::u16string(1, d), std::u16string(1, c)) == UCOL_LESS)
+                    ++Tertiary[c];
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j)
+                if (cmp(Full, ch[j], ch[i]) == UCOL_LESS)
+                    ++ChTertiary[i];
+        ucol_close(primary);
+        UVersionInfo v;
+        ucol_getVersion(Full, v);
+        char text[U_MAX_VERSION_STRING_LENGTH];
+        u_versionToString(v, text);
+        Version = QStringLiteral("icu-cs-%1;nfc-1").arg(QString::fromLatin1(text));
+    }
 };
 
-// Primary weights of letters: a b c č d e f g h ch i j k l m n o p q r ř s š t u v w x y z ž.
-constexpr uint32_t LetterBase = 0x1000;
-uint32_t LetterWeight(char32_t lower, bool caron)
+const CzechCollator& Collator()
 {
-    static const char order[] = "abc.defghHijklmnopqr.s.tuvwxyz.";
-    // '.' after c, r, s, z is the letter with caron; 'H' after h is "ch".
-    int pos = 0;
-    for (const char* o = order; *o; ++o, ++pos) {
-        if (*o == char(lower) && (o[1] != '.' || !caron))
-            return LetterBase + uint32_t(pos) * 4;
-        if (*o == '.' && o[-1] == char(lower) && caron)
-            return LetterBase + uint32_t(pos) * 4;
-    }
-    return 0;
+    static const CzechCollator c;
+    return c;
 }
 
-Weight Compute(char32_t cp)
+inline bool PrintableAscii(const unsigned char* p, int n)
 {
-    Weight w;
-    if (cp < 0x80) {
-        const char c = char(cp);
-        if (c >= 'a' && c <= 'z') { w.Primary = LetterWeight(c, false); return w; }
-        if (c >= 'A' && c <= 'Z') { w.Primary = LetterWeight(c + 32, false); w.Tertiary = 1; return w; }
-        if (c >= '0' && c <= '9') { w.Primary = 0x800 + uint32_t(c - '0'); return w; }
-        w.Primary = 0x100 + cp; // blanks and punctuation first
-        return w;
-    }
-    const QChar qc = cp <= 0xFFFF ? QChar(char16_t(cp)) : QChar();
-    if (cp > 0xFFFF || !qc.isLetter()) {
-        w.Primary = 0x100000 + cp;
-        return w;
-    }
-    const QChar lower = qc.toLower();
-    w.Tertiary = lower != qc ? 1 : 0;
-    const QString dec = lower.decomposition();
-    if (dec.size() >= 2 && dec.at(0).unicode() < 0x80) {
-        const char32_t base = dec.at(0).unicode();
-        const char16_t mark = dec.at(1).unicode();
-        const bool caron = mark == 0x030C;
-        const bool separate = caron && (base == 'c' || base == 'r' || base == 's' || base == 'z');
-        if (uint32_t lw = LetterWeight(base, separate)) {
-            w.Primary = lw;
-            if (!separate)
-                w.Secondary = uint8_t(1 + (mark & 0x3F));
-            return w;
-        }
-    }
-    w.Primary = 0x100000 + lower.unicode();
-    return w;
+    for (int i = 0; i < n; ++i)
+        if (unsigned(p[i] - 0x20) >= 0x5F)
+            return false;
+    return true;
 }
 
-const std::array<Weight, 0x180>& Table()
+inline void NextAscii(const CzechCollator& k, const unsigned char* s, int n, int& i, uint16_t& primary, uint8_t& tertiary)
 {
-    static const std::array<Weight, 0x180> table = [] {
-        std::array<Weight, 0x180> t{};
-        for (char32_t c = 0; c < 0x180; ++c)
-            t[c] = Compute(c);
-        return t;
-    }();
-    return table;
-}
-
-inline Weight WeightOf(char32_t cp)
-{
-    return cp < 0x180 ? Table()[cp] : Compute(cp);
-}
-
-const uint32_t ChWeight = LetterWeight('h', false) + 4;
-
-void Weights(const unsigned char* p, const unsigned char* end, std::vector<Weight>& out)
-{
-    out.clear();
-    while (p < end) {
-        char32_t cp = NextChar(p, end);
-        Weight w = WeightOf(cp);
-        if ((cp == 'c' || cp == 'C') && p < end && (*p == 'h' || *p == 'H')) {
-            w.Primary = ChWeight;
-            ++p;
-        }
-        out.push_back(w);
+    const unsigned char c = s[i];
+    if ((c | 0x20) == 'c' && i + 1 < n && (s[i + 1] | 0x20) == 'h') {
+        primary = k.ChPrimary;
+        tertiary = k.ChTertiary[(c == 'C' ? 2 : 0) + (s[i + 1] == 'H' ? 1 : 0)];
+        i += 2;
+        return;
     }
+    primary = k.Primary[c];
+    tertiary = k.Tertiary[c];
+    ++i;
 }
 
-int CompareWeights(const std::vector<Weight>& a, const std::vector<Weight>& b, bool ci)
+int CompareAscii(const CzechCollator& k, const unsigned char* a, int na, const unsigned char* b, int nb, bool ci)
 {
-    const size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i)
-        if (a[i].Primary != b[i].Primary)
-            return a[i].Primary < b[i].Primary ? -1 : 1;
-    if (a.size() != b.size())
-        return a.size() < b.size() ? -1 : 1;
-    for (size_t i = 0; i < n; ++i)
-        if (a[i].Secondary != b[i].Secondary)
-            return a[i].Secondary < b[i].Secondary ? -1 : 1;
-    if (!ci)
-        for (size_t i = 0; i < n; ++i)
-            if (a[i].Tertiary != b[i].Tertiary)
-                return a[i].Tertiary < b[i].Tertiary ? -1 : 1;
-    return 0;
+    int i = 0, j = 0, tertiary = 0;
+    while (i < na && j < nb) {
+        uint16_t pa, pb;
+        uint8_t ta, tb;
+        NextAscii(k, a, na, i, pa, ta);
+        NextAscii(k, b, nb, j, pb, tb);
+        if (pa != pb)
+            return pa < pb ? -1 : 1;
+        if (!tertiary && ta != tb)
+            tertiary = ta < tb ? -1 : 1;
+    }
+    if (i < na || j < nb)
+        return i < na ? 1 : -1;
+    return ci ? 0 : tertiary;
 }
 
 int Collate(void* ci, int na, const void* a, int nb, const void* b)
@@ -238,17 +244,38 @@ void LikeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 
 int CzechCompare(const char* a, int na, const char* b, int nb, bool ci)
 {
-    thread_local std::vector<Weight> wa, wb;
+    const CzechCollator& k = Collator();
     const auto* pa = reinterpret_cast<const unsigned char*>(a);
     const auto* pb = reinterpret_cast<const unsigned char*>(b);
-    Weights(pa, pa + na, wa);
-    Weights(pb, pb + nb, wb);
-    if (int r = CompareWeights(wa, wb, ci))
+    int r;
+    if (PrintableAscii(pa, na) && PrintableAscii(pb, nb)) {
+        r = CompareAscii(k, pa, na, pb, nb, ci);
+    } else {
+        UErrorCode st = U_ZERO_ERROR;
+        r = ucol_strcollUTF8(ci ? k.Ci : k.Full, a, na, b, nb, &st);
+    }
+    if (r != 0 || ci)
         return r;
-    if (ci)
-        return 0;
-    const int r = memcmp(a, b, size_t(std::min(na, nb)));
-    return r != 0 ? r : (na < nb ? -1 : na > nb ? 1 : 0);
+    // Equal for the collator but not the same text: a stable order all the same.
+    r = memcmp(a, b, size_t(std::min(na, nb)));
+    return r != 0 ? (r < 0 ? -1 : 1) : (na < nb ? -1 : na > nb ? 1 : 0);
+}
+
+int CzechCompareIcu(const QString& a, const QString& b, bool ci)
+{
+    return ucol_strcoll(ci ? Collator().Ci : Collator().Full, reinterpret_cast<const UChar*>(a.utf16()), int32_t(a.size()),
+                        reinterpret_cast<const UChar*>(b.utf16()), int32_t(b.size()));
+}
+
+QString CzechCollationVersion() { return Collator().Version; }
+
+QString ComposedText(const QString& s)
+{
+    // Text below U+0300 holds no combining mark: it is composed already.
+    for (QChar c : s)
+        if (c.unicode() >= 0x300)
+            return s.normalized(QString::NormalizationForm_C);
+    return s;
 }
 
 int CzechCompare(const QString& a, const QString& b, bool ci)

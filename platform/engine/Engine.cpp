@@ -20,6 +20,7 @@ const char* const TablesFileName = "Tables.vldb";
 const char* const DirLockName = "Paradox.lck";
 const char* const DirUsersLockName = "Pdoxusrs.lck";
 const char* const PrivateLockName = "PDOXUSRS.LCK";
+const char* const TableUseName = "Tables.use";
 
 namespace LockFiles {
 bool IsHeld(const QString& path) { return LockFile::IsHeld(path); }
@@ -133,7 +134,7 @@ QString Cols(const QStringList& fields, const QString& prefix = QString())
     return out.join(',');
 }
 
-QString Match(const QStringList& a, const QString& pa, const QStringList& b, const QString& pb)
+QString MatchColumns(const QStringList& a, const QString& pa, const QStringList& b, const QString& pb)
 {
     QStringList out;
     for (int i = 0; i < a.size() && i < b.size(); ++i)
@@ -166,6 +167,16 @@ QString IndexSql(const TableDef& def, const QString& table, const IndexDef& idx)
 }
 
 } // namespace
+
+QString OrphanRowsSql(const TableDef& child, const LinkDef& link, const TableDef& parent)
+{
+    QStringList notNull;
+    for (const QString& f : link.ChildFields)
+        notNull << QStringLiteral("c.%1 IS NOT NULL").arg(QuoteIdent(f));
+    return QStringLiteral("SELECT c.rowid FROM %1 c WHERE %2 AND NOT EXISTS(SELECT 1 FROM %3 p WHERE %4)")
+        .arg(QuoteIdent(child.Name), notNull.join(QStringLiteral(" AND ")), QuoteIdent(parent.Name),
+             MatchColumns(parent.PrimaryKey, QStringLiteral("p."), link.ChildFields, QStringLiteral("c.")));
+}
 
 // ---------------------------------------------------------------- Session
 
@@ -219,6 +230,7 @@ void Session::Close()
     QStringList dirs;
     for (const auto& [dir, locks] : DirLocks)
         dirs << dir;
+    TableUseLocks.clear();
     for (const QString& dir : dirs)
         DirUse[dir] = 1, ReleaseDirLocks(dir);
     if (PrivateLock) {
@@ -281,6 +293,14 @@ void Session::TakeDirLocks(const QString& dir)
         }
     }
     DirLocks[dir] = std::move(locks);
+}
+
+UseLocks& Session::TableUse(const QString& dir)
+{
+    auto& locks = TableUseLocks[dir];
+    if (!locks)
+        locks = std::make_unique<UseLocks>(QDir(dir).filePath(QString::fromLatin1(TableUseName)));
+    return *locks;
 }
 
 void Session::ReleaseDirLocks(const QString& dir)
@@ -477,12 +497,8 @@ void Database::Disconnect()
             TxnId = 0; // left for the recovery of a later opening
         }
     }
-    for (auto it = TableUses.begin(); it != TableUses.end(); ++it) {
-        try {
-            Q(*Conn, QStringLiteral("DELETE FROM _vl_use WHERE id=?1"), {it.key()}).Done();
-        } catch (...) {
-        }
-    }
+    for (const TableUse& u : std::as_const(TableUses))
+        Owner.GetSession().TableUse(DirPath).Release(u.Table, u.Exclusive);
     TableUses.clear();
     Conn.reset();
     Owner.GetSession().ReleaseDirLocks(DirPath);
@@ -502,6 +518,7 @@ void Database::StartTransaction()
     Need(Conn, AliasName);
     if (InTransaction())
         throw EEngineError(Code::InTransaction, QStringLiteral("Transakce databáze %1 již běží.").arg(AliasName));
+    Conn->NoticeDeadSessions();
     TxnId = Owner.NextTxn++;
     TxnDirty = false;
 }
@@ -516,7 +533,7 @@ void Database::Commit()
         throw EEngineError(Code::General, QStringLiteral("Zápis transakce databáze %1 se nezdařil: %2").arg(AliasName, lost));
     if (c.HasOpenWrite(TxnId))
         c.CommitOpenWrite(TxnId);
-    else if (TxnDirty)
+    else if (TxnDirty && !c.EndCommitted(TxnId))
         c.DropUndo(TxnId);
     TxnId = 0;
     TxnDirty = false;
@@ -539,6 +556,7 @@ void Database::Rollback()
 int64_t Database::Exec(const QString& sql, const ParamList& params)
 {
     Connection& c = Need(Conn, AliasName);
+    c.NoticeDeadSessions();
     const int64_t before = sqlite3_total_changes64(c.Handle());
     int64_t n = 0;
     try {
@@ -555,7 +573,9 @@ int64_t Database::Exec(const QString& sql, const ParamList& params)
 
 Cursor Database::Query(const QString& sql, const ParamList& params)
 {
-    return Need(Conn, AliasName).OpenCursor(sql, params);
+    Connection& c = Need(Conn, AliasName);
+    c.NoticeDeadSessions();
+    return c.OpenCursor(sql, params);
 }
 
 QStringList Database::ParamNames(const QString& sql) const
@@ -656,10 +676,15 @@ QStringList TriggerSql(const TableDef& def, bool undo, const QList<TableDef>& al
             notNull << QStringLiteral("NEW.%1 IS NOT NULL").arg(QuoteIdent(f));
         for (const QString& k : key)
             changed << QStringLiteral("OLD.%1 IS NOT NEW.%1").arg(QuoteIdent(k));
-        const QString missing = QStringLiteral("NOT EXISTS(SELECT 1 FROM %1 WHERE %2)")
-                                    .arg(p, Match(key, QString(), l.ChildFields, QStringLiteral("NEW.")));
+        // A master that another session inserted in a transaction still open is no master
+        // yet: a rollback (or the death of that session) would leave the row without one.
+        const QString missing = QStringLiteral("NOT EXISTS(SELECT 1 FROM %1 WHERE %2 AND NOT EXISTS(SELECT 1 FROM"
+                                               " _vl_undo u WHERE u.rid=%1.rowid AND u.op=1 AND u.tbl=%3"
+                                               " AND u.session<>vl_session() AND NOT vl_committed(u.session, u.txn)))")
+                                    .arg(p, MatchColumns(key, QString(), l.ChildFields, QStringLiteral("NEW.")),
+                                         QuoteText(parent->Name));
         const QString details = QStringLiteral("EXISTS(SELECT 1 FROM %1 WHERE %2)")
-                                    .arg(c, Match(l.ChildFields, QString(), key, QStringLiteral("OLD.")));
+                                    .arg(c, MatchColumns(l.ChildFields, QString(), key, QStringLiteral("OLD.")));
         if (childSide) {
             out << QStringLiteral("CREATE TRIGGER %1 BEFORE INSERT ON %2 WHEN vl_replay()=0 AND %3 AND %4 BEGIN %5 END")
                        .arg(QuoteIdent(base + "i"), c, notNull.join(" AND "), missing, Raise(Code::MasterMissing, l.Name))
@@ -677,7 +702,7 @@ QStringList TriggerSql(const TableDef& def, bool undo, const QList<TableDef>& al
                 out << QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF %2 ON %3 WHEN vl_replay()=0 AND (%4) BEGIN "
                                       "UPDATE %5 SET %6 WHERE %7; END")
                            .arg(QuoteIdent(base + "pu"), Cols(key), p, changed.join(" OR "), c, set.join(','),
-                                Match(l.ChildFields, QString(), key, QStringLiteral("OLD.")));
+                                MatchColumns(l.ChildFields, QString(), key, QStringLiteral("OLD.")));
             } else {
                 out << QStringLiteral("CREATE TRIGGER %1 BEFORE UPDATE OF %2 ON %3 WHEN vl_replay()=0 AND (%4) AND %5 "
                                       "BEGIN %6 END")
@@ -755,12 +780,7 @@ void Database::FinishTable(const TableDef& def)
         for (const TableDef& d : all)
             if (d.Name.compare(l.ParentTable, Qt::CaseInsensitive) == 0)
                 parent = &d;
-        QStringList notNull;
-        for (const QString& f : l.ChildFields)
-            notNull << QStringLiteral("c.%1 IS NOT NULL").arg(QuoteIdent(f));
-        Q q(c, QStringLiteral("SELECT 1 FROM %1 c WHERE %2 AND NOT EXISTS(SELECT 1 FROM %3 p WHERE %4) LIMIT 1")
-                   .arg(QuoteIdent(def.Name), notNull.join(" AND "), QuoteIdent(parent->Name),
-                        Match(parent->PrimaryKey, QStringLiteral("p."), l.ChildFields, QStringLiteral("c."))));
+        Q q(c, OrphanRowsSql(def, l, *parent) + QStringLiteral(" LIMIT 1"));
         if (q.Row())
             throw EEngineError(Code::MasterMissing,
                                QStringLiteral("Záznam, na který odkazuje vazba %1, neexistuje.").arg(l.Name));
@@ -815,13 +835,15 @@ void Database::CheckExclusive(const QString& table)
     Connection& c = *Conn;
     const QString me = Owner.GetSession().Id();
     for (int round = 0; round < 2; ++round) {
+        if (!Owner.GetSession().TableUse(DirPath).FreeOfOthers(table))
+            throw EEngineError(Code::TableBusy, QStringLiteral("Tabulka %1 je používána jiným uživatelem.").arg(table));
         QStringList others;
         {
-            Q q(c, QStringLiteral("SELECT session FROM _vl_use WHERE tbl=?1 UNION SELECT session FROM _vl_locks"
-                                  " WHERE tbl=?1 UNION SELECT session FROM _vl_undo WHERE tbl=?1 COLLATE NOCASE"),
+            Q q(c, QStringLiteral("SELECT session, 0 FROM _vl_locks WHERE tbl=?1 UNION SELECT session, txn FROM _vl_undo"
+                                  " WHERE tbl=?1 COLLATE NOCASE"),
                 {table});
             while (q.Row())
-                if (q.Text(0) != me)
+                if (q.Text(0) != me && !(q.Int(1) != 0 && c.IsCommitted(q.Text(0), q.Int(1))) && !others.contains(q.Text(0)))
                     others << q.Text(0);
         }
         bool recovered = false;
@@ -1073,12 +1095,12 @@ void Database::LockRecord(const QString& table, RowId row)
     for (int round = 0; round < 3; ++round) {
         QStringList dead;
         c.Atomic([&] {
-            Q q(c, QStringLiteral("SELECT session FROM _vl_locks WHERE tbl=?1 AND rid=?2 UNION SELECT session FROM"
+            Q q(c, QStringLiteral("SELECT session, 0 FROM _vl_locks WHERE tbl=?1 AND rid=?2 UNION SELECT session, txn FROM"
                                   " _vl_undo WHERE tbl=?1 COLLATE NOCASE AND (rid=?2 OR rid2=?2)"),
                 {name, qlonglong(row)});
             while (q.Row()) {
                 const QString s = q.Text(0);
-                if (s == me)
+                if (s == me || (q.Int(1) != 0 && c.IsCommitted(s, q.Int(1))))
                     continue;
                 if (Owner.GetSession().IsSessionAlive(s))
                     throw EEngineError(Code::RecordLocked,
@@ -1118,42 +1140,22 @@ int Database::UseTable(const QString& table, bool exclusive)
         if (!ok)
             throw EEngineError(Code::AccessDenied, QStringLiteral("Tabulka %1 je chráněna heslem.").arg(name));
     }
-    const QString me = Owner.GetSession().Id();
-    for (int round = 0; round < 3; ++round) {
-        QStringList dead;
-        int64_t id = 0;
-        c.Atomic([&] {
-            Q q(c, QStringLiteral("SELECT session, exclusive FROM _vl_use WHERE tbl=?1"), {name});
-            while (q.Row()) {
-                const QString s = q.Text(0);
-                if (s == me || !(exclusive || q.Int(1)))
-                    continue;
-                if (Owner.GetSession().IsSessionAlive(s))
-                    throw EEngineError(Code::TableBusy,
-                                       QStringLiteral("Tabulka %1 je používána jiným uživatelem.").arg(name));
-                dead << s;
-            }
-            if (dead.isEmpty()) {
-                Q(c, QStringLiteral("INSERT INTO _vl_use(tbl, session, exclusive) VALUES(?1, ?2, ?3)"),
-                  {name, me, int(exclusive)}).Done();
-                id = sqlite3_last_insert_rowid(c.Handle());
-            }
-        });
-        if (dead.isEmpty()) {
-            TableUses.insert(int(id), name);
-            return int(id);
-        }
-        for (const QString& s : std::as_const(dead))
-            c.RecoverIfDead(s);
-    }
-    throw EEngineError(Code::TableBusy, QStringLiteral("Tabulka %1 je používána jiným uživatelem.").arg(name));
+    // Table use is an OS lock of the session, not a row of the file: registering it never
+    // waits for another process's write.
+    if (!Owner.GetSession().TableUse(DirPath).Acquire(name, exclusive))
+        throw EEngineError(Code::TableBusy, QStringLiteral("Tabulka %1 je používána jiným uživatelem.").arg(name));
+    const int id = Owner.NextUse++;
+    TableUses.insert(id, TableUse{name, exclusive});
+    return id;
 }
 
 void Database::ReleaseTable(int handle)
 {
-    if (!Conn || !TableUses.remove(handle))
+    const auto it = TableUses.constFind(handle);
+    if (!Conn || it == TableUses.constEnd())
         return;
-    Q(*Conn, QStringLiteral("DELETE FROM _vl_use WHERE id=?1"), {handle}).Done();
+    Owner.GetSession().TableUse(DirPath).Release(it->Table, it->Exclusive);
+    TableUses.erase(it);
 }
 
 } // namespace engine

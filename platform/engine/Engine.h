@@ -16,6 +16,7 @@ namespace engine {
 class Connection;
 class Engine;
 class LockFile;
+class UseLocks;
 
 // Name of the SQLite file that holds the tables of a directory.
 extern const char* const TablesFileName;   // "Tables.vldb"
@@ -23,6 +24,7 @@ extern const char* const TablesFileName;   // "Tables.vldb"
 extern const char* const DirLockName;      // "Paradox.lck"
 extern const char* const DirUsersLockName; // "Pdoxusrs.lck"
 extern const char* const PrivateLockName;  // "PDOXUSRS.LCK"
+extern const char* const TableUseName;     // "Tables.use": the table use of every session
 
 // Lock files are held under an OS file lock by the live sessions that use them.
 namespace LockFiles {
@@ -77,6 +79,8 @@ private:
     std::unique_ptr<LockFile> PrivateLock;
     std::map<QString, std::vector<std::unique_ptr<LockFile>>> DirLocks; // dir -> held lock files
     QHash<QString, int> DirUse;
+    UseLocks& TableUse(const QString& dir);
+    std::map<QString, std::unique_ptr<UseLocks>> TableUseLocks; // dir -> table use of the session
 };
 
 enum class BatchMode { Append, Copy, Update };
@@ -100,7 +104,8 @@ struct BatchMoveSpec {
     bool SkipProblems = false;
 };
 
-// Verification result of one table: 0 no error, 3 damaged (rebuild), 4 unreadable.
+// Verification result of one table: 0 no error, 2 check not finished, 3 damaged (rebuild),
+// 4 unreadable, or rows a rebuild cannot mend (rows whose link names a missing master).
 struct TableCheck {
     QString Table;
     int Level = 0;
@@ -202,6 +207,7 @@ private:
     void FinishTable(const TableDef& def);
     void CheckExclusive(const QString& table);
     void Reindex(const TableDef& def);
+    void CheckLinks(const QString& table, TableCheck& check);
 
     Engine& Owner;
     QString AliasName;
@@ -211,7 +217,8 @@ private:
     std::shared_ptr<Connection> Conn;
     int64_t TxnId = 0;
     bool TxnDirty = false;
-    QHash<int, QString> TableUses;
+    struct TableUse { QString Table; bool Exclusive = false; };
+    QHash<int, TableUse> TableUses;
     QHash<QString, TableDef> Defs;
     QHash<QString, bool> MainTables;
     struct { QString Table; QStringList Fields; QString Sql; } LastInsert;

@@ -133,7 +133,40 @@ TableCheck Database::VerifyTable(const QString& table)
             check.Detail = QString::fromUtf8(sqlite3_errmsg(c.Handle()));
         }
     }
+    if (check.Level == 0)
+        CheckLinks(t, check);
     return check;
+}
+
+void Database::CheckLinks(const QString& table, TableCheck& check)
+{
+    Connection& c = *Conn;
+    const QList<TableDef> all = CatalogDefs();
+    const auto find = [&](const QString& name) -> const TableDef* {
+        for (const TableDef& d : all)
+            if (d.Name.compare(name, Qt::CaseInsensitive) == 0)
+                return &d;
+        return nullptr;
+    };
+    const TableDef* def = find(table);
+    if (!def)
+        return;
+    for (const LinkDef& l : def->Links) {
+        const TableDef* parent = find(l.ParentTable);
+        if (!parent)
+            continue;
+        Raw q(c.Handle(), QStringLiteral("SELECT count(*), min(rowid) FROM (%1)").arg(OrphanRowsSql(*def, l, *parent)));
+        if (!q.Ok() || sqlite3_step(q.S) != SQLITE_ROW) {
+            check.Level = std::max(check.Level, 2);
+            check.Detail += QString::fromUtf8(sqlite3_errmsg(c.Handle())) + '\n';
+        } else if (const int64_t n = sqlite3_column_int64(q.S, 0)) {
+            // A rebuild keeps these rows as they are: they need the missing masters or a delete.
+            check.Level = 4;
+            check.Detail += QStringLiteral("%1 záznamů tabulky %2 odkazuje na chybějící záznam tabulky %3 (vazba %4, první"
+                                           " řádek %5).\n")
+                                .arg(n).arg(def->Name, parent->Name, l.Name).arg(sqlite3_column_int64(q.S, 1));
+        }
+    }
 }
 
 QList<RebuildResult> Database::Rebuild()

@@ -1,5 +1,6 @@
 #include "platform/engine/TableDef.h"
 #include "platform/engine/Connection.h"
+#include "platform/engine/CzechText.h"
 #include "platform/engine/SqlDialect.h"
 #include <QDate>
 #include <QDateTime>
@@ -168,7 +169,7 @@ void BindValue(sqlite3_stmt* s, int i, const QVariant& v)
             sqlite3_bind_null(s, i);
             return;
         }
-        const QByteArray u = text.toUtf8();
+        const QByteArray u = ComposedText(text).toUtf8(); // text is kept and compared composed
         sqlite3_bind_text(s, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
     }
     }
@@ -239,6 +240,8 @@ QString ColumnSql(const FieldDef& f)
     };
     bound(f.MinValue, "min:", ">=");
     bound(f.MaxValue, "max:", "<=");
+    if (f.Type == FieldType::Date) // SQLite's date() carries an impossible day over into the next month
+        s += QStringLiteral(" CONSTRAINT %1 CHECK(%2 IS NULL OR date(%2, '+0 days') IS %2)").arg(QuoteIdent("date:" + f.Name), name);
     return s;
 }
 

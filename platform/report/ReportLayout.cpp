@@ -23,7 +23,7 @@ int IndexOfCi(const QStringList& list, const QString& name)
     return -1;
 }
 
-bool IsCurrency(const QVariant& v) { return v.metaType() == QMetaType::fromType<Currency>(); }
+bool IsCurrencyValue(const QVariant& v) { return v.metaType() == QMetaType::fromType<Currency>(); }
 bool IsInt(const QVariant& v)
 {
     const int t = v.metaType().id();
@@ -32,12 +32,12 @@ bool IsInt(const QVariant& v)
 }
 bool IsNumeric(const QVariant& v)
 {
-    return IsInt(v) || IsCurrency(v) || v.metaType().id() == QMetaType::Double
+    return IsInt(v) || IsCurrencyValue(v) || v.metaType().id() == QMetaType::Double
         || v.metaType().id() == QMetaType::Float;
 }
 double ToDouble(const QVariant& v)
 {
-    if (IsCurrency(v)) return v.value<Currency>().ToDouble();
+    if (IsCurrencyValue(v)) return v.value<Currency>().ToDouble();
     return v.toDouble();
 }
 bool Truth(const QVariant& v)
@@ -59,7 +59,7 @@ struct TTotal {
     {
         if (v.isNull()) return;
         ++Count;
-        if (IsCurrency(v)) { Money += v.value<Currency>(); HasMoney = true; }
+        if (IsCurrencyValue(v)) { Money += v.value<Currency>(); HasMoney = true; }
         else if (IsInt(v)) Int += v.toLongLong();
         else { Real += v.toDouble(); HasReal = true; }
     }
@@ -115,10 +115,10 @@ QVariant Arith(Op op, const QVariant& a, const QVariant& b)
     if (op == Op::Add && !(IsNumeric(a) && IsNumeric(b)))
         return a.toString() + b.toString();
     if (op == Op::Add || op == Op::Sub) {
-        if (IsCurrency(a) || IsCurrency(b)) {
-            const Currency x = IsCurrency(a) ? a.value<Currency>() : Currency::FromDouble(a.toDouble());
-            const Currency y = IsCurrency(b) ? b.value<Currency>() : Currency::FromDouble(b.toDouble());
-            if (!(IsCurrency(a) ? true : IsInt(a)) || !(IsCurrency(b) ? true : IsInt(b)))
+        if (IsCurrencyValue(a) || IsCurrencyValue(b)) {
+            const Currency x = IsCurrencyValue(a) ? a.value<Currency>() : Currency::FromDouble(a.toDouble());
+            const Currency y = IsCurrencyValue(b) ? b.value<Currency>() : Currency::FromDouble(b.toDouble());
+            if (!(IsCurrencyValue(a) ? true : IsInt(a)) || !(IsCurrencyValue(b) ? true : IsInt(b)))
                 return op == Op::Add ? ToDouble(a) + ToDouble(b) : ToDouble(a) - ToDouble(b);
             return QVariant::fromValue(op == Op::Add ? x + y : x - y);
         }
@@ -161,7 +161,7 @@ QVariant Eval(const TNode& n, const TEvalContext& c)
     case Op::If: return Eval(*n.Args[Truth(Eval(*n.Args[0], c)) ? 1 : 2], c);
     case Op::Neg: {
         const QVariant v = Eval(*n.Args[0], c);
-        if (IsCurrency(v)) return QVariant::fromValue(-v.value<Currency>());
+        if (IsCurrencyValue(v)) return QVariant::fromValue(-v.value<Currency>());
         if (IsInt(v)) return -v.toLongLong();
         return -v.toDouble();
     }

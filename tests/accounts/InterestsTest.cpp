@@ -14,7 +14,7 @@
 #include <cmath>
 
 namespace {
-qlonglong Kc(double v) { return qlonglong(std::llround(v * 10000)); }
+qlonglong InterestKc(double v) { return qlonglong(std::llround(v * 10000)); }
 
 struct TMove {
     const char* Account;
@@ -42,7 +42,7 @@ protected:
     void Account(const QString& indx, double opening, const QString& prevod = {}, const char* kind = "O")
     {
         Db().InsertRow("KontaOzn", {"Indx", "Oznaceni", "Stav_Poc", "Stav_Akt", "Prevod", "Typ_Konta", "Vytvoreno"},
-                       {indx, QStringLiteral("Konto ") + indx, Kc(opening), Kc(opening), prevod.isEmpty() ? indx : prevod,
+                       {indx, QStringLiteral("Konto ") + indx, InterestKc(opening), InterestKc(opening), prevod.isEmpty() ? indx : prevod,
                         kind, 1});
     }
     // An internal movement: a payee row for a gain, a payer row for a loss.
@@ -50,16 +50,16 @@ protected:
     {
         const QString n = QStringLiteral("IF-T%1").arg(++Doc, 4, 10, QLatin1Char('0'));
         Db().InsertRow("FinEv", {"CisDokl", "Datum", "Popis", "Castka", "Evidencni", "SazbaDPH", "MimoFakt"},
-                       {n, First.addDays(m.Day), QStringLiteral("test"), Kc(std::abs(m.Amount)), "F", 0, "F"});
+                       {n, First.addDays(m.Day), QStringLiteral("test"), InterestKc(std::abs(m.Amount)), "F", 0, "F"});
         Db().InsertRow(m.Amount < 0 ? "Platci" : "Prijemci", {"Doklad", "Indx", "Podil", "Cena"},
-                       {n, QString::fromLatin1(m.Account), 100.0, Kc(std::abs(m.Amount))});
+                       {n, QString::fromLatin1(m.Account), 100.0, InterestKc(std::abs(m.Amount))});
     }
     void Bank(const char* account, int day, double amount, bool expense)
     {
         const QString n = QStringLiteral("BV-T%1").arg(++Doc, 4, 10, QLatin1Char('0'));
         Db().InsertRow("VnejPohB", {"CisDokl", "Datum", "Popis", "Castka", "Evidencni", "SazbaDPH", "MimoFakt", "Vyber"},
-                       {n, First.addDays(day), QStringLiteral("test"), Kc(amount), "F", 0, "F", expense ? "T" : "F"});
-        Db().InsertRow("PodB", {"Doklad", "Indx", "Podil", "Cena"}, {n, QString::fromLatin1(account), 100.0, Kc(amount)});
+                       {n, First.addDays(day), QStringLiteral("test"), InterestKc(amount), "F", 0, "F", expense ? "T" : "F"});
+        Db().InsertRow("PodB", {"Doklad", "Indx", "Podil", "Cena"}, {n, QString::fromLatin1(account), 100.0, InterestKc(amount)});
     }
     void Compute(int days, double rate, double limit, double creditRate, double creditLimit)
     {
@@ -112,8 +112,8 @@ TEST_F(InterestsTest, InterestOfOneAccount)
         const QMap<QString, TResult> r = Results();
         ASSERT_TRUE(r.contains("900"));
         EXPECT_FALSE(r.contains("901")) << "an account transferring elsewhere has no row";
-        EXPECT_EQ(r["900"].Debit, Kc(c.Debit));
-        EXPECT_EQ(r["900"].Credit, Kc(c.Credit));
+        EXPECT_EQ(r["900"].Debit, InterestKc(c.Debit));
+        EXPECT_EQ(r["900"].Credit, InterestKc(c.Credit));
         Db().Exec("DELETE FROM Prijemci WHERE Doklad LIKE 'IF-T%'");
         Db().Exec("DELETE FROM Platci WHERE Doklad LIKE 'IF-T%'");
         Db().Exec("DELETE FROM FinEv WHERE CisDokl LIKE 'IF-T%'");
@@ -138,13 +138,13 @@ TEST_F(InterestsTest, MovementSourcesAndAircraft)
     payers.Fields = {{"Doklad", engine::FieldType::String, 10}, {"Indx", engine::FieldType::String, 5},
                      {"Cena", engine::FieldType::Currency}};
     Db().CreateTable(payers);
-    Db().InsertRow("PlKn", {"CisDokl", "Datum", "Imatrikulace", "Cena"}, {"PO-040001", First.addDays(-10), aircraft, Kc(3650)});
-    Db().InsertRow("PlUhr", {"Doklad", "Indx", "Cena"}, {"PO-040001", "900", Kc(3650)});
+    Db().InsertRow("PlKn", {"CisDokl", "Datum", "Imatrikulace", "Cena"}, {"PO-040001", First.addDays(-10), aircraft, InterestKc(3650)});
+    Db().InsertRow("PlUhr", {"Doklad", "Indx", "Cena"}, {"PO-040001", "900", InterestKc(3650)});
     Compute(365, 10, 0, 0, 0);
     const QMap<QString, TResult> r = Results();
-    EXPECT_EQ(r["900"].Opening, QVariant(Kc(-3650)));
+    EXPECT_EQ(r["900"].Opening, QVariant(InterestKc(-3650)));
     // -3650 before, +3650 - 7300 on the first day
-    EXPECT_EQ(r["900"].Debit, Kc(-730));
+    EXPECT_EQ(r["900"].Debit, InterestKc(-730));
     for (const QString& a : ClubFleet(ClubYear())) EXPECT_FALSE(r.contains(a)) << a.toStdString();
 }
 
@@ -189,8 +189,8 @@ TEST_F(InterestsTest, ClubYearAgainstDailyBalances)
                 balance += m.value(day);
                 ++spans;
             }
-            if (balance < Kc(limit)) debit += double(balance - Kc(limit)) * rate / 36500;
-            if (balance > Kc(creditLimit)) credit += double(balance - Kc(creditLimit)) * creditRate / 36500;
+            if (balance < InterestKc(limit)) debit += double(balance - InterestKc(limit)) * rate / 36500;
+            if (balance > InterestKc(creditLimit)) credit += double(balance - InterestKc(creditLimit)) * creditRate / 36500;
         }
         EXPECT_NEAR(double(r[it.key()].Debit), debit, spans) << it.key().toStdString();
         EXPECT_NEAR(double(r[it.key()].Credit), credit, spans) << it.key().toStdString();

@@ -6,7 +6,7 @@
 #include "core/UserAccess_DM.h"
 
 namespace {
-QString Failure(const std::function<void()>& f)
+QString RightsFailure(const std::function<void()>& f)
 {
     try {
         f();
@@ -97,7 +97,7 @@ TEST_F(RightsTest, DocumentDatesBeforeTheFirstOpenDateOnlyInTheNewestPeriod)
     access.FirstOpenDate = QDateTime(QDate(2024, 3, 1), QTime(0, 0));
     EXPECT_EQ(access.CheckDocumentDate(QDate(2024, 2, 29)), 2);
     EXPECT_EQ(access.CheckDocumentDate(QDate(2024, 3, 1)), 0);
-    EXPECT_EQ(Failure([&] { access.ValidateDocumentDate(QDate(2024, 2, 29)); }),
+    EXPECT_EQ(RightsFailure([&] { access.ValidateDocumentDate(QDate(2024, 2, 29)); }),
               QString("Datum platnosti dokladu 29.2.2024 spadá do uzavřeného období před datem 1.3.2024"));
     newest = false;
     EXPECT_EQ(access.CheckDocumentDate(QDate(2024, 2, 29)), 0);
@@ -120,11 +120,11 @@ TEST_F(RightsTest, InsertingAUserGivesNoAccessAndAReusedPasswordIsRefused)
 
     // The same password as another user's: refused with the text, nothing of the user stays.
     const int users = Count("Uzivatele");
-    EXPECT_EQ(Failure([&] { InsertApplicationUser(*Support, {"Druhý", {}, {}}, "pilot"); }),
+    EXPECT_EQ(RightsFailure([&] { InsertApplicationUser(*Support, {"Druhý", {}, {}}, "pilot"); }),
               QString::fromUtf8(SDBUserCreateFailed));
-    EXPECT_EQ(Failure([&] { InsertApplicationUser(*Support, {"Třetí", {}, {}}, "admin"); }),
+    EXPECT_EQ(RightsFailure([&] { InsertApplicationUser(*Support, {"Třetí", {}, {}}, "admin"); }),
               QString::fromUtf8(SDBUserCreateFailed));
-    EXPECT_EQ(Failure([&] { InsertApplicationUser(*Support, {"Bez hesla", {}, {}}, ""); }),
+    EXPECT_EQ(RightsFailure([&] { InsertApplicationUser(*Support, {"Bez hesla", {}, {}}, ""); }),
               QString("Hodnota pole \"Heslo\" je vyžadována"));
     EXPECT_EQ(Count("Uzivatele"), users);
     EXPECT_EQ(Count("DbUsers"), 2);
@@ -138,8 +138,8 @@ TEST_F(RightsTest, DeletingUsers)
     Support->InsertRow("Uzivatele", {"UzivId", "Jmeno"}, {9, "Bez účtu"});
     SetCode(9, 5, 2);
 
-    EXPECT_EQ(Failure([&] { DeleteApplicationUser(*Support, 1); }), QString::fromUtf8(SBaseUserDelete));
-    EXPECT_EQ(Failure([&] { DeleteApplicationUser(*Support, 9); }), QString::fromUtf8(SUserNotDBUser));
+    EXPECT_EQ(RightsFailure([&] { DeleteApplicationUser(*Support, 1); }), QString::fromUtf8(SBaseUserDelete));
+    EXPECT_EQ(RightsFailure([&] { DeleteApplicationUser(*Support, 9); }), QString::fromUtf8(SUserNotDBUser));
     EXPECT_EQ(Count("Uzivatele"), 3);
     EXPECT_EQ(Count("Pristupy", "UzivId = 9"), 1);
     EXPECT_EQ(Count("DbUsers", "Login = '1'"), 1);
@@ -152,7 +152,7 @@ TEST_F(RightsTest, DeletingUsers)
     TDBUsers users;
     EXPECT_TRUE(users.UserExists("1"));
     EXPECT_FALSE(users.UserExists(QString::number(id)));
-    EXPECT_EQ(Failure([&] { users.DeleteUser("1"); }), QString::fromUtf8(SBaseUserDelete));
+    EXPECT_EQ(RightsFailure([&] { users.DeleteUser("1"); }), QString::fromUtf8(SBaseUserDelete));
 }
 
 TEST_F(RightsTest, BasicUserKeepsFullAccessOnTheRightsEditor)

@@ -34,7 +34,7 @@ inline void PrintTo(const QStringList& l, std::ostream* os) { *os << l.join(" | 
 namespace {
 using TTestPrompter = vltest::TRecordingPrompter;
 
-QString MessageOf(const std::function<void()>& f)
+QString EditorMessageOf(const std::function<void()>& f)
 {
     try {
         f();
@@ -212,7 +212,7 @@ TEST_F(RightsEditorTest, EditOfAUserWithoutDatabaseUserIsRefused)
 {
     ASSERT_TRUE(M->LocateKey(2));
     Support->Exec("DELETE FROM DbUsers WHERE Login = '2'");
-    EXPECT_EQ(MessageOf([&] { M->EditCurrent(); }), QString::fromUtf8(Konstanty::SUserNotDBUser));
+    EXPECT_EQ(EditorMessageOf([&] { M->EditCurrent(); }), QString::fromUtf8(Konstanty::SUserNotDBUser));
     EXPECT_EQ(M->T_Master->State(), dsBrowse);
     EXPECT_FALSE(M->InTransaction());
 }
@@ -228,11 +228,11 @@ TEST_F(RightsEditorTest, DeletingUsers)
         {"no database user", 2, Konstanty::SUserNotDBUser},
     };
     for (const Case& c : refused) {
-        EXPECT_EQ(MessageOf([&] { M->DeleteByKey(c.id); }), QString::fromUtf8(c.message)) << c.what;
+        EXPECT_EQ(EditorMessageOf([&] { M->DeleteByKey(c.id); }), QString::fromUtf8(c.message)) << c.what;
         EXPECT_EQ(Count("Uzivatele", QString("UzivId = %1").arg(c.id)), 1) << c.what;
         EXPECT_EQ(Count("Pristupy", QString("UzivId = %1").arg(c.id)), AccessObjects().size()) << c.what;
     }
-    EXPECT_EQ(MessageOf([&] { M->DeleteByKey(3); }), "");
+    EXPECT_EQ(EditorMessageOf([&] { M->DeleteByKey(3); }), "");
     EXPECT_EQ(Count("Uzivatele", "UzivId = 3") + Count("Pristupy", "UzivId = 3") + Count("DbUsers", "Login = '3'"), 0);
 }
 

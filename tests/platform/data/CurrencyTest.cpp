@@ -1,4 +1,7 @@
 #include "platform/data/Currency.h"
+#include <cmath>
+#include <cstdint>
+#include <functional>
 #include <gtest/gtest.h>
 
 TEST(Currency, SumsAreExact)
@@ -43,4 +46,29 @@ TEST(Currency, ProductsAndRatios)
     EXPECT_EQ((Currency::FromRaw(15000) * Currency::FromRaw(15000)).ToRaw(), 22500);
     EXPECT_EQ((Currency::FromInt(1) / Currency::FromInt(8)).ToRaw(), 1250);
     EXPECT_EQ(Currency::FromDouble(0.1 + 0.2).ToRaw(), 3000);
+}
+
+TEST(Currency, OverflowAndDivisionByZeroRaise)
+{
+    const Currency max = Currency::FromRaw(INT64_MAX);
+    const Currency big = Currency::FromInt(10000000000); // 1e10
+    const std::function<Currency()> faults[] = {
+        [&] { return max + Currency::FromRaw(1); },
+        [&] { return Currency::FromRaw(INT64_MIN) - Currency::FromRaw(1); },
+        [&] { return -Currency::FromRaw(INT64_MIN); },
+        [&] { return big * big; },
+        [&] { return max.MulInt(2); },
+        [&] { return Currency::FromInt(INT64_MAX / 1000); },
+        [&] { return Currency::FromDouble(1e20); },
+        [&] { return Currency::FromDouble(-1e20); },
+        [&] { return Currency::FromDouble(std::nan("")); },
+        [&] { return max / Currency::FromRaw(1); },
+        [&] { return Currency::FromInt(5) / Currency(); },
+        [&] { return Currency::FromInt(5).MulRatio(1, 0); },
+    };
+    for (size_t i = 0; i < std::size(faults); ++i)
+        EXPECT_THROW(faults[i](), ECurrencyError) << "case " << i;
+    // The edges themselves are fine.
+    EXPECT_EQ((max - Currency::FromRaw(1) + Currency::FromRaw(1)), max);
+    EXPECT_EQ(Currency::FromDouble(-9.2e14).ToRaw(), -9200000000000000000);
 }

@@ -256,6 +256,18 @@ TEST(CurrencyField, SumsAreExact)
     }
 }
 
+TEST(CurrencyField, ValueOutOfRangeIsRefusedAndTheOldValueKept)
+{
+    TMemoryDataSet ds;
+    ds.AddField(TFieldType::Currency, "Cena");
+    ds.Open();
+    ds.Append();
+    ds.FieldByName("Cena").SetAsString("12,5");
+    EXPECT_THROW(ds.FieldByName("Cena").SetAsFloat(1e20), ECurrencyError);
+    EXPECT_THROW(ds.FieldByName("Cena").SetAsFloat(-1e20), ECurrencyError);
+    EXPECT_EQ(ds.FieldByName("Cena").AsCurrency(), Currency::FromRaw(125000));
+}
+
 TEST_F(MemFixture, CalculatedAndLookupFields)
 {
     TMemoryDataSet codes(nullptr, "Kody");

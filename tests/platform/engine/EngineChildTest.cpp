@@ -1,5 +1,6 @@
 // The child side of the tests that need a second process.
 #include "platform/engine/Engine.h"
+#include <QCoreApplication>
 #include <QThread>
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -36,6 +37,14 @@ TEST(EngineChild, Run)
         db.Commit();
         ready();
         QThread::sleep(60);
+    } else if (action == "dialog-commit-kill") { // the event loop ran between the post and the commit
+        db.StartTransaction();
+        db.InsertRow("Lide", {"Indx"}, {"D1"});
+        db.UpdateRow("Lide", db.FindRow("Lide", {"001"}), {"Jmeno"}, {"změněno"});
+        QCoreApplication::processEvents();
+        db.Commit();
+        ready();
+        QThread::sleep(60);
     } else if (action == "open-write-kill") { // dies with its last write not yet committed in SQLite
         db.StartTransaction();
         db.InsertRow("Lide", {"Indx"}, {"O1"});
@@ -46,6 +55,9 @@ TEST(EngineChild, Run)
         db.LockRecord("Lide", extra.toLongLong());
         ready();
         QThread::sleep(60);
+    } else if (action == "use") { // a plain table open while another process has a write open
+        db.ReleaseTable(db.UseTable("Lide"));
+        ready();
     } else if (action == "write") { // a short transaction of its own on "data1"
         Database& d1 = e.OpenDatabase("data1", db.Path());
         d1.StartTransaction();

@@ -1,10 +1,14 @@
 #include "tests/platform/engine/EngineFixture.h"
 #include "platform/engine/BDERun.h"
+#include "platform/engine/Connection.h"
 #include "platform/engine/CzechText.h"
 #include "platform/engine/SqlDialect.h"
 #include <QElapsedTimer>
 #include <QFile>
+#include <algorithm>
+#include <random>
 #include <signal.h>
+#include <sqlite3.h>
 
 using namespace engine;
 
@@ -65,6 +69,146 @@ TEST(CzechText, OrdersAsCzech)
     EXPECT_LT(CzechCompare("á", "b"), 0);
     EXPECT_EQ(CzechCompare("Novák", "NOVÁK", true), 0);
     EXPECT_NE(CzechCompare("Novák", "Novak", true), 0);
+}
+
+namespace {
+// The sample word list, in the order of ICU's Czech collation.
+QStringList CzechWords()
+{
+    QFile f(QStringLiteral(VL_ENGINE_TEST_DATA "/CzechWords.txt"));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    QStringList out;
+    for (const QString& line : QString::fromUtf8(f.readAll()).split('\n'))
+        if (!line.isEmpty() && !line.startsWith('#'))
+            out << line;
+    return out;
+}
+
+QStringList Shuffled(QStringList list)
+{
+    std::mt19937 rnd(7);
+    std::shuffle(list.begin(), list.end(), rnd);
+    return list;
+}
+
+int Sign(int v) { return (v > 0) - (v < 0); }
+} // namespace
+
+TEST(CzechText, WordListSortsAsIcuCzechAlsoWhenDecomposed)
+{
+    const QStringList words = CzechWords();
+    ASSERT_GT(words.size(), 500);
+    const auto sorted = [](QStringList list) {
+        std::sort(list.begin(), list.end(), [](const QString& a, const QString& b) { return CzechCompare(a, b) < 0; });
+        return list;
+    };
+    EXPECT_EQ(sorted(Shuffled(words)), words);
+    QStringList decomposed;
+    for (const QString& w : words)
+        decomposed << w.normalized(QString::NormalizationForm_D);
+    QStringList back;
+    for (const QString& w : sorted(Shuffled(decomposed)))
+        back << w.normalized(QString::NormalizationForm_C);
+    EXPECT_EQ(back, words);
+    // Letters beyond the Czech alphabet sort with their base letters, signs before digits.
+    for (const auto& [before, after] : {std::pair{"Gałuszka", "Gamba"}, {"Straße", "Strom"}, {"Øresund", "Pavel"},
+                                        {"Đorđević", "Emil"}, {"Æsop", "Bára"}, {"–", "0"}, {"€", "1"}, {"§", "a"},
+                                        {"°", "a"}, {"100\u00A0Kč", "1000"}})
+        EXPECT_LT(CzechCompare(QString::fromUtf8(before), QString::fromUtf8(after)), 0) << before << " " << after;
+    EXPECT_EQ(CzechCompare(QString("čaj").normalized(QString::NormalizationForm_D), "ČAJ", true), 0);
+}
+
+TEST(CzechText, AsciiShortcutAgreesWithTheCollator)
+{
+    std::mt19937 rnd(11);
+    const QByteArray common = "aAbcChHhiszZ -_.,09";
+    const auto word = [&] {
+        QString w;
+        const int n = int(rnd() % 6);
+        for (int i = 0; i < n; ++i)
+            w += QChar(rnd() % 3 ? common[int(rnd() % common.size())] : char(0x20 + rnd() % 0x5F));
+        return w;
+    };
+    for (int i = 0; i < 30000; ++i) {
+        const QString a = word(), b = word();
+        for (bool ci : {false, true}) {
+            const int icu = Sign(CzechCompareIcu(a, b, ci));
+            const int got = Sign(CzechCompare(a, b, ci));
+            if (icu != 0)
+                ASSERT_EQ(got, icu) << qPrintable(a) << " | " << qPrintable(b) << " ci " << ci;
+            else
+                ASSERT_TRUE(ci ? got == 0 : (got == 0) == (a == b)) << qPrintable(a) << " | " << qPrintable(b);
+        }
+    }
+}
+
+TEST_F(EngineTest, WordsOrderAndComposedTextThroughTheEngine)
+{
+    auto e = NewEngine();
+    Database& db = e->OpenDatabase("data", Dir("ROK.001"));
+    TableDef def;
+    def.Name = "Slova";
+    def.Fields = {{"Id", FieldType::Integer}, {"Slovo", FieldType::String, 40}};
+    def.Indexes = {{"Slovo", {"Slovo"}, true, true}};
+    db.CreateTable(def);
+    const QStringList words = CzechWords();
+    int id = 0;
+    QStringList expected;
+    for (const QString& w : Shuffled(words)) { // case-insensitive unique: one spelling of each word
+        bool known = false;
+        for (const QString& x : std::as_const(expected))
+            known = known || CzechCompare(x, w, true) == 0;
+        if (known)
+            continue;
+        expected << w;
+        db.InsertRow("Slova", {"Id", "Slovo"}, {++id, w.normalized(QString::NormalizationForm_D)});
+    }
+    std::sort(expected.begin(), expected.end(), [](const QString& a, const QString& b) { return CzechCompare(a, b) < 0; });
+    QStringList order;
+    for (Cursor c = db.Query("SELECT Slovo FROM Slova ORDER BY Slovo"); c.Next();)
+        order << c.Text(0);
+    EXPECT_EQ(order, expected) << "stored composed, in the collation's order";
+    // Decomposed "čaj" is the same word for the unique index and for a search.
+    db.Exec("DELETE FROM Slova WHERE Slovo = :S", {{"S", QString("čaj")}});
+    db.InsertRow("Slova", {"Id", "Slovo"}, {0, QString("čaj")});
+    EXPECT_EQ(CodeOf([&] { db.InsertRow("Slova", {"Id", "Slovo"}, {-1, QString("čaj").normalized(QString::NormalizationForm_D)}); }),
+              Code::KeyViolation);
+    Cursor c = db.Query("SELECT count(*) FROM Slova WHERE Slovo = :S", {{"S", QString("čaj").normalized(QString::NormalizationForm_D)}});
+    ASSERT_TRUE(c.Next());
+    EXPECT_EQ(c.Int(0), 1);
+}
+
+TEST_F(EngineTest, IndexesOfAFileSortedUnderAnotherCollationAreRebuilt)
+{
+    const QString dir = Dir("ROK.001");
+    {
+        auto e = NewEngine();
+        e->OpenDatabase("data", dir).Exec("CREATE TABLE W(Jmeno VARCHAR(20) COLLATE VL_CZ)");
+    }
+    // Another order (reversed bytes) fills the index, as an older collation would have.
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open((dir + "/" + TablesFileName).toUtf8().constData(), &raw), SQLITE_OK);
+    sqlite3_create_collation(raw, "VL_CZ", SQLITE_UTF8, nullptr, [](void*, int na, const void* a, int nb, const void* b) {
+        const int r = memcmp(b, a, size_t(std::min(na, nb)));
+        return r ? r : nb - na;
+    });
+    sqlite3_exec(raw, "CREATE INDEX W_J ON W(Jmeno); UPDATE _vl_meta SET value = 'older' WHERE name = 'collation'", nullptr,
+                 nullptr, nullptr);
+    for (const QString& w : CzechWords().mid(0, 200)) {
+        const QByteArray sql = QString("INSERT INTO W VALUES('%1')").arg(QString(w).replace("'", "''")).toUtf8();
+        sqlite3_exec(raw, sql.constData(), nullptr, nullptr, nullptr);
+    }
+    sqlite3_close(raw);
+    auto e = NewEngine();
+    Database& db = e->OpenDatabase("data", dir);
+    for (const QString& w : CzechWords().mid(0, 200)) {
+        Cursor c = db.Query("SELECT count(*) FROM W WHERE Jmeno = :J", {{"J", w}});
+        ASSERT_TRUE(c.Next());
+        EXPECT_EQ(c.Int(0), 1) << qPrintable(w);
+    }
+    Cursor v = db.Query("SELECT value FROM _vl_meta WHERE name = 'collation'");
+    ASSERT_TRUE(v.Next());
+    EXPECT_EQ(v.Text(0), CzechCollationVersion());
 }
 
 TEST_F(EngineTest, CzechOrderUpperLikeAndCaseInsensitiveUniqueIndex)
@@ -178,6 +322,101 @@ TEST_F(EngineTest, KilledChildLeavesNoTraceOfItsTransactionAndNoLock)
     }
 }
 
+TEST_F(EngineTest, SessionAlreadyOpenStopsSeeingADeadSessionsWorkAtOnce)
+{
+    const QString dir = Dir("ROK.001");
+    auto e = NewEngine();
+    Database& db = e->OpenDatabase("data", dir);
+    db.CreateTable(Persons());
+    for (const char* k : {"001", "002", "003"})
+        db.InsertRow("Lide", {"Indx", "Jmeno", "Foto"}, {k, "původní", QByteArray("blob")});
+    const QStringList before = Dump(db, "Lide");
+    auto child = StartChild("txn-kill", dir);
+    EXPECT_EQ(Dump(db, "Lide").size(), 52) << "the open transaction's rows are read";
+    ::kill(pid_t(child->processId()), SIGKILL);
+    child->waitForFinished(5000);
+    EXPECT_EQ(Dump(db, "Lide"), before);
+    db.StartTransaction(); // and the dead session's lock is gone
+    EXPECT_NO_THROW(db.LockRecord("Lide", db.FindRow("Lide", {"003"})));
+    db.Rollback();
+}
+
+TEST_F(EngineTest, PlainTableUseDoesNotWaitForAnotherProcesssOpenWrite)
+{
+    const QString dir = Dir("ROK.001");
+    auto e = NewEngine();
+    Database& db = e->OpenDatabase("data", dir);
+    db.CreateTable(Persons());
+    db.StartTransaction();
+    db.InsertRow("Lide", {"Indx"}, {"A1"}); // the handler goes on; its write stays open
+    QElapsedTimer t;
+    t.start();
+    auto child = StartChild("use", dir);
+    EXPECT_TRUE(child->waitForFinished(5000));
+    EXPECT_EQ(child->exitCode(), 0);
+    EXPECT_LT(t.elapsed(), 5000);
+    db.Commit();
+    // Exclusive use still meets every other session's use, and ends with it.
+    auto other = NewEngine();
+    Database& od = other->OpenDatabase("data", dir);
+    const int shared = od.UseTable("Lide");
+    const int mine = db.UseTable("Lide");
+    EXPECT_EQ(CodeOf([&] { db.UseTable("Lide", true); }), Code::TableBusy);
+    EXPECT_EQ(CodeOf([&] { db.EmptyTable("Lide"); }), Code::TableBusy);
+    other.reset();
+    const int exclusive = db.UseTable("Lide", true);
+    auto third = NewEngine();
+    Database& td = third->OpenDatabase("data", dir);
+    EXPECT_EQ(CodeOf([&] { td.UseTable("Lide"); }), Code::TableBusy);
+    db.ReleaseTable(exclusive);
+    EXPECT_NO_THROW(td.ReleaseTable(td.UseTable("Lide")));
+    EXPECT_EQ(CodeOf([&] { td.UseTable("Lide", true); }), Code::TableBusy) << "the shared use is still held";
+    db.ReleaseTable(mine);
+    EXPECT_NO_THROW(db.EmptyTable("Lide"));
+    (void)shared;
+}
+
+TEST_F(EngineTest, UncommittedMasterOfAnotherSessionIsNoMasterAndVerifyFindsOrphans)
+{
+    const QString dir = Dir("ROK.001");
+    auto a = NewEngine();
+    auto b = NewEngine();
+    Database& da = a->OpenDatabase("data", dir);
+    da.CreateTable(Persons());
+    TableDef pay;
+    pay.Name = "Mouhr";
+    pay.Fields = {{"Doklad", FieldType::String, 10, true}, {"Indx", FieldType::String, 5, true}};
+    pay.PrimaryKey = {"Doklad", "Indx"};
+    pay.Links = {{"Indx", {"Indx"}, "Lide", false}};
+    da.CreateTable(pay);
+    Database& db = b->OpenDatabase("data", dir);
+    for (bool commit : {false, true}) {
+        da.StartTransaction();
+        da.InsertRow("Lide", {"Indx"}, {"P1"});
+        QCoreApplication::processEvents();
+        EXPECT_EQ(CodeOf([&] { db.InsertRow("Mouhr", {"Doklad", "Indx"}, {"D1", "P1"}); }), Code::MasterMissing);
+        EXPECT_EQ(CodeOf([&] { db.Exec("INSERT INTO Mouhr(Doklad, Indx) VALUES('D2', 'P1')"); }), Code::MasterMissing);
+        da.InsertRow("Mouhr", {"Doklad", "Indx"}, {"D0", "P1"}); // its own session may use it
+        commit ? da.Commit() : da.Rollback();
+    }
+    EXPECT_NO_THROW(db.InsertRow("Mouhr", {"Doklad", "Indx"}, {"D1", "P1"}));
+    for (const TableCheck& c : da.Verify())
+        EXPECT_EQ(c.Level, 0) << qPrintable(c.Table);
+
+    // A row that lost its master (written past the links) is found.
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open((dir + "/" + TablesFileName).toUtf8().constData(), &raw), SQLITE_OK);
+    RegisterEngineFunctions(raw, nullptr); // outside any transaction; the links are told a replay runs
+    sqlite3_create_function(raw, "vl_replay", 0, SQLITE_UTF8, nullptr, [](sqlite3_context* c, int, sqlite3_value**) { sqlite3_result_int(c, 1); }, nullptr, nullptr);
+    EXPECT_EQ(sqlite3_exec(raw, "DELETE FROM Lide WHERE Indx = 'P1'", nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(raw);
+    sqlite3_close(raw);
+    const TableCheck check = da.VerifyTable("Mouhr");
+    EXPECT_EQ(check.Level, 4);
+    EXPECT_TRUE(check.Detail.contains("2 záznamů tabulky Mouhr")) << qPrintable(check.Detail);
+    EXPECT_EQ(da.VerifyTable("Lide").Level, 0);
+}
+
 TEST_F(EngineTest, ChildKilledAfterCommitKeepsTheDocumentKilledBeforeLeavesNothing)
 {
     const struct {
@@ -185,6 +424,7 @@ TEST_F(EngineTest, ChildKilledAfterCommitKeepsTheDocumentKilledBeforeLeavesNothi
         QStringList Rows;
     } cases[] = {
         {"commit-kill", {"001|původní", "C1|", "C2|"}},
+        {"dialog-commit-kill", {"001|změněno", "D1|"}},
         {"open-write-kill", {"001|původní"}},
     };
     for (const auto& c : cases) {
@@ -207,6 +447,7 @@ TEST_F(EngineTest, ChildKilledAfterCommitKeepsTheDocumentKilledBeforeLeavesNothi
         Cursor undo = db.Query("SELECT count(*) FROM _vl_undo");
         ASSERT_TRUE(undo.Next());
         EXPECT_EQ(undo.Int(0), 0) << c.Action;
+        EXPECT_EQ(QDir(dir).entryList({"*.vlc"}), QStringList()) << c.Action;
     }
 }
 
@@ -331,8 +572,8 @@ TEST_F(EngineTest, FiveErrorCodesAriseFromRealStatementsAndTranslate)
             EXPECT_EQ(TranslatedText(err), QString::fromUtf8(text));
         }
     };
-    expect(8454, "Komponenta BDE je již spuštěna v rámci jiné aplikace. Pro spuštění je nutné ukončit všechny ostatní "
-                 "aplikace, které využívají komponentu BDE",
+    expect(8454, "Databázový stroj programu Volarion je již spuštěn v rámci jiné aplikace. Pro spuštění je nutné "
+                 "ukončit všechny ostatní aplikace, které databázový stroj programu Volarion využívají",
            [&] { e->Start("a.cfg"); e->Start("b.cfg"); });
     expect(9729, "Duplicitní index", [&] { db.Exec("INSERT INTO Lide(Indx) VALUES('001')"); });
     expect(9733, "Záznam, na který je odkazováno, neexistuje",
@@ -345,11 +586,19 @@ TEST_F(EngineTest, FiveErrorCodesAriseFromRealStatementsAndTranslate)
                   "uživatelé ukončily práci s aplikací",
            [&] { db.EmptyTable("Lide"); });
     EXPECT_EQ(CodeOf([&] { db.UseTable("Lide", true); }), Code::TableBusy);
+    od.LockRecord("Lide", od.FindRow("Lide", {"001"}));
+    expect(10241, "Záznam je uzamčen jiným uživatelem", [&] { db.LockRecord("Lide", db.FindRow("Lide", {"001"})); });
+    od.UnlockRecord("Lide", od.FindRow("Lide", {"001"}));
     od.ReleaseTable(use);
     EXPECT_NO_THROW(db.ReleaseTable(db.UseTable("Lide", true)));
     EXPECT_EQ(CodeOf([&] { db.Exec("UPDATE Mouhr SET Cena = -1"); }), Code::MinValue);
     EXPECT_EQ(CodeOf([&] { db.Exec("INSERT INTO Mouhr(Indx) VALUES('001')"); }), Code::RequiredField);
     EXPECT_EQ(CodeOf([&] { db.Query("SELECT * FROM Neni"); }), Code::TableMissing);
+    // Dates written by SQL must be real days; the one shown as empty before is refused.
+    for (const char* bad : {"2026-02-31", "2025-02-29", "2026-13-01", "2026-1-5", "31.1.2026", "x"})
+        EXPECT_EQ(CodeOf([&] { db.Exec(QString("UPDATE Lide SET Datum = '%1'").arg(bad)); }), Code::CheckViolation) << bad;
+    EXPECT_EQ(db.Exec("UPDATE Lide SET Datum = '2024-02-29'"), 1);
+    EXPECT_EQ(db.Exec("UPDATE Lide SET Datum = NULL"), 1);
 
     EEngineError stacked({{4242, "neznámá"}, {9729, "klíč"}});
     EXPECT_EQ(TranslatedText(stacked), "Duplicitní index");
@@ -453,10 +702,22 @@ TEST_F(EngineTest, DamagedFileIsReportedAndRebuiltWithTheReadableRows)
                 " INSERT INTO Lide(Indx, Jmeno, Castka) SELECT printf('%05d', i), 'Jméno ' || i, i FROM n");
         EXPECT_TRUE(db.Verify().at(0).Level == 0);
     }
+    // A leaf page of the table's rows in the middle of the file is overwritten.
+    QList<qint64> leaves;
+    {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(QDir(dir).filePath(TablesFileName).toUtf8().constData(), &raw), SQLITE_OK);
+        sqlite3_stmt* q = nullptr;
+        sqlite3_prepare_v2(raw, "SELECT pageno FROM dbstat WHERE name = 'Lide' AND pagetype = 'leaf' ORDER BY pageno", -1, &q, nullptr);
+        while (q && sqlite3_step(q) == SQLITE_ROW)
+            leaves << sqlite3_column_int64(q, 0);
+        sqlite3_finalize(q);
+        sqlite3_close(raw);
+    }
+    ASSERT_GT(leaves.size(), 3);
     QFile f(QDir(dir).filePath(TablesFileName));
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-    const qint64 pages = f.size() / 4096;
-    for (qint64 p : {pages / 2}) {
+    for (qint64 p : {leaves[leaves.size() / 2] - 1}) {
         f.seek(p * 4096);
         f.write(QByteArray(4096, char(0x5A)));
     }

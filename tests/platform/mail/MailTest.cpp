@@ -11,7 +11,7 @@
 
 namespace {
 
-void Write(const QString& path, const QByteArray& data)
+void WriteFile(const QString& path, const QByteArray& data)
 {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -38,8 +38,8 @@ struct RecordLauncher {
 TEST(MailClient, ArgumentsAreAListWithEveryAttachment)
 {
     vltest::TempDir tmp;
-    Write(tmp.File("Předlohy.db"), "a");
-    Write(tmp.File("kniha letů.pdf"), "b");
+    WriteFile(tmp.File("Předlohy.db"), "a");
+    WriteFile(tmp.File("kniha letů.pdf"), "b");
     MailMessage m;
     m.Subject = "Stav konta; $(rm -rf ~)";
     m.Body = "Řádek 1\nŘádek 2 \"uvozovky\" `x`";
@@ -214,7 +214,7 @@ protected:
         Server.TimeoutSeconds = 20;
         for (int i = 0; i < 5000; ++i)
             Attachment += char(i % 256);
-        Write(Tmp.File("Předlohy.db"), Attachment);
+        WriteFile(Tmp.File("Předlohy.db"), Attachment);
         Msg.Subject = "Stav konta č. 123 – Aeroklub Žďár";
         Msg.Body = "Stav vašeho konta č. 123 je 150,00 Kč.\n.\nKonec";
         Msg.FromName = "Aeroklub Žďár";
