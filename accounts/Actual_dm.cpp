@@ -18,6 +18,21 @@ QString Source(const QString& from, const QString& date, const QString& account,
 }
 
 QString IsFilled(const QString& field) { return QString::fromLatin1(Filled).arg(field); }
+
+// Per jump payer row: its share W in thousandths of a percent, the shares C and the count K
+// of the rows of its jump and type up to it (by Indx), and the totals T and N of them all.
+// The row pays the jump's fee times C / T less that of the rows before it, so the rows of
+// one jump pay the fee exactly once; with no shares at all it is split equally.
+QString JumpShareSql()
+{
+    const QString weight = QStringLiteral("CAST(ROUND(COALESCE(%1.Podil, 0) * 1000) AS INTEGER)");
+    return QStringLiteral("SELECT a.Doklad, a.RecId, a.Indx, %1 AS W, "
+                          "SUM(CASE WHEN b.Indx <= a.Indx THEN %2 ELSE 0 END) AS C, "
+                          "SUM(CASE WHEN b.Indx <= a.Indx THEN 1 ELSE 0 END) AS K, SUM(%2) AS T, COUNT(*) AS N "
+                          "FROM ParaUhr a JOIN ParaUhr b ON b.Doklad = a.Doklad AND b.RecId = a.RecId "
+                          "AND b.UhrTyp = a.UhrTyp GROUP BY a.Doklad, a.RecId, a.Indx")
+        .arg(weight.arg(QLatin1Char('a')), weight.arg(QLatin1Char('b')));
+}
 } // namespace
 
 TDM_Actual::TDM_Actual(QObject* owner) : TDM_TransactionModule(owner) {}
@@ -52,7 +67,8 @@ QString TDM_Actual::ChangesSql() const
     };
     if (Has(QStringLiteral("PlKn"))) {
         instructor(QStringLiteral("PlKn"));
-        const QString winch = IsFilled(QStringLiteral("f.IndxZaNavijak")) + QStringLiteral(" AND f.ZpusVzlet = 'N'");
+        // never NULL: a flight with an empty launch kind goes through row 3
+        const QString winch = IsFilled(QStringLiteral("f.IndxZaNavijak")) + QStringLiteral(" AND COALESCE(f.ZpusVzlet, '') = 'N'");
         parts << Source(QStringLiteral("PlKn f"), QStringLiteral("f.Datum"), QStringLiteral("f.Imatrikulace"),
                         QStringLiteral("NOT (") + winch + QStringLiteral(")"), QStringLiteral("f.Cena"), false)
               << Source(QStringLiteral("PlKn f"), QStringLiteral("f.Datum"), QStringLiteral("f.Imatrikulace"), winch,
@@ -105,13 +121,19 @@ QString TDM_Actual::ChangesSql() const
         const QString jumps = QStringLiteral("Para j JOIN PaKn p ON p.CisDokl = j.Doklad");
         const QString payers = QStringLiteral("ParaUhr u JOIN Para j ON j.Doklad = u.Doklad AND j.RecID = u.RecId "
                                               "JOIN PaKn p ON p.CisDokl = j.Doklad");
-        // the jump price: the 'A' payer, else the 'P' payer
-        parts << Source(payers, QStringLiteral("p.Datum"), QStringLiteral("u.Indx"), QStringLiteral("u.UhrTyp = 'A'"),
-                        QStringLiteral("-j.ZaSesk"), true)
-              << Source(payers, QStringLiteral("p.Datum"), QStringLiteral("u.Indx"),
+        // the jump price: the 'A' payers, else the 'P' payers, once per jump split by their shares
+        const QString shared = payers + QStringLiteral(" JOIN (") + JumpShareSql() +
+                               QStringLiteral(") s ON s.Doklad = u.Doklad AND s.RecId = u.RecId AND s.Indx = u.Indx");
+        const QString share = QStringLiteral("-(CASE WHEN s.T > 0 THEN %1 - %2 ELSE %3 - %4 END)")
+                                  .arg(SqlDivRoundEven(QStringLiteral("j.ZaSesk * s.C"), QStringLiteral("s.T")),
+                                       SqlDivRoundEven(QStringLiteral("j.ZaSesk * (s.C - s.W)"), QStringLiteral("s.T")),
+                                       SqlDivRoundEven(QStringLiteral("j.ZaSesk * s.K"), QStringLiteral("s.N")),
+                                       SqlDivRoundEven(QStringLiteral("j.ZaSesk * (s.K - 1)"), QStringLiteral("s.N")));
+        parts << Source(shared, QStringLiteral("p.Datum"), QStringLiteral("u.Indx"), QStringLiteral("u.UhrTyp = 'A'"), share, true)
+              << Source(shared, QStringLiteral("p.Datum"), QStringLiteral("u.Indx"),
                         QStringLiteral("u.UhrTyp = 'P' AND NOT EXISTS (SELECT 1 FROM :Temp:ParaUhrA a "
                                        "WHERE a.Doklad = u.Doklad AND a.RecId = u.RecId)"),
-                        QStringLiteral("-j.ZaSesk"), true)
+                        share, true)
               << Source(jumps, QStringLiteral("p.Datum"), QStringLiteral("j.IndxZaSesk"), QString(), QStringLiteral("j.ZaSesk"), false)
               << Source(payers, QStringLiteral("p.Datum"), QStringLiteral("u.Indx"), QString(), QStringLiteral("-u.Cena"), true)
               << Source(payers, QStringLiteral("p.Datum"), QStringLiteral("p.Imatrikulace"), QString(), QStringLiteral("u.Cena"), false);
@@ -168,8 +190,12 @@ void TDM_Actual::Execute()
                            "NOT EXISTS (SELECT 1 FROM :Temp:ObratySum s WHERE s.Indx = KontaOzn.Indx)"),
             indx);
     Step(10);
+    // Stav_Akt x ReffRate / Rate to the ten-thousandth, ties to even; no rate gives 0
     const TCurrencyExchangeRate& rate = GetExchangeRate();
-    db.Exec(QStringLiteral("UPDATE KontaOzn SET Dual_Stav_Akt = CAST(ROUND(Stav_Akt * :KurzVztaznyKDualM / :KurzKDualM) AS INTEGER) "
-                           "WHERE Indx LIKE :Indx"),
-            {params.last(), {QStringLiteral("KurzKDualM"), rate.Rate}, {QStringLiteral("KurzVztaznyKDualM"), rate.ReffRate}});
+    qint64 num = 0, den = 1;
+    if (!RateRatio(rate.ReffRate, rate.Rate, num, den)) num = 0;
+    db.Exec(QStringLiteral("UPDATE KontaOzn SET Dual_Stav_Akt = ") +
+                SqlDivRoundEven(QStringLiteral("Stav_Akt * :KurzVztaznyKDualM"), QStringLiteral(":KurzKDualM")) +
+                QStringLiteral(" WHERE Indx LIKE :Indx"),
+            {params.last(), {QStringLiteral("KurzKDualM"), den}, {QStringLiteral("KurzVztaznyKDualM"), num}});
 }

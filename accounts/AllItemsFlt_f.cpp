@@ -1,4 +1,5 @@
 #include "accounts/AllItemsFlt_f.h"
+#include "framework/u_TaskManager.h"
 #include "core/PomProc.h"
 #include "core/u_InstanceParams.h"
 #include "core/u_Time.h"
@@ -85,4 +86,16 @@ void TAllItemsFlt::SaveState(TInstanceParams& node)
         if (!edit->IsEmpty() && TryTextToDate(edit->displayText(), d))
             node.AddParam(ParamType::Date, QString::fromLatin1(name)).Value = d;
     }
+}
+
+bool AskDocumentDates(TDateTimeRange& range, bool upperLimitOnly)
+{
+    bool ok = false;
+    RunTempAgendaTask(13, [] { return new TAllItemsFlt(); }, [&](QWidget& w) {
+        auto& dialog = static_cast<TAllItemsFlt&>(w);
+        dialog.SetUpperLimitOnly(upperLimitOnly);
+        dialog.SetRange(&range);
+        ok = dialog.Execute() == QDialog::Accepted;
+    });
+    return ok;
 }

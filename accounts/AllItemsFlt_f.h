@@ -37,3 +37,7 @@ private:
     bool UpperLimitOnly = false;
     TDateTimeRange* Range = nullptr;
 };
+
+// "Filtr dokladů" as a task of the temporary agenda 13 with the range attached (only
+// "Datum do" when upperLimitOnly); true on OK, when the range holds the typed dates.
+bool AskDocumentDates(TDateTimeRange& range, bool upperLimitOnly);

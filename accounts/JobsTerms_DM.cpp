@@ -1,6 +1,7 @@
 #include "accounts/JobsTerms_DM.h"
 #include "core/Exceptions.h"
 #include "core/Konstanty.h"
+#include "core/PomProc.h"
 #include "framework/ModuleHooks.h"
 #include "framework/TransferAdded_DM.h"
 #include "framework/u_TTableCopy.h"
@@ -156,7 +157,20 @@ QStringList TDM_JobsTerms::ListTerms()
     return out;
 }
 
-bool TDM_JobsTerms::IsCurrentOpen() const { return Current && OpenNumber != -1 && Current->Number == OpenNumber; }
+int TDM_JobsTerms::OpenTermNumber() const
+{
+    if (!Opened) return OpenNumber;
+    engine::Cursor c = Db().Query(QStringLiteral("SELECT MIN(CisObdobi), COUNT(*) FROM BHObdobi WHERE Otevreno = 'T'"));
+    OpenNumber = c.Next() && c.Int(1) == 1 ? int(c.Int(0)) : -1;
+    return OpenNumber;
+}
+
+bool TDM_JobsTerms::IsCurrentOpen() const
+{
+    if (!Current || ViewOnly) return false;
+    const int open = OpenTermNumber();
+    return open != -1 && Current->Number == open;
+}
 
 void TDM_JobsTerms::SelectDefaultTerm()
 {
@@ -286,7 +300,14 @@ void TDM_JobsTerms::CanChangeTerm(int number, bool allowChanges)
 void TDM_JobsTerms::ChangeTerm(int number, bool allowChanges)
 {
     CanChangeTerm(number, allowChanges);
-    const int c = OpenNumber;
+    if (!allowChanges) {
+        // viewing only: the open period stays open for everyone
+        SetCurrentTerm(number);
+        ViewOnly = true;
+        NotifyTermChange();
+        return;
+    }
+    const int c = OpenTermNumber();
     if (c != -1) {
         const int n = LastTermNumber();
         if (c != n || number >= n) {
@@ -300,9 +321,9 @@ void TDM_JobsTerms::ChangeTerm(int number, bool allowChanges)
             }
         }
     }
-    if (allowChanges) OpenTerm(number);
-    else ClearOpenFlags();
+    OpenTerm(number);
     SetCurrentTerm(number);
+    ViewOnly = false;
     NotifyTermChange();
 }
 
@@ -437,16 +458,21 @@ void TDM_JobsActualAcc::ActualAll()
     // 15, 16: the bonus
     const QString paid = QStringLiteral(" AND (ProplatSDluh = 'T' OR ROUND(PovinSplnenHod + PovinSplnenCelHod - PovinCelHod - "
                                         "HranOdmenHod, 1) >= 0)");
-    const QString price = termValue.arg(QStringLiteral("CenaJedn"));
-    const QString points = QStringLiteral("CAST(PozOdmenaBod - PovinZusProplatHod * BodZaHodPrum AS INTEGER)");
-    run(QStringLiteral("UPDATE BHObdobiKonta SET OdmenaBod = %1, OdmenaPen = ROUND(%1 * COALESCE(%2, 0)), OdmenaHod = 0")
-                .arg(points, price) +
-            rows + QStringLiteral(" AND HranOdmenJedn = 'B' AND PozOdmenaBod - PovinZusProplatHod * BodZaHodPrum > 0") + paid);
+    // hours are stored to a tenth as REAL: the bonus is worked out in whole tenths and
+    // the money in ten-thousandths, so no point or haler is lost to the binary fractions
+    const QString price = QStringLiteral("COALESCE(%1, 0)").arg(termValue.arg(QStringLiteral("CenaJedn")));
+    const auto tenths = [](const char* field) {
+        return QStringLiteral("CAST(ROUND(COALESCE(%1, 0) * 10) AS INTEGER)").arg(QLatin1String(field));
+    };
+    const QString pointTenths = QStringLiteral("(PozOdmenaBod * 10 - %1 * BodZaHodPrum)").arg(tenths("PovinZusProplatHod"));
+    const QString points = pointTenths + QStringLiteral(" / 10");
+    run(QStringLiteral("UPDATE BHObdobiKonta SET OdmenaBod = %1, OdmenaPen = %1 * %2, OdmenaHod = 0").arg(points, price) + rows +
+            QStringLiteral(" AND HranOdmenJedn = 'B' AND ") + pointTenths + QStringLiteral(" > 0") + paid);
     Step(26);
-    const QString hours = QStringLiteral("ROUND(PozOdmenaHod - PovinZusProplatHod, 1)");
-    run(QStringLiteral("UPDATE BHObdobiKonta SET OdmenaHod = %1, OdmenaPen = ROUND(%1 * COALESCE(%2, 0)), OdmenaBod = 0")
-                .arg(hours, price) +
-            rows + QStringLiteral(" AND HranOdmenJedn = 'H' AND ") + hours + QStringLiteral(" > 0") + paid);
+    const QString hourTenths = QStringLiteral("(%1 - %2)").arg(tenths("PozOdmenaHod"), tenths("PovinZusProplatHod"));
+    run(QStringLiteral("UPDATE BHObdobiKonta SET OdmenaHod = %1 / 10.0, OdmenaPen = %2, OdmenaBod = 0")
+                .arg(hourTenths, SqlDivRoundEven(hourTenths + QStringLiteral(" * ") + price, QStringLiteral("10"))) +
+            rows + QStringLiteral(" AND HranOdmenJedn = 'H' AND ") + hourTenths + QStringLiteral(" > 0") + paid);
     Step(27);
     // 17, 18: the persons' fulfilled obligation of the year
     if (isLast) {

@@ -61,9 +61,12 @@ public:
 
     void EnsureOpen();
     void FindOpenTerm();
-    int OpenTermNumber() const { return OpenNumber; }
+    // The period open in the year's table now (another computer may have moved it); -1
+    // when none is open or the table cannot say which.
+    int OpenTermNumber() const;
     int LastTermNumber();
     QStringList ListTerms();
+    // The period viewed is the open one and was not chosen for viewing only.
     bool IsCurrentOpen() const;
     TJobsTerm* CurrentTerm() const { return Current.get(); }
     void SelectDefaultTerm();
@@ -87,8 +90,9 @@ public:
 private:
     engine::Database& Db() const;
     void Locate(int number);
-    int OpenNumber = -1;
+    mutable int OpenNumber = -1;
     bool Opened = false;
+    bool ViewOnly = false;
     std::unique_ptr<TJobsTerm> Current;
 };
 

@@ -51,7 +51,8 @@ TDM_Jobs::TDM_Jobs(QObject* owner) : TDM_Main(owner)
         T_Master->FieldByName("OdmenitHod").SetAsFloat(0);
         T_Master->FieldByName("PovinnostHod").SetAsFloat(0);
         T_Master->FieldByName("Datum").SetAsDateTime(QDateTime(GetWorkingDate(), QTime()));
-        if (FTerms && FTerms->OpenTermNumber() != -1) T_Master->FieldByName("CisObdobi").SetAsInteger(FTerms->OpenTermNumber());
+        if (const int open = FTerms ? FTerms->OpenTermNumber() : -1; open != -1)
+            T_Master->FieldByName("CisObdobi").SetAsInteger(open);
     };
 
     Q_Read->SetSQL(QStringLiteral(
@@ -120,7 +121,7 @@ void TDM_Jobs::CreateTables() { CreateJobsTables(ModuleDatabase()); }
 
 bool TDM_Jobs::InViewedOpenTerm(TField* term) const
 {
-    return FTerms && !term->IsNull() && term->AsInteger() == FTerms->OpenTermNumber() && term->AsInteger() == FViewedTerm;
+    return FTerms && !term->IsNull() && term->AsInteger() == FViewedTerm && FTerms->IsCurrentOpen();
 }
 
 bool TDM_Jobs::IsRecordAccessible()

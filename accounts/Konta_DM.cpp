@@ -29,9 +29,23 @@ TDM_Kont::TDM_Kont(QObject* owner) : TDM_NabKont(owner) {}
 
 void TDM_Kont::CreateTables() { CreateDetailTables(); }
 
+bool TDM_Kont::IsTransferAccountOfOthers()
+{
+    engine::Cursor c = ModuleDatabase().Query(QStringLiteral("SELECT 1 FROM KontaOzn WHERE Prevod = :Indx AND Indx <> :Indx LIMIT 1"),
+                                              {{QStringLiteral("Indx"), T_Master->FieldByName("Indx").AsString()}});
+    return c.Next();
+}
+
 void TDM_Kont::DeleteRecordAction(bool& stop)
 {
     SyncMasterToRead();
+    // other accounts' movements reach their balances through this one
+    if (IsTransferAccountOfOthers()) {
+        if (UseTransactions && TransactionPerRecord) throw ERowRefused();
+        if (FirstRefusal.isEmpty()) FirstRefusal = QString::fromUtf8(SRecordReferenced);
+        stop = false;
+        return;
+    }
     BeforeDelete();
     Operation = opDelete;
     TField& prevod = T_Master->FieldByName("Prevod");

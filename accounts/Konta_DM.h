@@ -17,6 +17,8 @@ public:
 
     void CreateTables() override;
     void DeleteRecordAction(bool& stop) override;
+    // True when another account names this one as its transfer account (Prevod).
+    bool IsTransferAccountOfOthers();
     // Every marked row in its own transaction; a row still referenced stays and the
     // others are deleted, then the refusal is raised.
     void DeleteSelected() override;

@@ -42,7 +42,7 @@ QMap<QString, QByteArray> MoneyDefaultTemplates()
     Accounts(doc, QStringLiteral("DS_Prijemci"), QStringLiteral("příjemce"));
     out.insert(QStringLiteral("DoklFin"), doc.CountNoun(QStringLiteral("dokladů")).Bytes());
     out.insert(QStringLiteral("VnejKn"),
-               Documents(QStringLiteral("[Param(Nadpis)]"), true, true).CountNoun(QStringLiteral("dokladů")).Bytes());
+               Documents(QStringLiteral("[Param(Nadpis)]"), true).CountNoun(QStringLiteral("dokladů")).Bytes());
     TListReportBuilder book = Documents(QStringLiteral("Doklad - [Param(Nadpis)]"), true);
     Accounts(book, QStringLiteral("DS_Payments"), {});
     out.insert(QStringLiteral("DoklVnej"), book.CountNoun(QStringLiteral("dokladů")).Bytes());

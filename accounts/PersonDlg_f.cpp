@@ -40,6 +40,12 @@ template <class T> QString ChooseCode(QWidget* owner)
 }
 } // namespace
 
+TPersonRateChoosers& PersonRateChoosers()
+{
+    static TPersonRateChoosers choosers;
+    return choosers;
+}
+
 TPersonDlg::TPersonDlg(QWidget* owner) : TKontoDlg(owner)
 {
     setWindowTitle(QStringLiteral("Vložení/Oprava dat"));
@@ -97,11 +103,11 @@ TPersonDlg::TPersonDlg(QWidget* owner) : TKontoDlg(owner)
     chkZalPlat->SetDataField(QStringLiteral("Zal_Plat"));
     row("", chkZalPlat);
 
-    // Rates: their code lists are not in the program yet, so the marks are typed.
+    // Rates: typed, or chosen in the code lists the flights install.
     btnLetSaz = SmallButton(QStringLiteral("..."), QStringLiteral("btnLetSaz"), inner);
     btnClenSaz = SmallButton(QStringLiteral("..."), QStringLiteral("btnClenSaz"), inner);
-    btnLetSaz->setEnabled(false);
-    btnClenSaz->setEnabled(false);
+    btnLetSaz->setEnabled(bool(PersonRateChoosers().FlightRate));
+    btnClenSaz->setEnabled(bool(PersonRateChoosers().MemberRate));
     row("Letová sazba", pair(dedtLetSaz = edit("Let_Saz", "dedtLetSaz", 40), btnLetSaz));
     row("Členská sazba", pair(dedtClenSaz = edit("Clen_Saz", "dedtClenSaz", 40), btnClenSaz));
     dedtLetyPlati = edit("LetyPlati", "dedtLetyPlati", 70);
@@ -216,6 +222,8 @@ TPersonDlg::TPersonDlg(QWidget* owner) : TKontoDlg(owner)
     on(btnClenstviAdd, [this] { btnClenstviAddClick(); });
     on(btnClenstviDelete, [this] { btnDetailDeleteClick(*Persons()->T_Clenstvi); });
     on(btnLetyPlati, [this] { btnLetyPlatiClick(); });
+    on(btnLetSaz, [this] { ChooseRate(PersonRateChoosers().FlightRate, QStringLiteral("Let_Saz")); });
+    on(btnClenSaz, [this] { ChooseRate(PersonRateChoosers().MemberRate, QStringLiteral("Clen_Saz")); });
     connect(dedtLetyPlati, &QLineEdit::editingFinished, this, [this] { ShowPayerName(); });
     resize(660, 720);
 }
@@ -419,6 +427,17 @@ void TPersonDlg::btnClenstviAddClick()
     if (value.isEmpty()) return;
     Persons()->T_TypyClen->Refresh(); // the code list may have new types
     AddDetailRow(*Persons()->T_Clenstvi, QStringLiteral("TypyClenID"), value.toInt());
+}
+
+void TPersonDlg::ChooseRate(const std::function<QString(QWidget*)>& choose, const QString& field)
+{
+    if (!choose) return;
+    const QString mark = choose(this);
+    TDM_Persons* m = Persons();
+    if (mark.isEmpty() || !m) return;
+    TDataSet* ds = m->DS_Osob->DataSet();
+    if (ds->State() == dsBrowse) ds->Edit();
+    ds->FieldByName(field).SetAsString(mark);
 }
 
 void TPersonDlg::btnLetyPlatiClick()

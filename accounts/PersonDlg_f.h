@@ -2,6 +2,7 @@
 // The person dialog: the account dialog with the person's data, licences, qualifications,
 // specialities, memberships, checks and the member's login password.
 #include "accounts/KontoDlg_f.h"
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -13,6 +14,14 @@ class TDBMemo;
 class TDBUser;
 class TDM_Persons;
 class TTable;
+
+// The rate code lists ("Správa letových sazeb", "Typy členských sazeb") belong to the
+// flights, which install their choosers here; each gives the chosen mark, empty on cancel.
+// Without one the button stays disabled and the mark is typed.
+struct TPersonRateChoosers {
+    std::function<QString(QWidget* owner)> FlightRate, MemberRate;
+};
+TPersonRateChoosers& PersonRateChoosers();
 
 class TPersonDlg : public TKontoDlg {
     Q_OBJECT
@@ -50,6 +59,8 @@ public:
     void btnOdboAddClick();
     void btnClenstviAddClick();
     void btnLetyPlatiClick();
+    // Writes the mark the chooser gives into the person's field.
+    void ChooseRate(const std::function<QString(QWidget*)>& choose, const QString& field);
 
 protected:
     void showEvent(QShowEvent* e) override;

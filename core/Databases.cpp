@@ -79,26 +79,36 @@ QString JoinPath(const QString& a, const QString& b)
 
 void SetWorkstationDir(const QString& dir) { WorkstationOverride = dir; }
 
-QString GetWorkstationDir()
+QString WorkstationDirOf(const QString& programDir)
 {
-    QString dir = WorkstationOverride;
-    if (dir.isEmpty())
-        dir = qEnvironmentVariable("VOLARION_WORKSTATION_DIR");
+    QString dir = qEnvironmentVariable("VOLARION_WORKSTATION_DIR");
     if (dir.isEmpty()) {
-        const QString program = TMainSettings::GetProgramDir();
-        dir = QFileInfo(program).isWritable()
-                  ? program
+        dir = QFileInfo(programDir).isWritable()
+                  ? programDir
                   : QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Volarion");
 #ifdef Q_OS_WIN
-        if (!QFileInfo(program).isWritable() && !qEnvironmentVariable("ProgramData").isEmpty())
+        if (!QFileInfo(programDir).isWritable() && !qEnvironmentVariable("ProgramData").isEmpty())
             dir = qEnvironmentVariable("ProgramData") + QStringLiteral("/Volarion");
 #endif
     }
-    QDir().mkpath(dir);
     return StripTrailingBackslash(QDir::toNativeSeparators(dir));
 }
 
-QString GetPrivateDirRoot() { return JoinPath(GetWorkstationDir(), QStringLiteral("Priv")); }
+QStringList WorkstationFolders(const QString& workstationDir)
+{
+    return {JoinPath(workstationDir, QStringLiteral("Priv")), JoinPath(workstationDir, QString::fromLatin1(TempDirName)),
+            JoinPath(workstationDir, QStringLiteral("Nastaveni"))};
+}
+
+QString GetWorkstationDir()
+{
+    const QString dir = WorkstationOverride.isEmpty() ? WorkstationDirOf(TMainSettings::GetProgramDir())
+                                                      : StripTrailingBackslash(QDir::toNativeSeparators(WorkstationOverride));
+    QDir().mkpath(dir);
+    return dir;
+}
+
+QString GetPrivateDirRoot() { return WorkstationFolders(GetWorkstationDir()).at(0); }
 
 void SetCurrentPrivateDir(const QString& dir) { PrivateDir = dir; }
 QString GetCurrentPrivateDir() { return PrivateDir; }
@@ -106,20 +116,19 @@ QString GetCurrentPrivateDir() { return PrivateDir; }
 QString GetTempDir()
 {
     const QString name = PrivateDir.isEmpty() ? QStringLiteral("VL0") : QFileInfo(StripTrailingBackslash(PrivateDir)).fileName();
-    return JoinPath(JoinPath(GetWorkstationDir(), QString::fromLatin1(TempDirName)), name);
+    return JoinPath(WorkstationFolders(GetWorkstationDir()).at(1), name);
 }
 
-QString GetClientSettingsDir() { return JoinPath(GetWorkstationDir(), QStringLiteral("Nastaveni")); }
+QString GetClientSettingsDir() { return WorkstationFolders(GetWorkstationDir()).at(2); }
 
 QString GetCurrentDataDir() { return DataDir; }
 void SetCurrentDataDir(const QString& dir) { DataDir = dir; }
 
-QString GetDataRootDir() { return JoinPath(DataDir, QString::fromLatin1(DataRootDirName)) + QDir::separator(); }
+QString GetDataRootDirOf(const QString& dataDir) { return JoinPath(dataDir, QString::fromLatin1(DataRootDirName)); }
 
-QString GetSupportDir(const QString& dataDir)
-{
-    return JoinPath(JoinPath(dataDir, QString::fromLatin1(DataRootDirName)), QString::fromLatin1(SupportDirName));
-}
+QString GetDataRootDir() { return GetDataRootDirOf(DataDir) + QDir::separator(); }
+
+QString GetSupportDir(const QString& dataDir) { return JoinPath(GetDataRootDirOf(dataDir), QString::fromLatin1(SupportDirName)); }
 
 // ---------------------------------------------------------------- TDM_Support
 

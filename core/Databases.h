@@ -16,6 +16,12 @@ class TTable;
 // writable, else a per-machine data folder. Created when missing.
 QString GetWorkstationDir();
 void SetWorkstationDir(const QString& dir);
+// The same rule for a given program folder, without creating anything (the utilities beside
+// the program find its folders so): VOLARION_WORKSTATION_DIR, else the program folder when
+// it is writable, else the per-machine data folder.
+QString WorkstationDirOf(const QString& programDir);
+// "Priv", "Temp" and "Nastaveni" of a workstation folder, in this order.
+QStringList WorkstationFolders(const QString& workstationDir);
 // Folder of the private directories VL0..VL4.
 QString GetPrivateDirRoot();
 // The private directory in use (set at every engine start).
@@ -31,6 +37,8 @@ QString GetCurrentDataDir();
 void SetCurrentDataDir(const QString& dir);
 // <data directory>/data/ with its trailing separator.
 QString GetDataRootDir();
+// <data directory>/data of a given data directory, where the year folders live.
+QString GetDataRootDirOf(const QString& dataDir);
 // <data directory>/data/Podpora
 QString GetSupportDir(const QString& dataDir);
 // a + separator + b, without doubling a trailing separator of a.

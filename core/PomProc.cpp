@@ -15,6 +15,8 @@
 #include <QRadioButton>
 #include <QStringList>
 #include <QTextEdit>
+#include <cmath>
+#include <numeric>
 
 QString BoolToAnoNe(bool value) { return value ? AnoText : NeText; }
 QString BoolToTF(bool value) { return value ? TrueText : FalseText; }
@@ -288,4 +290,26 @@ void TCurrencyExchangeRate::LoadFromParams(const TInstanceParams& node)
 {
     for (int i = 0; i < node.GetParams().size(); ++i)
         node.RestoreProperty(this, i);
+}
+
+QString SqlDivRoundEven(const QString& num, const QString& den)
+{
+    // SQLite divides towards zero and gives the remainder the sign of num
+    const QString q = QStringLiteral("((%1) / (%2))").arg(num, den);
+    const QString r = QStringLiteral("((%1) % (%2))").arg(num, den);
+    return QStringLiteral("(%1 + CASE WHEN 2 * ABS(%2) > (%3) OR (2 * ABS(%2) = (%3) AND %1 % 2 <> 0) "
+                          "THEN CASE WHEN %2 < 0 THEN -1 ELSE 1 END ELSE 0 END)")
+        .arg(q, r, den);
+}
+
+bool RateRatio(double numerator, double denominator, qint64& num, qint64& den)
+{
+    if (!(numerator > 0) || !(denominator > 0)) return false;
+    num = std::llround(numerator * 1e6);
+    den = std::llround(denominator * 1e6);
+    if (num <= 0 || den <= 0) return false;
+    const qint64 g = std::gcd(num, den);
+    num /= g;
+    den /= g;
+    return true;
 }

@@ -57,6 +57,13 @@ Currency RoundByMode(int mode, Currency amount);
 // else to tenths; net = gross - VAT part.
 void SplitVAT(int rate, int roundingFlag, Currency gross, Currency& vatPart, Currency& net);
 
+// SQL text of the integer quotient num / den rounded to the nearest, ties to even; both
+// are integer expressions and den is positive.
+QString SqlDivRoundEven(const QString& num, const QString& den);
+// A ratio of two positive rates as a reduced fraction of integers (six decimals of each);
+// false when either rate is not positive.
+bool RateRatio(double numerator, double denominator, qint64& num, qint64& den);
+
 class TCurrencyExchangeRate : public QObject {
     Q_OBJECT
     Q_PROPERTY(double Rate MEMBER Rate)

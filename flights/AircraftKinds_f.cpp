@@ -16,9 +16,11 @@
 int CodeListPeriodNumber() { return CurrentPeriodNumber(); }
 
 namespace {
-void AddYearBoundKey(TTable& t)
+void AddYearBoundKey(TSpravaDom& list)
 {
-    for (const char* f : {"Index", "Vytvoreno"}) t.FieldByName(f).Visible = false;
+    for (const char* f : {"Index", "Vytvoreno"}) list.Table1->FieldByName(f).Visible = false;
+    // rows added in the old year are told apart by both halves of the key
+    list.KeyFieldName = QStringLiteral("Index;Vytvoreno");
 }
 } // namespace
 
@@ -28,7 +30,7 @@ TSprDruhy::TSprDruhy(QWidget* parent) : TSpravaDom(parent)
     Table1->SetTableName(QStringLiteral("DruhyLtd.DB"));
     Table1->AddFields({IntegerField("Index", true), IntegerField("Vytvoreno", true), StringField("Druh", 15),
                        StringField("Kniha", 1)});
-    AddYearBoundKey(*Table1);
+    AddYearBoundKey(*this);
     Table1->FieldByName("Kniha").SetDisplayLabel(QStringLiteral("Kniha"));
     Table1->SetIndexFieldNames(QStringLiteral("Druh"));
     Table1->OnNewRecord = [this](TDataSet& ds) {
@@ -74,7 +76,7 @@ TSprTyp::TSprTyp(QWidget* parent) : TSpravaDom(parent)
         const QVariant key = QVariantList{ds.FieldByName("Druh").Value(), ds.FieldByName("DruhVytvoreno").Value()};
         ds.FieldByName("DruhNazev").SetValue(T_Druhy->Lookup(QStringLiteral("Index;Vytvoreno"), key, QStringLiteral("Druh")));
     };
-    AddYearBoundKey(*Table1);
+    AddYearBoundKey(*this);
     for (const char* f : {"Druh", "DruhVytvoreno"}) Table1->FieldByName(f).Visible = false;
     Table1->FieldByName("Nazev").SetDisplayLabel(QStringLiteral("Typ"));
     Table1->FieldByName("DruhNazev").SetDisplayLabel(QStringLiteral("Druh"));

@@ -1,4 +1,5 @@
 #include "flights/FlightMenu.h"
+#include "accounts/PersonDlg_f.h"
 #include "core/Dizizave_f.h"
 #include "flights/AircraftKinds_f.h"
 #include "flights/FlightTypes_f.h"
@@ -72,8 +73,24 @@ void OpenCenikSeskoku(QWidget* parent)
     RunPriceListView(parent, *m);
 }
 
+namespace {
+template <class T> QString ChooseRateMark(QWidget* owner)
+{
+    T* w = AcquireSingeltonForm<T>(owner, 13);
+    struct R { TSingeltonForm* f; ~R() { ReleaseSingeltonForm(f); } } release{w};
+    return w->exec() == QDialog::Accepted ? w->SelectedValue : QString();
+}
+} // namespace
+
+void InstallPersonRateChoosers()
+{
+    PersonRateChoosers() = {[](QWidget* o) { return ChooseRateMark<TSprSaz>(o); },
+                            [](QWidget* o) { return ChooseRateMark<TSprClenSaz>(o); }};
+}
+
 void RegisterFlightCodeLists(THlavni& main)
 {
+    InstallPersonRateChoosers();
     QWidget* w = &main;
     main.SetMenuHandler(QStringLiteral("mnuSazby"), [w] { OpenSazby(w); });
     main.SetMenuHandler(QStringLiteral("mnuClenskeSazby"), [w] { OpenClenskeSazby(w); });

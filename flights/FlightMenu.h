@@ -5,7 +5,10 @@ class QWidget;
 
 // "Číselníky": "Sazby", "Členské sazby", "Typy letadel", "Druhy letadel", "Pronajímatelé",
 // "Úkoly", "Typy letů", "Další typy letů", "Ceník seskoků".
+// Also installs the rate choosers of the person dialog.
 void RegisterFlightCodeLists(THlavni& main);
+// The person dialog's "Letová sazba" and "Členská sazba" buttons choose from the rate lists.
+void InstallPersonRateChoosers();
 // Registers the windows of the flight agendas (agenda 2 "Letadla") with the task manager,
 // parented to the main window, and plugs in the menu items that open them.
 void RegisterFlightAgendas(THlavni& main);

@@ -188,9 +188,10 @@ void TLtdFlt::BindFields(TTable& accounts)
     QueryPanel_PStartuNal->SetField(&a.FieldByName("PStartuNal"));
     QueryPanel_Prosly->SetField(&a.FieldByName("Prosly"));
     QueryPanel_Druh->SetField(&m->T_DruhyLtd->FieldByName("Druh"));
-    QueryPanel_Pronajim->SetField(&m->T_PronDruh->FieldByName("Pronajim"));
-    QueryPanel_PronDruh->SetField(&m->T_PronDruh->FieldByName("Nazev"));
     TTable& l = *m->T_Letadla;
+    // the aircraft's own lessor: an aircraft with a lessor and no lease kind is found too
+    QueryPanel_Pronajim->SetField(&l.FieldByName("Pronajim"));
+    QueryPanel_PronDruh->SetField(&m->T_PronDruh->FieldByName("Nazev"));
     QueryPanel_VCDrak->SetField(&l.FieldByName("VCDrak"));
     QueryPanel_VCMotor->SetField(&l.FieldByName("VCMotor"));
     QueryPanel_VCVrtule->SetField(&l.FieldByName("VCVrtule"));

@@ -1,6 +1,7 @@
 #include "flights/PaPriceList_DM.h"
 #include "flights/PaPriceListDlg_f.h"
 #include "core/Konstanty.h"
+#include "framework/DataUtils.h"
 #include "framework/u_TFilterQuery.h"
 #include "framework/u_TTableCopy.h"
 #include "platform/data/DataSource.h"
@@ -15,6 +16,8 @@ TDM_PaPriceList::TDM_PaPriceList(QObject* owner) : TDM_Main(owner)
     for (const auto& l : labels) T_Master->FieldByName(l[0]).SetDisplayLabel(QString::fromUtf8(l[1]));
     T_Master->FieldByName("ZaSeskok").DisplayFormat = QStringLiteral("#,##0.00");
     T_Master->SetIndexFieldNames(QStringLiteral("Nazev"));
+    T_Master->AfterEdit = [this](TDataSet&) { EditedName = T_Master->FieldByName("Nazev").AsString(); };
+    T_Master->AfterCancel = [this](TDataSet&) { EditedName.clear(); };
     T_Master->OnNewRecord = [this](TDataSet& ds) {
         T_MasterNewRecord(ds);
         T_Master->FieldByName("SazbaDPH").SetAsInteger(5);
@@ -70,3 +73,11 @@ Currency TDM_PaPriceList::GetJumpPrice(const QString& name, int height, int& vat
 Currency TDM_PaPriceList::GetJumpFee() const { return T_Master->FieldByName("ZaSeskok").AsCurrency(); }
 
 int TDM_PaPriceList::GetPilotShare() const { return T_Master->FieldByName("PodPilPara").AsInteger(); }
+
+void TDM_PaPriceList::T_MasterAfterPost(TDataSet& ds)
+{
+    TDM_Main::T_MasterAfterPost(ds);
+    CarryRenamedName(ModuleDatabase(), EditedName, T_Master->FieldByName("Nazev").AsString(),
+                     {QStringLiteral("Para.Cenik"), QStringLiteral("PaUcet.Cenik"), QStringLiteral("PaUcetSesk.Cenik")});
+    EditedName.clear();
+}

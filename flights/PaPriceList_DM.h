@@ -27,4 +27,10 @@ public:
     Currency GetJumpPrice(const QString& name, int height, int& vatRate);
     Currency GetJumpFee() const;
     int GetPilotShare() const;
+    // A renamed list is carried into the jumps and receipts that name it (its items follow
+    // by the table link).
+    void T_MasterAfterPost(TDataSet& ds) override;
+
+private:
+    QString EditedName;
 };

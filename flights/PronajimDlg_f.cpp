@@ -81,7 +81,7 @@ void TPronajimDlg::btnDeleteClick()
     TTableCopy* t = Lessors()->T_PronDruh;
     if (t->IsEmpty()) return;
     if (AskYesNo(QStringLiteral("Opravdu chcete smazat sazbu ") + t->FieldByName("Nazev").AsString() + QStringLiteral("?")))
-        t->Delete();
+        Lessors()->DeleteLeaseKind();
 }
 
 TPronDruh::TPronDruh(QWidget* owner, TDM_Pronajim* module) : TAk_dialog(owner), Module(module)

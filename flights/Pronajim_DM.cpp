@@ -33,6 +33,8 @@ TDM_Pronajim::TDM_Pronajim(QObject* owner) : TDM_Main(owner)
     T_Master->AddFields({StringField("Nazev", 20, true)});
     T_Master->FieldByName("Nazev").SetDisplayLabel(QStringLiteral("Název"));
     T_Master->SetIndexFieldNames(QStringLiteral("Nazev"));
+    T_Master->AfterEdit = [this](TDataSet&) { EditedName = T_Master->FieldByName("Nazev").AsString(); };
+    T_Master->AfterCancel = [this](TDataSet&) { EditedName.clear(); };
 
     T_PronDruh = new TTableCopy(this, QStringLiteral("T_PronDruh"), QStringLiteral("PronDruh.DB"));
     T_PronDruh->SetDatabaseName(QStringLiteral("data"));
@@ -98,8 +100,41 @@ void TDM_Pronajim::T_PronDruhBeforeInsert(TDataSet&)
 
 void TDM_Pronajim::T_PronDruhBeforeDelete(TDataSet&)
 {
+    // refused before its rates go: the caller's transaction may not be undone in part
+    engine::Database& db = ModuleDatabase();
+    if (db.TableExists(QStringLiteral("Letadla"))) {
+        engine::Cursor c = db.Query(QStringLiteral("SELECT 1 FROM Letadla WHERE PronDruh = :Indx LIMIT 1"),
+                                    {{QStringLiteral("Indx"), T_PronDruh->FieldByName("Indx").Value()}});
+        if (c.Next()) throw Exception(QString::fromUtf8(SRecordReferenced));
+    }
     T_PronSaz->First();
     while (!T_PronSaz->IsEmpty()) T_PronSaz->Delete();
+}
+
+void TDM_Pronajim::DeleteLeaseKind()
+{
+    engine::Database& db = ModuleDatabase();
+    const bool own = !db.InTransaction();
+    if (own) db.StartTransaction();
+    try {
+        T_PronDruh->Delete();
+        if (own) db.Commit();
+    } catch (...) {
+        if (own) {
+            db.Rollback();
+            try { T_PronSaz->Refresh(); } catch (...) {}
+        }
+        throw;
+    }
+}
+
+void TDM_Pronajim::T_MasterAfterPost(TDataSet& ds)
+{
+    TDM_Main::T_MasterAfterPost(ds);
+    const QString name = T_Master->FieldByName("Nazev").AsString();
+    CarryRenamedName(ModuleDatabase(), EditedName, name,
+                     {QStringLiteral("Letadla.Pronajim"), QStringLiteral("PlKn.Pronajim"), QStringLiteral("MoKn.Pronajim")});
+    EditedName.clear();
 }
 
 void TDM_Pronajim::LocateLessor(const QString& name)

@@ -21,8 +21,14 @@ public:
 
     void LocateLessor(const QString& name);
     void LocateLeaseKind(const QString& name);
+    // Deletes the current lease kind with its rates, all or nothing: a kind an aircraft
+    // uses is refused ("Na záznam je odkaz. Nemohu smazat") and keeps its rates.
+    void DeleteLeaseKind();
+    // A renamed lessor is carried into the aircraft and flights that name it.
+    void T_MasterAfterPost(TDataSet& ds) override;
 
 private:
+    QString EditedName;
     void T_PronDruhBeforeInsert(TDataSet& ds);
     void T_PronDruhBeforeDelete(TDataSet& ds);
     QVariant NextKind;

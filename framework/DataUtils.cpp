@@ -3,6 +3,7 @@
 #include "platform/data/DbExceptions.h"
 #include "platform/engine/CzechText.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/SqlDialect.h"
 
 
 void MemoFromStrings(TField& memo, const QStringList& lines)
@@ -155,4 +156,15 @@ void CheckUniqueText(TDataSet& dataSet, const QString& fieldName)
 void YesNoDisplayText(TField& field, QString& text, bool)
 {
     text = field.IsNull() ? QString() : field.AsBoolean() ? QStringLiteral("Ano") : QStringLiteral("Ne");
+}
+
+void CarryRenamedName(engine::Database& db, const QString& from, const QString& to, const QStringList& references)
+{
+    if (from.isEmpty() || from == to) return;
+    for (const QString& r : references) {
+        const QString table = r.section(QLatin1Char('.'), 0, 0), field = r.section(QLatin1Char('.'), 1);
+        if (!db.TableExists(table)) continue;
+        db.Exec(QStringLiteral("UPDATE %1 SET %2 = :To WHERE %2 = :From").arg(engine::QuoteIdent(table), engine::QuoteIdent(field)),
+                {{QStringLiteral("To"), to}, {QStringLiteral("From"), from}});
+    }
 }

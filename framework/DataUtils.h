@@ -29,6 +29,10 @@ int NextIntegerKey(TDataSet& dataSet, const QString& fieldName);
 // (case and blanks around it aside).
 void CheckUniqueText(TDataSet& dataSet, const QString& fieldName);
 void ReplaceInSQL(TQuery& query, const QString& oldText, const QString& newText);
+// A code renamed from one name to another is carried into the rows that name it without a
+// table link: each reference "Table.Field" whose table the database holds. Runs in the
+// caller's transaction, if any.
+void CarryRenamedName(engine::Database& db, const QString& from, const QString& to, const QStringList& references);
 
 enum TBatchMode { batAppend, batCopy, batUpdate };
 

@@ -29,8 +29,9 @@ bool TSearch::Bisect()
 
 bool TSearch::Execute()
 {
+    // on the first match, else on the last row before the value (the first row when none is)
     const bool found = Bisect();
-    Pos = Low < High ? Low : (High > 0 ? High - 1 : 0);
+    Pos = found ? Low : (Low > 0 ? Low - 1 : 0);
     GoToPosition();
     return found;
 }

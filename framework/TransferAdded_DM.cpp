@@ -33,8 +33,12 @@ QString TDM_TransferAdded::TransferSql(const QString& table, const QString& keyF
 
 QString TDM_TransferAdded::TransferAddedMastSql(const QString& table, const QString& keyField)
 {
-    return QStringLiteral("INSERT INTO %1 SELECT * FROM :OldYear:%1 S WHERE S.%2 NOT IN (SELECT D.%2 FROM %1 D)")
-        .arg(QuoteIdent(table), QuoteIdent(keyField));
+    // a key of several fields ("Index;Vytvoreno") is matched on all of them
+    QStringList same;
+    for (const QString& f : SplitFieldNames(keyField))
+        same << QStringLiteral("D.%1 = S.%1").arg(QuoteIdent(f));
+    return QStringLiteral("INSERT INTO %1 SELECT * FROM :OldYear:%1 S WHERE NOT EXISTS (SELECT 1 FROM %1 D WHERE %2)")
+        .arg(QuoteIdent(table), same.join(QStringLiteral(" AND ")));
 }
 
 QString TDM_TransferAdded::TransferDataSql(const QString& table)

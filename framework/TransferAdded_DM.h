@@ -20,7 +20,8 @@ public:
     void TransferAddedAccounts();
     // Rows of the table whose key field names an account of ":Temp:Transfer".
     void TransferLinkedRows(const TTable& table, const QString& keyField);
-    // Rows of the table whose key is missing in the target.
+    // Rows of the table whose key is missing in the target; keyField may list several
+    // fields separated by ";".
     void TransferAddedCodes(const TTable& table, const QString& keyField);
     // All rows of the table.
     void TransferTable(const TTable& table);

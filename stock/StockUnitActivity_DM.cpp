@@ -107,15 +107,31 @@ QStringList TDM_StockUnitActivity::ReportParameters() const
 void TDM_StockUnitActivity::Compute()
 {
     const bool start = Range.HasMinimum();
-    if (start) {
-        // the states at the end of the day before the start, then the current states again,
-        // so that the current supplies do not stay at a past day
-        TDM_StockCurrentSupply before(this);
-        before.Engine = Engine;
-        before.DatabaseName = ModuleDatabaseName;
-        before.SetDateLimit(Range.Minimum().date().addDays(-1));
-        before.ActualAll();
+    // the states at the end of the day before the start, then the current states again,
+    // also when the statement fails, so that the current supplies do not stay at a past day
+    const auto rebuild = [this](const QDate& limit) {
+        TDM_StockCurrentSupply supplies(this);
+        supplies.Engine = Engine;
+        supplies.DatabaseName = ModuleDatabaseName;
+        if (limit.isValid()) supplies.SetDateLimit(limit);
+        supplies.ActualAll();
+    };
+    if (!start) {
+        ComputeStatement(false);
+        return;
     }
+    try {
+        rebuild(Range.Minimum().date().addDays(-1));
+        ComputeStatement(true);
+    } catch (...) {
+        try { rebuild({}); } catch (...) {}
+        throw;
+    }
+    rebuild({});
+}
+
+void TDM_StockUnitActivity::ComputeStatement(bool start)
+{
     TfrmWaiting* w = GetWaitingForm();
     struct Release { ~Release() { ReleaseWaitingForm(); } } release;
     w->Start(2, QString::fromUtf8(SPreviewUpdateProgress));
@@ -133,10 +149,4 @@ void TDM_StockUnitActivity::Compute()
     Q_SkJedAktivita->ParamByName(QStringLiteral("Datum")).SetAsDate(opening);
     Q_SkJedAktivita->SaveAnswer(QStringLiteral(":Temp:SkJedAktivita"));
     w->SetPosition(2);
-    if (start) {
-        TDM_StockCurrentSupply after(this);
-        after.Engine = Engine;
-        after.DatabaseName = ModuleDatabaseName;
-        after.ActualAll();
-    }
 }

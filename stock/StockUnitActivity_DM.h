@@ -21,11 +21,14 @@ public:
     // Sets the "DateTo" parameters to the maximum and the "DateFrom" ones to the minimum,
     // each when it is set.
     void SetRange(const TDateTimeRange& range);
-    // Fills SkZasNaSkSum and SkJedAktivita of "Temp".
+    // Fills SkZasNaSkSum and SkJedAktivita of "Temp"; with a start date the current
+    // supplies are rebuilt to the day before it for the statement and back to the current
+    // states afterwards, also when the statement fails.
     void Compute();
     // The report parameters: the start and the end date as texts, empty when open.
     QStringList ReportParameters() const;
 
 private:
+    void ComputeStatement(bool start);
     TDateTimeRange Range;
 };

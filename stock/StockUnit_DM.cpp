@@ -1,7 +1,9 @@
 #include "stock/StockUnit_DM.h"
 #include "accounts/AccountsCommon.h"
+#include "accounts/AllItemsFlt_f.h"
 #include "accounts/NabKont_DM.h"
 #include "core/Konstanty.h"
+#include "core/u_Time.h"
 #include "stock/CEStockSel_DM.h"
 #include "stock/StockCommon.h"
 #include "stock/StockCurrentSupply_DM.h"
@@ -190,10 +192,18 @@ void TDM_StockUnit::StoreSelection(bool all)
     PrintReport(selection, QString(), all, nullptr);
 }
 
+bool TDM_StockUnit::AskSupplyDateLimit(QDate& to)
+{
+    TDateTimeRange range;
+    if (!AskDocumentDates(range, true)) return false;
+    if (range.HasMaximum()) to = range.Maximum().date();
+    return true;
+}
+
 void TDM_StockUnit::ActualSupply()
 {
     QDate to;
-    if (!NoQuestion && AskDateLimit && !AskDateLimit(to)) return;
+    if (!NoQuestion && !(AskDateLimit ? AskDateLimit(to) : AskSupplyDateLimit(to))) return;
     TDM_StockCurrentSupply supplies;
     supplies.Engine = Engine;
     supplies.DatabaseName = ModuleDatabaseName;

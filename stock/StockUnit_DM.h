@@ -33,12 +33,15 @@ public:
     // The marked units, or the current one (with the flag and fewer than two marked: the whole
     // list), into the selection table CESkladyVyb of "Temp".
     void StoreSelection(bool all) override;
-    // Rebuilds the current supplies of every unit; unless in no-question mode, AskDateLimit
-    // (when set) may give a last document date or cancel.
+    // Rebuilds the current supplies of every unit; unless in no-question mode it asks a last
+    // document date ("Filtr dokladů", empty: every document) or is cancelled there.
     void ActualSupply();
     void ActualSupplyNoAsk();
     bool NoQuestion = false;
+    // Replaces the date question (the year closing's own, tests).
     std::function<bool(QDate& to)> AskDateLimit;
+    // The question itself: "Datum do" of "Filtr dokladů"; false on cancel.
+    static bool AskSupplyDateLimit(QDate& to);
 
     // Shows only the unit's supplies of that period kind ("P", "B", "C"); empty: all.
     void SetSupplyPeriodFilter(const QString& kind);

@@ -1,5 +1,7 @@
 #include "stock/StockViews_f.h"
+#include "accounts/AllItemsFlt_f.h"
 #include "core/Databases.h"
+#include "core/u_Time.h"
 #include "framework/u_TFilterQuery.h"
 #include "framework/u_TaskManager.h"
 #include "stock/StockChange_DM.h"
@@ -26,7 +28,12 @@ TStockUnitView::TStockUnitView(QWidget* parent) : TRecordView(parent)
     mnuPrintList->setText(QStringLiteral("&seznamu"));
     mnuPrintActivity = pmnuPrint->addAction(QStringLiteral("&aktivity"));
     mnuPrintActivity->setObjectName(QStringLiteral("mnuPrintActivity"));
-    mnuPrintActivity->setEnabled(false);
+    connect(mnuPrintActivity, &QAction::triggered, this, [this] {
+        RunShowingErrors([this] {
+            TDateTimeRange range;
+            if (MainModule() && AskDocumentDates(range, false)) ShowActivity(range);
+        });
+    });
     connect(mnuPrintList, &QAction::triggered, this, [this] { RunShowingErrors([this] { PrintDefault(true); }); });
     connect(pmnuPrintItem, &QAction::triggered, this, [this] { RunShowingErrors([this] { PrintDefault(false); }); });
     connect(btnActual, &QPushButton::clicked, this, [this] {

@@ -46,6 +46,7 @@ int main(int argc, char* argv[])
     QTemporaryDir smoke;
     if (qEnvironmentVariableIsSet("VOLARION_SMOKE")) {
         SetPrompter(&quiet);
+        qunsetenv("VOLARION_WORKSTATION_DIR"); // the smoke folder is the workstation
         if (!smoke.isValid() || !PrepareSmokeFolder(smoke.path()))
             return 1;
         programDir = smoke.path();

@@ -246,21 +246,15 @@ void TSearchCondSQLAdaptor::ProcessCondition(TSearchCondEngine& e, TSearchCondit
     rec.Table = *table;
     if (e.Level() == 1) {
         if (c.Value.isEmpty() && field->Kind == TSqlFieldKind::String) {
-            // Null or empty text, as a group of its own.
-            TConditions pair;
-            TCondition& isNull = pair.AddCondition();
-            isNull = rec;
-            isNull.Operator = QStringLiteral(" is ");
-            isNull.Negation = c.Negation;
-            isNull.GroupPosition = 2;
-            TCondition& empty = pair.AddCondition();
-            empty = rec;
-            empty.Operator = QStringLiteral(" = ");
-            empty.Value = QVariant(QStringLiteral(""));
-            empty.Negation = c.Negation;
-            empty.GroupPosition = 1;
-            empty.Join = true;
-            if (FilterQuery) FilterQuery->AddConditions(pair);
+            // Null or empty text, as a group of its own; the empty text is written out,
+            // since the engine binds an empty parameter as null.
+            TConditions single;
+            TCondition& blank = single.AddCondition();
+            blank = rec;
+            blank.Operator = QStringLiteral(" is ");
+            blank.OrEmpty = true;
+            blank.Negation = c.Negation;
+            if (FilterQuery) FilterQuery->AddConditions(single);
             return;
         }
         BuildRecord(rec, c, *field, *Eval);

@@ -176,6 +176,34 @@ TEST_F(AccountsTest, DeletingAReferencedAccountIsRefusedAndTheOtherMarkedRowsGo)
     EXPECT_FALSE(Db().InTransaction());
 }
 
+// An account other accounts transfer their movements to stays while they name it; once
+// they are gone it can go.
+TEST_F(AccountsTest, DeletingATransferAccountOfOthersIsRefused)
+{
+    CreateAccountsTables(Db());
+    for (const char* k : {"001", "002", "003"}) Account(k);
+    Db().Exec("UPDATE KontaOzn SET Prevod = '001' WHERE Indx = '002'");
+    auto m = Module();
+    TOthersView v;
+    v.OwnsModule = false;
+    v.SetDataModule(m.get());
+    v.show();
+    v.dgrRecords->SelectAllRows();
+    v.btnDelete->click();
+    EXPECT_EQ(Prompts.Messages.last(), "Na záznam je odkaz. Nemohu smazat");
+    engine::Cursor c = Db().Query("SELECT Indx, Prevod FROM KontaOzn");
+    ASSERT_TRUE(c.Next());
+    EXPECT_EQ(c.Text(0) + c.Text(1), "001001");
+    EXPECT_FALSE(c.Next());
+    EXPECT_FALSE(Db().InTransaction());
+
+    Prompts.Messages.clear();
+    v.dgrRecords->SelectAllRows();
+    v.btnDelete->click();
+    EXPECT_FALSE(Prompts.Messages.join('|').contains("odkaz")) << Prompts.Messages.join('|').toStdString();
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM KontaOzn"), 0);
+}
+
 TEST_F(AccountsTest, OthersListLeavesOutAccountsOfOtherKinds)
 {
     FillClub(Db(), {20, 5, 10, 2});

@@ -81,6 +81,7 @@ protected:
     static engine::FieldDef M(const char* n) { return {n, engine::FieldType::Currency}; }
     static engine::FieldDef D(const char* n) { return {n, engine::FieldType::Date}; }
     static engine::FieldDef I(const char* n) { return {n, engine::FieldType::Integer}; }
+    static engine::FieldDef F(const char* n) { return {n, engine::FieldType::Float}; }
     void Account(const QString& indx, qlonglong opening, const QString& prevod = {})
     {
         Db().InsertRow("KontaOzn", {"Indx", "Oznaceni", "Stav_Poc", "Stav_Akt", "Prevod", "Typ_Konta", "Vytvoreno"},
@@ -139,7 +140,7 @@ TEST_F(BalancesTest, EverySourceCreditsTheTransferAccountWithItsSign)
     Table("Vysadek", {S("CisDoklMoKn"), S("CisDoklPaKn")});
     Table("PaKn", {S("CisDokl"), D("Datum"), S("Imatrikulace", 5)});
     Table("Para", {S("Doklad"), I("RecID"), S("IndxZaSesk", 5), M("ZaSesk")});
-    Table("ParaUhr", {S("Doklad"), I("RecId"), S("Indx", 5), S("ParaIndx", 5), M("Cena"), S("UhrTyp", 1)});
+    Table("ParaUhr", {S("Doklad"), I("RecId"), S("Indx", 5), S("ParaIndx", 5), F("Podil"), M("Cena"), S("UhrTyp", 1)});
     const QDate d(2004, 5, 1);
     // winch launch: 500 of which 120 for the winch, an instructor 50 taken from the aircraft
     Db().InsertRow("PlKn", {"CisDokl", "Datum", "Imatrikulace", "ZpusVzlet", "IndxZaNavijak", "NavijakCena", "IndxZaInstr", "InstrCena", "Cena"},
@@ -179,6 +180,86 @@ TEST_F(BalancesTest, EverySourceCreditsTheTransferAccountWithItsSign)
     // before the flights nothing has moved
     Run(d.addDays(-1));
     EXPECT_EQ(Balances(), Balances("Stav_Poc"));
+}
+
+// Money moves between accounts and is never made or lost: a jump fee shared by several
+// payers of one kind is charged once, split by their shares to the ten-thousandth, and a
+// winch account on a flight without a launch kind still lets it reach the aircraft.
+TEST_F(BalancesTest, SharedJumpFeesAndUnmarkedLaunchesKeepTheTotal)
+{
+    CreateAccountsTables(Db());
+    for (const char* a : {"GLD", "WIN", "PIL", "MOT", "JMP", "A1", "A2", "P1", "P2", "P3", "Z1", "Z2"}) Account(a, 0);
+    Table("PlKn", {S("CisDokl"), D("Datum"), S("Imatrikulace", 5), S("ZpusVzlet", 1), S("IndxZaNavijak", 5), M("NavijakCena"),
+                   S("IndxZaInstr", 5), M("InstrCena"), M("Cena")});
+    Table("PlUhr", {S("Doklad"), S("Indx", 5), M("Cena")});
+    Table("PaKn", {S("CisDokl"), D("Datum"), S("Imatrikulace", 5)});
+    Table("Para", {S("Doklad"), I("RecID"), S("IndxZaSesk", 5), M("ZaSesk")});
+    Table("ParaUhr", {S("Doklad"), I("RecId"), S("Indx", 5), S("ParaIndx", 5), F("Podil"), M("Cena"), S("UhrTyp", 1)});
+    const QDate d(2004, 5, 1);
+    Db().InsertRow("PlKn", {"CisDokl", "Datum", "Imatrikulace", "IndxZaNavijak", "NavijakCena", "Cena"},
+                   {"PO-1", d, "GLD", "WIN", Kc(120), Kc(500)});
+    Db().InsertRow("PlUhr", {"Doklad", "Indx", "Cena"}, {"PO-1", "PIL", Kc(500)});
+    Db().InsertRow("PaKn", {"CisDokl", "Datum", "Imatrikulace"}, {"PA-1", d, "MOT"});
+    const auto jump = [&](int rec, qlonglong fee) {
+        Db().InsertRow("Para", {"Doklad", "RecID", "IndxZaSesk", "ZaSesk"}, {"PA-1", rec, "JMP", fee});
+    };
+    const auto payer = [&](int rec, const char* who, const QVariant& share, const char* kind) {
+        Db().InsertRow("ParaUhr", {"Doklad", "RecId", "Indx", "ParaIndx", "Podil", "Cena", "UhrTyp"},
+                       {"PA-1", rec, who, "A1", share, Kc(0), kind});
+    };
+    jump(1, Kc(100)); // two 'A' payers by halves; the 'P' payer pays nothing of it
+    payer(1, "A1", 50.0, "A");
+    payer(1, "A2", 50.0, "A");
+    payer(1, "P1", 0.0, "P");
+    jump(2, Kc(100)); // three 'P' payers by thirds
+    for (const char* who : {"P1", "P2", "P3"}) payer(2, who, 33.333, "P");
+    jump(3, 7); // 0.0007 by two payers without shares
+    payer(3, "Z1", QVariant(), "A");
+    payer(3, "Z2", QVariant(), "A");
+
+    Run();
+    const QMap<QString, qlonglong> want = {
+        {"GLD", Kc(500)}, {"WIN", 0}, {"PIL", -Kc(500)}, {"A1", -Kc(50)}, {"A2", -Kc(50)},
+        {"P1", -333333}, {"P2", -333334}, {"P3", -333333}, {"Z1", -4}, {"Z2", -3}, {"JMP", Kc(200) + 7}};
+    const QMap<QString, QVariant> got = Balances();
+    qlonglong total = 0;
+    for (auto it = got.constBegin(); it != got.constEnd(); ++it) total += it.value().toLongLong();
+    EXPECT_EQ(total, 0);
+    for (auto it = want.constBegin(); it != want.constEnd(); ++it)
+        EXPECT_EQ(got.value(it.key()), QVariant(it.value())) << it.key().toStdString();
+}
+
+// The second-currency balance: to the ten-thousandth with ties to the even neighbour, and
+// 0 without a rate while the balances themselves are worked out.
+TEST_F(BalancesTest, SecondCurrencyBalanceRoundsTiesToEvenAndAZeroRateGivesZero)
+{
+    CreateAccountsTables(Db());
+    const QList<std::pair<qlonglong, qlonglong>> cases = {{5, 2}, {7, 4}, {-5, -2}, {-7, -4}, {3, 2}, {-3, -2}, {1, 0}};
+    for (const auto& [raw, dual] : cases) {
+        const QString indx = QString::number(raw);
+        Db().InsertRow("KontaOzn", {"Indx", "Oznaceni", "Stav_Poc", "Prevod", "Typ_Konta", "Vytvoreno"},
+                       {indx, indx, raw, indx, "O", 2});
+    }
+    TCurrencyExchangeRate rate;
+    rate.Rate = 2.0;
+    rate.ReffRate = 1.0;
+    {
+        TDM_Actual a;
+        a.Engine = &Eng;
+        a.SetExchangeRate(rate);
+        a.Run();
+    }
+    for (const auto& [raw, dual] : cases)
+        EXPECT_EQ(Balances("Dual_Stav_Akt").value(QString::number(raw)), QVariant(dual)) << raw;
+
+    rate.Rate = 0;
+    TDM_Actual a;
+    a.Engine = &Eng;
+    a.SetExchangeRate(rate);
+    Db().Exec("UPDATE KontaOzn SET Stav_Akt = NULL");
+    a.Run();
+    EXPECT_EQ(Balances(), Balances("Stav_Poc"));
+    for (const auto& [raw, dual] : cases) EXPECT_EQ(Balances("Dual_Stav_Akt").value(QString::number(raw)), QVariant(qlonglong(0)));
 }
 
 TEST_F(BalancesTest, MissingMovementTablesAreSkipped)

@@ -149,7 +149,8 @@ TEST_F(JobsTest, PeriodsOneOpenNumberedAndTheYearFull)
         Db().Exec("UPDATE BHObdobi SET Otevreno = 'T' WHERE CisObdobi = 2");
         EXPECT_EQ(MessageOf([&] { terms->OpenTerm(3); }), "Počet otevřených období je větší než 1, počet otevřených období je 2");
         EXPECT_EQ(Count("SELECT COUNT(*) FROM BHObdobi WHERE Otevreno = 'T'"), 2);
-        EXPECT_EQ(terms->OpenTermNumber(), 1);
+        EXPECT_EQ(terms->OpenTermNumber(), -1); // which one is open cannot be told: nothing is
+        EXPECT_FALSE(terms->IsCurrentOpen());
     }
     TTerms fresh(&Eng);
     EXPECT_EQ(MessageOf([&] { fresh->EnsureOpen(); }), "Nepodařilo se zjistit otevřené pracovní období");
@@ -228,13 +229,24 @@ TEST_F(JobsTest, SwitchingThePeriod)
     terms->EnsureOpen();
     int notified = 0;
     terms->OnTermChange = [&](int t) { notified = t; };
-    // read-only to an earlier period: nothing recomputed, nothing open
+    // read-only to an earlier period: nothing recomputed, and the open period stays open
+    // for everyone, this computer too
     terms->ChangeTerm(1, false);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM BHObdobiKonta"), 0);
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM BHObdobi WHERE Otevreno = 'T'"), 0);
-    EXPECT_EQ(terms->OpenTermNumber(), -1);
+    EXPECT_EQ(Count("SELECT CisObdobi FROM BHObdobi WHERE Otevreno = 'T'"), 3);
+    EXPECT_EQ(terms->OpenTermNumber(), 3);
     EXPECT_FALSE(terms->IsCurrentOpen());
     EXPECT_EQ(notified, 1);
+    {
+        TDM_JobsTerms other; // another computer
+        other.Engine = &Eng;
+        other.EnsureOpen();
+        EXPECT_TRUE(other.IsCurrentOpen());
+    }
+    // viewing the open period itself read-only changes nothing either
+    terms->ChangeTerm(3, false);
+    EXPECT_FALSE(terms->IsCurrentOpen());
+    EXPECT_EQ(Count("SELECT CisObdobi FROM BHObdobi WHERE Otevreno = 'T'"), 3);
     // changes in an earlier period need object 9
     Rights.Access = [](int object) { return object == 9 ? 1 : 0; };
     try {
@@ -243,7 +255,7 @@ TEST_F(JobsTest, SwitchingThePeriod)
     } catch (const EAccessDenied& e) {
         EXPECT_EQ(e.Message(), "Nemáte oprávnění provést akci");
     }
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM BHObdobi WHERE Otevreno = 'T'"), 0);
+    EXPECT_EQ(Count("SELECT CisObdobi FROM BHObdobi WHERE Otevreno = 'T'"), 3);
     Rights.Access = {};
     terms->ChangeTerm(1, true);
     EXPECT_EQ(Count("SELECT CisObdobi FROM BHObdobi WHERE Otevreno = 'T'"), 1);
@@ -255,6 +267,29 @@ TEST_F(JobsTest, SwitchingThePeriod)
     EXPECT_DOUBLE_EQ(Value("PovinSplnenPoCelHod", "001", 3), 7);
     EXPECT_EQ(Count("SELECT CisObdobi FROM BHObdobi WHERE Otevreno = 'T'"), 3);
     EXPECT_TRUE(terms->IsCurrentOpen());
+}
+
+// The bonus in points and its money exactly: 56 points less 1.1 hours of obligation at 10
+// points an hour are 45 points, at 2 Kč a point 90 Kč; hours likewise to the haler.
+TEST_F(JobsTest, BonusPointsAndMoneyAreExact)
+{
+    Params(3, true, "B", 0, 2.1, 2);
+    Terms(1, 1);
+    Person("001", "");
+    Work("001", 1, 1.0, 3.0);
+    Db().Exec("UPDATE BHCinnost SET OdmenitBod = 56");
+    TDM_JobsActualAcc calc;
+    calc.Engine = &Eng;
+    calc.ActualAll();
+    ASSERT_DOUBLE_EQ(Value("PovinZusProplatHod", "001", 1), 1.1);
+    EXPECT_EQ(Value("OdmenaBod", "001", 1), 45);
+    EXPECT_EQ(Value("OdmenaPen", "001", 1), 90 * 10000);
+
+    Db().Exec("UPDATE BHParametry SET HranOdmenJedn = 'H', CenaJedn = 3333");
+    Db().Exec("UPDATE BHCinnost SET OdmenitHod = 1.4");
+    calc.ActualAll();
+    EXPECT_DOUBLE_EQ(Value("OdmenaHod", "001", 1), 0.3);
+    EXPECT_EQ(Value("OdmenaPen", "001", 1), 1000); // 0.3 x 0.3333 = 0.09999, to the ten-thousandth
 }
 
 TEST_F(JobsTest, NewYearObligationsAndParameters)
@@ -368,11 +403,30 @@ TEST_F(JobsTest, RecordsOfOtherPeriodsAreReadOnly)
     EXPECT_EQ(Count("SELECT COUNT(*) FROM BHCinnost"), 2);
     ASSERT_TRUE(m->Q_Read->Locate("Cislo_obdobi", 2));
     EXPECT_TRUE(m->IsReadRecordAccessible());
-    // no period open: nothing can be changed
+    // viewing only: nothing can be changed
     m->Terms()->ChangeTerm(2, false);
     EXPECT_FALSE(m->CanModify());
     EXPECT_FALSE(m->IsReadRecordAccessible());
     EXPECT_EQ(m->ViewedTerm(), 2);
+}
+
+// Another computer moves the open period back: the records follow the table, not the
+// period this computer found open when it started.
+TEST_F(JobsTest, RecordsFollowThePeriodOpenNow)
+{
+    Params(3, true, "H", 0, 0);
+    Terms(2, 2);
+    Person("001", "");
+    Work("001", 2, 3, 0);
+    auto m = Jobs();
+    m->RefreshRead();
+    ASSERT_TRUE(m->Q_Read->Locate("Cislo_obdobi", 2));
+    EXPECT_TRUE(m->CanModify());
+    EXPECT_TRUE(m->IsReadRecordAccessible());
+    Db().Exec("UPDATE BHObdobi SET Otevreno = CASE CisObdobi WHEN 1 THEN 'T' ELSE 'F' END");
+    EXPECT_FALSE(m->CanModify());
+    EXPECT_FALSE(m->IsReadRecordAccessible());
+    EXPECT_EQ(m->Terms()->OpenTermNumber(), 1);
 }
 
 TEST_F(JobsTest, ParametersDialog)

@@ -617,7 +617,8 @@ TEST_F(MoneyTest, ExportWritesADocumentOncePerAccountRow)
         return out;
     };
     view.ExportBook(Tmp.File("s.dbf"));
-    EXPECT_EQ(Prompts.Messages, QStringList({"Přejete si exportovat také tabulku Plátci?"}));
+    EXPECT_EQ(Prompts.Messages, QStringList({"Přejete si exportovat také tabulku Plátci?",
+                                           "Export je dokončen. Počet zapsaných řádků: 5\nSoubor: " + Tmp.File("s.dbf")}));
     EXPECT_EQ(rows("s.dbf"), QStringList({"BV-040001/Příjem/001 Novák Jan", "BV-040001/Příjem/002 Svoboda Petr",
                                           "BV-040001/Příjem/003 Pokladna", "BV-040002/Výdej/ ", "BV-040003/Příjem/004 Banka"}));
     TBookmarkList selected(m->Q_Read);

@@ -8,6 +8,8 @@
 #include "accounts/Others_DM.h"
 #include "accounts/PersonCodeLists_f.h"
 #include "accounts/PersonDlg_f.h"
+#include "flights/FlightMenu.h"
+#include "framework/SPRAVA_f.h"
 #include "accounts/PersonsFlt_f.h"
 #include "accounts/PersonsView_f.h"
 #include "accounts/Persons_DM.h"
@@ -83,6 +85,11 @@ protected:
     {
         engine::Cursor c = Db().Query(sql, params);
         return c.Next() ? c.Text(0) : QStringLiteral("<none>");
+    }
+    qint64 SupportCount(const QString& sql)
+    {
+        engine::Cursor c = Support().Query(sql);
+        return c.Next() ? c.Int(0) : -1;
     }
     int Count(const QString& table, const QString& where = "1=1")
     {
@@ -342,7 +349,7 @@ TEST_F(PersonsTest, AMembersLoginIsMadeWithAHashedPasswordAndKeptWhenTheEditsSta
     run("011", "jine-heslo", "jine-heslo"); // a new password replaces the stored one
     EXPECT_EQ(verifies("jine-heslo"), "c05011");
     EXPECT_EQ(verifies("tajne-heslo"), "");
-    EXPECT_EQ(Support().Query("SELECT COUNT(*) FROM DbUsers").Next(), true);
+    EXPECT_EQ(SupportCount("SELECT COUNT(*) FROM DbUsers"), 1);
 
     Prompts.Messages.clear();
     run("010", "a", "b");
@@ -385,6 +392,43 @@ TEST_F(PersonsTest, AMembersLoginIsMadeWithAHashedPasswordAndKeptWhenTheEditsSta
     EXPECT_EQ(One("SELECT Login FROM KontaOzn WHERE Indx = '011'"), "c05011");
 }
 
+// The rate buttons open the rate code lists and write the chosen mark; Cancel keeps it.
+TEST_F(PersonsTest, RateButtonsChooseFromTheRateLists)
+{
+    FillClub(Db(), {3, 0, 0, Period});
+    const TPersonRateChoosers saved = PersonRateChoosers();
+    InstallPersonRateChoosers();
+    struct R { TPersonRateChoosers s; ~R() { PersonRateChoosers() = s; } } restore{saved};
+    auto m = Module();
+    ASSERT_TRUE(m->Q_Read->Locate("Indx", "002"));
+    m->EditCurrent();
+    TPersonDlg d;
+    d.SetDataModule(m.get());
+    d.show();
+    ASSERT_TRUE(d.btnLetSaz->isEnabled());
+    ASSERT_TRUE(d.btnClenSaz->isEnabled());
+    const auto choose = [&](QPushButton* button, const char* title, const QVariant& mark) {
+        QString seen;
+        QTimer::singleShot(0, [&] {
+            auto* w = qobject_cast<TSpravaDom*>(QApplication::activeModalWidget());
+            if (!w) return;
+            seen = w->windowTitle();
+            if (mark.isNull()) return w->reject();
+            w->Table1->Locate("Oznaceni", mark);
+            w->accept();
+        });
+        button->click();
+        EXPECT_EQ(seen, QString::fromUtf8(title));
+    };
+    choose(d.btnLetSaz, "Správa letových sazeb", "N");
+    choose(d.btnClenSaz, "Typy členských sazeb", "J");
+    choose(d.btnClenSaz, "Typy členských sazeb", QVariant());
+    EXPECT_EQ(d.dedtLetSaz->text(), "N");
+    EXPECT_EQ(d.dedtClenSaz->text(), "J");
+    d.btnOK->click();
+    EXPECT_EQ(One("SELECT Let_Saz || Clen_Saz FROM Lide WHERE Indx = '002'"), "NJ");
+}
+
 TEST_F(PersonsTest, ALoginOfAPersonAddedThroughTheDialogUsesItsIndexAndPeriod)
 {
     FillClub(Db(), {3, 0, 0, Period});
@@ -416,14 +460,10 @@ TEST_F(PersonsTest, ALoginOfAPersonAddedThroughTheDialogUsesItsIndexAndPeriod)
     EXPECT_EQ(m->Q_Read->FieldByName("Login").AsString(), "c05004");
 
     // deleting the person removes its login; a login already gone only warns
+    EXPECT_EQ(SupportCount("SELECT COUNT(*) FROM DbUsers WHERE Login = 'c05004'"), 1);
     v.btnDelete->click();
-    EXPECT_EQ(Support().Query("SELECT COUNT(*) FROM DbUsers WHERE Login = 'c05004'").Next(), true);
     EXPECT_EQ(Count("KontaOzn", "Indx = '004'"), 0);
-    {
-        engine::Cursor c = Support().Query("SELECT COUNT(*) FROM DbUsers WHERE Login = 'c05004'");
-        ASSERT_TRUE(c.Next());
-        EXPECT_EQ(c.Int(0), 0);
-    }
+    EXPECT_EQ(SupportCount("SELECT COUNT(*) FROM DbUsers WHERE Login = 'c05004'"), 0);
     Db().Exec("UPDATE KontaOzn SET Login = 'c05003' WHERE Indx = '003'");
     m->Q_Read->ReopenWithSQL(true);
     ASSERT_TRUE(m->Q_Read->Locate("Indx", "003"));

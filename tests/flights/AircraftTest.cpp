@@ -583,6 +583,8 @@ TEST_F(AircraftTest, YearTransferCarriesTheAircraftAndStartsTheCountersAnew)
 TEST_F(AircraftTest, FilterPanelsNarrowTheAircraftList)
 {
     Club();
+    // a lessor without a kind of lease
+    Db().Exec("UPDATE Letadla SET PronDruh = NULL WHERE Imatrikulace = 'OKF43'");
     auto m = Module();
     const QStringList gliders = Fleet.mid(0, 12);
     struct TCase {
@@ -626,6 +628,50 @@ TEST_F(AircraftTest, FilterPanelsNarrowTheAircraftList)
     EXPECT_EQ(f.windowTitle(), "Filtr letadel");
     f.QueryPanel_Pronajim->ActiveCondition->setChecked(false);
     EXPECT_FALSE(f.QueryPanel_PronDruh->ActiveCondition->isEnabled()); // only with a lessor
+}
+
+// A lease kind an aircraft uses is not deleted and keeps its rates, also when the lessor's
+// edit is then stored; a renamed lessor is carried into the aircraft that name it.
+TEST_F(AircraftTest, LessorEditsKeepTheAircraftsLease)
+{
+    Club();
+    const QString kind = Text("SELECT PronDruh FROM Letadla WHERE Imatrikulace = 'OKD21'");
+    const QString rates = "SELECT COUNT(*) FROM PronSaz WHERE PronDruh = " + kind;
+    const qint64 before = Count(rates);
+    ASSERT_GT(before, 0);
+    std::unique_ptr<TDM_Pronajim> m(new TDM_Pronajim);
+    m->Engine = &Eng;
+    m->DM_FinEvCreate();
+    m->OpenDatasets(true);
+    m->Q_Read->ReopenWithSQL(true);
+    ASSERT_TRUE(m->Q_Read->Locate("Nazev", "Letiště Hořovice"));
+    m->EditCurrent();
+    ASSERT_TRUE(m->T_PronDruh->Locate("Indx", kind.toInt()));
+    try {
+        m->DeleteLeaseKind();
+        ADD_FAILURE();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Na záznam je odkaz. Nemohu smazat");
+    }
+    m->T_Master->FieldByName("Nazev").SetAsString("Letiště Hořovice 2");
+    m->PostRecord();
+    EXPECT_FALSE(Db().InTransaction());
+    EXPECT_EQ(Count(rates), before);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Letadla WHERE Pronajim = 'Letiště Hořovice 2'"), 3);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Letadla WHERE Pronajim = 'Letiště Hořovice'"), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM PronDruh WHERE Pronajim = 'Letiště Hořovice'"), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM PronDruh WHERE Pronajim = 'Letiště Hořovice 2'"), 2);
+
+    // outside an edit a kind no aircraft uses goes with its rates
+    m->UseTransactions = false;
+    m->LocateLessor("Letiště Hořovice 2");
+    m->T_PronDruh->Refresh();
+    m->LocateLeaseKind("Sezónní");
+    const QString unused = m->T_PronDruh->FieldByName("Indx").AsString();
+    Db().Exec("UPDATE Letadla SET PronDruh = NULL WHERE PronDruh = " + unused);
+    m->DeleteLeaseKind();
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM PronSaz WHERE PronDruh = " + unused), 0);
+    EXPECT_FALSE(Db().InTransaction());
 }
 
 TEST_F(AircraftTest, BookItemsFollowTheEnginesOfTheType)

@@ -162,6 +162,31 @@ TEST_F(FlightCodesTest, CodeListsAddEditDeleteInTheGrid)
     EXPECT_EQ(Count("SELECT COUNT(*) FROM Ukoly"), 0);
 }
 
+// Kinds and types added in the old year come over unless the new year has the same
+// (Index, Vytvoreno); a row with the same Index of another period is another row.
+TEST_F(FlightCodesTest, AddedKindsAndTypesAreMatchedOnTheWholeKey)
+{
+    QDir().mkpath(Tmp.File("old"));
+    engine::Database& old = Eng.OpenDatabase("OldYear", Tmp.File("old"));
+    CreateFlightCodeTables(old);
+    for (const auto& [index, created, name] : {std::tuple{1, 1, "Kluzák"}, {2, 1, "Motorové"}, {3, 1, "Ultralehké"}})
+        old.InsertRow("DruhyLtd", {"Index", "Vytvoreno", "Druh", "Kniha"}, {index, created, name, "M"});
+    old.InsertRow("TypyLtd", {"Index", "Vytvoreno", "Druh", "DruhVytvoreno", "Nazev"}, {2, 1, 2, 1, "Z-226"});
+    Db().InsertRow("DruhyLtd", {"Index", "Vytvoreno", "Druh", "Kniha"}, {1, 1, "Kluzák", "P"});
+    Db().InsertRow("DruhyLtd", {"Index", "Vytvoreno", "Druh", "Kniha"}, {2, 2, "Vrtulník", "M"});
+    Db().InsertRow("TypyLtd", {"Index", "Vytvoreno", "Druh", "DruhVytvoreno", "Nazev"}, {2, 2, 2, 2, "R-22"});
+    for (TSpravaDom* w : std::initializer_list<TSpravaDom*>{new TSprDruhy, new TSprTyp}) {
+        std::unique_ptr<TSpravaDom> own(w);
+        w->Table1->SetEngine(&Eng);
+        w->TransferAddedToNew();
+    }
+    engine::Cursor c = Db().Query("SELECT \"Index\" || ':' || Vytvoreno || ':' || Druh FROM DruhyLtd ORDER BY \"Index\", Vytvoreno");
+    QStringList kinds;
+    while (c.Next()) kinds << c.Text(0);
+    EXPECT_EQ(kinds, QStringList({"1:1:Kluzák", "2:1:Motorové", "2:2:Vrtulník", "3:1:Ultralehké"}));
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM TypyLtd"), 2);
+}
+
 TEST_F(FlightCodesTest, LeaseKindsNumberedOverAllLessorsAndTakeTheirRates)
 {
     std::unique_ptr<TDM_Pronajim> m(new TDM_Pronajim);

@@ -12,35 +12,16 @@
 #include "platform/registry/Registry.h"
 #include "tests/fixtures/ClubFixture.h"
 #include "tests/fixtures/YearFixture.h"
+#include "tests/flights/BookFixture.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QRadioButton>
 #include <gtest/gtest.h>
 
 namespace {
-class FlightEntryTest : public YearFixture {
+class FlightEntryTest : public BookFixture {
 protected:
-    void SetUp() override
-    {
-        YearFixture::SetUp();
-        QDir().mkpath(Tmp.File("temp"));
-        Eng.OpenDatabase("Temp", Tmp.File("temp"));
-        registry::SetLocation(Tmp.File("reg"));
-        SetFlightRoundingModeHook([] { return 0; });
-        TClubSize size;
-        size.Persons = 14;
-        size.Organisations = 1;
-        size.Others = 1;
-        size.Period = 2;
-        FillClub(Db(), size);
-        CreateFlightBookTables(Db());
-    }
-    void TearDown() override
-    {
-        SetFlightRoundingModeHook({});
-        registry::SetLocation(QString());
-        YearFixture::TearDown();
-    }
+    FlightEntryTest() { ClubPersons = 14; }
     template <class T> std::unique_ptr<T> Book() { return Opened(std::make_unique<T>()); }
     static TField& F(TDM_Kniha& m, const char* name) { return m.T_Master->FieldByName(QString::fromUtf8(name)); }
     // A new motor flight of member 001 on OKMUA at rate type C, entered as the dialog enters it.

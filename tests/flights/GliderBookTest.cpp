@@ -12,32 +12,12 @@
 #include "platform/registry/Registry.h"
 #include "tests/fixtures/ClubFixture.h"
 #include "tests/fixtures/YearFixture.h"
+#include "tests/flights/BookFixture.h"
 #include <gtest/gtest.h>
 
 namespace {
-class GliderBookTest : public YearFixture {
+class GliderBookTest : public BookFixture {
 protected:
-    void SetUp() override
-    {
-        YearFixture::SetUp();
-        QDir().mkpath(Tmp.File("temp"));
-        Eng.OpenDatabase("Temp", Tmp.File("temp"));
-        registry::SetLocation(Tmp.File("reg"));
-        SetFlightRoundingModeHook([] { return 0; });
-        TClubSize size;
-        size.Persons = 12;
-        size.Organisations = 1;
-        size.Others = 1;
-        size.Period = 2;
-        FillClub(Db(), size);
-        CreateFlightBookTables(Db());
-    }
-    void TearDown() override
-    {
-        SetFlightRoundingModeHook({});
-        registry::SetLocation(QString());
-        YearFixture::TearDown();
-    }
     std::unique_ptr<TDM_PlKn> Glider() { return Opened(std::make_unique<TDM_PlKn>()); }
     std::unique_ptr<TDM_Mokn> Motor() { return Opened(std::make_unique<TDM_Mokn>()); }
     static TField& F(TDM_Kniha& m, const char* name) { return m.T_Master->FieldByName(QString::fromUtf8(name)); }

@@ -8,30 +8,13 @@
 #include "platform/registry/Registry.h"
 #include "tests/fixtures/ClubFixture.h"
 #include "tests/fixtures/YearFixture.h"
+#include "tests/flights/BookFixture.h"
 #include <gtest/gtest.h>
 
 namespace {
-class MotorBookTest : public YearFixture {
+class MotorBookTest : public BookFixture {
 protected:
-    void SetUp() override
-    {
-        YearFixture::SetUp();
-        registry::SetLocation(Tmp.File("reg"));
-        SetFlightRoundingModeHook([] { return 0; });
-        TClubSize size;
-        size.Persons = 12;
-        size.Organisations = 1;
-        size.Others = 1;
-        size.Period = 2;
-        FillClub(Db(), size);
-        CreateFlightBookTables(Db());
-    }
-    void TearDown() override
-    {
-        SetFlightRoundingModeHook({});
-        registry::SetLocation(QString());
-        YearFixture::TearDown();
-    }
+    MotorBookTest() { WithTemp = false; }
     std::unique_ptr<TDM_Mokn> Book() { return Opened(std::make_unique<TDM_Mokn>()); }
     static TField& F(TDM_Mokn& m, const char* name) { return m.T_Master->FieldByName(QString::fromUtf8(name)); }
     // A priced flight of the member on the tow plane OKMUA at rate type N (4400 per hour).

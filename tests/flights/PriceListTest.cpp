@@ -134,6 +134,13 @@ TEST_F(PriceListTest, NewListThroughTheDialogWithItems)
 TEST_F(PriceListTest, CancelledNewListLeavesNothingAndRenameCarriesTheItems)
 {
     AddList("Standard", 21, 30, 50, {{0, 800}, {1000, 900}});
+    engine::TableDef jumps; // jumps priced by the list name it
+    jumps.Name = "Para";
+    jumps.Fields = {{"Doklad", engine::FieldType::String, 10}, {"RecID", engine::FieldType::Integer},
+                    {"Cenik", engine::FieldType::String, 15}};
+    Db().CreateTable(jumps);
+    Db().InsertRow("Para", {"Doklad", "RecID", "Cenik"}, {"PA-1", 1, "Standard"});
+    Db().InsertRow("Para", {"Doklad", "RecID", "Cenik"}, {"PA-1", 2, "Jiný"});
     auto m = Module();
     // a new list whose items were entered, then "Zpět"
     m->InsertRecord();
@@ -172,6 +179,8 @@ TEST_F(PriceListTest, CancelledNewListLeavesNothingAndRenameCarriesTheItems)
     }
     EXPECT_EQ(Count("SELECT COUNT(*) FROM PaCenikPol WHERE Nazev = 'Základní'"), 1);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM PaCenikPol WHERE Nazev = 'Standard'"), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Para WHERE Cenik = 'Základní' AND RecID = 1"), 1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Para WHERE Cenik = 'Jiný'"), 1);
     EXPECT_TRUE(Prompts.Messages.isEmpty()) << Prompts.Messages.join('|').toStdString();
 
     // deleting a list deletes its items

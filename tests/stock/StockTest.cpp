@@ -16,6 +16,8 @@
 #include "stock/StockCodeLists_f.h"
 #include "stock/StockCurrentSupply_DM.h"
 #include "stock/StockUnitActivity_DM.h"
+#include "accounts/AllItemsFlt_f.h"
+#include "framework/EditControls.h"
 #include "stock/StockReports.h"
 #include "stock/StockSupply_DM.h"
 #include "stock/StockTables.h"
@@ -35,6 +37,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QTimer>
+#include <QApplication>
 #include <gtest/gtest.h>
 
 namespace {
@@ -1122,6 +1126,11 @@ TEST_F(StockSupplyTest, TheActivityListsOpeningRowsAndTheSignedSidesOfTheSelecti
                                         "2.3. SR-050001 Místo B 0.00|0.00 2.00"}));
     // the current supplies are those of every document again
     EXPECT_EQ(Rows(), current);
+    // also when the statement fails after the rebuild to the day before the start
+    Eng.GetDatabase("Temp").DeleteTable("CESkladyVyb");
+    Eng.GetDatabase("Temp").Exec("CREATE TABLE CESkladyVyb (X INTEGER)");
+    EXPECT_THROW(list(range), std::exception);
+    EXPECT_EQ(Rows(), current);
 }
 
 namespace {
@@ -1155,16 +1164,41 @@ TEST_F(StockSupplyTest, TheActivityOfTheCurrentUnitIsPrintedWithItsDates)
     auto registers = Module<TDM_StockRegister>();
     view.SetDataModule(registers.get());
     ASSERT_TRUE(registers->Q_Read->Locate("JedID", 3));
-    TDateTimeRange range;
-    range.SetMaximum(QDateTime(QDate(2005, 3, 31), QTime()));
-    view.ShowActivity(range);
+    // both commands ask "Filtr dokladů"; "Zpět" ends them
+    QStringList asked;
+    const auto answer = [&](const QString& from, const QString& to, bool ok) {
+        QTimer::singleShot(0, [&, from, to, ok] {
+            auto* d = qobject_cast<TAllItemsFlt*>(QApplication::activeModalWidget());
+            if (!d) return;
+            asked << QString::number(d->edtMinDate->isReadOnly());
+            if (!d->edtMinDate->isReadOnly()) d->edtMinDate->setText(from);
+            d->edtMaxDate->setText(to);
+            ok ? d->accept() : d->reject();
+        });
+    };
+    ASSERT_TRUE(view.mnuPrintActivity->isEnabled());
+    TKeptReport::Name.clear();
+    answer("", "", false);
+    view.mnuPrintActivity->trigger();
+    EXPECT_TRUE(TKeptReport::Name.isEmpty());
+    answer("", "31.03.2005", true);
+    view.mnuPrintActivity->trigger();
     EXPECT_EQ(TKeptReport::Name, "SkAktiv");
     EXPECT_EQ(TKeptReport::Params, QStringList({"", "31.3.2005"}));
     EXPECT_EQ(TKeptReport::Rows, QStringList({"", "SP-050001"})); // the opening row, then the receipt of place 3
-    // "Aktualizace" rebuilds the current supplies
+    // "Aktualizace" rebuilds the current supplies up to the typed day, or all of them
     Db().Exec("DELETE FROM SkZasNaSk WHERE Obdobi = 'C'");
     ASSERT_TRUE(view.btnActual->isEnabled());
+    const QMap<QString, QString> cleared = Current();
+    answer("", "", false);
+    view.btnActual->click();
+    EXPECT_EQ(Current(), cleared);
+    answer("", "31.03.2005", true);
+    view.btnActual->click();
+    EXPECT_EQ(Current().value("3/1/C/F"), "12.00|0.00");
+    answer("", "", true);
     view.btnActual->click();
     EXPECT_TRUE(Prompts.Messages.isEmpty()) << Prompts.Messages.join("; ").toStdString();
     EXPECT_EQ(Current().value("3/1/C/F"), "11.00|0.00");
+    EXPECT_EQ(asked, QStringList({"0", "0", "1", "1", "1"}));
 }

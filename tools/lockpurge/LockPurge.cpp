@@ -1,5 +1,6 @@
 #include "tools/lockpurge/LockPurge.h"
 #include "tools/lockpurge/u_OptionParser.h"
+#include "core/Databases.h"
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -58,15 +59,18 @@ QStringList TLockPurge::Folders() const
 {
     QStringList out;
     if (!FDataDir.isEmpty()) {
-        const QDir data(FDataDir + "/Data");
+        // the year folders and the central one, where the program keeps them
+        const QDir data(GetDataRootDirOf(FDataDir));
+        const QString yearPrefix = TDirectoryMan::GetYearDirName(QString());
         const QStringList years = data.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
         for (const QString& name : years)
-            if (name.startsWith("rok.", Qt::CaseInsensitive))
+            if (name.startsWith(yearPrefix, Qt::CaseInsensitive))
                 out << data.filePath(name);
-        out << data.filePath("Podpora");
+        out << QDir::fromNativeSeparators(GetSupportDir(FDataDir));
     }
-    for (const char* sub : {"Priv", "Temp", "Nastaveni"})
-        out << FProgramDir + "/" + sub;
+    // the workstation's folders: beside the program, or the data folder the program uses instead
+    for (const QString& dir : WorkstationFolders(WorkstationDirOf(FProgramDir)))
+        out << QDir::fromNativeSeparators(dir);
     return out;
 }
 

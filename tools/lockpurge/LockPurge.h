@@ -27,7 +27,8 @@ TLockPurgePrompter& LockPurgePrompter();
 class TLockPurge {
 public:
     // dataDir: the machine's data directory ("RootDataDir"); programDir: the folder of
-    // the program file. An empty data directory searches the program folders only.
+    // the program file, whose workstation folders (WorkstationDirOf) are searched too. An
+    // empty data directory searches the workstation folders only.
     TLockPurge(const QString& dataDir, const QString& programDir);
 
     void SetInfoOnly(bool infoOnly) { FInfoOnly = infoOnly; }

@@ -1,4 +1,5 @@
 #include "tools/statepurge/StatePurge_DM.h"
+#include "core/Databases.h"
 #include "core/Prompter.h"
 #include "platform/engine/BDERun.h"
 #include "platform/engine/Engine.h"
@@ -61,14 +62,15 @@ void TBDERun::Stop()
 } // namespace statepurge
 
 TDM_StatePurge::TDM_StatePurge(const QString& programDir, QObject* owner)
-    : QObject(owner), BDERun(std::make_unique<statepurge::TBDERun>(programDir))
+    : QObject(owner), BDERun(std::make_unique<statepurge::TBDERun>(WorkstationDirOf(programDir)))
 {
     setObjectName(QStringLiteral("DM_StatePurge"));
-    const QDir dir(programDir);
-    BDERun->SetPrivateDir(dir.filePath(QStringLiteral("Priv")));
+    // the workstation folders the program uses: beside it, or its data folder instead
+    const QStringList folders = WorkstationFolders(WorkstationDirOf(programDir));
+    BDERun->SetPrivateDir(folders.at(0));
     BDERun->Start();
     engine::Engine& e = engine::Engine::Default();
-    const QString settings = dir.filePath(QStringLiteral("Nastaveni"));
+    const QString settings = folders.at(2);
     try {
         engine::Database& db = e.OpenDatabase(settings, settings);
         const QString table = QStringLiteral("TTaskStates");

@@ -100,6 +100,13 @@ TEST_F(FilterQueryTest, CzechTextMatchAndOrder)
     EXPECT_EQ(Q->FieldByName("Jmeno").AsString(), "Chalupa");
     EXPECT_FALSE(SearchInQuery(*Q, "zz"));
     EXPECT_EQ(Q->FieldByName("Jmeno").AsString(), "Novák");
+    // without a match: the last row before the value, the first row when none lies before
+    const QList<std::pair<const char*, const char*>> near = {{"Hn", "čermáková"}, {"Hz", "Hora"}, {"ca", "Adam"},
+                                                             {"Cz", "Cermak"}, {"Aa", "Adam"}, {"np", "Novák"}};
+    for (const auto& [typed, row] : near) {
+        EXPECT_FALSE(SearchInQuery(*Q, QString::fromUtf8(typed))) << typed;
+        EXPECT_EQ(Q->FieldByName("Jmeno").AsString(), QString::fromUtf8(row)) << typed;
+    }
 }
 
 TEST_F(FilterQueryTest, BlankValueMatchesNullAndEmptyText)

@@ -147,16 +147,14 @@ TEST(SearchCondSQLAdaptor, EmptyValues)
     {
         Module m;
         m.Cond("QueryPanel_text", "Popis", 0, QString());
-        EXPECT_EQ(m.Run(), Head + R"((Upper(KNIHA."Popis") = Upper(:VLSC1) OR KNIHA."Popis" is null))" + Tail);
-        ASSERT_EQ(m.Query.FilterParams().size(), 1);
-        EXPECT_EQ(m.Query.FilterParams()[0].Value.toString(), QString());
-        EXPECT_FALSE(m.Query.FilterParams()[0].Value.isNull());
+        EXPECT_EQ(m.Run(), Head + R"(((KNIHA."Popis" is null OR KNIHA."Popis" = '')))" + Tail);
+        EXPECT_TRUE(m.Query.FilterParams().isEmpty());
     }
     {
         Module m;
         m.Cond("QueryPanel_text", "Popis", 0, QString(), true);
         m.Cond("QueryPanel_pocet", "Pocet", 0, QString());
-        EXPECT_EQ(m.Run(), Head + R"((KNIHA."Pocet" is null) AND Not(Upper(KNIHA."Popis") = Upper(:VLSC1) OR KNIHA."Popis" is null))" + Tail);
+        EXPECT_EQ(m.Run(), Head + R"((KNIHA."Pocet" is null) AND Not((KNIHA."Popis" is null OR KNIHA."Popis" = '')))" + Tail);
     }
     {
         // Inside an interval a blank text bound matches null and empty text alike.
@@ -178,11 +176,11 @@ TEST(SearchCondSQLAdaptor, TypedOperatorsAndOrder)
     m.Cond("c_zauct", "Zauct", 0, QStringLiteral("True"));
     m.Cond("c_off", "Pocet", 1, QStringLiteral("9"))->Active = false;
     EXPECT_EQ(m.Run(), Head
-                  + R"((KNIHA."Zauct" = :VLSC5) AND Not(KNIHA."Pocet" like :VLSC4) AND (KNIHA."Datum" = :VLSC3) AND )"
-                  + R"((KNIHA."Cena" > :VLSC2) AND (Upper(KNIHA."Popis") = Upper(:VLSC1) OR KNIHA."Popis" is null))" + Tail);
+                  + R"((KNIHA."Zauct" = :VLSC4) AND Not(KNIHA."Pocet" like :VLSC3) AND (KNIHA."Datum" = :VLSC2) AND )"
+                  + R"((KNIHA."Cena" > :VLSC1) AND ((KNIHA."Popis" is null OR KNIHA."Popis" = '')))" + Tail);
     EXPECT_EQ(m.Query.FilterParams(),
-              (QList<TSqlParam>{{"VLSC1", QStringLiteral("")}, {"VLSC2", 10.5}, {"VLSC3", QDate(2004, 3, 15)},
-                                {"VLSC4", QStringLiteral("1%")}, {"VLSC5", true}}));
+              (QList<TSqlParam>{{"VLSC1", 10.5}, {"VLSC2", QDate(2004, 3, 15)}, {"VLSC3", QStringLiteral("1%")},
+                                {"VLSC4", true}}));
 
     // Filter switched off: the base statement alone.
     m.Sc.SetActive(false);
@@ -331,8 +329,10 @@ public:
             case QMetaType::Double: sqlite3_bind_double(st, i, v.toDouble()); break;
             case QMetaType::Bool: sqlite3_bind_int(st, i, v.toBool() ? 1 : 0); break;
             default: {
+                // as the engine does: an empty text is bound as null
                 const QByteArray s = v.toString().toUtf8();
-                sqlite3_bind_text(st, i, s.constData(), int(s.size()), SQLITE_TRANSIENT);
+                if (s.isEmpty()) sqlite3_bind_null(st, i);
+                else sqlite3_bind_text(st, i, s.constData(), int(s.size()), SQLITE_TRANSIENT);
             }
             }
         }

@@ -337,6 +337,7 @@ TEST(ReportPreview, NavigatesPagesAndZooms)
     EXPECT_EQ(preview.CurrentPage(), 2);
     QTest::keyClick(&preview, Qt::Key_PageUp);
     EXPECT_EQ(preview.CurrentPage(), 1);
+    preview.SetZoom(1.0);
     const int width = preview.PageImage().width();
     preview.SetZoom(2.0);
     EXPECT_NEAR(preview.PageImage().width(), 2 * width, 2);

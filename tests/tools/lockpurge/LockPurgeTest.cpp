@@ -1,4 +1,7 @@
 #include "tools/lockpurge/LockPurge.h"
+#include "core/Databases.h"
+#include "framework/NewDataSet.h"
+#include "maintenance/ModuleTables.h"
 #include "tests/support/TestSupport.h"
 #include <QDir>
 #include <QFile>
@@ -45,17 +48,20 @@ protected:
     QString Data, Prog;
     RecordPrompter Prompts;
 
+    // The data directory as VolarionData makes it (data/ROK.001, data/Podpora), a second
+    // year beside it as the year closing adds it.
     void SetUp() override
     {
         Data = Tmp.File("club");
         Prog = Tmp.File("bin");
-        for (const char* d : {"Data/ROK.001", "Data/ROK.002", "Data/Podpora", "Data/Archiv"})
+        RegisterAgendaModules();
+        CreateDataDirectory(Data, QStringLiteral("heslo-spravce"));
+        for (const char* d : {"data/ROK.002", "data/Archiv"})
             QDir().mkpath(Data + "/" + d);
         for (const char* d : {"Priv", "Temp", "Nastaveni"})
             QDir().mkpath(Prog + "/" + d);
-        Touch(Data + "/Data/ROK.001/Konta.DB");
-        Touch(Data + "/Data/Archiv/Paradox.lck");       // not a year directory
-        Touch(Data + "/Data/ROK.001/Paradox.lck.old");  // not a lock file
+        Touch(Data + "/data/Archiv/Paradox.lck");       // not a year directory
+        Touch(Data + "/data/ROK.001/Paradox.lck.old");  // not a lock file
     }
     std::unique_ptr<TLockPurge> Make(bool infoOnly = false)
     {
@@ -78,8 +84,8 @@ protected:
 
 TEST_F(LockPurgeFixture, DeletesStaleLocksOfTwoYearsInFolderOrder)
 {
-    const QStringList locks = {Data + "/Data/ROK.001/Paradox.lck", Data + "/Data/ROK.001/Pdoxusrs.lck",
-                               Data + "/Data/ROK.002/PDOXUSRS.LCK", Prog + "/Priv/Paradox.lck",
+    const QStringList locks = {Data + "/data/ROK.001/Paradox.lck", Data + "/data/ROK.001/Pdoxusrs.lck",
+                               Data + "/data/ROK.002/PDOXUSRS.LCK", Prog + "/Priv/Paradox.lck",
                                Prog + "/Nastaveni/Pdoxusrs.lck"};
     for (const QString& f : locks)
         Touch(f);
@@ -93,9 +99,9 @@ TEST_F(LockPurgeFixture, DeletesStaleLocksOfTwoYearsInFolderOrder)
     EXPECT_EQ(p->Files(), expected);
     for (const QString& f : locks)
         EXPECT_FALSE(QFileInfo::exists(f)) << f.toStdString();
-    EXPECT_TRUE(QFileInfo::exists(Data + "/Data/Archiv/Paradox.lck"));
-    EXPECT_TRUE(QFileInfo::exists(Data + "/Data/ROK.001/Paradox.lck.old"));
-    EXPECT_TRUE(QFileInfo::exists(Data + "/Data/ROK.001/Konta.DB"));
+    EXPECT_TRUE(QFileInfo::exists(Data + "/data/Archiv/Paradox.lck"));
+    EXPECT_TRUE(QFileInfo::exists(Data + "/data/ROK.001/Paradox.lck.old"));
+    EXPECT_FALSE(QDir(Data + "/data/ROK.001").entryList(QDir::Files).isEmpty()); // the year's data stay
 
     ASSERT_EQ(Prompts.Boxes.size(), 1);
     EXPECT_EQ(Prompts.Boxes[0].Kind, TLockPurgeBox::Information);
@@ -104,15 +110,15 @@ TEST_F(LockPurgeFixture, DeletesStaleLocksOfTwoYearsInFolderOrder)
 
 TEST_F(LockPurgeFixture, InfoOnlyListsWithoutDeleting)
 {
-    Touch(Data + "/Data/ROK.002/Paradox.lck");
-    Touch(Data + "/Data/Podpora/Pdoxusrs.lck");
+    Touch(Data + "/data/ROK.002/Paradox.lck");
+    Touch(Data + "/data/Podpora/Pdoxusrs.lck");
     auto p = Make(true);
     p->Execute();
-    EXPECT_TRUE(QFileInfo::exists(Data + "/Data/ROK.002/Paradox.lck"));
-    EXPECT_TRUE(QFileInfo::exists(Data + "/Data/Podpora/Pdoxusrs.lck"));
+    EXPECT_TRUE(QFileInfo::exists(Data + "/data/ROK.002/Paradox.lck"));
+    EXPECT_TRUE(QFileInfo::exists(Data + "/data/Podpora/Pdoxusrs.lck"));
     ASSERT_EQ(Prompts.Boxes.size(), 1);
     EXPECT_EQ(Prompts.Boxes[0].Text,
-              ListText({Data + "/Data/ROK.002/Paradox.lck", Data + "/Data/Podpora/Pdoxusrs.lck"}));
+              ListText({Data + "/data/ROK.002/Paradox.lck", Data + "/data/Podpora/Pdoxusrs.lck"}));
 }
 
 TEST_F(LockPurgeFixture, NothingFound)
@@ -128,7 +134,7 @@ TEST_F(LockPurgeFixture, MissingDataDirectoryStillSearchesProgramFolders)
 {
     const QStringList progFolders = {Prog + "/Priv", Prog + "/Temp", Prog + "/Nastaveni"};
     EXPECT_EQ(TLockPurge(Tmp.File("nowhere"), Prog).Folders(),
-              QStringList({Tmp.File("nowhere") + "/Data/Podpora"}) + progFolders);
+              QStringList({Tmp.File("nowhere") + "/data/Podpora"}) + progFolders);
     // An empty data directory must not turn into the root's "/Data".
     EXPECT_EQ(TLockPurge(QString(), Prog).Folders(), progFolders);
 
@@ -139,6 +145,44 @@ TEST_F(LockPurgeFixture, MissingDataDirectoryStillSearchesProgramFolders)
         EXPECT_EQ(p.Files(), QStringList({Native(Prog + "/Temp/Paradox.lck")}));
         EXPECT_FALSE(QFileInfo::exists(Prog + "/Temp/Paradox.lck"));
     }
+}
+
+// Priv, Temp and Nastaveni are searched where the program keeps them: beside it when its
+// folder is writable, else in the user's data folder, or where the environment puts them.
+TEST_F(LockPurgeFixture, WorkstationFoldersFollowTheProgramsRule)
+{
+    struct Env {
+        const char* Name;
+        QByteArray Saved;
+        bool Was;
+        Env(const char* n, const QString& v) : Name(n), Saved(qgetenv(n)), Was(qEnvironmentVariableIsSet(n))
+        {
+            if (v.isNull()) qunsetenv(n);
+            else qputenv(n, v.toUtf8());
+        }
+        ~Env()
+        {
+            if (Was) qputenv(Name, Saved);
+            else qunsetenv(Name);
+        }
+    };
+    const QString user = Tmp.File("home/share"), elsewhere = Tmp.File("pracoviste");
+    const Env home("XDG_DATA_HOME", user);
+    const QString missing = Tmp.File("read-only-bin"); // a folder the program cannot write to
+    const struct {
+        QString Program, Workstation, Setting;
+    } cases[] = {{Prog, Prog, QString()}, {missing, user + "/Volarion", QString()}, {Prog, elsewhere, elsewhere}};
+    for (const auto& c : cases) {
+        const Env ws("VOLARION_WORKSTATION_DIR", c.Setting);
+        EXPECT_EQ(QDir::fromNativeSeparators(WorkstationDirOf(c.Program)), c.Workstation);
+        EXPECT_EQ(TLockPurge(QString(), c.Program).Folders(),
+                  QStringList({c.Workstation + "/Priv", c.Workstation + "/Temp", c.Workstation + "/Nastaveni"}));
+    }
+    const Env ws("VOLARION_WORKSTATION_DIR", QString());
+    Touch(user + "/Volarion/Temp/Paradox.lck");
+    TLockPurge p(Data, missing);
+    p.Execute();
+    EXPECT_EQ(p.Files(), QStringList({Native(user + "/Volarion/Temp/Paradox.lck")}));
 }
 
 TEST_F(LockPurgeFixture, ProgramRunByArguments)
@@ -155,7 +199,7 @@ TEST_F(LockPurgeFixture, ProgramRunByArguments)
         {{"--infoonly", "x"}, false, false},
         {{"/I", "InfoOnly", "-x"}, true, true},
     };
-    const QString lock = Data + "/Data/ROK.001/Paradox.lck";
+    const QString lock = Data + "/data/ROK.001/Paradox.lck";
     for (const Case& c : cases) {
         Touch(lock);
         Prompts.Boxes.clear();
@@ -175,7 +219,7 @@ TEST_F(LockPurgeFixture, ProgramRunByArguments)
 
 TEST_F(LockPurgeFixture, CancelledWarningAndSettingsFailureEndTheRun)
 {
-    const QString lock = Data + "/Data/ROK.001/Paradox.lck";
+    const QString lock = Data + "/data/ROK.001/Paradox.lck";
     Touch(lock);
     Prompts.Answer = false;
     EXPECT_EQ(Run({}), 0);
@@ -227,10 +271,10 @@ TEST_F(LockPurgeFixture, HeldLockFileIsRefusedAndStopsTheRun)
 {
     for (const QString how : {"flock", "fcntl", "fcntl-shared"}) {
         Holder h;
-        const QString stale = Data + "/Data/ROK.001/Paradox.lck";
-        const QString held = Data + "/Data/ROK.002/Paradox.lck";
-        const QString after = Data + "/Data/ROK.002/Pdoxusrs.lck";
-        const QString central = Data + "/Data/Podpora/Paradox.lck";
+        const QString stale = Data + "/data/ROK.001/Paradox.lck";
+        const QString held = Data + "/data/ROK.002/Paradox.lck";
+        const QString after = Data + "/data/ROK.002/Pdoxusrs.lck";
+        const QString central = Data + "/data/Podpora/Paradox.lck";
         for (const QString& f : {stale, held, after, central})
             Touch(f);
         if (!h.Start(how, held)) {

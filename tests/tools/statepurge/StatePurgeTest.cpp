@@ -17,15 +17,16 @@ protected:
     TRecordingPrompter Prompts;
 
     QString Program() const { return Tmp.Path(); }
+    QString Workstation = Tmp.Path();
     // A workstation folder: Priv, and Nastaveni with layouts of two users.
     void MakeWorkstation(bool withPriv = true, int states = 3)
     {
         if (withPriv)
-            QDir().mkpath(Tmp.File("Priv"));
-        QDir().mkpath(Tmp.File("Nastaveni"));
+            QDir().mkpath(Workstation + "/Priv");
+        QDir().mkpath(Workstation + "/Nastaveni");
         engine::Engine e;
         e.GetSession().SetNetDir(Tmp.File("Net"));
-        engine::Database& db = e.OpenDatabase("ClientSettings", Tmp.File("Nastaveni"));
+        engine::Database& db = e.OpenDatabase("ClientSettings", Workstation + "/Nastaveni");
         CreateTaskManagerTables(db);
         db.InsertRow("TTASKS", {"NAME", "AGENDA_ID", "IS_DEFAULT", "USERNAME"}, {"[Základní]", 5, 1, "1"});
         db.InsertRow("TTASKS", {"NAME", "AGENDA_ID", "IS_DEFAULT", "USERNAME"}, {"[Základní]", 5, 1, "2"});
@@ -36,7 +37,7 @@ protected:
     {
         engine::Engine e;
         e.GetSession().SetNetDir(Tmp.File("Net"));
-        engine::Cursor c = e.OpenDatabase("ClientSettings", Tmp.File("Nastaveni")).Query("SELECT COUNT(*) FROM TTASKSTATES");
+        engine::Cursor c = e.OpenDatabase("ClientSettings", Workstation + "/Nastaveni").Query("SELECT COUNT(*) FROM TTASKSTATES");
         return c.Next() ? int(c.Int(0)) : -1;
     }
     QString Success() const { return QStringLiteral("Smazání vzhledu formulářů proběhlo úspěšně"); }
@@ -77,6 +78,29 @@ TEST_F(StatePurgeTest, FailuresAreShownAndNothingIsDeleted)
     EXPECT_TRUE(Prompts.Texts[1].contains("TTaskStates")) << Prompts.Texts[1].toStdString();
     EXPECT_FALSE(Prompts.Texts.contains(Success()));
     EXPECT_FALSE(engine::Engine::Default().IsStarted());
+}
+
+// A program folder the program cannot write to: its layouts live in the user's data folder,
+// and the utility empties them there.
+TEST_F(StatePurgeTest, ProgramFolderNotWritableUsesTheUsersDataFolder)
+{
+    const QByteArray saved = qgetenv("XDG_DATA_HOME");
+    const bool was = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", Tmp.File("share").toUtf8());
+    struct R {
+        QByteArray s;
+        bool w;
+        ~R()
+        {
+            if (w) qputenv("XDG_DATA_HOME", s);
+            else qunsetenv("XDG_DATA_HOME");
+        }
+    } restore{saved, was};
+    Workstation = Tmp.File("share/Volarion");
+    MakeWorkstation();
+    const QString program = Tmp.File("read-only-bin"); // not there, so not writable
+    EXPECT_EQ(StatePurgeRun(program), 0) << Prompts.Texts.join('|').toStdString();
+    EXPECT_EQ(States(), 0);
 }
 
 TEST_F(StatePurgeTest, TableInUseByARunningProgramIsLeftAlone)
