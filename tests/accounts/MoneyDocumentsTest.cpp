@@ -876,8 +876,9 @@ TEST_F(MoneyTest, BookFilterTakesTheAccountFromTheChooser)
     EXPECT_EQ(m->Q_Read->FieldByName("CisDokl").AsString(), "BV-040001");
 }
 
-// The default templates print the book's caption, the documents, and under a document its
-// accounts (payers and payees of an internal movement).
+// The default templates print the book's caption, the documents (the book's total is what came
+// in less what went out), and under a document its accounts (payers and payees of an internal
+// movement).
 TEST_F(MoneyTest, ListAndDocumentReports)
 {
     const QMap<QString, QByteArray> templates = MoneyDefaultTemplates();
@@ -895,7 +896,7 @@ TEST_F(MoneyTest, ListAndDocumentReports)
     view.OwnsModule = false;
     view.SetDataModule(m.get());
     view.mnuPrintList->trigger();
-    for (const char* t : {"Finanční pohyby - Banka", "BV-040001", "BV-040002", "Výdej", "345,50", "Celkem: 2 dokladů"})
+    for (const char* t : {"Finanční pohyby - Banka", "BV-040001", "BV-040002", "Výdej", "254,50", "Celkem: 2 dokladů"})
         EXPECT_TRUE(printed.contains(QString::fromUtf8(t))) << t << ": " << printed.join('|').toStdString();
     ASSERT_TRUE(m->Q_Read->Locate("CisDokl", "BV-040001"));
     view.pmnuPrintItem->trigger();
