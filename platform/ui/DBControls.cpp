@@ -84,8 +84,16 @@ void TDBEdit::Show()
     TField* f = Link.Field();
     setInputMask(f ? QtInputMask(f->EditMask) : QString());
     if (f && f->DataType() == TFieldType::String && f->Size() > 0) setMaxLength(f->Size());
-    setText(!f ? QString() : (Link.Editing() ? f->Text() : f->DisplayText()));
+    // the edit text while typing into it, the formatted value otherwise ("31 793,30")
+    const bool typing = Link.Editing() && Link.CanModify() && hasFocus();
+    setText(!f ? QString() : (typing ? f->Text() : f->DisplayText()));
     setReadOnly(!f || !Link.CanModify());
+}
+
+void TDBEdit::focusInEvent(QFocusEvent* e)
+{
+    QLineEdit::focusInEvent(e);
+    if (Link.Field() && !Link.IsModified()) Show();
 }
 
 void TDBEdit::focusOutEvent(QFocusEvent* e)

@@ -23,6 +23,7 @@ public:
     // back to the edit. False when refused.
     bool Commit();
 protected:
+    void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
 private:
     void Show();

@@ -223,7 +223,7 @@ TEST_F(MoneyTest, BankDocumentWithTwoPayersPostsInOneTransaction)
         d.Button1->click();
     });
     dlg.btnInsertPayers->click();
-    EXPECT_EQ(seen, QStringList({"Vložení úhrady", "1500,5", "1", "001", "Novák Jan", "500,5", Shown("1 000,00"), "66,644 %"}));
+    EXPECT_EQ(seen, QStringList({"Vložení úhrady", Shown("1 500,50"), "1", "001", "Novák Jan", Shown("500,50"), Shown("1 000,00"), "66,644 %"}));
     EXPECT_EQ(Prompts.Messages, QStringList());
     EXPECT_EQ(dlg.dgrdPayers->Model()->rowCount(), 2);
     // posted early inside the open transaction, so the rows could refer to it
