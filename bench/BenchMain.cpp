@@ -26,6 +26,10 @@ const Pair Pairs[] = {
      "BM_AccountBalances/449", "BM_AccountBalancesByGroupBy/449", 1.5},
     {"balances of a club of 3,000 accounts / one GROUP BY over the same movements",
      "BM_AccountBalances/3000", "BM_AccountBalancesByGroupBy/3000", 1.5},
+    {"balances of the demo club on the PostgreSQL server / one GROUP BY over the same movements there",
+     "BM_AccountBalancesOnServer/449", "BM_AccountBalancesByGroupByOnServer/449", 1.5},
+    {"balances of the demo club on the PostgreSQL server / the same in a folder (SQLite)",
+     "BM_AccountBalancesOnServer/449", "BM_AccountBalances/449", 0},
     {"Czech collation of ASCII keys (shortcut) / ICU's comparison of the same keys",
      "BM_CzechCollateAsciiKeys", "BM_IcuCollateAsciiKeys", 1.0},
     {"10,000 posts on the PostgreSQL server with undo / raw libpq insert transactions (BEGIN, insert, COMMIT)",
@@ -74,10 +78,12 @@ public:
             const auto& bc = CpuTimes.at(p.Baseline);
             const double median = Median(m->second) / Median(b->second);
             std::printf("  %s\n    real %.3f ms / %.3f ms: median %.2f, best %.2f;  cpu %.3f ms / %.3f ms: median %.2f, "
-                        "best %.2f\n    target <= %.2f (real, median): %s\n",
+                        "best %.2f\n",
                         p.Title, Median(m->second) * 1e3, Median(b->second) * 1e3, median,
                         Min(m->second) / Min(b->second), Median(mc) * 1e3, Median(bc) * 1e3, Median(mc) / Median(bc),
-                        Min(mc) / Min(bc), p.Target, median <= p.Target ? "met" : "MISSED");
+                        Min(mc) / Min(bc));
+            if (p.Target > 0) // 0: a comparison for information, without a target
+                std::printf("    target <= %.2f (real, median): %s\n", p.Target, median <= p.Target ? "met" : "MISSED");
         }
         std::fflush(stdout);
     }
