@@ -26,10 +26,10 @@ function(vl_library name dir)
   target_precompile_headers(${name} PRIVATE ${VL_PCH_HEADERS})
 endfunction()
 
-# vl_test(NAME DIR [LIBS ...]): one GoogleTest program of every source in DIR.
+# vl_test(NAME DIR [LIBS ...]): one GoogleTest program of every source below DIR.
 function(vl_test name dir)
   cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
   add_executable(${name} ${srcs})
   target_compile_options(${name} PRIVATE ${VL_WARNINGS})
   target_link_libraries(${name} PRIVATE ${A_LIBS} vl_testsupport GTest::gtest GTest::gmock)
