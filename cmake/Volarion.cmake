@@ -32,12 +32,14 @@ function(vl_library name dir)
   target_precompile_headers(${name} PRIVATE ${VL_PCH_HEADERS})
 endfunction()
 
-# vl_test(NAME DIR [LIBS ...]): one GoogleTest program of every source in DIR.
+# vl_test(NAME DIR [LIBS ...]): one GoogleTest program of every source below DIR.
 function(vl_test name dir)
   cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
   add_executable(${name} ${srcs})
-  target_compile_options(${name} PRIVATE ${VL_WARNINGS})
+  # In a unity batch every source is an included file, so GCC takes a test fixture in an
+  # anonymous namespace for one declared in a header.
+  target_compile_options(${name} PRIVATE ${VL_WARNINGS} -Wno-subobject-linkage)
   target_link_libraries(${name} PRIVATE ${A_LIBS} vl_testsupport GTest::gtest GTest::gmock)
   target_precompile_headers(${name} PRIVATE ${VL_PCH_HEADERS} <gtest/gtest.h>)
   gtest_discover_tests(${name}

@@ -52,9 +52,6 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-inline void PrintTo(const QStringList& l, std::ostream* os) { *os << l.join(" | ").toStdString(); }
-
 namespace {
 // Money as the grids show it (the thousands separated by a no-break space).
 QString Shown(const char* text) { return QString::fromUtf8(text).replace(u' ', QChar(0x00A0)); }

@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
+#include <ostream>
 
 namespace vltest {
 
@@ -18,3 +20,7 @@ private:
 };
 
 } // namespace vltest
+
+// How GoogleTest shows Qt strings in a failure.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QStringList& l, std::ostream* os) { *os << l.join(" | ").toStdString(); }

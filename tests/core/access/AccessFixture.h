@@ -8,8 +8,6 @@
 #include <gtest/gtest.h>
 #include <ostream>
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << s.toStdString(); }
-
 // A central directory on the alias "Support" of the process's engine with the user and
 // rights tables, and a year directory on "data".
 class AccessTest : public ::testing::Test {

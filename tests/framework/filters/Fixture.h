@@ -8,8 +8,6 @@
 #include <gtest/gtest.h>
 #include <ostream>
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-
 class FilterFixture : public ::testing::Test {
 protected:
     vltest::TempDir Dir;

@@ -11,9 +11,6 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-inline void PrintTo(const QStringList& l, std::ostream* os) { *os << l.join(" | ").toStdString(); }
-
 using TTestPrompter = vltest::TRecordingPrompter;
 
 class ModuleTest : public ::testing::Test {
