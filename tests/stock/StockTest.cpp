@@ -14,6 +14,7 @@
 #include "stock/StockChange_DM.h"
 #include "stock/StockChangeDlg_f.h"
 #include "stock/StockCodeLists_f.h"
+#include "stock/StockConTax_DM.h"
 #include "stock/StockCurrentSupply_DM.h"
 #include "stock/StockUnitActivity_DM.h"
 #include "accounts/AllItemsFlt_f.h"
@@ -544,13 +545,21 @@ TEST(StockReports, EveryReportKeyOfTheStockWindowsHasADefaultTemplate)
     TDM_StockSupply supply;
     TDM_StockChange change;
     TDM_StockUnitActivity activity;
+    TDM_StockConTax levy;
+    TDM_StockConTaxSrcChngs levyChanges;
+    TDM_StockConTaxSrcFlights levyFlights;
+    // the levy's lists print lists only
+    for (TDM_Read* m : std::initializer_list<TDM_Read*>{&levy, &levyChanges, &levyFlights}) {
+        EXPECT_TRUE(m->GetDocumentReportName().isEmpty());
+        EXPECT_TRUE(t.contains(m->GetListReportName())) << m->GetListReportName().toStdString();
+    }
     for (TDM_Read* m : std::initializer_list<TDM_Read*>{&stock, &place, &reg, &supply, &change, &activity})
         for (const QString& key : {m->GetDocumentReportName(), m->GetListReportName()}) {
             ASSERT_TRUE(t.contains(key)) << key.toStdString();
             TPredloha p;
             EXPECT_TRUE(p.Load(t.value(key))) << key.toStdString();
         }
-    EXPECT_EQ(t.size(), 11);
+    EXPECT_EQ(t.size(), 14);
 }
 
 namespace {
