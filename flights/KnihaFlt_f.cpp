@@ -7,9 +7,13 @@
 #include "flights/FlightTypes_f.h"
 #include "flights/Kniha_DM.h"
 #include "flights/NabLtd_DM.h"
+#include "flights/Pronajim_DM.h"
+#include "framework/SpravaMD_f.h"
+#include "framework/u_TaskManager.h"
 #include "flights/RateTypes_f.h"
 #include "framework/EditControls.h"
 #include "framework/search/SearchConditions.h"
+#include "framework/u_TFilterQuery.h"
 #include "framework/u_TTableCopy.h"
 #include "platform/data/DBTables.h"
 #include <QCheckBox>
@@ -164,7 +168,46 @@ TKnihaFlt::TKnihaFlt(QWidget* owner, TSearchConditions* conditions, TDM_Kniha* m
     };
     for (const char* money : {"SazLetH", "SazMotH", "SazStart", "Cena"})
         FlightPanel<TQueryPanel_interval>(m, QStringLiteral("QueryPanel_") + QString::fromLatin1(money), f(money));
-    FlightPanel<TQueryPanel_text>(m, QStringLiteral("QueryPanel_Pronajim"), f("Pronajim"));
+
+    m->AddPanel(new TQuerySeparator(nullptr, QStringLiteral("Pronájem")));
+    QueryPanel_Pronajim = FlightPanel<TQueryPanel_listtable>(m, QStringLiteral("QueryPanel_Pronajim"), f("Pronajim"));
+    lookUp(QueryPanel_Pronajim, "Pronajim.DB", "Nazev");
+    QueryPanel_Pronajim->Edit->CodeListForm = [this, eng](QString& key, QString& text) {
+        if (!ChooseLessor(this, Lessors, eng, key)) return false;
+        text = key;
+        return true;
+    };
+    QueryPanel_PronDruh = FlightPanel<TQueryPanel_listtable>(m, QStringLiteral("QueryPanel_PronDruh"), f("PronDruh"));
+    lookUp(QueryPanel_PronDruh, "PronDruh.DB", "Nazev");
+    QueryPanel_PronDruh->Edit->CodeListForm = [this, eng](QString& key, QString& text) {
+        QString kind;
+        if (!ChooseLeaseKind(this, QueryPanel_Pronajim->Edit->Text().trimmed(), kind, eng)) return false;
+        key = text = kind;
+        return true;
+    };
+    QueryPanel_PronSaz = FlightPanel<TQueryPanel_listtable>(m, QStringLiteral("QueryPanel_PronSaz"), f("PronSaz"));
+    lookUp(QueryPanel_PronSaz, "PronSaz.DB", "Nazev");
+    QueryPanel_PronSaz->Edit->CodeListForm = [this, eng](QString& key, QString& text) {
+        QString rate;
+        if (!ChooseLeaseRate(this, QueryPanel_Pronajim->Edit->Text().trimmed(), QueryPanel_PronDruh->Edit->Text().trimmed(), rate, eng))
+            return false;
+        key = text = rate;
+        return true;
+    };
+    QueryPanel_Pronajim->OnActiveClick = [this](TParentPanel&) { LeaseChainRule(); };
+    QueryPanel_PronDruh->OnActiveClick = [this](TParentPanel&) { LeaseChainRule(); };
+
+    m->AddPanel(new TQuerySeparator(nullptr, QStringLiteral("Další typy letu")));
+    for (const char* further : {"TypLetu2", "TypLetu3", "TypLetu4"}) {
+        auto* p = FlightPanel<TQueryPanel_listtable>(m, QStringLiteral("QueryPanel_") + QString::fromLatin1(further), f(further));
+        lookUp(p, "DalsiTypyletu.DB", "Typ");
+        p->Edit->CodeListForm = [eng](QString& key, QString& text) {
+            return RunCodeListChooser<TSprDalsiTypyLetu>(eng, [&](TSprDalsiTypyLetu& w) {
+                key = text = w.Table1->FieldByName("Typ").AsString();
+            });
+        };
+        FurtherTypePanels << p;
+    }
 
     m->AddPanel(new TQuerySeparator(nullptr, QStringLiteral("Organizace")));
     auto* performed = FlightPanel<TQueryPanel_listtable>(m, QStringLiteral("QueryPanel_ProvedenoVOrg"), f("ProvedenoVOrg"));
@@ -176,6 +219,27 @@ TKnihaFlt::TKnihaFlt(QWidget* owner, TSearchConditions* conditions, TDM_Kniha* m
                                                  &module->T_Vlek->FieldByName(module->IsGliderBook() ? "CisDoklMoKn" : "CisDoklPlKn"),
                                                  module->IsGliderBook() ? "Číslo dokladu vleku" : "Číslo dokladu kluzáku");
     Q_UNUSED(linked);
+    LeaseChainRule();
+}
+
+TKnihaFlt::~TKnihaFlt() = default;
+
+void TKnihaFlt::showEvent(QShowEvent* e)
+{
+    TFilter::showEvent(e);
+    LeaseChainRule();
+}
+
+void TKnihaFlt::LeaseChainRule()
+{
+    const bool lessor = QueryPanel_Pronajim->GetActiveCondition();
+    if (!lessor) QueryPanel_PronDruh->ActiveCondition->setChecked(false);
+    QueryPanel_PronDruh->SetControlsEnabled(lessor);
+    QueryPanel_PronDruh->ActiveCondition->setEnabled(lessor);
+    const bool kind = lessor && QueryPanel_PronDruh->GetActiveCondition();
+    if (!kind) QueryPanel_PronSaz->ActiveCondition->setChecked(false);
+    QueryPanel_PronSaz->SetControlsEnabled(kind);
+    QueryPanel_PronSaz->ActiveCondition->setEnabled(kind);
 }
 
 void TKnihaFlt::SummaryRule()

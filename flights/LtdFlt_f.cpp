@@ -105,23 +105,9 @@ TLtdFlt::TLtdFlt(QWidget* owner, TSearchConditions* conditions, TDM_Ltd* module)
     QueryPanel_Pronajim = Panel<TQueryPanel_listtable>(m, "QueryPanel_Pronajim");
     LookUp(QueryPanel_Pronajim, eng, QStringLiteral("Pronajim.DB"), QStringLiteral("Nazev"), QStringLiteral("Nazev"));
     QueryPanel_Pronajim->Edit->CodeListForm = [this, eng](QString& key, QString& text) {
-        if (!Lessors) {
-            Lessors.reset(new TDM_Pronajim);
-            Lessors->Engine = eng;
-            Lessors->DM_FinEvCreate();
-        }
-        bool chosen = false;
-        RunTempAgendaTask(13, [this]() -> QWidget* { return new TSpravaMD(this); }, [&](QWidget& w) {
-            auto& list = static_cast<TSpravaMD&>(w);
-            Lessors->OpenDatasets(true);
-            list.SetDataModule(Lessors.get());
-            if (list.exec() == QDialog::Accepted && Lessors->Q_Read->Active() && !Lessors->Q_Read->IsEmpty()) {
-                key = Lessors->Q_Read->FieldByName("Nazev").AsString();
-                text = key;
-                chosen = true;
-            }
-        });
-        return chosen;
+        if (!ChooseLessor(this, Lessors, eng, key)) return false;
+        text = key;
+        return true;
     };
     QueryPanel_PronDruh = Panel<TQueryPanel_listtable>(m, "QueryPanel_PronDruh");
     LookUp(QueryPanel_PronDruh, eng, QStringLiteral("PronDruh.DB"), QStringLiteral("Nazev"), QStringLiteral("Nazev"));

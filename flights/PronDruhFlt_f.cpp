@@ -18,3 +18,17 @@ TPronDruhFlt::TPronDruhFlt(QWidget* owner, TDM_Pronajim* module) : TAk_dialog(ow
     connect(grdDruhy, &QAbstractItemView::doubleClicked, this, [this] { accept(); });
     resize(360, 280);
 }
+
+TPronSazFlt::TPronSazFlt(QWidget* owner, TDM_Pronajim* module) : TAk_dialog(owner)
+{
+    setWindowTitle(QStringLiteral("Sazby pronájmu"));
+    auto* v = new QVBoxLayout(ClientArea());
+    v->setContentsMargins(0, 0, 0, 0);
+    grdSazby = new TDBGrid(ClientArea());
+    grdSazby->setObjectName(QStringLiteral("grdSazby"));
+    grdSazby->SetDataSource(module->DS_PronSaz);
+    grdSazby->horizontalHeader()->setStretchLastSection(true);
+    v->addWidget(grdSazby);
+    connect(grdSazby, &QAbstractItemView::doubleClicked, this, [this] { accept(); });
+    resize(420, 280);
+}

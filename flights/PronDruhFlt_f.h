@@ -12,3 +12,11 @@ public:
     TPronDruhFlt(QWidget* owner, TDM_Pronajim* module);
     TDBGrid* grdDruhy;
 };
+
+// The lease-rate chooser "Sazby pronájmu": the rates of the module's current lease kind.
+class TPronSazFlt : public TAk_dialog {
+    Q_OBJECT
+public:
+    TPronSazFlt(QWidget* owner, TDM_Pronajim* module);
+    TDBGrid* grdSazby;
+};

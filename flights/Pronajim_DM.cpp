@@ -3,6 +3,7 @@
 #include "flights/PronDruhFlt_f.h"
 #include "core/Konstanty.h"
 #include "framework/DataUtils.h"
+#include "framework/SpravaMD_f.h"
 #include "framework/u_TaskManager.h"
 #include "framework/u_TFilterQuery.h"
 #include "framework/u_TTableCopy.h"
@@ -147,6 +148,43 @@ void TDM_Pronajim::LocateLeaseKind(const QString& name)
 {
     if (!T_PronDruh->Locate(QStringLiteral("Nazev"), name, loCaseInsensitive))
         throw Exception(QStringLiteral("Druh pronájmu %1 nenalezen").arg(name));
+}
+
+bool ChooseLessor(QWidget* owner, std::unique_ptr<TDM_Pronajim>& lessors, engine::Engine* engine, QString& name)
+{
+    if (!lessors) {
+        lessors.reset(new TDM_Pronajim);
+        lessors->Engine = engine;
+        lessors->DM_FinEvCreate();
+    }
+    bool chosen = false;
+    RunTempAgendaTask(13, [owner]() -> QWidget* { return new TSpravaMD(owner); }, [&](QWidget& w) {
+        auto& list = static_cast<TSpravaMD&>(w);
+        lessors->OpenDatasets(true);
+        list.SetDataModule(lessors.get());
+        if (list.exec() == QDialog::Accepted && lessors->Q_Read->Active() && !lessors->Q_Read->IsEmpty()) {
+            name = lessors->Q_Read->FieldByName("Nazev").AsString();
+            chosen = true;
+        }
+    });
+    return chosen;
+}
+
+bool ChooseLeaseRate(QWidget* owner, const QString& lessor, const QString& kind, QString& rate, engine::Engine* engine)
+{
+    TLessorsInUse use(engine);
+    TDM_Pronajim& m = *use.Module;
+    m.OpenDatasets(true);
+    m.LocateLessor(lessor);
+    m.LocateLeaseKind(kind);
+    bool chosen = false;
+    RunTempAgendaTask(13, [&]() -> QWidget* { return new TPronSazFlt(owner, &m); }, [&](QWidget& w) {
+        if (static_cast<TPronSazFlt&>(w).exec() == QDialog::Accepted && !m.T_PronSaz->IsEmpty()) {
+            rate = m.T_PronSaz->FieldByName("Nazev").AsString();
+            chosen = true;
+        }
+    });
+    return chosen;
 }
 
 void TransferPronajimTables(const QString& oldDatabase, engine::Engine* engine)

@@ -1,6 +1,7 @@
 #pragma once
 // Lessors with their kinds of lease and the lease rates of each kind.
 #include "framework/Main_DM.h"
+#include <memory>
 
 namespace engine { class Engine; }
 class QWidget;
@@ -45,3 +46,9 @@ void TransferPronajimTables(const QString& oldDatabase, engine::Engine* engine =
 // The lease-kind chooser of the filters: the kinds of the typed lessor; true on OK with
 // the chosen kind's name. A lessor that does not exist: "Pronajímatel %s nenalezen".
 bool ChooseLeaseKind(QWidget* owner, const QString& lessor, QString& kind, engine::Engine* engine = nullptr);
+// The lessors window as a chooser over the filter's lessors module (made on first use); true
+// on OK with the chosen lessor's name.
+bool ChooseLessor(QWidget* owner, std::unique_ptr<TDM_Pronajim>& lessors, engine::Engine* engine, QString& name);
+// The lease-rate chooser "Sazby pronájmu": the rates of the typed lessor's kind; true on OK
+// with the chosen rate's name. An unknown kind: "Druh pronájmu %s nenalezen".
+bool ChooseLeaseRate(QWidget* owner, const QString& lessor, const QString& kind, QString& rate, engine::Engine* engine = nullptr);

@@ -208,6 +208,40 @@ QString TDM_Main::GetNewDocumentNumber(QString& prefix)
         }
         series = letters + QLatin1Char('-') + CurrentPeriodDescription().mid(2, 2);
     }
+    const auto build = [&](qint64 n) { return series + QStringLiteral("%1").arg(n, NumberWidth, 10, QLatin1Char('0')); };
+    // A string key counts only in its full width: a short hand-typed key ("01", "MO-04002")
+    // sorts after the full ones and would hide the highest number.
+    const bool stringKey = keyField->DataType() == TFieldType::String;
+    const auto fullWidth = [&](const QString& key) { return !stringKey || key.size() == series.size() + NumberWidth; };
+    // Numbers 1..N without a gap: the last + 1 (after 9999 the second letter moves on).
+    const auto next = [&](const QString& last, qint64 count, QString& out) {
+        bool ok = false;
+        const qint64 n = last.mid(series.size()).toLongLong(&ok);
+        if (!ok || !fullWidth(last) || count < n) return false;
+        qint64 following = n + 1;
+        if (QString::number(following).size() > NumberWidth && !prefix.isEmpty()) {
+            const QChar moved(series.at(1).unicode() + 1);
+            if (prefix.size() > 1) prefix[1] = moved;
+            series[1] = moved;
+            following = 1;
+        }
+        out = build(following);
+        return true;
+    };
+    // The quick path asks the table itself, so the whole table need not be read again.
+    if (T_Master->Active()) {
+        const QString name = keyField->FieldName();
+        const QString key = name.compare(QLatin1String("Index"), Qt::CaseInsensitive) == 0 ? QLatin1Char('"') + name + QLatin1Char('"') : name;
+        QString sql = QStringLiteral("SELECT COUNT(*), MAX(%1) FROM %2").arg(key, engine::PlainTableName(T_Master->TableName()));
+        engine::ParamList params;
+        if (!prefix.isEmpty()) {
+            sql += QStringLiteral(" WHERE %1 LIKE :Series").arg(key);
+            params.append({QStringLiteral("Series"), series + QLatin1Char('%')});
+        }
+        engine::Cursor c = T_Master->Database().Query(sql, params);
+        QString out;
+        if (c.Next() && !c.IsNull(1) && next(c.Text(1), c.Int(0), out)) return out;
+    }
     const QString savedFilter = T_Master->Filter();
     const bool savedFiltered = T_Master->Filtered();
     struct R {
@@ -220,27 +254,10 @@ QString TDM_Main::GetNewDocumentNumber(QString& prefix)
         T_Master->SetFilter(QStringLiteral("%1='%2*'").arg(keyField->FieldName(), series));
         T_Master->SetFiltered(true);
     }
-    const auto build = [&](qint64 n) { return series + QStringLiteral("%1").arg(n, NumberWidth, 10, QLatin1Char('0')); };
-    // A string key counts only in its full width: a short hand-typed key ("01", "MO-04002")
-    // sorts after the full ones and would hide the highest number.
-    const bool stringKey = keyField->DataType() == TFieldType::String;
-    const auto fullWidth = [&](const QString& key) { return !stringKey || key.size() == series.size() + NumberWidth; };
-    // Quick path: numbers 1..N without a gap.
     if (!T_Master->IsEmpty()) {
         T_Master->Last();
-        bool ok = false;
-        const QString last = keyField->AsString();
-        const qint64 n = last.mid(series.size()).toLongLong(&ok);
-        if (ok && fullWidth(last) && T_Master->RecordCount() >= n) {
-            qint64 next = n + 1;
-            if (QString::number(next).size() > NumberWidth && !prefix.isEmpty()) {
-                const QChar moved(series.at(1).unicode() + 1);
-                if (prefix.size() > 1) prefix[1] = moved;
-                series[1] = moved;
-                next = 1;
-            }
-            return build(next);
-        }
+        QString out;
+        if (next(keyField->AsString(), T_Master->RecordCount(), out)) return out;
     }
     // Gap search.
     T_Master->DisableControls();

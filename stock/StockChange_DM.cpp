@@ -1,4 +1,5 @@
 #include "stock/StockChange_DM.h"
+#include "stock/StockChangeFlt_f.h"
 #include "accounts/AccountsCommon.h"
 #include "accounts/NabKont_DM.h"
 #include "core/Databases.h"
@@ -29,13 +30,15 @@ TTable* ReadTable(QObject* owner, const char* name, const char* table, std::init
     return t;
 }
 
+// The document, its register place and its supply go by their table names: the filter's
+// conditions name them so.
 const char* const ChangeReadSQL =
-    "SELECT D.CisDokl AS CisDokl, D.Datum AS Datum, J.Nazev AS Evidencni_misto, Z.Nazev AS Zasoba, D.Mnozstvi AS Mnozstvi, "
-    "Z.Jednotka AS Jednotka, D.CenaJedn AS CenaJedn, D.Cena AS Cena, T.Nazev AS Prevod_na, D.ProdejDokl AS ProdejDokl, "
-    "D.Typ AS Typ FROM SKPohyb D "
-    "LEFT OUTER JOIN SkJednotka J ON (J.JedID = D.JedID AND J.JedVytvoreno = D.JedVytvoreno) "
-    "LEFT OUTER JOIN SkJednotka T ON (T.JedID = D.PrevJedID AND T.JedVytvoreno = D.PrevJedVytvoreno) "
-    "LEFT OUTER JOIN SkZasoba Z ON (Z.ZasID = D.ZasID AND Z.ZasVytvoreno = D.ZasVytvoreno) "
+    "SELECT SKPohyb.CisDokl AS CisDokl, SKPohyb.Datum AS Datum, SkJednotka.Nazev AS Evidencni_misto, "
+    "SkZasoba.Nazev AS Zasoba, SKPohyb.Mnozstvi AS Mnozstvi, SkZasoba.Jednotka AS Jednotka, SKPohyb.CenaJedn AS CenaJedn, "
+    "SKPohyb.Cena AS Cena, T.Nazev AS Prevod_na, SKPohyb.ProdejDokl AS ProdejDokl, SKPohyb.Typ AS Typ FROM SKPohyb "
+    "LEFT OUTER JOIN SkJednotka ON (SkJednotka.JedID = SKPohyb.JedID AND SkJednotka.JedVytvoreno = SKPohyb.JedVytvoreno) "
+    "LEFT OUTER JOIN SkJednotka T ON (T.JedID = SKPohyb.PrevJedID AND T.JedVytvoreno = SKPohyb.PrevJedVytvoreno) "
+    "LEFT OUTER JOIN SkZasoba ON (SkZasoba.ZasID = SKPohyb.ZasID AND SkZasoba.ZasVytvoreno = SKPohyb.ZasVytvoreno) "
     "ORDER BY CisDokl";
 } // namespace
 
@@ -134,6 +137,7 @@ TDM_StockChange::~TDM_StockChange()
 void TDM_StockChange::DM_FinEvCreate()
 {
     TDM_Main::DM_FinEvCreate();
+    BindOwnerTables(*ScSQLA_Read, this);
     NumberWidth = 4;
     AccessObject = StockAccessObject;
     SetDocumentType(1);
@@ -423,4 +427,9 @@ void TDM_StockChange::BeforeDelete()
 {
     TDM_Main::BeforeDelete();
     BookDocument(true);
+}
+
+TFilterClass TDM_StockChange::GetFilterClass()
+{
+    return [this](QWidget* owner, TSearchConditions* conditions) -> QDialog* { return new TStockChangeFlt(owner, conditions, this); };
 }

@@ -25,6 +25,7 @@ public:
     TDataDlgClass GetDataDlgClass() override;
     QString GetDocumentReportName() override { return QStringLiteral("SkPohyb"); }
     QString GetListReportName() override { return QStringLiteral("SkPohKn"); }
+    TFilterClass GetFilterClass() override;
     void OpenDatasets(bool enable) override;
     void CloseDatasets(bool disable) override;
     void OpenMaster(bool enable) override;

@@ -5,6 +5,8 @@
 #include "stock/StockChange_DM.h"
 #include "stock/StockCodeLists_f.h"
 #include "stock/StockCommon.h"
+#include "stock/StockConTaxView_f.h"
+#include "stock/StockConTax_DM.h"
 #include "stock/StockSupply_DM.h"
 #include "stock/StockUnit_DM.h"
 #include "stock/StockViews_f.h"
@@ -32,6 +34,7 @@ QWidget* OpenStockChanges() { return ShowAgendaWindow(StockAgenda, 2, QStringLit
 QWidget* OpenStocks() { return ShowAgendaWindow(StockAgenda, 2, QStringLiteral("TStockView")); }
 QWidget* OpenStockPlaces() { return ShowAgendaWindow(StockAgenda, 2, QStringLiteral("TStockPlaceView")); }
 QWidget* OpenStockRegisters() { return ShowAgendaWindow(StockAgenda, 2, QStringLiteral("TStockRegisterView")); }
+QWidget* OpenStockConTax() { return ShowAgendaWindow(StockAgenda, 2, QStringLiteral("TStockConTaxView")); }
 QWidget* OpenStockSupplies() { return ShowAgendaWindow(StockAgenda, 2, QStringLiteral("TStockSupplyView")); }
 
 void OpenStockPriceTypes(QWidget* parent)
@@ -49,10 +52,12 @@ void RegisterStockAgendas(THlavni& main)
     Register<TStockPlaceView, TDM_StockPlace>(owner, "TStockPlaceView");
     Register<TStockRegisterView, TDM_StockRegister>(owner, "TStockRegisterView");
     Register<TStockSupplyView, TDM_StockSupply>(owner, "TStockSupplyView");
+    Register<TStockConTaxView, TDM_StockConTax>(owner, "TStockConTaxView");
     main.SetMenuHandler(QStringLiteral("mnuSkladoveDoklady"), [] { OpenStockChanges(); });
     main.SetMenuHandler(QStringLiteral("mnuSklady"), [] { OpenStocks(); });
     main.SetMenuHandler(QStringLiteral("mnuSkladovaMista"), [] { OpenStockPlaces(); });
     main.SetMenuHandler(QStringLiteral("mnuSkladovaEvidMista"), [] { OpenStockRegisters(); });
     main.SetMenuHandler(QStringLiteral("mnuSkladoveZasoby"), [] { OpenStockSupplies(); });
+    main.SetMenuHandler(QStringLiteral("mnuOdvodSpD"), [] { OpenStockConTax(); });
     main.SetMenuHandler(QStringLiteral("mnuSkladoveTypyCen"), [owner] { OpenStockPriceTypes(owner); });
 }

@@ -77,3 +77,34 @@ void TDM_StockRegisterActual::Execute()
     Q_InsertSupplyTotal->ExecSQL();
     w->Step();
 }
+
+void TDM_StockRegisterActual::SaveDatedStates(const QString& tempTable)
+{
+    TfrmWaiting* w = GetWaitingForm();
+    struct Release { ~Release() { ReleaseWaitingForm(); } } release;
+    w->Start(3, QString::fromUtf8(SSupplyUpdateProgress));
+    const QString lines = QStringLiteral(":Temp:") + tempTable + QStringLiteral("Obrat");
+    Q_TurnOver->SaveAnswer(lines);
+    w->Step();
+    // the opening rows of the register places and the turnover lines up to the date
+    auto* all = ActualStatement(this, "Q_DatedLines", &Q_TurnOver->Engine(), Q_TurnOver->DatabaseName(),
+                                QStringLiteral("SELECT P.JedID AS JedID, P.JedVytvoreno AS JedVytvoreno, P.ZasID AS ZasID, "
+                                               "P.ZasVytvoreno AS ZasVytvoreno, P.Evidencni AS Evidencni, "
+                                               "COALESCE(P.StavSeSPD, 0) AS StavSeSPD, COALESCE(P.StavBezSPD, 0) AS StavBezSPD "
+                                               "FROM SkZasNaSk P WHERE P.Obdobi = 'P' AND EXISTS (SELECT 1 FROM SkJednotka J "
+                                               "WHERE J.JedID = P.JedID AND J.JedVytvoreno = P.JedVytvoreno AND J.Uroven = 3) "
+                                               "UNION ALL SELECT JedID, JedVytvoreno, ZasID, ZasVytvoreno, Evidencni, "
+                                               "COALESCE(StavSeSPD, 0), COALESCE(StavBezSPD, 0) FROM ")
+                                    + lines);
+    all->SaveAnswer(lines + QStringLiteral("R"));
+    w->Step();
+    auto* sums = ActualStatement(this, "Q_DatedStates", &Q_TurnOver->Engine(), Q_TurnOver->DatabaseName(),
+                                 QStringLiteral("SELECT JedID, JedVytvoreno, ZasID, ZasVytvoreno, Evidencni, "
+                                                "ROUND(SUM(StavSeSPD), 2) AS StavSeSPD, ROUND(SUM(StavBezSPD), 2) AS StavBezSPD "
+                                                "FROM %1R GROUP BY JedID, JedVytvoreno, ZasID, ZasVytvoreno, Evidencni")
+                                     .arg(lines));
+    sums->SaveAnswer(QStringLiteral(":Temp:") + tempTable);
+    w->Step();
+    delete all;
+    delete sums;
+}

@@ -21,4 +21,8 @@ public:
     // Only documents dated on or before the date count.
     void SetDateLimit(const QDate& date);
     void Execute();
+    // The states of the register places at the date limit as "C" rows would hold them
+    // (JedID, JedVytvoreno, ZasID, ZasVytvoreno, Evidencni, StavSeSPD, StavBezSPD), saved as
+    // the table of "Temp"; SkZasNaSk is only read.
+    void SaveDatedStates(const QString& tempTable);
 };

@@ -35,6 +35,47 @@ QByteArray UnitCard(const QString& title, const QString& caption)
         .CountNoun(QStringLiteral("jednotek"))
         .Bytes();
 }
+// The levy per supply with the period, rate, totals and payment of the last computation
+// (parameters 1 to 5) under the list.
+QByteArray ConTaxReport()
+{
+    TPredloha p = TListReportBuilder(QString::fromUtf8("Odvod spotřební daně za období [Param(1)]"))
+                      .Landscape()
+                      .Column("Nazev", QString::fromUtf8("Zásoba"), 0)
+                      .Column("Pocatecni_stav", QString::fromUtf8("Poč. stav"), 20, "n1", A::Right)
+                      .Column("Nakoupeno_bez_SPD", QString::fromUtf8("Nákup"), 18, "n0", A::Right)
+                      .Column("Tankovano_do_letadel", QString::fromUtf8("Do letadel"), 24, "n0", A::Right)
+                      .Column("Tankovano_pro_LP", QString::fromUtf8("Pro LP"), 18, "n0", A::Right)
+                      .Column("Tankovano_mimo_LP", QString::fromUtf8("Mimo LP"), 20, "n2", A::Right)
+                      .Column("Prodano_bez_SPD", QString::fromUtf8("Prod. bez"), 22, "n0", A::Right)
+                      .Column("Prodano_se_SPD", QString::fromUtf8("Prod. se"), 22, "n0", A::Right)
+                      .Column("Konecny_stav", QString::fromUtf8("Kon. stav"), 22, "n0", A::Right)
+                      .Column("Sazba_SPD", QString::fromUtf8("Sazba SPD"), 22, "money", A::Right)
+                      .Column("Prepocet_mimo_LP", QString::fromUtf8("Přepočet"), 22, "n2", A::Right)
+                      .Column("Dluzna_SPD", QString::fromUtf8("Dlužná SPD"), 24, "money", A::Right)
+                      .Total()
+                      .CountNoun(QString::fromUtf8("zásob"))
+                      .Build();
+    for (TReportBand& band : p.Bands) {
+        if (band.Kind != TBandKind::Summary) continue;
+        const double top = band.Height;
+        const char* const lines[] = {"Sazba spotřební daně: [Param(2)]", "Množství mimo letecké práce celkem: [Param(3)]",
+                                     "Množství v tisících: [Param(4)]", "Odvod celkem: [Param(5)]"};
+        int n = 0;
+        for (const char* l : lines) {
+            TReportElement e;
+            e.Text = QString::fromUtf8(l);
+            e.X = 0;
+            e.Y = top + 1 + 5 * n++;
+            e.W = 180;
+            e.H = 5;
+            e.Bold = n == 4;
+            band.Elements.append(e);
+        }
+        band.Height = top + 2 + 5 * n;
+    }
+    return p.Save();
+}
 } // namespace
 
 QMap<QString, QByteArray> StockDefaultTemplates()
@@ -113,6 +154,36 @@ QMap<QString, QByteArray> StockDefaultTemplates()
                                               .Total()
                                               .CountNoun(QStringLiteral("řádků"))
                                               .Bytes());
+    out.insert(QStringLiteral("SPDOdvod"), ConTaxReport());
+    out.insert(QStringLiteral("SPDOdvSk"), TListReportBuilder(QString::fromUtf8("Zdroj výpočtu odvodu SpD - skladové pohyby"))
+                                               .Landscape()
+                                               .Column("Cislo_dokladu", QString::fromUtf8("Číslo dokladu"), 24)
+                                               .Column("Typ_dokladu", QStringLiteral("Typ"), 10, {}, A::Center)
+                                               .Column("Datum", QStringLiteral("Datum"), 22, "date", A::Center)
+                                               .Column("Evid_misto", QString::fromUtf8("Evidenční místo"), 0)
+                                               .Column("Zasoba", QString::fromUtf8("Zásoba"), 0)
+                                               .Column("Konto_spotreby", QString::fromUtf8("Konto spotř."), 20)
+                                               .Column("[If(Vydej_bez_SPD, 'bez SPD', 'se SPD')]", QString::fromUtf8("Výdej - SPD"), 20, {}, A::Center)
+                                               .Column("[If(Prodej, 'Ano', 'Ne')]", QString::fromUtf8("Prodej"), 14, {}, A::Center)
+                                               .Column("Mnozstvi", QString::fromUtf8("Množství"), 24, "n2", A::Right)
+                                               .Total()
+                                               .CountNoun(QString::fromUtf8("pohybů"))
+                                               .Bytes());
+    out.insert(QStringLiteral("SPDOdvLe"), TListReportBuilder(QString::fromUtf8("Zdroj výpočtu odvodu SpD - lety"))
+                                               .Landscape()
+                                               .Column("Cislo_dokladu", QString::fromUtf8("Číslo dokladu"), 24)
+                                               .Column("Datum", QStringLiteral("Datum"), 22, "date", A::Center)
+                                               .Column("Imatrikulace", QStringLiteral("Imatrikulace"), 22)
+                                               .Column("Typ", QStringLiteral("Typ"), 22)
+                                               .Column("Clen_1_oznaceni", QString::fromUtf8("1.člen"), 0)
+                                               .Column("Typ_letu", QStringLiteral("Typ letu"), 24)
+                                               .Column("Cas_letu", QString::fromUtf8("Čas letu"), 18, "hmm", A::Right)
+                                               .Column("Druh_Paliva", QStringLiteral("Palivo"), 0)
+                                               .Column("Prum_Spotr_paliva", QString::fromUtf8("Prům. spotř."), 20, {}, A::Right)
+                                               .Column("Spotr_paliva_za_let", QString::fromUtf8("Spotř. za let"), 24, "n3", A::Right)
+                                               .Total()
+                                               .CountNoun(QString::fromUtf8("letů"))
+                                               .Bytes());
     return out;
 }
 

@@ -6,7 +6,7 @@
 #include "framework/u_TFilterQuery.h"
 #include "platform/data/DBTables.h"
 #include "stock/StockCommon.h"
-#include "stock/StockCurrentSupply_DM.h"
+#include "stock/StockRegisterActual_DM.h"
 
 namespace {
 // The document sides on a unit under the selection: the source side (JedID) or the target
@@ -58,9 +58,23 @@ TDM_StockUnitActivity::TDM_StockUnitActivity(QObject* owner) : TDM_Read(owner)
                                QStringLiteral("SELECT Z.ZasID AS ZasID, Z.ZasVytvoreno AS ZasVytvoreno, "
                                               "ROUND(SUM(COALESCE(Z.StavSeSPD, 0)), 2) AS StavSeSPD, "
                                               "ROUND(SUM(COALESCE(Z.StavBezSPD, 0)), 2) AS StavBezSPD FROM SkZasNaSk Z "
-                                              "WHERE Z.Obdobi = :Term AND EXISTS (SELECT 1 FROM :Temp:CESkladyVyb V "
+                                              "WHERE Z.Obdobi = 'P' AND EXISTS (SELECT 1 FROM :Temp:CESkladyVyb V "
                                               "WHERE V.JedID = Z.JedID AND V.JedVytvoreno = Z.JedVytvoreno) "
                                               "GROUP BY Z.ZasID, Z.ZasVytvoreno"));
+    // the register places under the selection, at the day before the start
+    Q_DatedSum = ActivityStatement(
+        this, "Q_DatedSum",
+        QStringLiteral("SELECT Z.ZasID AS ZasID, Z.ZasVytvoreno AS ZasVytvoreno, "
+                       "ROUND(SUM(COALESCE(Z.StavSeSPD, 0)), 2) AS StavSeSPD, "
+                       "ROUND(SUM(COALESCE(Z.StavBezSPD, 0)), 2) AS StavBezSPD FROM :Temp:SkZasNaSkK Z "
+                       "INNER JOIN SkJednotka E ON (E.JedID = Z.JedID AND E.JedVytvoreno = Z.JedVytvoreno) "
+                       "LEFT OUTER JOIN SkJednotka M ON (M.JedID = E.NadJedID AND M.JedVytvoreno = E.NadJedVytvoreno) "
+                       "LEFT OUTER JOIN SkJednotka S ON (S.JedID = M.NadJedID AND S.JedVytvoreno = M.NadJedVytvoreno) "
+                       "WHERE EXISTS (SELECT 1 FROM :Temp:CESkladyVyb V WHERE "
+                       "(V.Uroven = 1 AND V.JedID = S.JedID AND V.JedVytvoreno = S.JedVytvoreno) OR "
+                       "(V.Uroven = 2 AND V.JedID = M.JedID AND V.JedVytvoreno = M.JedVytvoreno) OR "
+                       "(V.Uroven = 3 AND V.JedID = E.JedID AND V.JedVytvoreno = E.JedVytvoreno)) "
+                       "GROUP BY Z.ZasID, Z.ZasVytvoreno"));
     Q_SkJedAktivita = ActivityStatement(this, "Q_SkJedAktivita",
                                 DocumentPart(false) + QStringLiteral(" UNION ALL ") + DocumentPart(true)
                                     + QStringLiteral(" UNION ALL ") + QString::fromLatin1(OpeningPart));
@@ -107,27 +121,14 @@ QStringList TDM_StockUnitActivity::ReportParameters() const
 void TDM_StockUnitActivity::Compute()
 {
     const bool start = Range.HasMinimum();
-    // the states at the end of the day before the start, then the current states again,
-    // also when the statement fails, so that the current supplies do not stay at a past day
-    const auto rebuild = [this](const QDate& limit) {
-        TDM_StockCurrentSupply supplies(this);
-        supplies.Engine = Engine;
-        supplies.DatabaseName = ModuleDatabaseName;
-        if (limit.isValid()) supplies.SetDateLimit(limit);
-        supplies.ActualAll();
-    };
-    if (!start) {
-        ComputeStatement(false);
-        return;
+    // the states at the end of the day before the start go to a table of "Temp"; the
+    // current supplies of the year are only read
+    if (start) {
+        TDM_StockRegisterActual states(this, Engine, ModuleDatabaseName.isEmpty() ? QStringLiteral("data") : ModuleDatabaseName);
+        states.SetDateLimit(Range.Minimum().date().addDays(-1));
+        states.SaveDatedStates(QStringLiteral("SkZasNaSkK"));
     }
-    try {
-        rebuild(Range.Minimum().date().addDays(-1));
-        ComputeStatement(true);
-    } catch (...) {
-        try { rebuild({}); } catch (...) {}
-        throw;
-    }
-    rebuild({});
+    ComputeStatement(start);
 }
 
 void TDM_StockUnitActivity::ComputeStatement(bool start)
@@ -136,13 +137,12 @@ void TDM_StockUnitActivity::ComputeStatement(bool start)
     struct Release { ~Release() { ReleaseWaitingForm(); } } release;
     w->Start(2, QString::fromUtf8(SPreviewUpdateProgress));
     w->SetPosition(0);
-    for (TQuery* q : {Q_SkZasNaSkSum, Q_SkJedAktivita}) {
+    for (TQuery* q : {Q_SkZasNaSkSum, Q_DatedSum, Q_SkJedAktivita}) {
         q->SetEngine(Engine);
         q->SetDatabaseName(ModuleDatabaseName);
     }
-    Q_SkZasNaSkSum->ParamByName(QStringLiteral("Term")).SetAsString(start ? QStringLiteral("C") : QStringLiteral("P"));
     Q_Read->Close();
-    Q_SkZasNaSkSum->SaveAnswer(QStringLiteral(":Temp:SkZasNaSkSum"));
+    (start ? Q_DatedSum : Q_SkZasNaSkSum)->SaveAnswer(QStringLiteral(":Temp:SkZasNaSkSum"));
     w->SetPosition(1);
     const QDate opening = start ? Range.Minimum().date()
                                 : QDate::fromString(QStringLiteral("1.1.") + CurrentPeriodDescription().trimmed(), QStringLiteral("d.M.yyyy"));

@@ -12,6 +12,7 @@ public:
     explicit TDM_StockUnitActivity(QObject* owner = nullptr);
 
     TQuery* Q_SkZasNaSkSum;   // opening sums of the selection per supply
+    TQuery* Q_DatedSum;       // the same from the states at the day before the start
     TQuery* Q_SkJedAktivita;  // the activity rows
 
     QString GetCaption() override { return QString::fromUtf8("Aktivita skladových jednotek"); }
@@ -21,9 +22,9 @@ public:
     // Sets the "DateTo" parameters to the maximum and the "DateFrom" ones to the minimum,
     // each when it is set.
     void SetRange(const TDateTimeRange& range);
-    // Fills SkZasNaSkSum and SkJedAktivita of "Temp"; with a start date the current
-    // supplies are rebuilt to the day before it for the statement and back to the current
-    // states afterwards, also when the statement fails.
+    // Fills SkZasNaSkSum and SkJedAktivita of "Temp"; with a start date the opening states
+    // are those at the end of the day before it, computed into "Temp" (SkZasNaSkK): the
+    // current supplies are never rewritten.
     void Compute();
     // The report parameters: the start and the end date as texts, empty when open.
     QStringList ReportParameters() const;

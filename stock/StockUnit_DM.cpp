@@ -1,4 +1,5 @@
 #include "stock/StockUnit_DM.h"
+#include "stock/StockYearChange_DM.h"
 #include "accounts/AccountsCommon.h"
 #include "accounts/AllItemsFlt_f.h"
 #include "accounts/NabKont_DM.h"
@@ -392,6 +393,29 @@ void TDM_StockRegister::TransferDetailsToNew(const QString& sourceDatabase)
     SourceDatabase = sourceDatabase;
     SimpleBatchMove->Mode = batAppend;
     AppendFromSource(*T_StockUnitInfo);
+    CarryOpeningSupplies(sourceDatabase, true);
+}
+
+void TDM_StockRegister::TransferOpeningStates(const QString& sourceDatabase, bool, const TInstanceParams*, const QString&)
+{
+    CarryOpeningSupplies(sourceDatabase, false);
+}
+
+void TDM_StockUnit::CarryOpeningSupplies(const QString& sourceDatabase, bool keep)
+{
+    TDM_StockSupplyBalance balance(this, CurrentPeriodNumber(), sourceDatabase);
+    balance.Engine = Engine;
+    balance.DatabaseName = ModuleDatabaseName;
+    balance.Execute(keep);
+    ActualSupplyNoAsk();
+}
+
+void TDM_StockRegister::TransferAddedToNew()
+{
+    TDM_StockUnitTransAdded added(this, CurrentPeriodDescription().trimmed().toInt() - 1);
+    added.Engine = Engine;
+    added.DatabaseName = ModuleDatabaseName;
+    added.Execute();
 }
 
 TStockHierarchy::TStockHierarchy(QObject* owner, int level) : QObject(owner), Level(level) {}

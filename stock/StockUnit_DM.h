@@ -49,6 +49,9 @@ public:
     // The level's engine filter text ("Uroven = 2").
     QString LevelFilter() const;
     int CreatedIn() const;
+    // The opening rows of the new period from the previous year's current rows (see
+    // TDM_StockSupplyBalance), then the full rebuild.
+    void CarryOpeningSupplies(const QString& sourceDatabase, bool keep);
 
 protected:
     void T_MasterNewRecordUnit(TDataSet& ds);
@@ -109,8 +112,14 @@ public:
     void OpenMaster(bool enable) override;
     void CloseMaster(bool disable) override;
     void BeforeDelete() override;
-    // SkJedInfo of the previous year (the opening supplies follow from the stock rebuild).
+    // The year-change slots, run with the new year current: SkJedInfo of the previous year
+    // and its opening supplies kept as they are (the closing), the opening supplies replaced
+    // from the previous year's current rows (the change of year), each followed by the full
+    // rebuild; the units of the previous year still in use.
     void TransferDetailsToNew(const QString& sourceDatabase) override;
+    void TransferOpeningStates(const QString& sourceDatabase, bool wholeTable, const TInstanceParams* params,
+                               const QString& periodName) override;
+    void TransferAddedToNew() override;
 
     // The account-list module of the dialog's account choosers.
     TDM_NabKont* GetAccountModule() const { return AccountModule; }

@@ -2,6 +2,7 @@
 // step; every step's window is saved as a picture into the folder given.
 //   agendademo OUTDIR
 //   agendademo --fill DATADIR   fills the first year of a new data directory with the club
+//   agendademo --levy OUTDIR    the fuel levy of a quarter: dialog, result, sources, report
 #include "accounts/AccountMenu.h"
 #include "accounts/AccountReports.h"
 #include "accounts/AccountsCommon.h"
@@ -33,6 +34,12 @@
 #include "platform/engine/Engine.h"
 #include "platform/report/ReportPreview.h"
 #include "platform/ui/DBControls.h"
+#include "flights/Kniha_DM.h"
+#include "platform/registry/Registry.h"
+#include "stock/StockConTaxInit_f.h"
+#include "stock/StockConTaxView_f.h"
+#include "stock/StockMenu.h"
+#include "stock/StockReports.h"
 #include "tests/fixtures/ClubFixture.h"
 #include <QApplication>
 #include <QComboBox>
@@ -83,6 +90,82 @@ public:
 };
 } // namespace
 
+namespace {
+// Two fuels into a tow plane (300 and 100) and a few motor flights of a listed and an
+// unlisted flight type; the levy of the first quarter.
+int DemoLevy(THlavni& main, engine::Engine& eng)
+{
+    engine::Database& year = eng.GetDatabase("data");
+    CreateFlightBookTables(year);
+    const QString plane = ClubFleet().value(12), second = ClubFleet().value(13);
+    int n = 0;
+    const auto doc = [&](const char* type, const QDate& d, int supply, double q, const QVariant& account, bool sold) {
+        year.InsertRow("SKPohyb", {"CisDokl", "Typ", "Datum", "JedID", "JedVytvoreno", "ZasID", "ZasVytvoreno", "ZasSPD",
+                                   "KontoSpotr", "Mnozstvi", "Prodej", "ProdejSPD", "Evidencni"},
+                       {QStringLiteral("%1-04%2").arg(QLatin1String(type)).arg(++n, 4, 10, QLatin1Char('0')), QString::fromLatin1(type),
+                        d, 3, 1, supply, 1, true, account, q, sold, true, "F"});
+    };
+    doc("SP", QDate(2004, 1, 5), 1, 2000, {}, false);
+    doc("SP", QDate(2004, 1, 5), 2, 800, {}, false);
+    doc("SV", QDate(2004, 1, 20), 1, 300, plane, false);
+    doc("SV", QDate(2004, 1, 21), 2, 100, plane, false);
+    doc("SV", QDate(2004, 2, 2), 1, 120, second, false);
+    doc("SV", QDate(2004, 2, 15), 1, 40, {}, true);
+    int f = 0;
+    const auto flight = [&](const QDate& d, const QString& reg, int minutes, const char* type) {
+        year.InsertRow("MoKn", {"CisDokl", "Datum", "Imatrikulace", "Clen1", "Clen1Ozn", "PilotMod", "CasLetu", "TypLetu"},
+                       {QStringLiteral("MO-04%1").arg(++f, 4, 10, QLatin1Char('0')), d, reg, "001", ClubPersonName(0).left(20), 0,
+                        minutes, QString::fromUtf8(type)});
+    };
+    flight(QDate(2004, 2, 10), plane, 90, "Vlekový");
+    flight(QDate(2004, 2, 11), plane, 45, "Školní");
+    flight(QDate(2004, 3, 1), second, 60, "Vlekový");
+    flight(QDate(2004, 3, 5), plane, 35, "Vlekový");
+    year.Exec(QStringLiteral("UPDATE Letadla SET PalSpotreba = 0 WHERE Imatrikulace = :R"), {{QStringLiteral("R"), second}});
+    RegisterStockAgendas(main);
+    TStockConTaxInit::ChooseFlightType = [](QWidget*, QString& code) { code = QString::fromUtf8("Vlekový"); return true; };
+    main.MenuItem("mnuOdvodSpD")->trigger();
+    auto* view = qobject_cast<TStockConTaxView*>(TopDialog("TStockConTaxView"));
+    if (!view) { std::printf("no levy window\n"); return 1; }
+    view->resize(1100, 420);
+    Shot(view, "40_odvod_prazdny");
+    Later([&] {
+        auto* d = qobject_cast<TStockConTaxInit*>(QApplication::activeModalWidget());
+        if (!d) return;
+        d->edtStartDate->setText("1.1.2004");
+        d->edtEndDate->setText("31.3.2004");
+        d->btnInsert->click();
+        Shot(d, "41_odvod_dialog");
+        d->Button1->click();
+    });
+    view->btnDetail->click();
+    Shot(view, "42_odvod_vysledek");
+    const auto shotModal = [&](const char* name) {
+        Later([&, name] {
+            if (QWidget* w = QApplication::activeModalWidget()) {
+                w->resize(1100, 420);
+                Shot(w, name);
+                w->close();
+            }
+        });
+    };
+    shotModal("43_vstupy_sklad");
+    view->btnSrcChanges->click();
+    shotModal("44_vstupy_lety");
+    view->btnSrcFlights->click();
+    Later([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w != &main && w != view) {
+                w->resize(1100, 760);
+                Shot(w, "45_odvod_sestava");
+                w->close();
+            }
+    });
+    view->pmnuPrintItem->trigger();
+    return 0;
+}
+} // namespace
+
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -105,6 +188,8 @@ int main(int argc, char** argv)
         std::printf("filled %s\n", qPrintable(root.path()));
         return 0;
     }
+    const bool levy = argc > 2 && QString::fromLatin1(argv[1]) == QLatin1String("--levy");
+    if (levy) ++argv, --argc;
     Out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
     QDir().mkpath(Out);
     QTemporaryDir tmp;
@@ -120,6 +205,7 @@ int main(int argc, char** argv)
     CreateLayoutsTable(eng.GetDatabase("Support"));
     RegisterAccountTemplates();
     RegisterAircraftTemplates();
+    RegisterStockTemplates();
     FillDefaultTemplates(eng.GetDatabase("Support"));
     PrintAccessLevel() = [](int) { return 0; };
     SetReportModuleFactory([](TDM_Read&) {
@@ -136,6 +222,12 @@ int main(int argc, char** argv)
     RegisterFlightAgendas(main);
     main.resize(900, 600);
     main.show();
+    if (levy) {
+        for (const char* d : {"temp", "reg"}) QDir().mkpath(tmp.filePath(d));
+        eng.OpenDatabase("Temp", tmp.filePath("temp"));
+        registry::SetLocation(tmp.filePath("reg"));
+        return DemoLevy(main, eng);
+    }
     Shot(&main, "00_main");
 
     // Konta > Ostatni

@@ -208,3 +208,48 @@ TEST_F(FlightEntryTest, TheMemberFilterMatchesEitherMember)
     EXPECT_EQ(panel.GetValueText(), "");
     EXPECT_EQ(rows("013", false), 1);
 }
+
+TEST_F(FlightEntryTest, TheLeaseConditionsFormAChainAndTheFurtherTypesFilter)
+{
+    auto m = Book<TDM_Mokn>();
+    for (const char* further : {"Noční", "IFR"}) {
+        m->InsertRecord();
+        F(*m, "Imatrikulace").SetAsString("OKMUA");
+        F(*m, "Clen1").SetText("1");
+        F(*m, "Sazba").SetAsString("C");
+        F(*m, "CasLetu").SetAsInteger(20);
+        F(*m, "TypLetu3").SetAsString(QString::fromUtf8(further));
+        m->LoadAircraftRate();
+        m->ComputePrice();
+        m->EnsureDefaultPayment();
+        m->PostRecord();
+    }
+    TMoknFlt filter(nullptr, m->Sc_Read, m.get());
+    TQueryPanel_listtable &lessor = *filter.QueryPanel_Pronajim, &kind = *filter.QueryPanel_PronDruh, &rate = *filter.QueryPanel_PronSaz;
+    // only the lessor's condition can be switched on at first
+    EXPECT_TRUE(lessor.ActiveCondition->isEnabled());
+    EXPECT_FALSE(kind.ActiveCondition->isEnabled());
+    EXPECT_FALSE(rate.ActiveCondition->isEnabled());
+    lessor.ActiveCondition->setChecked(true);
+    EXPECT_TRUE(kind.ActiveCondition->isEnabled());
+    EXPECT_FALSE(rate.ActiveCondition->isEnabled());
+    kind.ActiveCondition->setChecked(true);
+    EXPECT_TRUE(rate.ActiveCondition->isEnabled());
+    rate.ActiveCondition->setChecked(true);
+    // the lessor off takes the kind and the rate with it
+    lessor.ActiveCondition->setChecked(false);
+    EXPECT_FALSE(kind.GetActiveCondition());
+    EXPECT_FALSE(rate.GetActiveCondition());
+    EXPECT_FALSE(kind.ActiveCondition->isEnabled());
+    EXPECT_FALSE(rate.ActiveCondition->isEnabled());
+
+    ASSERT_EQ(filter.FurtherTypePanels.size(), 3);
+    TQueryPanel_listtable& third = *filter.FurtherTypePanels[1];
+    third.SearchConditions = m->Sc_Read;
+    third.SetValueText(QString::fromUtf8("Noční"));
+    third.ActiveCondition->setChecked(true);
+    third.StoreSearchElement();
+    m->Sc_Read->SetActive(true);
+    m->ScSQLA_Read->Execute();
+    EXPECT_EQ(m->Q_Read->RecordCount(), 1);
+}

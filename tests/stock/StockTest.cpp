@@ -13,7 +13,10 @@
 #include "platform/report/Predloha.h"
 #include "stock/StockChange_DM.h"
 #include "stock/StockChangeDlg_f.h"
+#include "stock/StockChangeFlt_f.h"
+#include "framework/QueryPanels.h"
 #include "stock/StockCodeLists_f.h"
+#include "stock/StockConTax_DM.h"
 #include "stock/StockCurrentSupply_DM.h"
 #include "stock/StockUnitActivity_DM.h"
 #include "accounts/AllItemsFlt_f.h"
@@ -30,6 +33,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/support/RecordingPrompter.h"
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QTimer>
 #include <QLabel>
@@ -544,13 +548,21 @@ TEST(StockReports, EveryReportKeyOfTheStockWindowsHasADefaultTemplate)
     TDM_StockSupply supply;
     TDM_StockChange change;
     TDM_StockUnitActivity activity;
+    TDM_StockConTax levy;
+    TDM_StockConTaxSrcChngs levyChanges;
+    TDM_StockConTaxSrcFlights levyFlights;
+    // the levy's lists print lists only
+    for (TDM_Read* m : std::initializer_list<TDM_Read*>{&levy, &levyChanges, &levyFlights}) {
+        EXPECT_TRUE(m->GetDocumentReportName().isEmpty());
+        EXPECT_TRUE(t.contains(m->GetListReportName())) << m->GetListReportName().toStdString();
+    }
     for (TDM_Read* m : std::initializer_list<TDM_Read*>{&stock, &place, &reg, &supply, &change, &activity})
         for (const QString& key : {m->GetDocumentReportName(), m->GetListReportName()}) {
             ASSERT_TRUE(t.contains(key)) << key.toStdString();
             TPredloha p;
             EXPECT_TRUE(p.Load(t.value(key))) << key.toStdString();
         }
-    EXPECT_EQ(t.size(), 11);
+    EXPECT_EQ(t.size(), 14);
 }
 
 namespace {
@@ -1201,4 +1213,32 @@ TEST_F(StockSupplyTest, TheActivityOfTheCurrentUnitIsPrintedWithItsDates)
     EXPECT_TRUE(Prompts.Messages.isEmpty()) << Prompts.Messages.join("; ").toStdString();
     EXPECT_EQ(Current().value("3/1/C/F"), "11.00|0.00");
     EXPECT_EQ(asked, QStringList({"0", "0", "1", "1", "1"}));
+}
+
+TEST_F(StockSupplyTest, TheDocumentFilterSelectsByTypePlaceAndLevySide)
+{
+    Save({0, 3, 10});
+    Save({1, 6, 3});
+    Save({2, 3, 2, 7, true});
+    Save({1, 3, 1, 0, false, "F", QDate(2005, 3, 1), 2});
+    struct Case { const char* What; std::function<void(TStockChangeFlt&)> Set; int Listed; };
+    const Case cases[] = {
+        {"issues", [](TStockChangeFlt& f) {
+             f.QueryPanel_Typ->SetItemIndex(1);
+             f.QueryPanel_Typ->ActiveCondition->setChecked(true);
+         }, 2},
+        {"a register place", [](TStockChangeFlt& f) { f.QueryPanel_EvidMisto->SetValueText(QString::fromUtf8("Místo A")); }, 3},
+        {"a supply", [](TStockChangeFlt& f) { f.QueryPanel_Zasoba->SetValueText("Olej"); }, 1},
+    };
+    for (const Case& c : cases) {
+        Changes->Sc_Read->Clear();
+        TStockChangeFlt f(nullptr, Changes->Sc_Read, Changes.get());
+        EXPECT_EQ(f.windowTitle(), QString::fromUtf8("Filtr skladových dokladů"));
+        f.show();
+        c.Set(f);
+        f.Button1->click();
+        EXPECT_FALSE(f.isVisible()) << c.What << ": " << Prompts.Messages.join('|').toStdString();
+        Changes->ScSQLA_Read->Execute();
+        EXPECT_EQ(Changes->Q_Read->RecordCount(), c.Listed) << c.What;
+    }
 }
