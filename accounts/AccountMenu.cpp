@@ -3,6 +3,7 @@
 #include "accounts/InterestsView_f.h"
 #include "accounts/Interests_DM.h"
 #include "accounts/FinEv_DM.h"
+#include "accounts/JobsBonusViews_f.h"
 #include "accounts/JobsParams_f.h"
 #include "accounts/JobsView_f.h"
 #include "accounts/Jobs_DM.h"
@@ -93,6 +94,7 @@ void RegisterAccountAgendas(THlavni& main)
     RegisterList<TInterestsView, TDM_Interests>(owner, AgendaInterests, QStringLiteral("TInterestsView"));
     main.SetMenuHandler(QStringLiteral("mnuUroky"), [] { OpenInterestsAgenda(); });
     main.SetMenuHandler(QStringLiteral("mnuPracParametry"), [owner] { EditJobsParams(owner, 0); });
+    main.SetMenuHandler(QStringLiteral("mnuPracUzaverka"), [owner] { RunShowingErrors([owner] { RunJobsClosing(owner); }); });
     main.SetMenuHandler(QStringLiteral("mnuTypyClenstvi"), [owner] { OpenPersonCodeList<TSprTypyClen>(owner); });
     main.SetMenuHandler(QStringLiteral("mnuPrukazy"), [owner] { OpenPersonCodeList<TSprPruk>(owner); });
     main.SetMenuHandler(QStringLiteral("mnuOdbornosti"), [owner] { OpenPersonCodeList<TSprOdbo>(owner); });

@@ -59,8 +59,11 @@ void TDM_Actual::Step(int position)
 QString TDM_Actual::ChangesSql() const
 {
     QStringList parts;
-    const auto instructor = [&](const QString& book) {
-        const QString cond = QStringLiteral("f.InstrCena > 0 AND ") + IsFilled(QStringLiteral("f.IndxZaInstr"));
+    // the instructor's part goes from the aircraft to the instructor (not for a drop's tow,
+    // which is no movement of its own)
+    const auto instructor = [&](const QString& book, const QString& notTow = QString()) {
+        const QString cond = QStringLiteral("f.InstrCena > 0 AND ") + IsFilled(QStringLiteral("f.IndxZaInstr")) +
+                             (notTow.isEmpty() ? QString() : QStringLiteral(" AND ") + notTow);
         const QString from = book + QStringLiteral(" f");
         parts << Source(from, QStringLiteral("f.Datum"), QStringLiteral("f.Imatrikulace"), cond, QStringLiteral("-f.InstrCena"), false)
               << Source(from, QStringLiteral("f.Datum"), QStringLiteral("f.IndxZaInstr"), cond, QStringLiteral("f.InstrCena"), false);
@@ -80,12 +83,12 @@ QString TDM_Actual::ChangesSql() const
                             QStringLiteral("u.Indx"), QString(), QStringLiteral("-u.Cena"), true);
     }
     if (Has(QStringLiteral("MoKn"))) {
-        instructor(QStringLiteral("MoKn"));
         // the tow of a parachute drop: the drop's payer rows carry its cost
         const QString notTow = Has(QStringLiteral("Vysadek"))
             ? QStringLiteral("NOT EXISTS (SELECT 1 FROM Vysadek v WHERE v.CisDoklMoKn = f.CisDokl AND ") +
                   IsFilled(QStringLiteral("v.CisDoklPaKn")) + QStringLiteral(")")
             : QString();
+        instructor(QStringLiteral("MoKn"), notTow);
         parts << Source(QStringLiteral("MoKn f"), QStringLiteral("f.Datum"), QStringLiteral("f.Imatrikulace"), notTow,
                         QStringLiteral("f.Cena"), false);
         if (Has(QStringLiteral("MoUhr")))
@@ -181,6 +184,20 @@ void TDM_Actual::Execute()
     }
     Step(6);
     if (SumsOnly) return;
+    // the three updates stand or fall together
+    const bool own = !db.InTransaction();
+    if (own) db.StartTransaction();
+    try {
+        UpdateBalances(db, params);
+        if (own) db.Commit();
+    } catch (...) {
+        if (own) try { db.Rollback(); } catch (...) {}
+        throw;
+    }
+}
+
+void TDM_Actual::UpdateBalances(engine::Database& db, const engine::ParamList& params)
+{
     const engine::ParamList indx = {params.last()};
     db.Exec(QStringLiteral("UPDATE KontaOzn SET Stav_Akt = COALESCE(Stav_Poc, 0) + "
                            "(SELECT s.Castka FROM :Temp:ObratySum s WHERE s.Indx = KontaOzn.Indx) WHERE Indx LIKE :Indx"),

@@ -3,6 +3,7 @@
 // to a date, credited to each account's transfer account; worked out by the engine in a few
 // set-based statements over the movement tables that the year has.
 #include "accounts/TransactionModule_DM.h"
+#include "platform/engine/TableDef.h"
 #include <QDate>
 #include <QStringList>
 #include <functional>
@@ -39,6 +40,7 @@ public:
 
 private:
     void Execute();
+    void UpdateBalances(engine::Database& db, const engine::ParamList& params);
     void Step(int position);
     bool Has(const QString& table) const;
 
