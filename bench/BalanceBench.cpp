@@ -1,6 +1,8 @@
 // The balance computation of every account against one hand-written GROUP BY over the same
-// movements, on the demo club and on a club of 3,000 accounts with the same documents.
+// movements, on the demo club and on a club of 3,000 accounts with the same documents; the
+// activity statements of every account of the demo club's year with its flights.
 #include "accounts/AccountsCommon.h"
+#include "accounts/AccountJournal_DM.h"
 #include "accounts/Actual_dm.h"
 #include "platform/engine/Engine.h"
 #include "tests/fixtures/ClubFixture.h"
@@ -14,7 +16,7 @@ namespace {
 struct TBalanceClub {
     QTemporaryDir Dir;
     engine::Engine Eng;
-    explicit TBalanceClub(int accounts)
+    explicit TBalanceClub(int accounts, int flights = 0)
     {
         for (const char* d : {"priv", "net", "data", "temp"}) QDir().mkpath(Dir.filePath(d));
         Eng.GetSession().SetPrivateDir(Dir.filePath("priv"));
@@ -23,6 +25,7 @@ struct TBalanceClub {
         TClubSize size = ClubYear();
         const int demo = size.Persons + size.Organisations + size.Others + size.Gliders + size.TowPlanes + size.Ultralights;
         size.Persons += accounts - demo;
+        size.Flights = flights;
         FillClub(Eng.OpenDatabase("data", Dir.filePath("data")), size);
         Eng.OpenDatabase("Temp", Dir.filePath("temp"));
         SetCurrentPeriodNumberHook([] { return 1; });
@@ -36,14 +39,32 @@ struct TBalanceClub {
     }
 };
 
-// 0: the demo club's size (ClubYear), else that many accounts.
-TBalanceClub& Club(int accounts)
+// 0: the demo club's size (ClubYear), else that many accounts; with flights a season of them.
+TBalanceClub& Club(int accounts, int flights = 0)
 {
-    static std::map<int, std::unique_ptr<TBalanceClub>> clubs;
-    auto& c = clubs[accounts];
-    if (!c) c = std::make_unique<TBalanceClub>(accounts);
+    static std::map<std::pair<int, int>, std::unique_ptr<TBalanceClub>> clubs;
+    auto& c = clubs[{accounts, flights}];
+    if (!c) c = std::make_unique<TBalanceClub>(accounts, flights);
     return *c;
 }
+
+// The balance rule written out by hand for the sources the club has: flights to the
+// aircraft, the instructor's part, the winch, payer rows, bank and cash, internal movements.
+const char* const HandWrittenBalances =
+    "SELECT k.Prevod, SUM(m.Castka) FROM ("
+    " SELECT f.Imatrikulace AS Indx, f.Cena - CASE WHEN f.InstrCena > 0 AND COALESCE(f.IndxZaInstr, '') <> '' THEN f.InstrCena ELSE 0 END"
+    "  - CASE WHEN COALESCE(f.IndxZaNavijak, '') <> '' AND COALESCE(f.ZpusVzlet, '') = 'N' THEN COALESCE(f.NavijakCena, 0) ELSE 0 END AS Castka FROM PlKn f"
+    " UNION ALL SELECT f.IndxZaNavijak, f.NavijakCena FROM PlKn f WHERE COALESCE(f.IndxZaNavijak, '') <> '' AND COALESCE(f.ZpusVzlet, '') = 'N'"
+    " UNION ALL SELECT f.IndxZaInstr, f.InstrCena FROM PlKn f WHERE f.InstrCena > 0 AND COALESCE(f.IndxZaInstr, '') <> ''"
+    " UNION ALL SELECT u.Indx, -u.Cena FROM PlUhr u"
+    " UNION ALL SELECT f.Imatrikulace, f.Cena - CASE WHEN f.InstrCena > 0 AND COALESCE(f.IndxZaInstr, '') <> '' THEN f.InstrCena ELSE 0 END FROM MoKn f"
+    " UNION ALL SELECT f.IndxZaInstr, f.InstrCena FROM MoKn f WHERE f.InstrCena > 0 AND COALESCE(f.IndxZaInstr, '') <> ''"
+    " UNION ALL SELECT u.Indx, -u.Cena FROM MoUhr u"
+    " UNION ALL SELECT u.Indx, CASE WHEN d.Vyber = 'T' THEN -u.Cena ELSE u.Cena END FROM PodB u JOIN VnejPohB d ON d.CisDokl = u.Doklad"
+    " UNION ALL SELECT u.Indx, CASE WHEN d.Vyber = 'T' THEN -u.Cena ELSE u.Cena END FROM PodP u JOIN VnejPohP d ON d.CisDokl = u.Doklad"
+    " UNION ALL SELECT u.Indx, -u.Cena FROM Platci u"
+    " UNION ALL SELECT u.Indx, u.Cena FROM Prijemci u"
+    ") m JOIN KontaOzn k ON k.Indx = m.Indx GROUP BY k.Prevod";
 
 constexpr int DemoAccounts = 449;
 } // namespace
@@ -73,3 +94,48 @@ static void BM_AccountBalancesByGroupBy(benchmark::State& state)
     }
 }
 BENCHMARK(BM_AccountBalancesByGroupBy)->Arg(DemoAccounts)->Arg(3000)->Unit(benchmark::kMillisecond);
+
+// The same movements by the hand-written statement (flights, payers, bank, cash, internal).
+static void BM_AccountBalancesHandWritten(benchmark::State& state)
+{
+    TBalanceClub& club = Club(DemoAccounts, int(state.range(0)));
+    engine::Database& db = club.Eng.GetDatabase("data");
+    const QString sql = QString::fromLatin1(HandWrittenBalances);
+    for (auto _ : state) {
+        int64_t sum = 0;
+        for (engine::Cursor c = db.Query(sql); c.Next();)
+            sum += c.Int(1);
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_AccountBalancesHandWritten)->Arg(12000)->Unit(benchmark::kMillisecond);
+
+// The balance computation on the same club (its flights among the sources).
+static void BM_AccountBalancesWithFlights(benchmark::State& state)
+{
+    TBalanceClub& club = Club(DemoAccounts, int(state.range(0)));
+    for (auto _ : state)
+        club.Balances();
+}
+BENCHMARK(BM_AccountBalancesWithFlights)->Arg(12000)->Unit(benchmark::kMillisecond);
+
+// The activity statements of every account of the year: opening balances, flight, money
+// and stock lines, VAT sums.
+static void BM_AccountActivityAll(benchmark::State& state)
+{
+    TBalanceClub& club = Club(DemoAccounts, int(state.range(0)));
+    engine::Database& temp = club.Eng.GetDatabase("Temp");
+    if (temp.TableExists("CEKontaVyb")) temp.DeleteTable("CEKontaVyb");
+    engine::TableDef sel;
+    sel.Name = "CEKontaVyb";
+    sel.Fields = {engine::FieldDef("Indx", engine::FieldType::String, 5), engine::FieldDef("Param1", engine::FieldType::String, 25)};
+    temp.CreateTable(sel);
+    club.Eng.GetDatabase("data").Exec("INSERT INTO :Temp:CEKontaVyb (Indx, Param1) SELECT Indx, Indx FROM KontaOzn");
+    for (auto _ : state) {
+        TDM_ActivityGenerator g;
+        g.Engine = &club.Eng;
+        g.DateFrom = QDate(2004, 7, 1);
+        g.Extract();
+    }
+}
+BENCHMARK(BM_AccountActivityAll)->Arg(12000)->Unit(benchmark::kMillisecond);
