@@ -40,18 +40,18 @@ QMap<QString, QByteArray> AccountDefaultTemplates()
         b.Column("Ident", QStringLiteral("Index"), 14)
             .Column(bill ? "[Titul] [Jmeno] [Prijmeni], [Byd_Ul], [PSC] [Byd_Mes]" : "Oznaceni",
                     bill ? QStringLiteral("Odběratel") : QStringLiteral("Označení"), 0)
-            .Column("Konto_pocatek", QStringLiteral("Konto počátek"), 26, "money", A::Right)
-            .Column("Celkem_prijem", QStringLiteral("Příjem celkem"), 26, "money", A::Right)
-            .Column("Celkem_vydej", QStringLiteral("Výdej celkem"), 26, "money", A::Right)
-            .Column("Celkem", QStringLiteral("Konto aktuální"), 28, "money", A::Right);
+            .Column("Konto_pocatek", QStringLiteral("Konto počátek"), 30, "money", A::Right)
+            .Column("Celkem_prijem", QStringLiteral("Příjem celkem"), 30, "money", A::Right)
+            .Column("Celkem_vydej", QStringLiteral("Výdej celkem"), 30, "money", A::Right)
+            .Column("Celkem", QStringLiteral("Konto aktuální"), 32, "money", A::Right);
         const auto lines = [&](const char* source, const char* what, const char* amount, const char* amountFormat) {
             b.Detail(QString::fromLatin1(source))
                 .Column("Datum", QStringLiteral("Datum"), 20, "date", A::Center)
-                .Column("Cislo_dokladu", QStringLiteral("Doklad"), 20)
-                .Column("Vydej", QStringLiteral("Výdej/příjem"), 20)
+                .Column("Cislo_dokladu", QStringLiteral("Doklad"), 25)
+                .Column("Vydej", QStringLiteral("Výdej/příjem"), 24)
                 .Column(QString::fromLatin1(what), QStringLiteral("Popis"), 0)
-                .Column(QString::fromLatin1(amount), QStringLiteral("Čas / množství"), 22, QString::fromLatin1(amountFormat), A::Right)
-                .Column("SazbaDPH", QStringLiteral("DPH %"), 12, {}, A::Right)
+                .Column(QString::fromLatin1(amount), QStringLiteral("Čas, množství"), 26, QString::fromLatin1(amountFormat), A::Right)
+                .Column("SazbaDPH", QStringLiteral("DPH %"), 15, {}, A::Right)
                 .Column("Castka", QStringLiteral("Částka"), 26, "money", A::Right);
         };
         lines("DS_FALetKn", "Imatrikulace", "Cas_letu", "");

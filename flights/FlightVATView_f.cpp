@@ -105,6 +105,7 @@ TVATFlightView::TVATFlightView(QWidget* parent) : TDataView(parent)
     setObjectName(QStringLiteral("VATFlightView"));
     Init = new TFlightVATInit(this);
     btnDetail->setText(QString::fromUtf8("Výpočet"));
+    btnSelect->setVisible(false); // the report's filter is not in the program yet
     pmnuPrintItem->setVisible(false);
     connect(mnuPrintList, &QAction::triggered, this, [this] {
         RunShowingErrors([this] {
