@@ -196,23 +196,31 @@ void TDM_Actual::Execute()
     }
 }
 
+namespace {
+// Only rows whose value changes are written (fewer undo records and locks on a rerun).
+QString ActualChangedCondition(const QString& field, const QString& value)
+{
+    return QStringLiteral(" AND ((%1 IS NULL) <> ((%2) IS NULL) OR %1 <> (%2))").arg(field, value);
+}
+} // namespace
+
 void TDM_Actual::UpdateBalances(engine::Database& db, const engine::ParamList& params)
 {
     const engine::ParamList indx = {params.last()};
-    db.Exec(QStringLiteral("UPDATE KontaOzn SET Stav_Akt = COALESCE(Stav_Poc, 0) + "
-                           "(SELECT s.Castka FROM :Temp:ObratySum s WHERE s.Indx = KontaOzn.Indx) WHERE Indx LIKE :Indx"),
+    // with movements the opening balance (empty as 0) plus their sum, else the opening one
+    const QString balance = QStringLiteral("COALESCE(COALESCE(Stav_Poc, 0) + (SELECT s.Castka FROM :Temp:ObratySum s "
+                                           "WHERE s.Indx = KontaOzn.Indx), Stav_Poc)");
+    db.Exec(QStringLiteral("UPDATE KontaOzn SET Stav_Akt = %1 WHERE Indx LIKE :Indx").arg(balance) +
+                ActualChangedCondition(QStringLiteral("Stav_Akt"), balance),
             indx);
     Step(9);
-    db.Exec(QStringLiteral("UPDATE KontaOzn SET Stav_Akt = Stav_Poc WHERE Indx LIKE :Indx AND "
-                           "NOT EXISTS (SELECT 1 FROM :Temp:ObratySum s WHERE s.Indx = KontaOzn.Indx)"),
-            indx);
     Step(10);
     // Stav_Akt x ReffRate / Rate to the ten-thousandth, ties to even; no rate gives 0
     const TCurrencyExchangeRate& rate = GetExchangeRate();
     qint64 num = 0, den = 1;
     if (!RateRatio(rate.ReffRate, rate.Rate, num, den)) num = 0;
-    db.Exec(QStringLiteral("UPDATE KontaOzn SET Dual_Stav_Akt = ") +
-                SqlDivRoundEven(QStringLiteral("Stav_Akt * :KurzVztaznyKDualM"), QStringLiteral(":KurzKDualM")) +
-                QStringLiteral(" WHERE Indx LIKE :Indx"),
+    const QString dual = SqlDivRoundEven(QStringLiteral("Stav_Akt * :KurzVztaznyKDualM"), QStringLiteral(":KurzKDualM"));
+    db.Exec(QStringLiteral("UPDATE KontaOzn SET Dual_Stav_Akt = ") + dual + QStringLiteral(" WHERE Indx LIKE :Indx") +
+                ActualChangedCondition(QStringLiteral("Dual_Stav_Akt"), dual),
             {params.last(), {QStringLiteral("KurzKDualM"), den}, {QStringLiteral("KurzVztaznyKDualM"), num}});
 }

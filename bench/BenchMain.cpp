@@ -26,6 +26,8 @@ const Pair Pairs[] = {
      "BM_AccountBalances/449", "BM_AccountBalancesByGroupBy/449", 1.5},
     {"balances of a club of 3,000 accounts / one GROUP BY over the same movements",
      "BM_AccountBalances/3000", "BM_AccountBalancesByGroupBy/3000", 1.5},
+    {"balances of the demo club with a season of flights / one hand-written GROUP BY over the same sources",
+     "BM_AccountBalancesWithFlights/12000", "BM_AccountBalancesHandWritten/12000", 1.5},
     {"Czech collation of ASCII keys (shortcut) / ICU's comparison of the same keys",
      "BM_CzechCollateAsciiKeys", "BM_IcuCollateAsciiKeys", 1.0},
     {"10,000 posts on the PostgreSQL server with undo / raw libpq insert transactions (BEGIN, insert, COMMIT)",
