@@ -8,6 +8,7 @@
 class QCheckBox;
 class QListWidget;
 class TDM_JobsTerms;
+namespace engine { class Engine; }
 
 // "Změna období": the period to view and whether it may be changed.
 class TJobsTermChange : public TAk_dialog {
