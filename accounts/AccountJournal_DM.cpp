@@ -37,30 +37,6 @@ QString JournalFlightSql(const TJournalFlightLine& l)
         .arg(l.Amount, l.TaxDocument, l.VatRate, l.From, JournalBill(l.Account), where);
 }
 
-// Per jump payer row its part of the jump's fee: the rows of one jump and payer kind split
-// the fee by their shares (equally without shares), cumulatively rounded in Indx order, as
-// the balances count it.
-QString JournalJumpShare()
-{
-    const QString weight = QStringLiteral("CAST(ROUND(COALESCE(%1.Podil, 0) * 1000) AS INTEGER)");
-    const QString shares = QStringLiteral("SELECT a.Doklad, a.RecId, a.Indx, %1 AS W, "
-                                          "SUM(CASE WHEN b.Indx <= a.Indx THEN %2 ELSE 0 END) AS C, "
-                                          "SUM(CASE WHEN b.Indx <= a.Indx THEN 1 ELSE 0 END) AS K, SUM(%2) AS T, COUNT(*) AS N "
-                                          "FROM ParaUhr a JOIN ParaUhr b ON b.Doklad = a.Doklad AND b.RecId = a.RecId "
-                                          "AND b.UhrTyp = a.UhrTyp GROUP BY a.Doklad, a.RecId, a.Indx")
-                               .arg(weight.arg(QLatin1Char('a')), weight.arg(QLatin1Char('b')));
-    return shares;
-}
-
-QString JournalJumpPart()
-{
-    return QStringLiteral("(CASE WHEN s.T > 0 THEN %1 - %2 ELSE %3 - %4 END)")
-        .arg(SqlDivRoundEven(QStringLiteral("j.ZaSesk * s.C"), QStringLiteral("s.T")),
-             SqlDivRoundEven(QStringLiteral("j.ZaSesk * (s.C - s.W)"), QStringLiteral("s.T")),
-             SqlDivRoundEven(QStringLiteral("j.ZaSesk * s.K"), QStringLiteral("s.N")),
-             SqlDivRoundEven(QStringLiteral("j.ZaSesk * (s.K - 1)"), QStringLiteral("s.N")));
-}
-
 QString JournalMoneySql(const QString& from, const QString& account, const QString& vydej, const QString& condition,
                         bool incomeOnly)
 {
@@ -250,11 +226,10 @@ QString TDM_AccountJournal::FlightLinesSql() const
         l.Share = QStringLiteral("100");
         // the fee of the jump: the 'A' payers, else the 'P' payers; the one who takes it
         TJournalFlightLine fee = l;
-        fee.From = payers + QStringLiteral(" JOIN (") + JournalJumpShare() +
-                   QStringLiteral(") s ON s.Doklad = u.Doklad AND s.RecId = u.RecId AND s.Indx = u.Indx");
+        fee.From = JumpSharedPayersSql(payers);
         fee.Account = QStringLiteral("u.Indx");
         fee.Vydej = QStringLiteral("T");
-        fee.Amount = JournalJumpPart();
+        fee.Amount = JumpSharePartSql();
         fee.ChargeType = QStringLiteral("1");
         fee.Condition = QStringLiteral("u.UhrTyp = 'A'");
         parts << JournalFlightSql(fee);

@@ -19,6 +19,8 @@ QString Source(const QString& from, const QString& date, const QString& account,
 
 QString IsFilled(const QString& field) { return QString::fromLatin1(Filled).arg(field); }
 
+} // namespace
+
 // Per jump payer row: its share W in thousandths of a percent, the shares C and the count K
 // of the rows of its jump and type up to it (by Indx), and the totals T and N of them all.
 // The row pays the jump's fee times C / T less that of the rows before it, so the rows of
@@ -26,14 +28,28 @@ QString IsFilled(const QString& field) { return QString::fromLatin1(Filled).arg(
 QString JumpShareSql()
 {
     const QString weight = QStringLiteral("CAST(ROUND(COALESCE(%1.Podil, 0) * 1000) AS INTEGER)");
-    return QStringLiteral("SELECT a.Doklad, a.RecId, a.Indx, %1 AS W, "
+    return QStringLiteral("SELECT a.Doklad, a.RecId, a.Indx, a.UhrTyp, %1 AS W, "
                           "SUM(CASE WHEN b.Indx <= a.Indx THEN %2 ELSE 0 END) AS C, "
                           "SUM(CASE WHEN b.Indx <= a.Indx THEN 1 ELSE 0 END) AS K, SUM(%2) AS T, COUNT(*) AS N "
                           "FROM ParaUhr a JOIN ParaUhr b ON b.Doklad = a.Doklad AND b.RecId = a.RecId "
-                          "AND b.UhrTyp = a.UhrTyp GROUP BY a.Doklad, a.RecId, a.Indx")
+                          "AND b.UhrTyp = a.UhrTyp GROUP BY a.Doklad, a.RecId, a.Indx, a.UhrTyp, a.Podil")
         .arg(weight.arg(QLatin1Char('a')), weight.arg(QLatin1Char('b')));
 }
-} // namespace
+
+QString JumpSharedPayersSql(const QString& payers)
+{
+    return payers + QStringLiteral(" JOIN (") + JumpShareSql() +
+           QStringLiteral(") s ON s.Doklad = u.Doklad AND s.RecId = u.RecId AND s.Indx = u.Indx AND s.UhrTyp = u.UhrTyp");
+}
+
+QString JumpSharePartSql()
+{
+    return QStringLiteral("(CASE WHEN s.T > 0 THEN %1 - %2 ELSE %3 - %4 END)")
+        .arg(SqlDivRoundEven(QStringLiteral("j.ZaSesk * s.C"), QStringLiteral("s.T")),
+             SqlDivRoundEven(QStringLiteral("j.ZaSesk * (s.C - s.W)"), QStringLiteral("s.T")),
+             SqlDivRoundEven(QStringLiteral("j.ZaSesk * s.K"), QStringLiteral("s.N")),
+             SqlDivRoundEven(QStringLiteral("j.ZaSesk * (s.K - 1)"), QStringLiteral("s.N")));
+}
 
 TDM_Actual::TDM_Actual(QObject* owner) : TDM_TransactionModule(owner) {}
 
@@ -125,13 +141,8 @@ QString TDM_Actual::ChangesSql() const
         const QString payers = QStringLiteral("ParaUhr u JOIN Para j ON j.Doklad = u.Doklad AND j.RecID = u.RecId "
                                               "JOIN PaKn p ON p.CisDokl = j.Doklad");
         // the jump price: the 'A' payers, else the 'P' payers, once per jump split by their shares
-        const QString shared = payers + QStringLiteral(" JOIN (") + JumpShareSql() +
-                               QStringLiteral(") s ON s.Doklad = u.Doklad AND s.RecId = u.RecId AND s.Indx = u.Indx");
-        const QString share = QStringLiteral("-(CASE WHEN s.T > 0 THEN %1 - %2 ELSE %3 - %4 END)")
-                                  .arg(SqlDivRoundEven(QStringLiteral("j.ZaSesk * s.C"), QStringLiteral("s.T")),
-                                       SqlDivRoundEven(QStringLiteral("j.ZaSesk * (s.C - s.W)"), QStringLiteral("s.T")),
-                                       SqlDivRoundEven(QStringLiteral("j.ZaSesk * s.K"), QStringLiteral("s.N")),
-                                       SqlDivRoundEven(QStringLiteral("j.ZaSesk * (s.K - 1)"), QStringLiteral("s.N")));
+        const QString shared = JumpSharedPayersSql(payers);
+        const QString share = QStringLiteral("-") + JumpSharePartSql();
         parts << Source(shared, QStringLiteral("p.Datum"), QStringLiteral("u.Indx"), QStringLiteral("u.UhrTyp = 'A'"), share, true)
               << Source(shared, QStringLiteral("p.Datum"), QStringLiteral("u.Indx"),
                         QStringLiteral("u.UhrTyp = 'P' AND NOT EXISTS (SELECT 1 FROM :Temp:ParaUhrA a "

@@ -13,6 +13,13 @@ class TCurrencyExchangeRate;
 // kind 0: start with the maximum, 1: position; the text of the step.
 using TProgressReport = std::function<void(int kind, int value, const QString& text)>;
 
+// The jump fee of each jump payer row (Para j, ParaUhr u): the rows of one jump and payer
+// kind split the fee by their shares, cumulatively rounded in Indx order, so they pay it
+// exactly once. JumpSharedPayersSql joins the share work-out to the payer rows given.
+QString JumpShareSql();
+QString JumpSharedPayersSql(const QString& payers);
+QString JumpSharePartSql();
+
 class TDM_Actual : public TDM_TransactionModule {
     Q_OBJECT
 public:

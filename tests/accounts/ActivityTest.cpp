@@ -6,6 +6,8 @@
 #include "platform/data/Currency.h"
 #include "tests/fixtures/ClubFixture.h"
 #include "tests/fixtures/YearFixture.h"
+#include "platform/engine/PgStore.h"
+#include "tests/support/PgTest.h"
 #include <QMap>
 
 namespace {
@@ -300,3 +302,55 @@ TEST_F(ActivityTest, ClubYearActivityEndsAtEveryBalance)
     EXPECT_EQ(differ, 0);
     EXPECT_GT(Count("SELECT COUNT(*) FROM :Temp:FALetKn"), 1500);
 }
+
+namespace {
+// The same statements on the server storage.
+class ActivityStorageTest : public ActivityTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        ActivityTest::SetUp();
+        if (!GetParam()) return;
+        engine::ServerSettings s;
+        s.Host = vltest::PgServerFolder();
+        ASSERT_FALSE(s.Host.isEmpty());
+        s.DatabaseName = vltest::NewPgDatabase();
+        s.User = vltest::PgTestUser();
+        engine::SetServer("activity", s);
+        Eng.RemoveDatabase("data");
+        Eng.RemoveDatabase("Temp");
+        Eng.OpenDatabase("data", engine::ServerPath("activity", "data"));
+        Eng.OpenDatabase("Temp", engine::ServerPath("activity", "Temp"));
+    }
+};
+} // namespace
+
+TEST_P(ActivityStorageTest, StatementsEndAtTheBalancesAndBillsSumTheirVat)
+{
+    SmallYear();
+    Balances();
+    const QMap<QString, qlonglong> balance = Column("SELECT Indx, Stav_Akt FROM KontaOzn");
+    Select({});
+    Activity(Day);
+    // the opening balance of the interval plus income less expense, summed by the engine
+    QString lines;
+    for (const char* t : {"FALetKn", "FAFinance", "FASKPohyb"})
+        lines += QString(" UNION ALL SELECT Cislo_Faktury, CASE WHEN Vydej = 'T' THEN -Castka ELSE Castka END FROM :Temp:%1").arg(t);
+    const QMap<QString, qlonglong> got =
+        Column("SELECT b, SUM(c) FROM (SELECT Cislo_Faktury AS b, COALESCE(Int_Stav_Poc, 0) AS c FROM :Temp:FAKonta" + lines +
+               ") x GROUP BY b");
+    for (auto it = balance.constBegin(); it != balance.constEnd(); ++it)
+        EXPECT_EQ(got.value(it.key()), it.key() == "SUB" ? ActKc(50) : it.value()) << it.key().toStdString();
+    EXPECT_EQ(FlightLines("GLD"), QStringList({"PO-1/1/F=330", "PO-2/1/F=80"}));
+    EXPECT_EQ(FlightLines("PARA"), QStringList({"PA-1/2/T=30", "PA-1/4/T=100", "PA-1/4/T=200"}));
+    Select({"PIL"});
+    TDM_BillGenerator g;
+    g.Engine = &Eng;
+    g.SupplierValues = [] { return QStringList{"Aeroklub", "", "", "123 45", "", ""}; };
+    g.Execute();
+    EXPECT_EQ(Count("SELECT SUM(Cena_s_DPH) FROM :Temp:FADPHSesk WHERE SazbaDPH = 21"), ActKc(560));
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM :Temp:FAFinance WHERE Vydej = 'F'"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Storages, ActivityStorageTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "PostgreSQL" : "SQLite"; });
