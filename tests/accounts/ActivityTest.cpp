@@ -341,6 +341,8 @@ TEST_P(ActivityStorageTest, StatementsEndAtTheBalancesAndBillsSumTheirVat)
                ") x GROUP BY b");
     for (auto it = balance.constBegin(); it != balance.constEnd(); ++it)
         EXPECT_EQ(got.value(it.key()), it.key() == "SUB" ? ActKc(50) : it.value()) << it.key().toStdString();
+    // the bill store reads the same totals
+    EXPECT_EQ(StatementTotals(), got);
     EXPECT_EQ(FlightLines("GLD"), QStringList({"PO-1/1/F=330", "PO-2/1/F=80"}));
     EXPECT_EQ(FlightLines("PARA"), QStringList({"PA-1/2/T=30", "PA-1/4/T=100", "PA-1/4/T=200"}));
     Select({"PIL"});
