@@ -3,6 +3,7 @@
 #include "accounts/InterestsView_f.h"
 #include "accounts/Interests_DM.h"
 #include "accounts/FinEv_DM.h"
+#include "accounts/JobsBonusViews_f.h"
 #include "accounts/JobsParams_f.h"
 #include "accounts/JobsView_f.h"
 #include "accounts/Jobs_DM.h"
@@ -14,6 +15,8 @@
 #include "accounts/Organizace_DM.h"
 #include "accounts/PersonCodeLists_f.h"
 #include "accounts/PersonsView_f.h"
+#include "accounts/SumAccounts_f.h"
+#include "framework/ModuleHooks.h"
 #include "accounts/Persons_DM.h"
 #include "core/SingeltonForm_f.h"
 #include "core/Dizizave_f.h"
@@ -93,6 +96,13 @@ void RegisterAccountAgendas(THlavni& main)
     RegisterList<TInterestsView, TDM_Interests>(owner, AgendaInterests, QStringLiteral("TInterestsView"));
     main.SetMenuHandler(QStringLiteral("mnuUroky"), [] { OpenInterestsAgenda(); });
     main.SetMenuHandler(QStringLiteral("mnuPracParametry"), [owner] { EditJobsParams(owner, 0); });
+    main.SetMenuHandler(QStringLiteral("mnuSoucetKont"), [owner] {
+        RunShowingErrors([owner] {
+            TSumAccounts dialog(owner);
+            dialog.Execute();
+        });
+    });
+    main.SetMenuHandler(QStringLiteral("mnuPracUzaverka"), [owner] { RunShowingErrors([owner] { RunJobsClosing(owner); }); });
     main.SetMenuHandler(QStringLiteral("mnuTypyClenstvi"), [owner] { OpenPersonCodeList<TSprTypyClen>(owner); });
     main.SetMenuHandler(QStringLiteral("mnuPrukazy"), [owner] { OpenPersonCodeList<TSprPruk>(owner); });
     main.SetMenuHandler(QStringLiteral("mnuOdbornosti"), [owner] { OpenPersonCodeList<TSprOdbo>(owner); });

@@ -19,6 +19,8 @@ QString Source(const QString& from, const QString& date, const QString& account,
 
 QString IsFilled(const QString& field) { return QString::fromLatin1(Filled).arg(field); }
 
+} // namespace
+
 // Per jump payer row: its share W in thousandths of a percent, the shares C and the count K
 // of the rows of its jump and type up to it (by Indx), and the totals T and N of them all.
 // The row pays the jump's fee times C / T less that of the rows before it, so the rows of
@@ -26,14 +28,28 @@ QString IsFilled(const QString& field) { return QString::fromLatin1(Filled).arg(
 QString JumpShareSql()
 {
     const QString weight = QStringLiteral("CAST(ROUND(COALESCE(%1.Podil, 0) * 1000) AS INTEGER)");
-    return QStringLiteral("SELECT a.Doklad, a.RecId, a.Indx, %1 AS W, "
+    return QStringLiteral("SELECT a.Doklad, a.RecId, a.Indx, a.UhrTyp, %1 AS W, "
                           "SUM(CASE WHEN b.Indx <= a.Indx THEN %2 ELSE 0 END) AS C, "
                           "SUM(CASE WHEN b.Indx <= a.Indx THEN 1 ELSE 0 END) AS K, SUM(%2) AS T, COUNT(*) AS N "
                           "FROM ParaUhr a JOIN ParaUhr b ON b.Doklad = a.Doklad AND b.RecId = a.RecId "
-                          "AND b.UhrTyp = a.UhrTyp GROUP BY a.Doklad, a.RecId, a.Indx")
+                          "AND b.UhrTyp = a.UhrTyp GROUP BY a.Doklad, a.RecId, a.Indx, a.UhrTyp, a.Podil")
         .arg(weight.arg(QLatin1Char('a')), weight.arg(QLatin1Char('b')));
 }
-} // namespace
+
+QString JumpSharedPayersSql(const QString& payers)
+{
+    return payers + QStringLiteral(" JOIN (") + JumpShareSql() +
+           QStringLiteral(") s ON s.Doklad = u.Doklad AND s.RecId = u.RecId AND s.Indx = u.Indx AND s.UhrTyp = u.UhrTyp");
+}
+
+QString JumpSharePartSql()
+{
+    return QStringLiteral("(CASE WHEN s.T > 0 THEN %1 - %2 ELSE %3 - %4 END)")
+        .arg(SqlDivRoundEven(QStringLiteral("j.ZaSesk * s.C"), QStringLiteral("s.T")),
+             SqlDivRoundEven(QStringLiteral("j.ZaSesk * (s.C - s.W)"), QStringLiteral("s.T")),
+             SqlDivRoundEven(QStringLiteral("j.ZaSesk * s.K"), QStringLiteral("s.N")),
+             SqlDivRoundEven(QStringLiteral("j.ZaSesk * (s.K - 1)"), QStringLiteral("s.N")));
+}
 
 TDM_Actual::TDM_Actual(QObject* owner) : TDM_TransactionModule(owner) {}
 
@@ -59,8 +75,11 @@ void TDM_Actual::Step(int position)
 QString TDM_Actual::ChangesSql() const
 {
     QStringList parts;
-    const auto instructor = [&](const QString& book) {
-        const QString cond = QStringLiteral("f.InstrCena > 0 AND ") + IsFilled(QStringLiteral("f.IndxZaInstr"));
+    // the instructor's part goes from the aircraft to the instructor (not for a drop's tow,
+    // which is no movement of its own)
+    const auto instructor = [&](const QString& book, const QString& notTow = QString()) {
+        const QString cond = QStringLiteral("f.InstrCena > 0 AND ") + IsFilled(QStringLiteral("f.IndxZaInstr")) +
+                             (notTow.isEmpty() ? QString() : QStringLiteral(" AND ") + notTow);
         const QString from = book + QStringLiteral(" f");
         parts << Source(from, QStringLiteral("f.Datum"), QStringLiteral("f.Imatrikulace"), cond, QStringLiteral("-f.InstrCena"), false)
               << Source(from, QStringLiteral("f.Datum"), QStringLiteral("f.IndxZaInstr"), cond, QStringLiteral("f.InstrCena"), false);
@@ -80,12 +99,12 @@ QString TDM_Actual::ChangesSql() const
                             QStringLiteral("u.Indx"), QString(), QStringLiteral("-u.Cena"), true);
     }
     if (Has(QStringLiteral("MoKn"))) {
-        instructor(QStringLiteral("MoKn"));
         // the tow of a parachute drop: the drop's payer rows carry its cost
         const QString notTow = Has(QStringLiteral("Vysadek"))
             ? QStringLiteral("NOT EXISTS (SELECT 1 FROM Vysadek v WHERE v.CisDoklMoKn = f.CisDokl AND ") +
                   IsFilled(QStringLiteral("v.CisDoklPaKn")) + QStringLiteral(")")
             : QString();
+        instructor(QStringLiteral("MoKn"), notTow);
         parts << Source(QStringLiteral("MoKn f"), QStringLiteral("f.Datum"), QStringLiteral("f.Imatrikulace"), notTow,
                         QStringLiteral("f.Cena"), false);
         if (Has(QStringLiteral("MoUhr")))
@@ -122,13 +141,8 @@ QString TDM_Actual::ChangesSql() const
         const QString payers = QStringLiteral("ParaUhr u JOIN Para j ON j.Doklad = u.Doklad AND j.RecID = u.RecId "
                                               "JOIN PaKn p ON p.CisDokl = j.Doklad");
         // the jump price: the 'A' payers, else the 'P' payers, once per jump split by their shares
-        const QString shared = payers + QStringLiteral(" JOIN (") + JumpShareSql() +
-                               QStringLiteral(") s ON s.Doklad = u.Doklad AND s.RecId = u.RecId AND s.Indx = u.Indx");
-        const QString share = QStringLiteral("-(CASE WHEN s.T > 0 THEN %1 - %2 ELSE %3 - %4 END)")
-                                  .arg(SqlDivRoundEven(QStringLiteral("j.ZaSesk * s.C"), QStringLiteral("s.T")),
-                                       SqlDivRoundEven(QStringLiteral("j.ZaSesk * (s.C - s.W)"), QStringLiteral("s.T")),
-                                       SqlDivRoundEven(QStringLiteral("j.ZaSesk * s.K"), QStringLiteral("s.N")),
-                                       SqlDivRoundEven(QStringLiteral("j.ZaSesk * (s.K - 1)"), QStringLiteral("s.N")));
+        const QString shared = JumpSharedPayersSql(payers);
+        const QString share = QStringLiteral("-") + JumpSharePartSql();
         parts << Source(shared, QStringLiteral("p.Datum"), QStringLiteral("u.Indx"), QStringLiteral("u.UhrTyp = 'A'"), share, true)
               << Source(shared, QStringLiteral("p.Datum"), QStringLiteral("u.Indx"),
                         QStringLiteral("u.UhrTyp = 'P' AND NOT EXISTS (SELECT 1 FROM :Temp:ParaUhrA a "
@@ -181,21 +195,43 @@ void TDM_Actual::Execute()
     }
     Step(6);
     if (SumsOnly) return;
+    // the three updates stand or fall together
+    const bool own = !db.InTransaction();
+    if (own) db.StartTransaction();
+    try {
+        UpdateBalances(db, params);
+        if (own) db.Commit();
+    } catch (...) {
+        if (own) try { db.Rollback(); } catch (...) {}
+        throw;
+    }
+}
+
+namespace {
+// Only rows whose value changes are written (fewer undo records and locks on a rerun).
+QString ActualChangedCondition(const QString& field, const QString& value)
+{
+    return QStringLiteral(" AND ((%1 IS NULL) <> ((%2) IS NULL) OR %1 <> (%2))").arg(field, value);
+}
+} // namespace
+
+void TDM_Actual::UpdateBalances(engine::Database& db, const engine::ParamList& params)
+{
     const engine::ParamList indx = {params.last()};
-    db.Exec(QStringLiteral("UPDATE KontaOzn SET Stav_Akt = COALESCE(Stav_Poc, 0) + "
-                           "(SELECT s.Castka FROM :Temp:ObratySum s WHERE s.Indx = KontaOzn.Indx) WHERE Indx LIKE :Indx"),
+    // with movements the opening balance (empty as 0) plus their sum, else the opening one
+    const QString balance = QStringLiteral("COALESCE(COALESCE(Stav_Poc, 0) + (SELECT s.Castka FROM :Temp:ObratySum s "
+                                           "WHERE s.Indx = KontaOzn.Indx), Stav_Poc)");
+    db.Exec(QStringLiteral("UPDATE KontaOzn SET Stav_Akt = %1 WHERE Indx LIKE :Indx").arg(balance) +
+                ActualChangedCondition(QStringLiteral("Stav_Akt"), balance),
             indx);
     Step(9);
-    db.Exec(QStringLiteral("UPDATE KontaOzn SET Stav_Akt = Stav_Poc WHERE Indx LIKE :Indx AND "
-                           "NOT EXISTS (SELECT 1 FROM :Temp:ObratySum s WHERE s.Indx = KontaOzn.Indx)"),
-            indx);
     Step(10);
     // Stav_Akt x ReffRate / Rate to the ten-thousandth, ties to even; no rate gives 0
     const TCurrencyExchangeRate& rate = GetExchangeRate();
     qint64 num = 0, den = 1;
     if (!RateRatio(rate.ReffRate, rate.Rate, num, den)) num = 0;
-    db.Exec(QStringLiteral("UPDATE KontaOzn SET Dual_Stav_Akt = ") +
-                SqlDivRoundEven(QStringLiteral("Stav_Akt * :KurzVztaznyKDualM"), QStringLiteral(":KurzKDualM")) +
-                QStringLiteral(" WHERE Indx LIKE :Indx"),
+    const QString dual = SqlDivRoundEven(QStringLiteral("Stav_Akt * :KurzVztaznyKDualM"), QStringLiteral(":KurzKDualM"));
+    db.Exec(QStringLiteral("UPDATE KontaOzn SET Dual_Stav_Akt = ") + dual + QStringLiteral(" WHERE Indx LIKE :Indx") +
+                ActualChangedCondition(QStringLiteral("Dual_Stav_Akt"), dual),
             {params.last(), {QStringLiteral("KurzKDualM"), den}, {QStringLiteral("KurzVztaznyKDualM"), num}});
 }

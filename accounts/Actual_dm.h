@@ -3,6 +3,7 @@
 // to a date, credited to each account's transfer account; worked out by the engine in a few
 // set-based statements over the movement tables that the year has.
 #include "accounts/TransactionModule_DM.h"
+#include "platform/engine/TableDef.h"
 #include <QDate>
 #include <QStringList>
 #include <functional>
@@ -11,6 +12,13 @@ class TCurrencyExchangeRate;
 
 // kind 0: start with the maximum, 1: position; the text of the step.
 using TProgressReport = std::function<void(int kind, int value, const QString& text)>;
+
+// The jump fee of each jump payer row (Para j, ParaUhr u): the rows of one jump and payer
+// kind split the fee by their shares, cumulatively rounded in Indx order, so they pay it
+// exactly once. JumpSharedPayersSql joins the share work-out to the payer rows given.
+QString JumpShareSql();
+QString JumpSharedPayersSql(const QString& payers);
+QString JumpSharePartSql();
 
 class TDM_Actual : public TDM_TransactionModule {
     Q_OBJECT
@@ -39,6 +47,7 @@ public:
 
 private:
     void Execute();
+    void UpdateBalances(engine::Database& db, const engine::ParamList& params);
     void Step(int position);
     bool Has(const QString& table) const;
 

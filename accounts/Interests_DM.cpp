@@ -178,13 +178,22 @@ void TDM_Interests::Compute(const TInterestParams& params)
     // the opening balance of the account itself, as the current balance counts it, plus the
     // earlier movements of every account transferring to it
     if (!db.TableExists(QString::fromLatin1(Table))) CreateTables();
-    db.Exec(QStringLiteral("DELETE FROM Uroky"));
-    db.Exec(QStringLiteral("INSERT INTO Uroky (Indx, PredchoziStav) SELECT t.Indx, COALESCE(t.Stav_Poc, 0) + "
-                           "COALESCE((SELECT SUM(b.suma) FROM :Temp:UrokyB1 b JOIN KontaOzn s ON s.Indx = b.Indx "
-                           "WHERE s.Prevod = t.Indx), 0) FROM KontaOzn t WHERE COALESCE(t.Typ_Konta, '') <> 'A' "
-                           "AND EXISTS (SELECT 1 FROM KontaOzn s WHERE s.Prevod = t.Indx)"));
-    Step(5);
-    ComputeInterest(db, temp);
+    // the refill of the interest rows stands or falls as a whole
+    const bool own = !db.InTransaction();
+    if (own) db.StartTransaction();
+    try {
+        db.Exec(QStringLiteral("DELETE FROM Uroky"));
+        db.Exec(QStringLiteral("INSERT INTO Uroky (Indx, PredchoziStav) SELECT t.Indx, COALESCE(t.Stav_Poc, 0) + "
+                               "COALESCE((SELECT SUM(b.suma) FROM :Temp:UrokyB1 b JOIN KontaOzn s ON s.Indx = b.Indx "
+                               "WHERE s.Prevod = t.Indx), 0) FROM KontaOzn t WHERE COALESCE(t.Typ_Konta, '') <> 'A' "
+                               "AND EXISTS (SELECT 1 FROM KontaOzn s WHERE s.Prevod = t.Indx)"));
+        Step(5);
+        ComputeInterest(db, temp);
+        if (own) db.Commit();
+    } catch (...) {
+        if (own) try { db.Rollback(); } catch (...) {}
+        throw;
+    }
     Step(StepCount);
 }
 

@@ -346,7 +346,21 @@ void TDM_JobsActualAcc::Step(int position)
 
 void TDM_JobsActualAcc::ActualAll()
 {
+    // every step or none: a failure part-way leaves the work-hours accounts as they were
     engine::Database& db = Db();
+    const bool own = !db.InTransaction();
+    if (own) db.StartTransaction();
+    try {
+        ActualAllSteps(db);
+        if (own) db.Commit();
+    } catch (...) {
+        if (own) try { db.Rollback(); } catch (...) {}
+        throw;
+    }
+}
+
+void TDM_JobsActualAcc::ActualAllSteps(engine::Database& db)
+{
     NullLimitCount = 0;
     if (Progress) Progress(0, 30, ProgressText);
     engine::Cursor open = db.Query(QStringLiteral("SELECT CisObdobi, OdmenCentral FROM BHObdobi WHERE Otevreno = 'T'"));

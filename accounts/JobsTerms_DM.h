@@ -115,6 +115,7 @@ public:
 
 private:
     engine::Database& Db() const;
+    void ActualAllSteps(engine::Database& db);
     void Step(int position);
 };
 

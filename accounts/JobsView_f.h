@@ -10,7 +10,9 @@ class TJobsView : public TRecordView {
 public:
     explicit TJobsView(QWidget* parent = nullptr);
     QLabel* lblTerm;
+    QPushButton *btnBonusDebit, *btnBonusCredit, *btnActual, *btnTermChange;
     void UpdateTermInfo();
+    void SetEditable(bool editable) override;
 
 protected:
     void FormShow() override;

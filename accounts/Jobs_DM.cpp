@@ -1,4 +1,5 @@
 #include "accounts/Jobs_DM.h"
+#include "accounts/ActivityTexts.h"
 #include "accounts/JobsDlg_f.h"
 #include "accounts/JobsFlt_f.h"
 #include "accounts/JobsTerms_DM.h"
@@ -97,6 +98,13 @@ void TDM_Jobs::DM_FinEvCreate()
     FTerms = AcquireSingelton<TDM_JobsTerms>();
     if (!FTerms->Engine) FTerms->Engine = Engine;
     FTerms->OnTermChange = [this](int term) { SetTerm(term); };
+    // another workstation may have closed the period since the record was opened
+    SetBeforePostEvent([this](TDataSet&) {
+        const int open = FTerms ? FTerms->OpenTermNumber() : -1;
+        const TField& term = T_Master->FieldByName("CisObdobi");
+        if (open == -1 || term.IsNull() || term.AsInteger() != open)
+            throw Exception(Format(SWorkPeriodClosedMeanwhile, term.IsNull() ? QString() : term.AsString()));
+    });
     TDM_Main::DM_FinEvCreate();
     AccessObject = 8;
     DocumentPrefix = QStringLiteral("BH");

@@ -1,4 +1,5 @@
 #include "accounts/KontoView_f.h"
+#include "accounts/Activity_f.h"
 #include "accounts/Konta_DM.h"
 #include "framework/ModuleHooks.h"
 #include "framework/Main_DM.h"
@@ -19,7 +20,14 @@ TKontoView::TKontoView(QWidget* parent) : TRecordView(parent)
         b->setMinimumWidth(96);
         MenuLayout->insertWidget(MenuLayout->count() - 3, b);
     }
-    btnActivity->setEnabled(false); // the activity statements are not in the program yet
+    mnuPrintActivity = pmnuPrint->addAction(QStringLiteral("aktivity kont"));
+    mnuPrintActivity->setObjectName(QStringLiteral("mnuPrintActivity"));
+    connect(btnActivity, &QPushButton::clicked, this, [this] {
+        RunShowingErrors([this] { if (TDM_Read* m = DataModule()) ShowAccountActivity(*m, false); });
+    });
+    connect(mnuPrintActivity, &QAction::triggered, this, [this] {
+        RunShowingErrors([this] { if (TDM_Read* m = DataModule()) ShowAccountActivity(*m, true); });
+    });
     connect(btnActFin, &QPushButton::clicked, this, [this] { RunShowingErrors([this] { btnActFinClick(); }); });
     connect(mnuPrintList, &QAction::triggered, this, [this] { RunShowingErrors([this] { PrintDefault(true); }); });
     connect(pmnuPrintItem, &QAction::triggered, this, [this] { RunShowingErrors([this] { PrintDefault(false); }); });

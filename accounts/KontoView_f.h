@@ -7,6 +7,7 @@ class TKontoView : public TRecordView {
 public:
     explicit TKontoView(QWidget* parent = nullptr);
     QPushButton *btnActFin, *btnActivity;
+    QAction* mnuPrintActivity; // "aktivity kont": the activity report of the listed accounts
     // "Aktualizace financí": every account's balance up to the date asked.
     void btnActFinClick();
 };

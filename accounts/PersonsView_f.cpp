@@ -1,4 +1,5 @@
 #include "accounts/PersonsView_f.h"
+#include "accounts/Activity_f.h"
 #include "accounts/PersonTexts.h"
 #include "accounts/Persons_DM.h"
 #include "core/DBUser_DM.h"
@@ -39,11 +40,18 @@ TPersonsView::TPersonsView(QWidget* parent) : TKindAccountView(parent)
     mnuSeznamCl = item("seznamu kont", QStringLiteral("SeznamCl"), true);
     mnuBHAktCl = item("odpracovaných hodin", QStringLiteral("BHAktCl"), true);
     pmnuPrint->addSeparator();
-    for (auto [a, text] : {std::pair{&mnuActivity, "aktivity kont"}, {&mnuFlightCategories, "přehled náletů podle kategorií"},
+    mnuActivity = mnuPrintActivity; // the account windows' item, at its place here
+    pmnuPrint->removeAction(mnuActivity);
+    pmnuPrint->addAction(mnuActivity);
+    for (auto [a, text] : {std::pair{&mnuFlightCategories, "přehled náletů podle kategorií"},
                            {&mnuBills, "podkladů pro faktury"}, {&mnuPilotLogs, "zápisníků pilotů"}}) {
         *a = pmnuPrint->addAction(QString::fromUtf8(text));
         (*a)->setEnabled(false);
     }
+    mnuBills->setEnabled(true);
+    connect(mnuBills, &QAction::triggered, this, [this] {
+        RunShowingErrors([this] { if (TDM_Read* m = DataModule()) PrintPersonBills(*m); });
+    });
 }
 
 void TPersonsView::SetDataModule(TDM_Read* module)

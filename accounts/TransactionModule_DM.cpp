@@ -18,7 +18,7 @@ void TDM_TransactionModule::AttachDatabase()
         DatabaseName = DM_Data->AddYearDatabase();
     } else {
         // an engine of its own (no year connections of the program): the next free name
-        engine::Engine& e = *Engine;
+        engine::Engine& e = Engine ? *Engine : engine::Engine::Default();
         const QString dir = e.GetDatabase(QStringLiteral("data")).Path();
         int n = 1;
         while (e.FindDatabase(QStringLiteral("data%1").arg(n))) ++n;
@@ -32,7 +32,7 @@ void TDM_TransactionModule::DetachDatabase()
 {
     if (OwnConnection) {
         if (DM_Data && !Engine) DM_Data->RemoveDatabase(DatabaseName);
-        else if (Engine) Engine->RemoveDatabase(DatabaseName);
+        else (Engine ? *Engine : engine::Engine::Default()).RemoveDatabase(DatabaseName);
     }
     OwnConnection = false;
     DatabaseName = QStringLiteral("data");

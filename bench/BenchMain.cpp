@@ -30,6 +30,8 @@ const Pair Pairs[] = {
      "BM_AccountBalancesOnServer/449", "BM_AccountBalancesByGroupByOnServer/449", 1.5},
     {"balances of the demo club on the PostgreSQL server / the same in a folder (SQLite)",
      "BM_AccountBalancesOnServer/449", "BM_AccountBalances/449", 0},
+    {"balances of the demo club with a season of flights / one hand-written GROUP BY over the same sources",
+     "BM_AccountBalancesWithFlights/12000", "BM_AccountBalancesHandWritten/12000", 1.5},
     {"Czech collation of ASCII keys (shortcut) / ICU's comparison of the same keys",
      "BM_CzechCollateAsciiKeys", "BM_IcuCollateAsciiKeys", 1.0},
     {"10,000 posts on the PostgreSQL server with undo / raw libpq insert transactions (BEGIN, insert, COMMIT)",

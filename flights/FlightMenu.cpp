@@ -3,6 +3,8 @@
 #include "core/Dizizave_f.h"
 #include "flights/AircraftKinds_f.h"
 #include "flights/FlightTypes_f.h"
+#include "flights/FlightVATView_f.h"
+#include "flights/FlightVAT_DM.h"
 #include "flights/KnihaView_f.h"
 #include "flights/LtdView_f.h"
 #include "flights/MoKn_DM.h"
@@ -19,6 +21,7 @@ namespace {
 constexpr int AgendaAircraft = 2;
 constexpr int AgendaGliderBook = 4;
 constexpr int AgendaMotorBook = 5;
+constexpr int AgendaFlightVAT = 16;
 
 template <class TView, class TModule> void RegisterBookWindow(QWidget* owner, int agenda, const char* registration)
 {
@@ -128,4 +131,6 @@ void RegisterFlightAgendas(THlavni& main)
     RegisterBookWindow<TMoknView, TDM_Mokn>(owner, AgendaMotorBook, "TMoknView");
     main.SetMenuHandler(QStringLiteral("mnuPlachtarska"), [] { OpenGliderBookAgenda(); });
     main.SetMenuHandler(QStringLiteral("mnuMotorova"), [] { OpenMotorBookAgenda(); });
+    RegisterBookWindow<TVATFlightView, TDM_FlightVAT>(owner, AgendaFlightVAT, "TVATFlightView");
+    main.SetMenuHandler(QStringLiteral("mnuDPHzLetu"), [] { ShowAgendaWindow(AgendaFlightVAT, 2); });
 }

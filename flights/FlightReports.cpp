@@ -73,6 +73,25 @@ TListReportBuilder RentalLevy(const QString& title)
 QMap<QString, QByteArray> FlightBookDefaultTemplates()
 {
     QMap<QString, QByteArray> out;
+    out.insert(QStringLiteral("LetyDPH"), TListReportBuilder(QString::fromUtf8("Daňový doklad z nalétaných hodin [Param(Obdobi)]"))
+                                              .Landscape()
+                                              .Column("Datum", QStringLiteral("Datum"), 20, "date", TReportElement::Center)
+                                              .Column("Cislo_dokladu", QString::fromUtf8("Doklad"), 20)
+                                              .Column("Imatrikulace", QStringLiteral("Imatr."), 14)
+                                              .Column("Typ", QStringLiteral("Typ"), 18)
+                                              .Column("Clen_1_titulek", QString::fromUtf8("1. člen"), 0)
+                                              .Column("Cas_letu", QString::fromUtf8("Čas letu"), 16, "hmm", TReportElement::Right)
+                                              .Column("Sazba", QStringLiteral("Sazba"), 12, {}, TReportElement::Center)
+                                              .Column("Za_let_h", QStringLiteral("Za let. hod."), 22, "money", TReportElement::Right)
+                                              .Column("Sazba_pro_DPH", QStringLiteral("Pro DPH"), 14, {}, TReportElement::Center)
+                                              .Column("Za_let_h_pro_DPH", QStringLiteral("Za let h. pro DPH"), 24, "money", TReportElement::Right)
+                                              .Column("Sazba_DPH", QStringLiteral("DPH %"), 12, "n0", TReportElement::Right)
+                                              .Column("Cena_bez_DPH", QStringLiteral("Cena bez DPH"), 24, "money", TReportElement::Right)
+                                              .Column("DPH", QStringLiteral("DPH"), 22, "money", TReportElement::Right)
+                                              .Column("Cena_s_DPH", QString::fromUtf8("Cena vč. DPH"), 24, "money", TReportElement::Right)
+                                              .Total()
+                                              .CountNoun(QString::fromUtf8("letů"))
+                                              .Bytes());
     out.insert(QStringLiteral("PlKn"), FlightList(QStringLiteral("[Param(Nadpis)]"), true).CountNoun(QStringLiteral("letů")).Bytes());
     out.insert(QStringLiteral("MoKn"), FlightList(QStringLiteral("[Param(Nadpis)]"), false).CountNoun(QStringLiteral("letů")).Bytes());
     out.insert(QStringLiteral("DoklPlKn"), OneFlight(QStringLiteral("Let kluzáku")).CountNoun(QStringLiteral("letů")).Bytes());

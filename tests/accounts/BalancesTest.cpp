@@ -284,7 +284,7 @@ TEST_F(BalancesTest, WindowButtonAsksTheDateAndRecomputesEveryAccount)
     view.OwnsModule = false;
     view.SetDataModule(m.get());
     EXPECT_TRUE(view.btnActFin->isEnabled());
-    EXPECT_FALSE(view.btnActivity->isEnabled());
+    EXPECT_TRUE(view.btnActivity->isEnabled());
     struct { QString typed; bool ok; bool minReadOnly; } answer;
     TDM_Kont::ShowDateDialog = [&](TAllItemsFlt& d) {
         d.show();

@@ -1,6 +1,7 @@
 // Work hours: periods, the yearly obligation, the recalculation of the work-hours accounts
 // and the work records.
 #include "accounts/AccountTables.h"
+#include "accounts/JobsClosing_DM.h"
 #include "accounts/JobsDlg_f.h"
 #include "accounts/JobsParams_f.h"
 #include "accounts/JobsReports.h"
@@ -485,4 +486,100 @@ TEST_F(JobsTest, WindowAndListReport)
     EXPECT_TRUE(Prompts.Messages.isEmpty()) << Prompts.Messages.join('|').toStdString();
     for (const char* t : {"Evidence pracovních činností", "BH-240001", "Člen 001", "3,0", "1,5"})
         EXPECT_TRUE(printed.contains(QString::fromUtf8(t))) << t << ": " << printed.join('|').toStdString();
+}
+
+// The closing over two periods of six months: the first opens the second with the year's
+// parameters and carries the fulfilled obligation; the second leaves the year without an
+// open period, and a further closing is refused without a change.
+TEST_F(JobsTest, ClosingTwoPeriodsCarriesTheObligation)
+{
+    Params(6, true, "H", 4, 6);
+    Terms(1, 1);
+    Person("001", "");
+    Work("001", 1, 3, 0, QDate(2024, 3, 1));
+    TDM_JobsClosing closing;
+    closing.Engine = &Eng;
+    closing.Execute();
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM BHObdobi"), 2);
+    EXPECT_EQ(Count("SELECT CisObdobi FROM BHObdobi WHERE Otevreno = 'T'"), 2);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM BHObdobi WHERE CisObdobi = 2 AND OdmenCentral = 'T' AND HranOdmenJedn = 'H'"), 1);
+    EXPECT_DOUBLE_EQ(Value("OdpracHod", "001", 1), 3);
+    Work("001", 2, 2.5, 0, QDate(2024, 8, 1));
+    closing.Execute();
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM BHObdobi"), 2); // 6 x 2 months: the year is full
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM BHObdobi WHERE Otevreno = 'T'"), 0);
+    EXPECT_DOUBLE_EQ(Value("PovinSplnenCelHod", "001", 2), 3);
+    EXPECT_DOUBLE_EQ(Value("PovinSplnenPoCelHod", "001", 2), 5.5);
+    EXPECT_EQ(MessageOf([&] { closing.Execute(); }), QString::fromUtf8(SLastPeriodClosed));
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM BHObdobi"), 2);
+    // a record of the closed period is refused at post
+    auto jobs = Jobs();
+    if (!jobs->T_Master->Active()) jobs->OpenDataSet(*jobs->T_Master);
+    jobs->T_Master->Insert();
+    jobs->T_Master->FieldByName("CisDokl").SetAsString("BH-249999");
+    jobs->T_Master->FieldByName("KontoBrig").SetAsString("001");
+    jobs->T_Master->FieldByName("CisObdobi").SetAsInteger(2);
+    EXPECT_NE(MessageOf([&] { jobs->T_Master->Post(); }), QStringLiteral("<none>"));
+    jobs->T_Master->Cancel();
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM BHCinnost WHERE CisDokl = 'BH-249999'"), 0);
+}
+
+// A recalculation that fails part-way leaves the work-hours accounts as they were.
+TEST_F(JobsTest, FailedRecalculationChangesNothing)
+{
+    Params(3, true, "H", 2, 2);
+    Terms(1, 1);
+    Person("001", "");
+    Work("001", 1, 3, 1);
+    TDM_JobsActualAcc calc;
+    calc.Engine = &Eng;
+    calc.ActualAll();
+    const double before = Value("OdpracHod", "001", 1);
+    Work("001", 1, 2, 0);
+    calc.Progress = [](int kind, int pos, const QString&) {
+        if (kind == 1 && pos == 20) throw Exception(QStringLiteral("přerušeno"));
+    };
+    EXPECT_EQ(MessageOf([&] { calc.ActualAll(); }), QStringLiteral("přerušeno"));
+    EXPECT_DOUBLE_EQ(Value("OdpracHod", "001", 1), before);
+    EXPECT_FALSE(Db().InTransaction());
+}
+
+// The report of bonuses from accounts splits each worker's money bonus by the bonus units
+// recorded against each debit account; a worker without a money bonus has no rows.
+TEST_F(JobsTest, BonusFromAccountsSplitsByUnits)
+{
+    QDir().mkpath(Tmp.File("temp"));
+    Eng.OpenDatabase("Temp", Tmp.File("temp"));
+    Params(3, true, "H", 0, 0);
+    Terms(1, 1);
+    for (const char* who : {"001", "002", "101", "102"}) Person(who, "");
+    const auto work = [&](const char* who, const char* debit, double hours, int points) {
+        Db().InsertRow("BHCinnost", {"CisDokl", "Datum", "KontoBrig", "CisObdobi", "PovinnostHod", "OdmenitHod", "OdmenitBod",
+                                     "OdmenitBodZaHod", "KontoDebet"},
+                       {QString("BH-24%1").arg(++Seq, 4, 10, QChar('0')), QDate(2024, 2, 1), who, 1, 0.0, hours, points, 10, debit});
+    };
+    work("001", "101", 0.6, 6);
+    work("001", "101", 5.4, 54);
+    work("001", "102", 4.0, 40);
+    work("002", "101", 3.0, 30);
+    Db().InsertRow("BHObdobiKonta", {"KontoBrig", "CisObdobi", "OdmenaPen"}, {"001", 1, qlonglong(100 * 10000)});
+    Db().InsertRow("BHObdobiKonta", {"KontoBrig", "CisObdobi", "OdmenaPen"}, {"002", 1, qlonglong(0)});
+    for (const char* unit : {"H", "B"}) {
+        TDM_JobsBonusRepPrep prep;
+        prep.Engine = &Eng;
+        prep.Term = 1;
+        prep.Unit = QString::fromLatin1(unit);
+        prep.Prepare();
+        QStringList rows;
+        for (engine::Cursor c = Eng.GetDatabase("Temp").Query("SELECT KontoDebet, KontoBrig, OdmenaPen FROM BHOdmeny "
+                                                              "ORDER BY KontoDebet, KontoBrig");
+             c.Next();)
+            rows << QString("%1/%2=%3").arg(c.Text(0), c.Text(1)).arg(c.Int(2));
+        EXPECT_EQ(rows, QStringList({"101/001=600000", "102/001=400000"})) << unit;
+    }
+    TDM_JobsBonusRepPrep prep;
+    prep.Engine = &Eng;
+    prep.Term = 1;
+    prep.Unit = "X";
+    EXPECT_EQ(MessageOf([&] { prep.Prepare(); }), "Neočekávaná hodnota pro jednotku hranice pro výpočet odměny X");
 }

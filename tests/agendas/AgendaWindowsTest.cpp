@@ -127,13 +127,13 @@ TEST_F(AgendaWindowsTest, OthersOpenOnceAndKeepTheirLayoutPerUser)
     TOthersView* w = OpenOthers();
     ASSERT_TRUE(w);
     EXPECT_EQ(w->windowTitle(), "Ostatní konta");
-    // the balances are recomputed from here; no activity statements yet
+    // the balances are recomputed and the activity statements made from here
     EXPECT_TRUE(w->btnActFin->isEnabled());
-    EXPECT_FALSE(w->btnActivity->isEnabled());
+    EXPECT_TRUE(w->btnActivity->isEnabled());
     QStringList printItems;
     for (QAction* a : w->pmnuPrint->actions())
         if (!a->isSeparator()) printItems << a->text();
-    EXPECT_EQ(printItems, QStringList({"seznamu", "karty"}));
+    EXPECT_EQ(printItems, QStringList({"seznamu", "karty", "aktivity kont"}));
     const QSize design = w->size();
     EXPECT_EQ(OpenOthers(), w); // the second click brings the open window forward
     EXPECT_EQ(CountOf("TOthersView"), 1);
@@ -226,7 +226,7 @@ TEST_F(AgendaWindowsTest, PersonsAndOrganisationsOpenFromTheMenuAsTheirAgendas)
         EXPECT_EQ(w->DataModule()->Q_Read->RecordCount(), c.Rows);
         EXPECT_TRUE(w->btnTakeOver->isEnabled());
         EXPECT_TRUE(w->btnActFin->isEnabled());
-        EXPECT_FALSE(w->btnActivity->isEnabled());
+        EXPECT_TRUE(w->btnActivity->isEnabled());
         Main->MenuItem(c.Menu)->trigger(); // brought forward, not opened twice
         EXPECT_EQ(CountOf(qPrintable(QString::fromLatin1(c.State))), 1);
         Close(w);
@@ -332,7 +332,7 @@ TEST_F(AgendaWindowsTest, AircraftOpenOnceFromTheAccountsMenuAndKeepTheirLayout)
     QStringList printItems;
     for (QAction* a : w->pmnuPrint->actions())
         if (!a->isSeparator()) printItems << a->text();
-    EXPECT_EQ(printItems, QStringList({"seznamu", "spotřeby", "karty", "palubního deníku", "předávacího protokolu"}));
+    EXPECT_EQ(printItems, QStringList({"seznamu", "spotřeby", "karty", "aktivity kont", "palubního deníku", "předávacího protokolu"}));
     w->resize(901, 640);
     Close(w);
     EXPECT_EQ(States("TLtdView", 2), 1);
