@@ -124,9 +124,9 @@ void TAgregat::ClearLimit(bool starts)
 {
     TTable& t = *Module->T_Agregaty;
     if (t.State() != dsEdit && t.State() != dsInsert) return;
-    for (const char* f : starts ? std::initializer_list<const char*>{"PocStartu", "PStartu", "StartuPredem"}
-                                : std::initializer_list<const char*>{"PocHodin", "PHodin", "HodinPredem"})
-        t.FieldByName(f).Clear();
+    const QStringList fields = starts ? QStringList{QStringLiteral("PocStartu"), QStringLiteral("PStartu"), QStringLiteral("StartuPredem")}
+                                      : QStringList{QStringLiteral("PocHodin"), QStringLiteral("PHodin"), QStringLiteral("HodinPredem")};
+    for (const QString& f : fields) t.FieldByName(f).Clear();
     (starts ? cmbPocStartu : cmbPocHodin)->setCurrentIndex(-1);
 }
 

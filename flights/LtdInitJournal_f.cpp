@@ -190,9 +190,9 @@ void TLtdInitJournal::TypeChanged()
     TTable& d = *Module->T_DenikPoc;
     if (!SettingUp && (d.State() == dsEdit || d.State() == dsInsert)) {
         d.FieldByName("ProPStartu").SetAsBoolean(Starts());
-        for (const char* f : Starts() ? std::initializer_list<const char*>{"PHodin", "PHodinKor"}
-                                      : std::initializer_list<const char*>{"PStartu", "PStartuKor"})
-            d.FieldByName(f).Clear();
+        const QStringList other = Starts() ? QStringList{QStringLiteral("PHodin"), QStringLiteral("PHodinKor")}
+                                           : QStringList{QStringLiteral("PStartu"), QStringLiteral("PStartuKor")};
+        for (const QString& f : other) d.FieldByName(f).Clear();
         if (isVisible()) d.FieldByName("ProvazatNa").Clear();
     }
     FillPrevious();

@@ -29,4 +29,6 @@ public:
     // "Exportovat do" chosen: asks whether the consumption goes too, then exports.
     void ExportBasicTo(const QString& filePath);
     void mnuExportBasicClick();
+    // The board log of the current aircraft in its window, or printed.
+    void BoardLog(bool printOnly);
 };
