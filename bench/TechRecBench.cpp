@@ -1,5 +1,7 @@
 // Aircraft counters over a season of 12,000 glider and motor flights of 25 aircraft.
+#include "flights/LtdBook_DM.h"
 #include "flights/LtdCounter.h"
+#include "framework/u_TFilterQuery.h"
 #include "platform/engine/Engine.h"
 #include "platform/registry/Registry.h"
 #include "tests/fixtures/ClubFixture.h"
@@ -60,4 +62,22 @@ void BM_AllCountersOf25Aircraft(benchmark::State& state)
     }
 }
 BENCHMARK(BM_AllCountersOf25Aircraft)->Unit(benchmark::kMillisecond);
+} // namespace
+
+namespace {
+// The engine book of the busiest tow plane over the season.
+void BM_OneEngineBook(benchmark::State& state)
+{
+    TTechRecClub& club = TechRecClub();
+    const QString reg = club.Fleet.at(16); // the first tow plane
+    for (auto _ : state) {
+        std::unique_ptr<TDM_LtdCounterLog> book = NewAircraftBook(1);
+        book->Engine = &club.Eng;
+        book->DM_FinEvCreate();
+        book->SetAircraft(reg, "M");
+        book->OpenLog();
+        benchmark::DoNotOptimize(book->Q_Read->RecordCount());
+    }
+}
+BENCHMARK(BM_OneEngineBook)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -63,6 +63,9 @@ void TDM_Log::Prepare(const QString& subject, const QString& caption)
 void TDM_Log::OpenLog()
 {
     PrepareRead(true);
+    // read on the temporary database's own connection, which made the table just now
+    Q_Read->Close();
+    Q_Read->SetDatabaseName(QStringLiteral("Temp"));
     Q_Read->ReopenWithSQL(true);
     AfterOpenLog();
 }

@@ -1,6 +1,7 @@
 #include "flights/LtdCounter.h"
 #include "core/Exceptions.h"
 #include "core/Konstanty.h"
+#include "flights/TechRecTexts.h"
 #include "platform/engine/Engine.h"
 #include <map>
 
@@ -410,4 +411,57 @@ void NextCounterIndexAndOrder(engine::Database& db, const QString& registration,
     if (!c.Next()) return;
     if (!c.IsNull(0)) index = int(c.Int(0)) + 1;
     if (!c.IsNull(1)) order = int(c.Int(1)) + 1;
+}
+
+QStringList TransferCounterStates(engine::Engine* engine, const QString& oldDatabase, const QString& oldYearName,
+                                  const QString& newDatabase, const TCounterProgress& progress)
+{
+    engine::Engine& eng = CounterEngine(engine);
+    engine::Database& db = eng.GetDatabase(newDatabase);
+    engine::Database& old = eng.GetDatabase(oldDatabase);
+    TDM_LtdCountersActual sums(engine);
+    sums.SetDatabase(oldDatabase);
+    sums.Prepare();
+    struct TRow { QString Reg, Name; int Index, Link; bool Starts; };
+    QList<TRow> rows;
+    {
+        engine::Cursor c = db.Query(QStringLiteral("SELECT Imatrikulace, \"Index\", Nazev, ProvazatNa, ProPStartu FROM DenikPoc "
+                                                   "WHERE ProvazatNa IS NOT NULL ORDER BY Imatrikulace, \"Index\""));
+        while (c.Next()) rows.append({c.Text(0), c.Text(2), int(c.Int(1)), int(c.Int(3)), !c.IsNull(4) && c.Bool(4)});
+    }
+    const QString text = QString::fromUtf8(SAircraftHoursProgress);
+    if (progress) progress(0, int(rows.size()) * 2, text);
+    struct TEnd { const TCounterProgress& p; ~TEnd() { if (p) p(2, 0, QString()); } } end{progress};
+    QStringList unread;
+    int step = 0;
+    for (int first = 0; first < rows.size();) {
+        int last = first;
+        while (last < rows.size() && rows[last].Reg == rows[first].Reg) ++last;
+        TLtdCounterList list(engine);
+        list.SetDatabase(oldDatabase);
+        list.SetAircraft(rows[first].Reg);
+        for (int i = first; i < last; ++i) {
+            engine::Cursor k = old.Query(QStringLiteral("SELECT 1 FROM DenikPoc WHERE Imatrikulace = :r AND \"Index\" = :n"),
+                                         {{QStringLiteral("r"), rows[i].Reg}, {QStringLiteral("n"), rows[i].Link}});
+            if (!k.Next())
+                throw ECounterNotValid(Format(QString::fromUtf8(SPreviousYearCounterMissing), rows[i].Reg, oldYearName,
+                                              rows[i].Name, oldYearName, rows[i].Name));
+            list.AddByIndex(rows[i].Starts, rows[i].Link, rows[i].Name);
+            if (progress) progress(1, ++step, text);
+        }
+        sums.FeedCounters(list);
+        for (int i = first; i < last; ++i) {
+            const QVariant value = list.GetValue(i - first);
+            if (progress) progress(1, ++step, text);
+            if (value.isNull()) {
+                unread << rows[i].Reg + QStringLiteral(" ") + rows[i].Name;
+                continue;
+            }
+            db.Exec(QStringLiteral("UPDATE DenikPoc SET %1 = :v WHERE Imatrikulace = :r AND \"Index\" = :n")
+                        .arg(rows[i].Starts ? QStringLiteral("PStartu") : QStringLiteral("PHodin")),
+                    {{QStringLiteral("v"), value.toLongLong()}, {QStringLiteral("r"), rows[i].Reg}, {QStringLiteral("n"), rows[i].Index}});
+        }
+        first = last;
+    }
+    return unread;
 }

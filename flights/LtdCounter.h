@@ -193,3 +193,11 @@ void ComputeAircraftCounters(engine::Engine* engine, const QString& registration
 
 // Index and Poradi for a new counter row of the aircraft: the largest + 1 (1 and 1 for none).
 void NextCounterIndexAndOrder(engine::Database& db, const QString& registration, int& index, int& order);
+
+// The counters of the new year (newDatabase) linked to a counter of the old year (ProvazatNa)
+// take that counter's final reading (initial value, correction and the old year's flights
+// from its start date) as their initial value. A counter whose reading cannot be computed
+// keeps its value and is returned ("registration name"); a link to a counter the old year
+// does not have raises.
+QStringList TransferCounterStates(engine::Engine* engine, const QString& oldDatabase, const QString& oldYearName,
+                                  const QString& newDatabase = QStringLiteral("data"), const TCounterProgress& progress = {});

@@ -2,6 +2,7 @@
 #include "core/Konstanty.h"
 #include "core/Prompter.h"
 #include "flights/Agregaty_DM.h"
+#include "flights/LtdBook_DM.h"
 #include "flights/LtdLog_DM.h"
 #include "framework/Filter_f.h"
 #include "framework/search/SearchCondSQLAdapt.h"
@@ -35,6 +36,46 @@ TAgregatyView::TAgregatyView(QWidget* parent) : TDataView(parent)
 }
 
 void TAgregatyView::SetDataModule(TDM_Read* module) { TDataView::SetDataModule(module); }
+
+TLtdCounterLogView::TLtdCounterLogView(QWidget* parent) : TDataView(parent)
+{
+    setObjectName(QStringLiteral("LtdCounterLogView"));
+    btnSelect->hide();
+    pmnuPrintItem->setVisible(false);
+    mnuPrintList->setText(QStringLiteral("knihy"));
+    connect(mnuPrintList, &QAction::triggered, this, [this] {
+        RunShowingErrors([this] {
+            if (auto* log = qobject_cast<TDM_Log*>(DataModule())) {
+                const QStringList params = {log->GetCaption()};
+                log->Print(QStringLiteral("KnihyLtd"), true, &params);
+            }
+        });
+    });
+    resize(980, 560);
+}
+
+void TLtdCounterLogView::SetDataModule(TDM_Read* module)
+{
+    TDataView::SetDataModule(module);
+    // the first row (initial values, no date) leads, then the days as built
+    module->Q_Read->RestoreOrderBy();
+}
+
+void ShowAircraftBook(QWidget* parent, engine::Engine* engine, const QString& registration, const QString& book, int kind)
+{
+    std::unique_ptr<TDM_LtdCounterLog> log =
+        kind < 0 ? std::unique_ptr<TDM_LtdCounterLog>(new TDM_LtdAllCountersLog) : NewAircraftBook(kind);
+    log->Engine = engine;
+    log->DM_FinEvCreate();
+    log->SetAircraft(registration, book);
+    log->OpenDatasets(true);
+    log->OpenLog();
+    RunTempAgendaTask(2, [parent]() -> QWidget* { return new TLtdCounterLogView(parent); }, [&](QWidget& w) {
+        auto& view = static_cast<TLtdCounterLogView&>(w);
+        view.SetDataModule(log.get());
+        view.exec();
+    });
+}
 
 void ShowBoardLog(QWidget* parent, engine::Engine* engine, const QString& registration, const QString& book, bool printOnly)
 {

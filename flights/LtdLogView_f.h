@@ -32,6 +32,17 @@ public:
     void SetDataModule(TDM_Read* module) override;
 };
 
+// An aircraft book or the log of all its counters.
+class TLtdCounterLogView : public TDataView {
+    Q_OBJECT
+public:
+    explicit TLtdCounterLogView(QWidget* parent = nullptr);
+    void SetDataModule(TDM_Read* module) override;
+};
+
+// The book of a kind 0-7 (-1: all counters) of the aircraft in its window.
+void ShowAircraftBook(QWidget* parent, engine::Engine* engine, const QString& registration, const QString& book, int kind);
+
 // The board log of the aircraft (book letter "M" or "P") in its window, or printed at once.
 void ShowBoardLog(QWidget* parent, engine::Engine* engine, const QString& registration, const QString& book,
                   bool printOnly = false);

@@ -39,7 +39,10 @@ TLtdView::TLtdView(QWidget* parent) : TKontoView(parent)
     connect(pmnuBooks, &QMenu::aboutToShow, this, [this] { RunShowingErrors([this] { UpdateBookMenu(); }); });
     // the books and flight statistics come with their agendas; taking over an account of no
     // kind with the accounts' take-over
-    for (QPushButton* b : {btnBooks, btnUpdateStats, btnAllCounters, btnTakeOver}) b->setEnabled(false);
+    for (QPushButton* b : {btnUpdateStats, btnTakeOver}) b->setEnabled(false);
+    for (int i = 0; i < mnuBooks.size(); ++i)
+        connect(mnuBooks[i], &QAction::triggered, this, [this, i] { RunShowingErrors([this, i] { Book(i); }); });
+    connect(btnAllCounters, &QPushButton::clicked, this, [this] { RunShowingErrors([this] { Book(-1); }); });
     connect(btnBoardLog, &QPushButton::clicked, this, [this] { RunShowingErrors([this] { BoardLog(false); }); });
     connect(btnComponents, &QPushButton::clicked, this, [this] {
         RunShowingErrors([this] {
@@ -99,6 +102,17 @@ void TLtdView::UpdateBookMenu()
     }
     const QList<int> kinds = BookKindsFor(engines);
     for (int i = 0; i < mnuBooks.size(); ++i) mnuBooks[i]->setEnabled(kinds.contains(i));
+}
+
+void TLtdView::Book(int kind)
+{
+    TDM_Ltd* m = Aircraft();
+    if (!m || !m->Q_Read->Active() || m->Q_Read->IsEmpty()) return;
+    const QString registration = m->Q_Read->FieldByName("Indx").AsString();
+    QString book;
+    int engines = 0;
+    m->GetBookAndEngines(registration, book, engines);
+    ShowAircraftBook(this, m->Engine, registration, book, kind);
 }
 
 void TLtdView::BoardLog(bool printOnly)

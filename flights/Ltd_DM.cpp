@@ -6,6 +6,8 @@
 #include "flights/LtdDlg_f.h"
 #include "flights/LtdCounter.h"
 #include "flights/LtdFlt_f.h"
+#include "flights/TechRecTexts.h"
+#include "core/Prompter.h"
 #include "framework/DataUtils.h"
 #include "framework/TransferAdded_DM.h"
 #include "framework/u_TFilterQuery.h"
@@ -566,6 +568,22 @@ void TDM_Ltd::TransferDetailsToNew(const QString& sourceDatabase)
         AppendFromSource(*t);
         SimpleBatchMove->Mappings.clear();
     }
+    TransferCounterStates(sourceDatabase, CurrentPeriodDescription());
+}
+
+void TDM_Ltd::TransferOpeningStates(const QString& sourceDatabase, bool, const TInstanceParams*, const QString& periodName)
+{
+    TransferCounterStates(sourceDatabase, periodName);
+}
+
+void TDM_Ltd::TransferCounterStates(const QString& sourceDatabase, const QString& oldYearName)
+{
+    const QStringList unread =
+        ::TransferCounterStates(Engine, sourceDatabase, oldYearName,
+                                TDBDataSet::ResolveDatabaseName(QStringLiteral("data"), ModuleDatabaseName), OnProgress);
+    if (!unread.isEmpty())
+        ShowWarning(QString::fromUtf8(SCounterStatesNotCarried) + QStringLiteral("\n") + unread.join(QStringLiteral("\n")));
+    if (T_DenikPoc->Active()) T_DenikPoc->Refresh();
 }
 
 void TDM_Ltd::TransferAddedToNew()

@@ -6,8 +6,8 @@ inline constexpr char SPreviousYearCounterMissing[] =
     "Nepodařilo se nalézt nálet letadla %s v roce %s, na který se odkazuje nálet s názvem %s v roce následujícím po "
     "roce %s. Je potřeba tento nálet znovu vytvořit nebo smazat nálet %s v roce následujícím.";
 inline constexpr char SAerobaticMethodNote[] = " Pokud není zaškrtnuto, počítá se z celkové doby letu.";
-inline constexpr char SCounterReadingMissing[] =
-    "Nálet %s letadla %s nelze spočítat (chybí počáteční hodnota nebo v období nebyl žádný let od data platnosti), "
-    "stav nebyl přenesen";
 inline constexpr char SComponentsUnread[] =
     "Sledovaný nálet nemá stav (chybí počáteční hodnota nebo nebyl let od data platnosti), nálet agregátu nebyl zapsán:";
+inline constexpr char SCounterStatesNotCarried[] =
+    "Stav těchto náletů nelze spočítat (chybí počáteční hodnota nebo nebyl let od data platnosti), do nového roku "
+    "nebyl přenesen:";

@@ -140,3 +140,63 @@ TEST_P(CounterTest, NextIndexAndOrder)
 
 INSTANTIATE_TEST_SUITE_P(Storages, CounterTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "PostgreSQL" : "SQLite"; });
+
+namespace {
+class CounterYearTransferTest : public TechRecFixture {
+protected:
+    engine::Database* Old = nullptr;
+    void SetUp() override
+    {
+        TechRecFixture::SetUp();
+        if (HasFatalFailure()) return;
+        QDir().mkpath(Tmp.File("old"));
+        Old = &Eng.OpenDatabase("OldYear", GetParam() ? engine::ServerPath("tables", "old") : Tmp.File("old"));
+        TClubSize size;
+        size.Persons = 6;
+        size.Organisations = size.Others = size.Gliders = size.TowPlanes = 1;
+        size.Ultralights = 0;
+        FillClub(*Old, size);
+        CreateFlightBookTables(*Old);
+        Old->Exec("DELETE FROM DenikPoc");
+    }
+};
+
+TEST_P(CounterYearTransferTest, FinalReadingsStartTheLinkedCounters)
+{
+    const QDate from(2004, 3, 1);
+    const auto oldCounter = [&](int index, const char* name, int kind, bool starts, const QVariant& value,
+                                const QVariant& correction) {
+        Old->InsertRow("DenikPoc", {"Imatrikulace", "Index", "Poradi", "Nazev", "PStartu", "PStartuKor", "PHodin", "PHodinKor",
+                                    "Zarazeni", "VDeniku", "ProPStartu", "StartDat", "PocitatAkrob"},
+                       {Plane, index, index, name, starts ? value : QVariant(), starts ? correction : QVariant(),
+                        starts ? QVariant() : value, starts ? QVariant() : correction, kind + 1, true, starts, from, false});
+    };
+    oldCounter(1, "Drak st", 0, true, 100, 2);
+    oldCounter(2, "Drak hod", 0, false, 600, QVariant()); // no correction
+    oldCounter(3, "Motor hod", 2, false, QVariant(), QVariant()); // no initial value
+    for (int i = 0; i < 32; ++i)
+        Old->InsertRow("MoKn", {"CisDokl", "Datum", "Imatrikulace", "Clen1Ozn", "PilotMod", "CasLetu", "PocStartu",
+                                "VztahKLetadlu", "AktVlastniDokument", "AkrobLet"},
+                       {QStringLiteral("MO-04%1").arg(i, 4, 10, QLatin1Char('0')), from.addDays(i - 2), Plane, "Pilot", 0, 10, 1,
+                        2, "T", false});
+    // the new year's rows as the year transfer made them, each linked to the old Index
+    for (int i : {1, 2, 3}) {
+        Counter(Plane, i, i == 1 ? "Drak st" : i == 2 ? "Drak hod" : "Motor hod", i == 3 ? 2 : 0, i == 1,
+                i == 3 ? QVariant() : QVariant(7));
+        Db().Exec("UPDATE DenikPoc SET ProvazatNa = \"Index\"");
+    }
+    const QStringList unread = TransferCounterStates(&Eng, "OldYear", "2004");
+    EXPECT_EQ(Count("SELECT PStartu FROM DenikPoc WHERE \"Index\" = 1"), 132); // 100 + 2 + 30 flown from the start date
+    EXPECT_EQ(Count("SELECT PHodin FROM DenikPoc WHERE \"Index\" = 2"), 900);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM DenikPoc WHERE \"Index\" = 3 AND PHodin IS NULL"), 1); // nothing written
+    EXPECT_EQ(unread, QStringList({Plane + " Motor hod"}));
+    Db().Exec("UPDATE DenikPoc SET ProvazatNa = 9 WHERE \"Index\" = 2");
+    EXPECT_EQ(Error([&] { TransferCounterStates(&Eng, "OldYear", "2004"); }),
+              QStringLiteral("Nepodařilo se nalézt nálet letadla %1 v roce 2004, na který se odkazuje nálet s názvem Drak hod v roce "
+                             "následujícím po roce 2004. Je potřeba tento nálet znovu vytvořit nebo smazat nálet Drak hod v roce "
+                             "následujícím.").arg(Plane));
+}
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Storages, CounterYearTransferTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "PostgreSQL" : "SQLite"; });

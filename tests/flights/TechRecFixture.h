@@ -64,6 +64,12 @@ protected:
         registry::SetLocation(QString());
     }
     engine::Database& Db() { return Eng.GetDatabase("data"); }
+    // The first column of the first row of a query (-1 without a row).
+    int64_t Count(const QString& sql, const engine::ParamList& params = {})
+    {
+        engine::Cursor c = Db().Query(sql, params);
+        return c.Next() ? c.Int(0) : -1;
+    }
 
     // A counter row: kind = Zarazeni - 1; starts or hours by the flag; value, correction.
     void Counter(const QString& reg, int index, const QString& name, int kind, bool starts, const QVariant& value,
