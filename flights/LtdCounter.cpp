@@ -3,6 +3,8 @@
 #include "core/Konstanty.h"
 #include "flights/TechRecTexts.h"
 #include "platform/engine/Engine.h"
+#include <QMap>
+#include <array>
 #include <map>
 
 namespace {
@@ -464,4 +466,52 @@ QStringList TransferCounterStates(engine::Engine* engine, const QString& oldData
         first = last;
     }
     return unread;
+}
+
+void UpdateFlightStats(engine::Engine* engine, const QString& databaseName, const QString& registration, const QDate& from,
+                       const QDate& to)
+{
+    engine::Engine& eng = CounterEngine(engine);
+    engine::Database& db = eng.GetDatabase(databaseName);
+    engine::Database& temp = eng.GetDatabase(QStringLiteral("Temp"));
+    const engine::ParamList params = {{QStringLiteral("Imatrikulace"), registration.isEmpty() ? QStringLiteral("%") : registration},
+                                      {QStringLiteral("DateFrom"), from.isValid() ? from : QDate(1000, 1, 1)},
+                                      {QStringLiteral("DateTo"), to.isValid() ? to : QDate(3000, 1, 1)}};
+    using engine::FieldDef;
+    using engine::FieldType;
+    engine::TableDef def;
+    def.Name = QStringLiteral("LtdNalety");
+    def.Fields = {FieldDef(QStringLiteral("Imatrikulace"), FieldType::String, 5), FieldDef(QStringLiteral("CasLetu"), FieldType::Integer),
+                  FieldDef(QStringLiteral("PocStartu"), FieldType::Integer), FieldDef(QStringLiteral("CasLetuAkrob"), FieldType::Integer)};
+    if (temp.TableExists(def.Name)) temp.DeleteTable(def.Name);
+    temp.CreateTable(def);
+    for (const char* book : {"MoKn", "PlKn"}) {
+        if (!db.TableExists(QString::fromLatin1(book))) continue;
+        db.Exec(QStringLiteral("INSERT INTO :Temp:LtdNalety (Imatrikulace, CasLetu, PocStartu, CasLetuAkrob) "
+                               "SELECT K.Imatrikulace, CAST(SUM(COALESCE(K.CasLetu, 0)) AS INTEGER), "
+                               "CAST(SUM(COALESCE(K.PocStartu, 0)) AS INTEGER), CAST(SUM(COALESCE(K.AkrobDoba, 0)) AS INTEGER) FROM ")
+                    + QString::fromLatin1(book)
+                    + QStringLiteral(" K WHERE (K.VztahKLetadlu IN (0, 2) OR K.AktVlastniDokument = 'T') AND "
+                                     "K.Imatrikulace LIKE :Imatrikulace AND K.Datum >= :DateFrom AND K.Datum <= :DateTo "
+                                     "GROUP BY K.Imatrikulace"),
+                params);
+    }
+    QMap<QString, std::array<qint64, 3>> sums;
+    {
+        engine::Cursor c = temp.Query(QStringLiteral("SELECT Imatrikulace, SUM(CasLetu), SUM(PocStartu), SUM(CasLetuAkrob) "
+                                                     "FROM LtdNalety GROUP BY Imatrikulace"));
+        while (c.Next()) sums.insert(c.Text(0), {c.IsNull(1) ? 0 : c.Int(1), c.IsNull(2) ? 0 : c.Int(2), c.IsNull(3) ? 0 : c.Int(3)});
+    }
+    QStringList fleet;
+    {
+        engine::Cursor c = db.Query(QStringLiteral("SELECT Imatrikulace FROM Letadla WHERE Imatrikulace LIKE :Imatrikulace"),
+                                    {params.first()});
+        while (c.Next()) fleet << c.Text(0);
+    }
+    for (const QString& reg : fleet) {
+        const std::array<qint64, 3> s = sums.value(reg, {0, 0, 0});
+        db.Exec(QStringLiteral("UPDATE Letadla SET LetosPHodin = :h, LetosPStartu = :s, LetosAkrobPHodin = :a "
+                               "WHERE Imatrikulace = :r"),
+                {{QStringLiteral("h"), s[0]}, {QStringLiteral("s"), s[1]}, {QStringLiteral("a"), s[2]}, {QStringLiteral("r"), reg}});
+    }
 }

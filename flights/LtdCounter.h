@@ -201,3 +201,9 @@ void NextCounterIndexAndOrder(engine::Database& db, const QString& registration,
 // does not have raises.
 QStringList TransferCounterStates(engine::Engine* engine, const QString& oldDatabase, const QString& oldYearName,
                                   const QString& newDatabase = QStringLiteral("data"), const TCounterProgress& progress = {});
+
+// The year figures of the aircraft (Letadla LetosPStartu, LetosPHodin, LetosAkrobPHodin)
+// from their own-documentation flights in the range (open bounds: all); one aircraft or all
+// (empty). An aircraft without flights gets 0.
+void UpdateFlightStats(engine::Engine* engine, const QString& databaseName, const QString& registration,
+                       const QDate& from = {}, const QDate& to = {});

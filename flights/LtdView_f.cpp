@@ -2,7 +2,12 @@
 #include "framework/export/Export_DM.h"
 #include "core/Konstanty.h"
 #include "core/Prompter.h"
+#include "accounts/AllItemsFlt_f.h"
+#include "flights/LtdCounter.h"
 #include "flights/Ltd_DM.h"
+#include "framework/u_TaskManager.h"
+#include "platform/data/DBTables.h"
+#include <QGuiApplication>
 #include "flights/LtdLogView_f.h"
 #include "framework/u_TFilterQuery.h"
 #include <QFileDialog>
@@ -39,7 +44,8 @@ TLtdView::TLtdView(QWidget* parent) : TKontoView(parent)
     connect(pmnuBooks, &QMenu::aboutToShow, this, [this] { RunShowingErrors([this] { UpdateBookMenu(); }); });
     // the books and flight statistics come with their agendas; taking over an account of no
     // kind with the accounts' take-over
-    for (QPushButton* b : {btnUpdateStats, btnTakeOver}) b->setEnabled(false);
+    btnTakeOver->setEnabled(false);
+    connect(btnUpdateStats, &QPushButton::clicked, this, [this] { RunShowingErrors([this] { UpdateStats(); }); });
     for (int i = 0; i < mnuBooks.size(); ++i)
         connect(mnuBooks[i], &QAction::triggered, this, [this, i] { RunShowingErrors([this, i] { Book(i); }); });
     connect(btnAllCounters, &QPushButton::clicked, this, [this] { RunShowingErrors([this] { Book(-1); }); });
@@ -102,6 +108,29 @@ void TLtdView::UpdateBookMenu()
     }
     const QList<int> kinds = BookKindsFor(engines);
     for (int i = 0; i < mnuBooks.size(); ++i) mnuBooks[i]->setEnabled(kinds.contains(i));
+}
+
+void TLtdView::UpdateStats()
+{
+    TDM_Ltd* m = Aircraft();
+    if (!m) return;
+    bool ok = false;
+    QDate from, to;
+    RunTempAgendaTask(13, [] { return new TAllItemsFlt(); }, [&](QWidget& w) {
+        auto& dialog = static_cast<TAllItemsFlt&>(w);
+        ok = dialog.Execute() == QDialog::Accepted;
+        if (!ok) return;
+        if (!dialog.IsMinDateEmpty()) from = dialog.GetMinDate();
+        if (!dialog.IsMaxDateEmpty()) to = dialog.GetMaxDate();
+    });
+    if (!ok) return;
+    {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        struct TRestore { ~TRestore() { QGuiApplication::restoreOverrideCursor(); } } restore;
+        UpdateFlightStats(m->Engine, TDBDataSet::ResolveDatabaseName(QStringLiteral("data"), m->ModuleDatabaseName), QString(),
+                          from, to);
+    }
+    m->RefreshRead();
 }
 
 void TLtdView::Book(int kind)

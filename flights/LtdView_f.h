@@ -33,4 +33,6 @@ public:
     void BoardLog(bool printOnly);
     // The book of the kind 0-7 of the current aircraft, or all its counters (-1).
     void Book(int kind);
+    // "Aktualizace náletů": the year figures of every aircraft over a date range asked for.
+    void UpdateStats();
 };

@@ -200,3 +200,31 @@ TEST_P(CounterYearTransferTest, FinalReadingsStartTheLinkedCounters)
 
 INSTANTIATE_TEST_SUITE_P(Storages, CounterYearTransferTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "PostgreSQL" : "SQLite"; });
+
+namespace {
+class FlightStatsTest : public TechRecFixture {};
+
+TEST_P(FlightStatsTest, YearFiguresOfOwnDocumentationFlightsInTheRange)
+{
+    const QDate d(2004, 5, 1);
+    Fly(Plane, {d, 30, 10});
+    Fly(Plane, {d.addDays(40), 45});
+    TFlight other{d, 500};
+    other.Relation = 1;
+    other.OwnDoc = "F";
+    Fly(Plane, other);
+    Fly(Glider, {d, 20});
+    Db().Exec("UPDATE Letadla SET LetosPStartu = 99");
+    UpdateFlightStats(&Eng, "data", Plane, QDate(), d.addDays(10));
+    EXPECT_EQ(Count("SELECT LetosPHodin FROM Letadla WHERE Imatrikulace = :r", {{"r", Plane}}), 30);
+    EXPECT_EQ(Count("SELECT LetosAkrobPHodin FROM Letadla WHERE Imatrikulace = :r", {{"r", Plane}}), 10);
+    EXPECT_EQ(Count("SELECT LetosPStartu FROM Letadla WHERE Imatrikulace = :r", {{"r", Glider}}), 99); // not restricted to it
+    Db().Exec("DELETE FROM PlKn");
+    UpdateFlightStats(&Eng, "data", QString());
+    EXPECT_EQ(Count("SELECT LetosPHodin FROM Letadla WHERE Imatrikulace = :r", {{"r", Plane}}), 75);
+    EXPECT_EQ(Count("SELECT LetosPStartu FROM Letadla WHERE Imatrikulace = :r", {{"r", Glider}}), 0); // no flights: 0
+}
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Storages, FlightStatsTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "PostgreSQL" : "SQLite"; });
