@@ -34,6 +34,8 @@ QMap<QString, QByteArray> AircraftDefaultTemplates()
                                                .Column("StartDat", QStringLiteral("Platnost od"), 24, "date", A::Center)
                                                .Column("PStartu", QStringLiteral("Poč. startů"), 22, "n0", A::Right)
                                                .Column("PHodin", QStringLiteral("Poč. hodin"), 22, "hmm", A::Right)
+                                               .Column("PStartuCelkem", QStringLiteral("Poč. startů celkem"), 24, "n0", A::Right)
+                                               .Column("PHodinCelkem", QStringLiteral("Poč. hodin celkem"), 24, "hmm", A::Right)
                                                .CountNoun(QStringLiteral("letadel"))
                                                .Bytes());
     out.insert(QStringLiteral("StatLtd"),

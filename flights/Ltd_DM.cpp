@@ -224,6 +224,15 @@ TDM_Ltd::TDM_Ltd(QObject* owner) : TDM_Kont(owner)
     };
     T_DenikPoc->AddLookupField(TFieldType::String, QStringLiteral("ZarazeniNazev"), 20, T_DenZaraz, QStringLiteral("Zarazeni"),
                                QStringLiteral("Index"), QStringLiteral("Nazev"));
+    T_DenikPoc->AddCalcField(TFieldType::Integer, QStringLiteral("PHodinCelkem")).SetDisplayLabel(QString::fromUtf8("Poč. hodin celkem"));
+    T_DenikPoc->AddCalcField(TFieldType::Integer, QStringLiteral("PStartuCelkem")).SetDisplayLabel(QString::fromUtf8("Poč. startů celkem"));
+    SetMinutesDisplay(T_DenikPoc->FieldByName("PHodinCelkem"));
+    T_DenikPoc->OnCalcFields = [this](TDataSet& ds) {
+        if (!CardTotals || ds.FieldByName("Zarazeni").IsNull()) return;
+        const auto [hours, starts] = CardTotal(ds.FieldByName("Imatrikulace").AsString(), ds.FieldByName("Zarazeni").AsInteger());
+        if (!hours.isNull()) ds.FieldByName("PHodinCelkem").SetAsInteger(hours.toInt());
+        if (!starts.isNull()) ds.FieldByName("PStartuCelkem").SetAsInteger(starts.toInt());
+    };
     const char* counterLabels[][2] = {
         {"Poradi", "Pořadí"}, {"Nazev", "Název"}, {"PStartu", "Poč. startů"}, {"PStartuKor", "Kor. poč. st."},
         {"PHodin", "Poč. hodin"}, {"PHodinKor", "Kor. poč. hod."}, {"ProvazatNa", "Provázat na údaj"},
@@ -413,6 +422,44 @@ TDataDlgClass TDM_Ltd::GetDataDlgClass()
 TFilterClass TDM_Ltd::GetFilterClass()
 {
     return [this](QWidget* owner, TSearchConditions* conditions) -> QDialog* { return new TLtdFlt(owner, conditions, this); };
+}
+
+void TDM_Ltd::PrintReport(TDM_Report& report, const QString& reportName, bool list, const QStringList* params)
+{
+    const bool card = reportName.compare(QLatin1String("KartaLtd"), Qt::CaseInsensitive) == 0;
+    struct TReset { TDM_Ltd* m; ~TReset() { m->CardTotals = false; m->CardTotalsCache.clear(); } } reset{this};
+    if (card) {
+        TDM_LtdCountersActual sums(Engine);
+        sums.SetDatabase(TDBDataSet::ResolveDatabaseName(QStringLiteral("data"), ModuleDatabaseName));
+        sums.Prepare();
+        CardTotals = true;
+    }
+    TDM_Kont::PrintReport(report, reportName, list, params);
+}
+
+std::pair<QVariant, QVariant> TDM_Ltd::CardTotal(const QString& registration, int zarazeni)
+{
+    auto it = CardTotalsCache.find(registration);
+    if (it == CardTotalsCache.end()) {
+        // kinds 1-14: the hours and the starts counter of the kind; 15 aerobatic hours; 16 days
+        QMap<int, std::pair<QVariant, QVariant>> totals;
+        TLtdCounterList list(Engine);
+        list.SetDatabase(TDBDataSet::ResolveDatabaseName(QStringLiteral("data"), ModuleDatabaseName));
+        list.SetAircraft(registration);
+        for (int kind = 0; kind < 14; ++kind) {
+            list.AddByKind(false, kind);
+            list.AddByKind(true, kind);
+        }
+        list.AddByKind(false, CounterKindAerobatic);
+        list.AddByKind(true, CounterKindFlightDays);
+        TDM_LtdCountersActual sums(Engine);
+        sums.FeedCounters(list);
+        for (int kind = 0; kind < 14; ++kind) totals[kind + 1] = {list.GetValue(kind * 2), list.GetValue(kind * 2 + 1)};
+        totals[15] = {list.GetValue(28), QVariant()};
+        totals[16] = {QVariant(), list.GetValue(29)};
+        it = CardTotalsCache.insert(registration, totals);
+    }
+    return it.value().value(zarazeni);
 }
 
 void TDM_Ltd::OpenLookups()

@@ -4,6 +4,8 @@
 // coefficients and stock consumption are its detail rows. The module owns the layouts of
 // the aircraft tables.
 #include "accounts/Konta_DM.h"
+#include <QMap>
+#include <QVariant>
 
 class TMemoryDataSet;
 class TTable;
@@ -44,6 +46,8 @@ public:
     QString GetListReportName() override { return QStringLiteral("LtdKn"); }
     QString GetDocumentReportName() override { return QStringLiteral("KartaLtd"); }
     void OpenDatasets(bool enable) override;
+    // The card ("KartaLtd") gets the counters' totals while it prints.
+    void PrintReport(TDM_Report& report, const QString& reportName, bool list, const QStringList* params) override;
     void CloseDatasets(bool disable) override;
     void OpenMaster(bool enable) override;
     void CreateTables() override;
@@ -72,6 +76,10 @@ public:
     bool CurrentType(QString* name, int* engines = nullptr, QString* kind = nullptr) const;
 
 private:
+    // Totals of the printed card per registration and counter row kind (Zarazeni): hours, starts.
+    bool CardTotals = false;
+    QMap<QString, QMap<int, std::pair<QVariant, QVariant>>> CardTotalsCache;
+    std::pair<QVariant, QVariant> CardTotal(const QString& registration, int zarazeni);
     void OpenLookups();
     void T_MasterBeforePostAircraft(TDataSet& ds);
     void T_LetadlaNewRecord(TDataSet& ds);

@@ -20,6 +20,7 @@
 #include "framework/EditControls.h"
 #include "framework/ModuleHooks.h"
 #include "framework/drdbgrid.h"
+#include "core/PomProc.h"
 #include "framework/print/DefaultTemplates.h"
 #include "framework/print/Print_DM.h"
 #include "framework/search/SearchConditions.h"
@@ -790,6 +791,8 @@ QString PdfText(const QString& path)
 TEST_F(AircraftTest, ListAndCardsPrintWithTheirDefaultTemplates)
 {
     Club();
+    QDir().mkpath(Tmp.File("temp"));
+    Eng.OpenDatabase("Temp", Tmp.File("temp"));
     engine::Engine& def = engine::Engine::Default();
     QDir().mkpath(Tmp.File("support"));
     def.GetSession().SetNetDir(Tmp.File("net"));
@@ -822,6 +825,14 @@ TEST_F(AircraftTest, ListAndCardsPrintWithTheirDefaultTemplates)
     EXPECT_TRUE(text.contains("Letadlo OKIRQ L-200")) << text.toStdString();
     EXPECT_TRUE(text.contains("Motor - hodiny")); // the aircraft's own counters
     EXPECT_FALSE(text.contains("OKMUA"));
+    // the counters' totals while the card prints (no flights: the initial values), none after
+    const QString initial = MinutesToTimeText(int(Count("SELECT PHodin FROM DenikPoc WHERE Imatrikulace = 'OKIRQ' AND Zarazeni = 3")));
+    EXPECT_TRUE(text.contains("Poč. hodin celkem")) << text.toStdString();
+    EXPECT_GE(text.count(initial), 2) << initial.toStdString();
+    m->OpenMaster(false);
+    ASSERT_TRUE(m->T_Master->Locate("Indx", "OKIRQ"));
+    m->T_DenikPoc->First();
+    EXPECT_TRUE(m->T_DenikPoc->FieldByName("PHodinCelkem").IsNull());
 }
 
 TEST_F(AircraftTest, AircraftAddedToTheOldYearFollowTheirAccounts)
