@@ -2,7 +2,13 @@
 #include "framework/export/Export_DM.h"
 #include "core/Konstanty.h"
 #include "core/Prompter.h"
+#include "accounts/AllItemsFlt_f.h"
+#include "flights/LtdCounter.h"
 #include "flights/Ltd_DM.h"
+#include "framework/u_TaskManager.h"
+#include "platform/data/DBTables.h"
+#include <QGuiApplication>
+#include "flights/LtdLogView_f.h"
 #include "framework/u_TFilterQuery.h"
 #include <QFileDialog>
 #include <QFileInfo>
@@ -36,17 +42,27 @@ TLtdView::TLtdView(QWidget* parent) : TKontoView(parent)
         mnuBooks << pmnuBooks->addAction(QString::fromUtf8(t));
     btnBooks->setMenu(pmnuBooks);
     connect(pmnuBooks, &QMenu::aboutToShow, this, [this] { RunShowingErrors([this] { UpdateBookMenu(); }); });
-    // the books, board log, flight statistics and components come with their agendas; taking
-    // over an account of no kind with the accounts' take-over
-    for (QPushButton* b : {btnBooks, btnBoardLog, btnUpdateStats, btnAllCounters, btnComponents, btnTakeOver})
-        b->setEnabled(false);
+    // the books and flight statistics come with their agendas; taking over an account of no
+    // kind with the accounts' take-over
+    btnTakeOver->setEnabled(false);
+    connect(btnUpdateStats, &QPushButton::clicked, this, [this] { RunShowingErrors([this] { UpdateStats(); }); });
+    for (int i = 0; i < mnuBooks.size(); ++i)
+        connect(mnuBooks[i], &QAction::triggered, this, [this, i] { RunShowingErrors([this, i] { Book(i); }); });
+    connect(btnAllCounters, &QPushButton::clicked, this, [this] { RunShowingErrors([this] { Book(-1); }); });
+    connect(btnBoardLog, &QPushButton::clicked, this, [this] { RunShowingErrors([this] { BoardLog(false); }); });
+    connect(btnComponents, &QPushButton::clicked, this, [this] {
+        RunShowingErrors([this] {
+            if (TDM_Ltd* m = Aircraft()) ShowComponents(this, m->Engine);
+        });
+    });
 
     pmnuPrintItem->setText(QStringLiteral("karty"));
     mnuPrintConsumption = new QAction(QStringLiteral("spotřeby"), pmnuPrint);
     pmnuPrint->insertAction(pmnuPrintItem, mnuPrintConsumption);
     mnuPrintBoardLog = pmnuPrint->addAction(QStringLiteral("palubního deníku"));
     mnuPrintHandOver = pmnuPrint->addAction(QStringLiteral("předávacího protokolu"));
-    for (QAction* a : {mnuPrintConsumption, mnuPrintBoardLog, mnuPrintHandOver}) a->setEnabled(false);
+    for (QAction* a : {mnuPrintConsumption, mnuPrintHandOver}) a->setEnabled(false);
+    connect(mnuPrintBoardLog, &QAction::triggered, this, [this] { RunShowingErrors([this] { BoardLog(true); }); });
 
     pmnuExport = new QMenu(this);
     mnuExportBasic = pmnuExport->addAction(QStringLiteral("základní"));
@@ -92,6 +108,51 @@ void TLtdView::UpdateBookMenu()
     }
     const QList<int> kinds = BookKindsFor(engines);
     for (int i = 0; i < mnuBooks.size(); ++i) mnuBooks[i]->setEnabled(kinds.contains(i));
+}
+
+void TLtdView::UpdateStats()
+{
+    TDM_Ltd* m = Aircraft();
+    if (!m) return;
+    bool ok = false;
+    QDate from, to;
+    RunTempAgendaTask(13, [] { return new TAllItemsFlt(); }, [&](QWidget& w) {
+        auto& dialog = static_cast<TAllItemsFlt&>(w);
+        ok = dialog.Execute() == QDialog::Accepted;
+        if (!ok) return;
+        if (!dialog.IsMinDateEmpty()) from = dialog.GetMinDate();
+        if (!dialog.IsMaxDateEmpty()) to = dialog.GetMaxDate();
+    });
+    if (!ok) return;
+    {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        struct TRestore { ~TRestore() { QGuiApplication::restoreOverrideCursor(); } } restore;
+        UpdateFlightStats(m->Engine, TDBDataSet::ResolveDatabaseName(QStringLiteral("data"), m->ModuleDatabaseName), QString(),
+                          from, to);
+    }
+    m->RefreshRead();
+}
+
+void TLtdView::Book(int kind)
+{
+    TDM_Ltd* m = Aircraft();
+    if (!m || !m->Q_Read->Active() || m->Q_Read->IsEmpty()) return;
+    const QString registration = m->Q_Read->FieldByName("Indx").AsString();
+    QString book;
+    int engines = 0;
+    m->GetBookAndEngines(registration, book, engines);
+    ShowAircraftBook(this, m->Engine, registration, book, kind);
+}
+
+void TLtdView::BoardLog(bool printOnly)
+{
+    TDM_Ltd* m = Aircraft();
+    if (!m || !m->Q_Read->Active() || m->Q_Read->IsEmpty()) return;
+    const QString registration = m->Q_Read->FieldByName("Indx").AsString();
+    QString book;
+    int engines = 0;
+    m->GetBookAndEngines(registration, book, engines);
+    ShowBoardLog(this, m->Engine, registration, book, printOnly);
 }
 
 void TLtdView::mnuExportBasicClick()

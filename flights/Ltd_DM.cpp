@@ -4,7 +4,10 @@
 #include "core/PomProc.h"
 #include "flights/AircraftCommon.h"
 #include "flights/LtdDlg_f.h"
+#include "flights/LtdCounter.h"
 #include "flights/LtdFlt_f.h"
+#include "flights/TechRecTexts.h"
+#include "core/Prompter.h"
 #include "framework/DataUtils.h"
 #include "framework/TransferAdded_DM.h"
 #include "framework/u_TFilterQuery.h"
@@ -209,11 +212,27 @@ TDM_Ltd::TDM_Ltd(QObject* owner) : TDM_Kont(owner)
                               DateField("EndDat")},
                              DS_DenikPoc);
     T_DenikPoc->NullFields().Add(QStringLiteral("Poradi"));
-    T_DenikPoc->OnNewRecord = [this](TDataSet&) {
-        if (Operation != opCopy) ApplyTableDefaults(*T_DenikPoc);
+    T_DenikPoc->OnNewRecord = [this](TDataSet& ds) {
+        if (Operation == opCopy) return;
+        ApplyTableDefaults(*T_DenikPoc);
+        if (ds.FieldByName("Index").IsNull()) {
+            int index = 1, order = 1;
+            NextCounterIndexAndOrder(ModuleDatabase(), T_Master->FieldByName("Indx").AsString(), index, order);
+            ds.FieldByName("Index").SetAsInteger(index);
+            ds.FieldByName("Poradi").SetAsInteger(order);
+        }
     };
     T_DenikPoc->AddLookupField(TFieldType::String, QStringLiteral("ZarazeniNazev"), 20, T_DenZaraz, QStringLiteral("Zarazeni"),
                                QStringLiteral("Index"), QStringLiteral("Nazev"));
+    T_DenikPoc->AddCalcField(TFieldType::Integer, QStringLiteral("PHodinCelkem")).SetDisplayLabel(QString::fromUtf8("Poč. hodin celkem"));
+    T_DenikPoc->AddCalcField(TFieldType::Integer, QStringLiteral("PStartuCelkem")).SetDisplayLabel(QString::fromUtf8("Poč. startů celkem"));
+    SetMinutesDisplay(T_DenikPoc->FieldByName("PHodinCelkem"));
+    T_DenikPoc->OnCalcFields = [this](TDataSet& ds) {
+        if (!CardTotals || ds.FieldByName("Zarazeni").IsNull()) return;
+        const auto [hours, starts] = CardTotal(ds.FieldByName("Imatrikulace").AsString(), ds.FieldByName("Zarazeni").AsInteger());
+        if (!hours.isNull()) ds.FieldByName("PHodinCelkem").SetAsInteger(hours.toInt());
+        if (!starts.isNull()) ds.FieldByName("PStartuCelkem").SetAsInteger(starts.toInt());
+    };
     const char* counterLabels[][2] = {
         {"Poradi", "Pořadí"}, {"Nazev", "Název"}, {"PStartu", "Poč. startů"}, {"PStartuKor", "Kor. poč. st."},
         {"PHodin", "Poč. hodin"}, {"PHodinKor", "Kor. poč. hod."}, {"ProvazatNa", "Provázat na údaj"},
@@ -405,6 +424,44 @@ TFilterClass TDM_Ltd::GetFilterClass()
     return [this](QWidget* owner, TSearchConditions* conditions) -> QDialog* { return new TLtdFlt(owner, conditions, this); };
 }
 
+void TDM_Ltd::PrintReport(TDM_Report& report, const QString& reportName, bool list, const QStringList* params)
+{
+    const bool card = reportName.compare(QLatin1String("KartaLtd"), Qt::CaseInsensitive) == 0;
+    struct TReset { TDM_Ltd* m; ~TReset() { m->CardTotals = false; m->CardTotalsCache.clear(); } } reset{this};
+    if (card) {
+        TDM_LtdCountersActual sums(Engine);
+        sums.SetDatabase(TDBDataSet::ResolveDatabaseName(QStringLiteral("data"), ModuleDatabaseName));
+        sums.Prepare();
+        CardTotals = true;
+    }
+    TDM_Kont::PrintReport(report, reportName, list, params);
+}
+
+std::pair<QVariant, QVariant> TDM_Ltd::CardTotal(const QString& registration, int zarazeni)
+{
+    auto it = CardTotalsCache.find(registration);
+    if (it == CardTotalsCache.end()) {
+        // kinds 1-14: the hours and the starts counter of the kind; 15 aerobatic hours; 16 days
+        QMap<int, std::pair<QVariant, QVariant>> totals;
+        TLtdCounterList list(Engine);
+        list.SetDatabase(TDBDataSet::ResolveDatabaseName(QStringLiteral("data"), ModuleDatabaseName));
+        list.SetAircraft(registration);
+        for (int kind = 0; kind < 14; ++kind) {
+            list.AddByKind(false, kind);
+            list.AddByKind(true, kind);
+        }
+        list.AddByKind(false, CounterKindAerobatic);
+        list.AddByKind(true, CounterKindFlightDays);
+        TDM_LtdCountersActual sums(Engine);
+        sums.FeedCounters(list);
+        for (int kind = 0; kind < 14; ++kind) totals[kind + 1] = {list.GetValue(kind * 2), list.GetValue(kind * 2 + 1)};
+        totals[15] = {list.GetValue(28), QVariant()};
+        totals[16] = {QVariant(), list.GetValue(29)};
+        it = CardTotalsCache.insert(registration, totals);
+    }
+    return it.value().value(zarazeni);
+}
+
 void TDM_Ltd::OpenLookups()
 {
     for (TTable* t : {T_TypySaz, T_Pronajim, T_PronDruh, T_TypyLtd, T_DruhyLtd, T_DenZaraz})
@@ -558,6 +615,22 @@ void TDM_Ltd::TransferDetailsToNew(const QString& sourceDatabase)
         AppendFromSource(*t);
         SimpleBatchMove->Mappings.clear();
     }
+    TransferCounterStates(sourceDatabase, CurrentPeriodDescription());
+}
+
+void TDM_Ltd::TransferOpeningStates(const QString& sourceDatabase, bool, const TInstanceParams*, const QString& periodName)
+{
+    TransferCounterStates(sourceDatabase, periodName);
+}
+
+void TDM_Ltd::TransferCounterStates(const QString& sourceDatabase, const QString& oldYearName)
+{
+    const QStringList unread =
+        ::TransferCounterStates(Engine, sourceDatabase, oldYearName,
+                                TDBDataSet::ResolveDatabaseName(QStringLiteral("data"), ModuleDatabaseName), OnProgress);
+    if (!unread.isEmpty())
+        ShowWarning(QString::fromUtf8(SCounterStatesNotCarried) + QStringLiteral("\n") + unread.join(QStringLiteral("\n")));
+    if (T_DenikPoc->Active()) T_DenikPoc->Refresh();
 }
 
 void TDM_Ltd::TransferAddedToNew()
@@ -661,13 +734,15 @@ void AddAircraftTableRules(engine::Database& year)
 
 void FillCounterKinds(engine::Database& year)
 {
-    // Druh: 1 airframe, 2 and 4 engine coefficients, 3 and 5 propeller coefficients, 0 none
+    // Index = kind + 1, as the books and logs read them. Druh is the group: 1 airframe, 2 engine,
+    // 3 propeller, 4 right engine, 5 right propeller (2 and 4 take the engine's aerobatic
+    // coefficients, 3 and 5 the propeller's); OdGo: since the general overhaul.
     const struct { const char* Name; int Kind; bool SinceOverhaul; } kinds[] = {
-        {"Drak", 1, false},          {"Motor", 2, false},          {"Vrtule", 3, false},
-        {"Levý motor", 2, false},    {"Pravý motor", 2, false},    {"Levá vrtule", 3, false},
-        {"Pravá vrtule", 3, false},  {"Drak od GO", 1, true},      {"Motor od GO", 4, true},
-        {"Vrtule od GO", 5, true},   {"Levý motor od GO", 4, true}, {"Pravý motor od GO", 4, true},
-        {"Levá vrtule od GO", 5, true}, {"Pravá vrtule od GO", 5, true}, {"Akrobacie", 0, false},
+        {"Drak", 1, false},          {"Drak od GO", 1, true},          {"Motor", 2, false},
+        {"Motor od GO", 2, true},    {"Vrtule", 3, false},             {"Vrtule od GO", 3, true},
+        {"Levý motor", 2, false},    {"Levý motor od GO", 2, true},    {"Pravý motor", 4, false},
+        {"Pravý motor od GO", 4, true}, {"Levá vrtule", 3, false},     {"Levá vrtule od GO", 3, true},
+        {"Pravá vrtule", 5, false},  {"Pravá vrtule od GO", 5, true},  {"Akrobacie", 0, false},
         {"Dny provozu", 0, false}};
     int index = 0;
     for (const auto& k : kinds)

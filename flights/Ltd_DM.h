@@ -4,6 +4,8 @@
 // coefficients and stock consumption are its detail rows. The module owns the layouts of
 // the aircraft tables.
 #include "accounts/Konta_DM.h"
+#include <QMap>
+#include <QVariant>
 
 class TMemoryDataSet;
 class TTable;
@@ -44,6 +46,8 @@ public:
     QString GetListReportName() override { return QStringLiteral("LtdKn"); }
     QString GetDocumentReportName() override { return QStringLiteral("KartaLtd"); }
     void OpenDatasets(bool enable) override;
+    // The card ("KartaLtd") gets the counters' totals while it prints.
+    void PrintReport(TDM_Report& report, const QString& reportName, bool list, const QStringList* params) override;
     void CloseDatasets(bool disable) override;
     void OpenMaster(bool enable) override;
     void CreateTables() override;
@@ -57,6 +61,11 @@ public:
     void TransferDetailsToNew(const QString& sourceDatabase) override;
     // Letadla, rates, counters and components of the aircraft added in the old year.
     void TransferAddedToNew() override;
+    // The counter states: the final readings of the old year into the linked counters.
+    void TransferOpeningStates(const QString& sourceDatabase, bool wholeTable, const TInstanceParams* params,
+                               const QString& periodName) override;
+    // The same; the counters whose reading could not be computed are reported and keep their value.
+    void TransferCounterStates(const QString& sourceDatabase, const QString& oldYearName);
 
     // The upper-cased book letter of the current aircraft's kind and its type's engines.
     void GetBookAndEngines(QString& book, int& engines);
@@ -67,6 +76,10 @@ public:
     bool CurrentType(QString* name, int* engines = nullptr, QString* kind = nullptr) const;
 
 private:
+    // Totals of the printed card per registration and counter row kind (Zarazeni): hours, starts.
+    bool CardTotals = false;
+    QMap<QString, QMap<int, std::pair<QVariant, QVariant>>> CardTotalsCache;
+    std::pair<QVariant, QVariant> CardTotal(const QString& registration, int zarazeni);
     void OpenLookups();
     void T_MasterBeforePostAircraft(TDataSet& ds);
     void T_LetadlaNewRecord(TDataSet& ds);

@@ -20,6 +20,7 @@
 #include "framework/EditControls.h"
 #include "framework/ModuleHooks.h"
 #include "framework/drdbgrid.h"
+#include "core/PomProc.h"
 #include "framework/print/DefaultTemplates.h"
 #include "framework/print/Print_DM.h"
 #include "framework/search/SearchConditions.h"
@@ -542,6 +543,8 @@ TEST_F(AircraftTest, TableRules)
 TEST_F(AircraftTest, YearTransferCarriesTheAircraftAndStartsTheCountersAnew)
 {
     QDir().mkpath(Tmp.File("old"));
+    QDir().mkpath(Tmp.File("temp"));
+    Eng.OpenDatabase("Temp", Tmp.File("temp"));
     engine::Database& old = Eng.OpenDatabase("OldYear", Tmp.File("old"));
     FillClub(old, TClubSize{3, 1, 1, 1});
     old.Exec("UPDATE DenZaraz SET Nazev = 'Provozní dny' WHERE \"Index\" = 16");
@@ -696,9 +699,10 @@ TEST_F(AircraftTest, BookItemsFollowTheEnginesOfTheType)
                                              "Vrtulová kn. L vrtule", "Vrtulová kn. P vrtule"}));
     EXPECT_EQ(offered("OKMUA"), QStringList({"Draková kniha", "Motorová kniha", "Vrtulová kniha", "Všechny knihy"}));
     EXPECT_EQ(offered(Fleet[0]), QStringList({"Draková kniha"}));
-    // what needs the books, statistics, components and the XML export is not offered yet
-    for (QPushButton* b : {v.btnBooks, v.btnBoardLog, v.btnUpdateStats, v.btnAllCounters, v.btnComponents, v.btnTakeOver})
-        EXPECT_FALSE(b->isEnabled()) << b->text().toStdString();
+    // what needs the take-over and the XML export is not offered yet
+    EXPECT_FALSE(v.btnTakeOver->isEnabled());
+    for (QPushButton* b : {v.btnBooks, v.btnBoardLog, v.btnUpdateStats, v.btnAllCounters, v.btnComponents})
+        EXPECT_TRUE(b->isEnabled()) << b->text().toStdString();
     EXPECT_FALSE(v.mnuExportService->isEnabled());
     EXPECT_TRUE(v.mnuExportBasic->isEnabled());
 }
@@ -787,6 +791,8 @@ QString PdfText(const QString& path)
 TEST_F(AircraftTest, ListAndCardsPrintWithTheirDefaultTemplates)
 {
     Club();
+    QDir().mkpath(Tmp.File("temp"));
+    Eng.OpenDatabase("Temp", Tmp.File("temp"));
     engine::Engine& def = engine::Engine::Default();
     QDir().mkpath(Tmp.File("support"));
     def.GetSession().SetNetDir(Tmp.File("net"));
@@ -819,6 +825,14 @@ TEST_F(AircraftTest, ListAndCardsPrintWithTheirDefaultTemplates)
     EXPECT_TRUE(text.contains("Letadlo OKIRQ L-200")) << text.toStdString();
     EXPECT_TRUE(text.contains("Motor - hodiny")); // the aircraft's own counters
     EXPECT_FALSE(text.contains("OKMUA"));
+    // the counters' totals while the card prints (no flights: the initial values), none after
+    const QString initial = MinutesToTimeText(int(Count("SELECT PHodin FROM DenikPoc WHERE Imatrikulace = 'OKIRQ' AND Zarazeni = 3")));
+    EXPECT_TRUE(text.contains("Poč. hodin celkem")) << text.toStdString();
+    EXPECT_GE(text.count(initial), 2) << initial.toStdString();
+    m->OpenMaster(false);
+    ASSERT_TRUE(m->T_Master->Locate("Indx", "OKIRQ"));
+    m->T_DenikPoc->First();
+    EXPECT_TRUE(m->T_DenikPoc->FieldByName("PHodinCelkem").IsNull());
 }
 
 TEST_F(AircraftTest, AircraftAddedToTheOldYearFollowTheirAccounts)
