@@ -6,7 +6,12 @@
 #include "flights/AircraftKinds_f.h"
 #include "flights/CodeListChoice.h"
 #include "flights/Ltd_DM.h"
+#include "flights/Agregat_f.h"
+#include "flights/Agregaty_DM.h"
+#include "flights/LtdAkrob_f.h"
+#include "flights/LtdInitJournal_f.h"
 #include "flights/Sazby_f.h"
+#include "flights/TechRecTexts.h"
 #include "framework/drdbgrid.h"
 #include "framework/u_TTableCopy.h"
 #include "platform/data/DataSource.h"
@@ -16,6 +21,7 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -346,6 +352,22 @@ void TLtdDlg::SetDataModule(TDM_Main* module)
     connect(Rates.Grid, &QAbstractItemView::doubleClicked, this, [this] {
         if (Rates.Edit->isEnabled()) RunShowingErrors([this] { RateEditClick(); });
     });
+    on(Counters.Insert, [this] { CounterInsertClick(); });
+    on(Counters.Edit, [this] { CounterEditClick(); });
+    on(EngineCoefficients.Insert, [this] { CoefficientInsertClick(2); });
+    on(EngineCoefficients.Edit, [this] { CoefficientEditClick(2); });
+    on(PropellerCoefficients.Insert, [this] { CoefficientInsertClick(3); });
+    on(PropellerCoefficients.Edit, [this] { CoefficientEditClick(3); });
+    on(Components.Insert, [this] { ComponentInsertClick(); });
+    on(Components.Edit, [this] { ComponentEditClick(); });
+    on(Components.Copy, [this] { ComponentCopyClick(); });
+    on(Components.Check, [this] { ComponentCheckClick(); });
+    for (auto [grid, edit] : {std::pair{&Counters, &TLtdDlg::CounterEditClick}, std::pair{&Components, &TLtdDlg::ComponentEditClick}}) {
+        TDetailGrid* g = grid;
+        connect(g->Grid, &QAbstractItemView::doubleClicked, this, [this, g, edit] {
+            if (g->Edit->isEnabled()) RunShowingErrors([this, edit] { (this->*edit)(); });
+        });
+    }
     on(Rates.Delete, [this, m] { DeleteDetail(*m->T_Sazby, m->T_Sazby->FieldByName("Typ sazby").AsString()); });
     on(Components.Delete, [this, m] { DeleteDetail(*m->T_Agregaty, m->T_Agregaty->FieldByName("Nazev").AsString()); });
     on(Counters.Delete, [this, m] { DeleteDetail(*m->T_DenikPoc, m->T_DenikPoc->FieldByName("Nazev").AsString()); });
@@ -369,12 +391,12 @@ void TLtdDlg::SetOKEnabled(bool enabled)
                            PropellerCoefficients.Delete})
         if (b) b->setEnabled(enabled);
     if (Rates.Edit) Rates.Edit->setEnabled(true); // a rate can be looked at in a read-only dialog
-    // the dialogs of counters, components and coefficients, and the components check, come
-    // with the counters and components of the aircraft
-    for (QPushButton* b : {Components.Insert, Components.Edit, Components.Copy, Components.Check, Counters.Insert,
-                           Counters.Edit, EngineCoefficients.Insert, EngineCoefficients.Edit,
-                           PropellerCoefficients.Insert, PropellerCoefficients.Edit})
-        if (b) b->setEnabled(false);
+    for (QPushButton* b : {Counters.Insert, EngineCoefficients.Insert, PropellerCoefficients.Insert, Components.Insert,
+                           Components.Copy, Components.Check})
+        if (b) b->setEnabled(enabled);
+    // a row can be looked at in a read-only dialog
+    for (QPushButton* b : {Counters.Edit, EngineCoefficients.Edit, PropellerCoefficients.Edit, Components.Edit})
+        if (b) b->setEnabled(true);
     const bool editing = enabled && DS_Master->DataSet()
                          && (DS_Master->DataSet()->State() == dsEdit || DS_Master->DataSet()->State() == dsInsert);
     btnTyp->setEnabled(editing);
@@ -494,6 +516,79 @@ void TLtdDlg::RateEditClick()
     if (t->IsEmpty()) return;
     if (btnOK->isEnabled()) t->Edit();
     RunRateDialog();
+}
+
+void TLtdDlg::CounterInsertClick()
+{
+    PostNewAircraft();
+    Aircraft()->T_DenikPoc->Insert();
+    engine::Engine* e = &Aircraft()->T_Master->Engine();
+    RunRowDialog<TLtdInitJournal>(RowDialog, this, Aircraft(), 0, PreviousYearDatabase(e));
+}
+
+void TLtdDlg::CounterEditClick()
+{
+    TTable* t = Aircraft()->T_DenikPoc;
+    if (t->IsEmpty()) return;
+    if (btnOK->isEnabled()) t->Edit();
+    engine::Engine* e = &Aircraft()->T_Master->Engine();
+    RunRowDialog<TLtdInitJournal>(RowDialog, this, Aircraft(), 1, PreviousYearDatabase(e));
+}
+
+void TLtdDlg::CoefficientInsertClick(int part)
+{
+    PostNewAircraft();
+    (part == 2 ? Aircraft()->T_LtdAkrobMot : Aircraft()->T_LtdAkrobVrt)->Insert();
+    RunRowDialog<TLtdAkrob>(RowDialog, this, Aircraft(), part);
+}
+
+void TLtdDlg::CoefficientEditClick(int part)
+{
+    TTable* t = part == 2 ? Aircraft()->T_LtdAkrobMot : Aircraft()->T_LtdAkrobVrt;
+    if (t->IsEmpty()) return;
+    if (btnOK->isEnabled()) t->Edit();
+    RunRowDialog<TLtdAkrob>(RowDialog, this, Aircraft(), part);
+}
+
+void TLtdDlg::ComponentInsertClick()
+{
+    PostNewAircraft();
+    Aircraft()->T_Agregaty->Insert();
+    RunRowDialog<TAgregat>(RowDialog, this, Aircraft());
+    Aircraft()->T_Agregaty->Refresh();
+}
+
+void TLtdDlg::ComponentEditClick()
+{
+    TTable* t = Aircraft()->T_Agregaty;
+    if (t->IsEmpty()) return;
+    if (btnOK->isEnabled()) t->Edit();
+    RunRowDialog<TAgregat>(RowDialog, this, Aircraft());
+}
+
+void TLtdDlg::ComponentCopyClick()
+{
+    TTableCopy* t = Aircraft()->T_Agregaty;
+    if (t->IsEmpty()) return;
+    t->CopyRecord();
+    RunRowDialog<TAgregat>(RowDialog, this, Aircraft());
+}
+
+void TLtdDlg::ComponentCheckClick()
+{
+    PostNewAircraft();
+    TDM_Ltd* m = Aircraft();
+    QStringList unread;
+    {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        struct TRestore { ~TRestore() { QGuiApplication::restoreOverrideCursor(); } } restore;
+        unread = CheckComponents(&m->T_Master->Engine(), m->ModuleDatabaseName.isEmpty() ? QStringLiteral("data") : m->ModuleDatabaseName,
+                                 m->T_Master->FieldByName("Indx").AsString());
+    }
+    m->T_Agregaty->Refresh();
+    QString text = QString::fromUtf8(SCheckDone);
+    if (!unread.isEmpty()) text += QStringLiteral("\n\n") + QString::fromUtf8(SComponentsUnread) + QStringLiteral("\n") + unread.join(QStringLiteral("\n"));
+    ShowMessage(text);
 }
 
 void TLtdDlg::DeleteDetail(TTable& table, const QString& text)

@@ -69,6 +69,7 @@ public:
     TDetailGrid Rates, Components, Counters, EngineCoefficients, PropellerCoefficients;
     TDBGrid* grdConsumption;
     QDialog* RateDialog = nullptr; // while the rate dialog is open
+    QDialog* RowDialog = nullptr;  // while a counter, coefficient or component dialog is open
 
     void SetDataModule(TDM_Main* module) override;
     void SetOKEnabled(bool enabled) override;
@@ -79,6 +80,15 @@ public:
     void UpdateRightWing();
     void RateInsertClick();
     void RateEditClick();
+    void CounterInsertClick();
+    void CounterEditClick();
+    // part 2 the engine's coefficients, 3 the propeller's
+    void CoefficientInsertClick(int part);
+    void CoefficientEditClick(int part);
+    void ComponentInsertClick();
+    void ComponentEditClick();
+    void ComponentCopyClick();
+    void ComponentCheckClick();
     // "Vyjmout" of a grid: "Opravdu chcete smazat sazbu <text>?", deleted on Yes.
     void DeleteDetail(TTable& table, const QString& text);
 

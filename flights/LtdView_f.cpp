@@ -3,6 +3,7 @@
 #include "core/Konstanty.h"
 #include "core/Prompter.h"
 #include "flights/Ltd_DM.h"
+#include "flights/LtdLogView_f.h"
 #include "framework/u_TFilterQuery.h"
 #include <QFileDialog>
 #include <QFileInfo>
@@ -36,17 +37,26 @@ TLtdView::TLtdView(QWidget* parent) : TKontoView(parent)
         mnuBooks << pmnuBooks->addAction(QString::fromUtf8(t));
     btnBooks->setMenu(pmnuBooks);
     connect(pmnuBooks, &QMenu::aboutToShow, this, [this] { RunShowingErrors([this] { UpdateBookMenu(); }); });
-    // the books, board log, flight statistics and components come with their agendas; taking
-    // over an account of no kind with the accounts' take-over
-    for (QPushButton* b : {btnBooks, btnBoardLog, btnUpdateStats, btnAllCounters, btnComponents, btnTakeOver})
-        b->setEnabled(false);
+    // the books and flight statistics come with their agendas; taking over an account of no
+    // kind with the accounts' take-over
+    for (QPushButton* b : {btnUpdateStats, btnTakeOver}) b->setEnabled(false);
+    for (int i = 0; i < mnuBooks.size(); ++i)
+        connect(mnuBooks[i], &QAction::triggered, this, [this, i] { RunShowingErrors([this, i] { Book(i); }); });
+    connect(btnAllCounters, &QPushButton::clicked, this, [this] { RunShowingErrors([this] { Book(-1); }); });
+    connect(btnBoardLog, &QPushButton::clicked, this, [this] { RunShowingErrors([this] { BoardLog(false); }); });
+    connect(btnComponents, &QPushButton::clicked, this, [this] {
+        RunShowingErrors([this] {
+            if (TDM_Ltd* m = Aircraft()) ShowComponents(this, m->Engine);
+        });
+    });
 
     pmnuPrintItem->setText(QStringLiteral("karty"));
     mnuPrintConsumption = new QAction(QStringLiteral("spotřeby"), pmnuPrint);
     pmnuPrint->insertAction(pmnuPrintItem, mnuPrintConsumption);
     mnuPrintBoardLog = pmnuPrint->addAction(QStringLiteral("palubního deníku"));
     mnuPrintHandOver = pmnuPrint->addAction(QStringLiteral("předávacího protokolu"));
-    for (QAction* a : {mnuPrintConsumption, mnuPrintBoardLog, mnuPrintHandOver}) a->setEnabled(false);
+    for (QAction* a : {mnuPrintConsumption, mnuPrintHandOver}) a->setEnabled(false);
+    connect(mnuPrintBoardLog, &QAction::triggered, this, [this] { RunShowingErrors([this] { BoardLog(true); }); });
 
     pmnuExport = new QMenu(this);
     mnuExportBasic = pmnuExport->addAction(QStringLiteral("základní"));
@@ -92,6 +102,28 @@ void TLtdView::UpdateBookMenu()
     }
     const QList<int> kinds = BookKindsFor(engines);
     for (int i = 0; i < mnuBooks.size(); ++i) mnuBooks[i]->setEnabled(kinds.contains(i));
+}
+
+void TLtdView::Book(int kind)
+{
+    TDM_Ltd* m = Aircraft();
+    if (!m || !m->Q_Read->Active() || m->Q_Read->IsEmpty()) return;
+    const QString registration = m->Q_Read->FieldByName("Indx").AsString();
+    QString book;
+    int engines = 0;
+    m->GetBookAndEngines(registration, book, engines);
+    ShowAircraftBook(this, m->Engine, registration, book, kind);
+}
+
+void TLtdView::BoardLog(bool printOnly)
+{
+    TDM_Ltd* m = Aircraft();
+    if (!m || !m->Q_Read->Active() || m->Q_Read->IsEmpty()) return;
+    const QString registration = m->Q_Read->FieldByName("Indx").AsString();
+    QString book;
+    int engines = 0;
+    m->GetBookAndEngines(registration, book, engines);
+    ShowBoardLog(this, m->Engine, registration, book, printOnly);
 }
 
 void TLtdView::mnuExportBasicClick()

@@ -29,4 +29,8 @@ public:
     // "Exportovat do" chosen: asks whether the consumption goes too, then exports.
     void ExportBasicTo(const QString& filePath);
     void mnuExportBasicClick();
+    // The board log of the current aircraft in its window, or printed.
+    void BoardLog(bool printOnly);
+    // The book of the kind 0-7 of the current aircraft, or all its counters (-1).
+    void Book(int kind);
 };

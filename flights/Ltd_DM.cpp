@@ -4,7 +4,10 @@
 #include "core/PomProc.h"
 #include "flights/AircraftCommon.h"
 #include "flights/LtdDlg_f.h"
+#include "flights/LtdCounter.h"
 #include "flights/LtdFlt_f.h"
+#include "flights/TechRecTexts.h"
+#include "core/Prompter.h"
 #include "framework/DataUtils.h"
 #include "framework/TransferAdded_DM.h"
 #include "framework/u_TFilterQuery.h"
@@ -209,8 +212,15 @@ TDM_Ltd::TDM_Ltd(QObject* owner) : TDM_Kont(owner)
                               DateField("EndDat")},
                              DS_DenikPoc);
     T_DenikPoc->NullFields().Add(QStringLiteral("Poradi"));
-    T_DenikPoc->OnNewRecord = [this](TDataSet&) {
-        if (Operation != opCopy) ApplyTableDefaults(*T_DenikPoc);
+    T_DenikPoc->OnNewRecord = [this](TDataSet& ds) {
+        if (Operation == opCopy) return;
+        ApplyTableDefaults(*T_DenikPoc);
+        if (ds.FieldByName("Index").IsNull()) {
+            int index = 1, order = 1;
+            NextCounterIndexAndOrder(ModuleDatabase(), T_Master->FieldByName("Indx").AsString(), index, order);
+            ds.FieldByName("Index").SetAsInteger(index);
+            ds.FieldByName("Poradi").SetAsInteger(order);
+        }
     };
     T_DenikPoc->AddLookupField(TFieldType::String, QStringLiteral("ZarazeniNazev"), 20, T_DenZaraz, QStringLiteral("Zarazeni"),
                                QStringLiteral("Index"), QStringLiteral("Nazev"));
@@ -558,6 +568,22 @@ void TDM_Ltd::TransferDetailsToNew(const QString& sourceDatabase)
         AppendFromSource(*t);
         SimpleBatchMove->Mappings.clear();
     }
+    TransferCounterStates(sourceDatabase, CurrentPeriodDescription());
+}
+
+void TDM_Ltd::TransferOpeningStates(const QString& sourceDatabase, bool, const TInstanceParams*, const QString& periodName)
+{
+    TransferCounterStates(sourceDatabase, periodName);
+}
+
+void TDM_Ltd::TransferCounterStates(const QString& sourceDatabase, const QString& oldYearName)
+{
+    const QStringList unread =
+        ::TransferCounterStates(Engine, sourceDatabase, oldYearName,
+                                TDBDataSet::ResolveDatabaseName(QStringLiteral("data"), ModuleDatabaseName), OnProgress);
+    if (!unread.isEmpty())
+        ShowWarning(QString::fromUtf8(SCounterStatesNotCarried) + QStringLiteral("\n") + unread.join(QStringLiteral("\n")));
+    if (T_DenikPoc->Active()) T_DenikPoc->Refresh();
 }
 
 void TDM_Ltd::TransferAddedToNew()
@@ -661,13 +687,15 @@ void AddAircraftTableRules(engine::Database& year)
 
 void FillCounterKinds(engine::Database& year)
 {
-    // Druh: 1 airframe, 2 and 4 engine coefficients, 3 and 5 propeller coefficients, 0 none
+    // Index = kind + 1, as the books and logs read them. Druh is the group: 1 airframe, 2 engine,
+    // 3 propeller, 4 right engine, 5 right propeller (2 and 4 take the engine's aerobatic
+    // coefficients, 3 and 5 the propeller's); OdGo: since the general overhaul.
     const struct { const char* Name; int Kind; bool SinceOverhaul; } kinds[] = {
-        {"Drak", 1, false},          {"Motor", 2, false},          {"Vrtule", 3, false},
-        {"Levý motor", 2, false},    {"Pravý motor", 2, false},    {"Levá vrtule", 3, false},
-        {"Pravá vrtule", 3, false},  {"Drak od GO", 1, true},      {"Motor od GO", 4, true},
-        {"Vrtule od GO", 5, true},   {"Levý motor od GO", 4, true}, {"Pravý motor od GO", 4, true},
-        {"Levá vrtule od GO", 5, true}, {"Pravá vrtule od GO", 5, true}, {"Akrobacie", 0, false},
+        {"Drak", 1, false},          {"Drak od GO", 1, true},          {"Motor", 2, false},
+        {"Motor od GO", 2, true},    {"Vrtule", 3, false},             {"Vrtule od GO", 3, true},
+        {"Levý motor", 2, false},    {"Levý motor od GO", 2, true},    {"Pravý motor", 4, false},
+        {"Pravý motor od GO", 4, true}, {"Levá vrtule", 3, false},     {"Levá vrtule od GO", 3, true},
+        {"Pravá vrtule", 5, false},  {"Pravá vrtule od GO", 5, true},  {"Akrobacie", 0, false},
         {"Dny provozu", 0, false}};
     int index = 0;
     for (const auto& k : kinds)

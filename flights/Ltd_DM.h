@@ -57,6 +57,11 @@ public:
     void TransferDetailsToNew(const QString& sourceDatabase) override;
     // Letadla, rates, counters and components of the aircraft added in the old year.
     void TransferAddedToNew() override;
+    // The counter states: the final readings of the old year into the linked counters.
+    void TransferOpeningStates(const QString& sourceDatabase, bool wholeTable, const TInstanceParams* params,
+                               const QString& periodName) override;
+    // The same; the counters whose reading could not be computed are reported and keep their value.
+    void TransferCounterStates(const QString& sourceDatabase, const QString& oldYearName);
 
     // The upper-cased book letter of the current aircraft's kind and its type's engines.
     void GetBookAndEngines(QString& book, int& engines);

@@ -542,6 +542,8 @@ TEST_F(AircraftTest, TableRules)
 TEST_F(AircraftTest, YearTransferCarriesTheAircraftAndStartsTheCountersAnew)
 {
     QDir().mkpath(Tmp.File("old"));
+    QDir().mkpath(Tmp.File("temp"));
+    Eng.OpenDatabase("Temp", Tmp.File("temp"));
     engine::Database& old = Eng.OpenDatabase("OldYear", Tmp.File("old"));
     FillClub(old, TClubSize{3, 1, 1, 1});
     old.Exec("UPDATE DenZaraz SET Nazev = 'Provozní dny' WHERE \"Index\" = 16");
@@ -696,9 +698,10 @@ TEST_F(AircraftTest, BookItemsFollowTheEnginesOfTheType)
                                              "Vrtulová kn. L vrtule", "Vrtulová kn. P vrtule"}));
     EXPECT_EQ(offered("OKMUA"), QStringList({"Draková kniha", "Motorová kniha", "Vrtulová kniha", "Všechny knihy"}));
     EXPECT_EQ(offered(Fleet[0]), QStringList({"Draková kniha"}));
-    // what needs the books, statistics, components and the XML export is not offered yet
-    for (QPushButton* b : {v.btnBooks, v.btnBoardLog, v.btnUpdateStats, v.btnAllCounters, v.btnComponents, v.btnTakeOver})
-        EXPECT_FALSE(b->isEnabled()) << b->text().toStdString();
+    // what needs the statistics and the XML export is not offered yet
+    for (QPushButton* b : {v.btnUpdateStats, v.btnTakeOver}) EXPECT_FALSE(b->isEnabled()) << b->text().toStdString();
+    for (QPushButton* b : {v.btnBooks, v.btnBoardLog, v.btnAllCounters, v.btnComponents})
+        EXPECT_TRUE(b->isEnabled()) << b->text().toStdString();
     EXPECT_FALSE(v.mnuExportService->isEnabled());
     EXPECT_TRUE(v.mnuExportBasic->isEnabled());
 }
