@@ -1,6 +1,6 @@
 #include "flights/KnihaSummary_DM.h"
 #include "flights/BatchRows.h"
-#include "flights/PilotLogTexts.h"
+#include "core/Konstanty.h"
 #include "framework/Waiting_f.h"
 #include "platform/data/DataSet.h"
 #include "platform/engine/Engine.h"

@@ -1,6 +1,6 @@
 #include "flights/LogPrepare_DM.h"
 #include "flights/KnihaSummary_DM.h"
-#include "flights/PilotLogTexts.h"
+#include "core/Konstanty.h"
 #include "framework/Waiting_f.h"
 #include "platform/engine/Engine.h"
 
@@ -126,7 +126,7 @@ int64_t TDM_LogPrepare::Execute()
     BeforePrepare();
     TfrmWaiting* w = GetWaitingForm();
     struct Release { ~Release() { ReleaseWaitingForm(); } } release;
-    w->Start(1, QString::fromUtf8(SLogPrepareProgress));
+    w->Start(1, QString::fromUtf8(SPilotLogProgress));
     Rows = Db().SaveQueryResult(PrepareSQL(), {{QStringLiteral("DateFrom"), From}, {QStringLiteral("DateTo"), To}},
                                 QStringLiteral(":Temp:") + TableName());
     w->Complete();

@@ -5,7 +5,7 @@
 #include "flights/ActualFlights_DM.h"
 #include "flights/EMailSettings_f.h"
 #include "flights/LogListView_f.h"
-#include "flights/PilotLogTexts.h"
+#include "core/Konstanty.h"
 #include "flights/PilotFlights_DM.h"
 #include "flights/PilotLog_DM.h"
 #include "framework/Waiting_f.h"
@@ -51,7 +51,7 @@ void RunActualFlights(TPersonsView& view)
     if (m.HasDateLimit) actual.DateLimit = m.DateLimit;
     TfrmWaiting* w = GetWaitingForm();
     struct Release { ~Release() { ReleaseWaitingForm(); } } release;
-    const QString text = QString::fromUtf8(SActualFlightsProgress);
+    const QString text = QString::fromUtf8(SFlightHoursUpdateProgress);
     actual.Progress = [w, text](int position, const QString&) {
         w->Start(20, text);
         w->SetPosition(position);

@@ -2,7 +2,7 @@
 #include "core/Konstanty.h"
 #include "core/PomProc.h"
 #include "flights/LogPrepare_DM.h"
-#include "flights/PilotLogTexts.h"
+#include "core/Konstanty.h"
 #include "framework/u_TFilterQuery.h"
 #include "platform/Exception.h"
 #include "platform/data/DataSet.h"
@@ -16,9 +16,12 @@ const char* const GliderLogTimeColumns[] = {"S_Instr", "Jako_Velitel", "Jako_ins
                                             "Mot_kluz_s_instr", "Mot_kluz_jako_vel"};
 } // namespace
 
-TDM_PilotLog::TDM_PilotLog(QObject* owner, bool glider) : TDM_Read(owner), Glider(glider)
+TDM_PilotLog::TDM_PilotLog(QObject* owner, bool glider) : TDM_Log(owner), Glider(glider)
 {
     AccessObject = 1;
+    ReportName = glider ? QStringLiteral("ZapKluPl") : QStringLiteral("ZapMotPl");
+    TableName = glider ? QStringLiteral("ZapisnikKluz") : QStringLiteral("ZapisnikLet");
+    Q_Prepare->SetSQL(LogSQL());
     if (!glider)
         Q_Read->SetSQL(QStringLiteral(
             "SELECT Z.Datum AS Datum, Z.MistVzletu AS Odlet_misto, Z.CasStartu AS Odlet_cas, Z.MistPrist AS Prilet_misto, "
@@ -54,8 +57,10 @@ QString TDM_PilotLog::GetCaption()
 
 void TDM_PilotLog::SetDateRange(const QDate& from, const QDate& to)
 {
-    From = from;
-    To = to;
+    TDateTimeRange range;
+    if (from.isValid()) range.SetMinimum(from.startOfDay());
+    if (to.isValid()) range.SetMaximum(to.startOfDay());
+    SetDateRange(range);
 }
 
 QString TDM_PilotLog::LogSQL() const
@@ -73,33 +78,28 @@ QString TDM_PilotLog::LogSQL() const
         "Poznamka, PocetKM, TypID, TypVytvoreno, DruhVytvoreno FROM :Temp:LetyPilPlKn");
 }
 
-void TDM_PilotLog::Prepare(const QString& subject, const QString& caption)
+void TDM_PilotLog::BeforePrepare()
 {
-    Subject = subject;
-    CaptionText = caption;
     CloseRead(false);
     TDM_LogPrepare prepare(this, Glider);
     prepare.Engine = Engine;
     prepare.DatabaseName = ModuleDatabaseName;
     prepare.Cumulative = Cumulative;
-    prepare.SetDateRange(From, To);
+    prepare.SetDateRange(Range.HasMinimum() ? Range.Minimum().date() : QDate(), Range.HasMaximum() ? Range.Maximum().date() : QDate());
     prepare.Execute();
-    // read through the year's connection: the answer replaces a table of "Temp", which its
-    // own connection could not drop while it reads
-    engine::Database& db = ModuleDatabase();
     if (Glider) {
         // every launch must be one the log counts
-        engine::Cursor c = db.Query(QStringLiteral("SELECT Datum FROM :Temp:LetyPilPlKn WHERE ZpusVzlet IS NULL OR "
-                                                   "ZpusVzlet NOT IN ('N', 'A', 'M') ORDER BY Datum"));
-        if (c.Next()) throw Exception(Format(SUnknownLaunchMethod, c.Date(0).toString(QStringLiteral("d.M.yyyy"))));
+        engine::Cursor c = ModuleDatabase().Query(QStringLiteral("SELECT Datum FROM :Temp:LetyPilPlKn WHERE ZpusVzlet IS NULL OR "
+                                                                 "ZpusVzlet NOT IN ('N', 'A', 'M') ORDER BY Datum"));
+        if (c.Next()) throw Exception(Format(SLaunchMethodUnknown, c.Date(0).toString(QStringLiteral("d.M.yyyy"))));
     }
-    db.SaveQueryResult(LogSQL(), {}, QStringLiteral(":Temp:") + LogTableName());
 }
 
 void TDM_PilotLog::ReadAfterOpen(TDataSet& ds)
 {
-    const auto hm = [](TField& field, QString& text, bool) {
-        text = field.IsNull() ? QString() : MinutesToTimeText(int(field.AsLargeInt()));
+    // "h:mm", or the minutes while a report prints them
+    const auto hm = [this](TField& field, QString& text, bool) {
+        text = LogMinutesText(field.IsNull() ? QVariant() : QVariant(field.AsLargeInt()), PlainMinutes);
     };
     if (!Glider)
         for (const char* name : MotorLogTimeColumns) {
@@ -109,8 +109,8 @@ void TDM_PilotLog::ReadAfterOpen(TDataSet& ds)
         for (const char* name : GliderLogTimeColumns)
             if (TField* f = ds.FindField(QString::fromLatin1(name))) f->OnGetText = hm;
         if (TField* f = ds.FindField(QStringLiteral("Podle_pris")))
-            f->OnGetText = [](TField& field, QString& text, bool) {
-                text = MinutesToTimeText(field.IsNull() ? 0 : int(field.AsLargeInt()));
+            f->OnGetText = [this](TField& field, QString& text, bool) {
+                text = LogMinutesText(field.IsNull() ? 0 : field.AsLargeInt(), PlainMinutes);
             };
     }
     const QList<std::pair<const char*, const char*>> labels = {
@@ -130,10 +130,4 @@ void TDM_PilotLog::ReadAfterOpen(TDataSet& ds)
     for (const char* hidden : {"Indx", "Jmeno", "Prijmeni", "Poznamka", "Pilotni_funkce", "Zpus_Vzlet", "S_Instr", "Jako_Velitel"})
         if (TField* f = ds.FindField(QString::fromLatin1(hidden)))
             f->Visible = false;
-}
-
-void TDM_PilotLog::PrintLog()
-{
-    const QStringList params = {GetCaption()};
-    Print(GetListReportName(), true, &params);
 }

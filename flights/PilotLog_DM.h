@@ -3,37 +3,33 @@
 // CEKontaVyb) each flight of the book with his role and the minutes that count for it,
 // detailed or cumulated over runs of like flights; built into ZapisnikLet / ZapisnikKluz
 // of "Temp" and listed with the persons' names.
-#include "framework/Read_DM.h"
+#include "flights/Log_DM.h"
 #include <QDate>
 
-class TDM_PilotLog : public TDM_Read {
+// Prepare (TDM_Log) builds the pilot flights of the selection, then the log statement's
+// answer; the caption ends the window caption and is the report's parameter. Then open the
+// list (OpenDatasets, Q_Read).
+class TDM_PilotLog : public TDM_Log {
     Q_OBJECT
 public:
     TDM_PilotLog(QObject* owner, bool glider);
 
     QString GetCaption() override;
-    QString GetListReportName() override { return Glider ? QStringLiteral("ZapKluPl") : QStringLiteral("ZapMotPl"); }
-
-    void SetCumulative(bool on) { Cumulative = on; }
     bool IsCumulative() const { return Cumulative; }
+    using TDM_Log::SetDateRange;
     // Both bounds included; an invalid date leaves that side open.
     void SetDateRange(const QDate& from, const QDate& to);
-    // Builds the log of the selection; the caption ends the window caption and is the
-    // report's parameter. Then open the list (OpenDatasets, Q_Read).
-    void Prepare(const QString& subject, const QString& caption);
-    // The list report with the caption as its parameter.
-    void PrintLog();
-    QString LogTableName() const { return Glider ? QStringLiteral("ZapisnikKluz") : QStringLiteral("ZapisnikLet"); }
+    QString LogTableName() const { return TableName; }
     bool IsGlider() const { return Glider; }
     // The statement that turns the pilot flights into the log.
     QString LogSQL() const;
 
 protected:
+    // The pilot flights of the selection, detailed or cumulative; an unknown launch
+    // method of a glider flight is refused.
+    void BeforePrepare() override;
     void ReadAfterOpen(TDataSet& ds);
     bool Glider;
-    bool Cumulative = false;
-    QDate From, To;
-    QString Subject, CaptionText;
 };
 
 class TDM_PilotMotLog : public TDM_PilotLog {

@@ -312,3 +312,46 @@ TEST_F(PilotFlightsTest, ALogIsBuiltAgainAfterItsListWasOpen)
         log.CloseDatasets(false);
     }
 }
+
+#include "flights/KnihaView_f.h"
+#include "flights/MoKn_DM.h"
+#include "platform/data/DataSet.h"
+
+// The cumulative book of a window: the whole filtered list, or only the marked flights
+// when several are marked; times shown "h:mm".
+TEST_F(PilotLogTest, TheCumulativeBookSummarisesTheListOrItsMarkedFlights)
+{
+    Add(false, {"MO-260001", {}, {}, "001", {}, 0, 600, 620, 20});
+    Add(false, {"MO-260002", {}, {}, "001", {}, 0, 630, 650, 20});
+    Add(false, {"MO-260003", {}, {}, "001", {}, 0, 660, 680, 20});
+    Add(false, {"MO-260004", {}, {}, "002", {}, 0, 900, 930, 30});
+    TMoknView view;
+    view.OwnsModule = false;
+    auto m = Opened(std::make_unique<TDM_Mokn>());
+    view.SetDataModule(m.get());
+    QStringList shown;
+    QString caption;
+    TKnihaView::CumulativeBookShown = [&](TDataView& w) {
+        caption = w.windowTitle();
+        TDataSet& q = *w.DataModule()->Q_Read;
+        shown.clear();
+        for (q.First(); !q.Eof(); q.Next())
+            shown << q.FieldByName("Clen_1").AsString() + " " + q.FieldByName("Celkova_doba").DisplayText() + " " +
+                         q.FieldByName("Pocet_startu").AsString();
+    };
+    struct R { ~R() { TKnihaView::CumulativeBookShown = {}; } } reset;
+    view.ShowCumulativeBook();
+    EXPECT_EQ(caption, QString::fromUtf8("Sestava motorové knihy"));
+    EXPECT_EQ(shown, QStringList({"001 1:00 3", "002 0:30 1"}));
+
+    // one marked row: still the whole list; the first two: only those
+    TBookmarkList selection(m->Q_Read);
+    m->Selection = &selection;
+    selection.Select(m->Q_Read->BookmarkAt(0), true);
+    view.ShowCumulativeBook();
+    EXPECT_EQ(shown.size(), 2);
+    selection.Select(m->Q_Read->BookmarkAt(1), true);
+    view.ShowCumulativeBook();
+    EXPECT_EQ(shown, QStringList({"001 0:40 2"}));
+    m->Selection = nullptr;
+}
