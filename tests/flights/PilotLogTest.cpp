@@ -355,3 +355,19 @@ TEST_F(PilotLogTest, TheCumulativeBookSummarisesTheListOrItsMarkedFlights)
     EXPECT_EQ(shown, QStringList({"001 0:40 2"}));
     m->Selection = nullptr;
 }
+
+TEST_F(PilotFlightsTest, AMemberWithoutFlightsGetsAnEmptyLog)
+{
+    Add(false, {"MO-260001", {}, {}, "001", {}, 0, 600, 620, 20});
+    Select({"007"});
+    for (bool cumulative : {false, true}) {
+        TDM_PilotMotLog log;
+        log.Engine = &Eng;
+        log.DM_FinEvCreate();
+        log.SetCumulative(cumulative);
+        log.Prepare(QString(), QString());
+        log.OpenDatasets(true);
+        log.Q_Read->ReopenWithSQL(true);
+        EXPECT_EQ(log.Q_Read->RecordCount(), 0);
+    }
+}
