@@ -10,6 +10,8 @@
 #include "platform/data/DataSource.h"
 #include "platform/engine/Engine.h"
 #include "framework/ModuleHooks.h"
+#include "accounts/PersonFlightTotals.h"
+#include "accounts/PersonsView_f.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
 #include <QFormLayout>
@@ -198,15 +200,19 @@ TPersonDlg::TPersonDlg(QWidget* owner) : TKontoDlg(owner)
     edtPasswordConfirm->setObjectName(QStringLiteral("edtPasswordConfirm"));
     edtPasswordConfirm->setEchoMode(QLineEdit::Password);
     for (QLineEdit* e : {edtPassword, edtPasswordConfirm}) e->setMaximumWidth(200);
+    FlightTotals = new TPersonFlightTotals(inner);
+    ScrollLayout->addRow(FlightTotals);
     row("Heslo", edtPassword);
     row("Potvrzení hesla", edtPasswordConfirm);
 
-    // The members' mailing settings are not in the program yet.
     btnEMail = new QPushButton(QStringLiteral("E-Mail"), PnlControl);
     btnEMail->setObjectName(QStringLiteral("btnEMail"));
     btnEMail->setAutoDefault(false);
     btnEMail->setMinimumWidth(96);
-    btnEMail->setEnabled(false);
+    btnEMail->setEnabled(bool(PersonFlightServices().Mail));
+    connect(btnEMail, &QPushButton::clicked, this, [this] {
+        RunShowingErrors([this] { if (Persons()) PersonFlightServices().Mail(this, *Persons(), false); });
+    });
     if (auto* l = qobject_cast<QBoxLayout*>(PnlControl->layout())) l->insertWidget(l->count() - 1, btnEMail);
 
     auto on = [this](QPushButton* b, std::function<void()> f) {
@@ -279,6 +285,7 @@ void TPersonDlg::showEvent(QShowEvent* e)
         }
     }
     ShowPayerName();
+    if (m) FlightTotals->ShowAccount(m->Engine, m->ModuleDatabaseName, m->T_Master->FieldByName("Indx").AsString());
 }
 
 void TPersonDlg::hideEvent(QHideEvent* e)

@@ -23,6 +23,7 @@ struct TPersonRateChoosers {
 };
 TPersonRateChoosers& PersonRateChoosers();
 
+class TPersonFlightTotals;
 class TPersonDlg : public TKontoDlg {
     Q_OBJECT
 public:
@@ -39,6 +40,7 @@ public:
     QPushButton *btnLetSaz, *btnClenSaz, *btnLetyPlati, *btnEMail;
     QLabel* lblLetyPlatiName;
     TDBGrid *grdPruk, *grdKvalif, *grdOdbo, *grdClenstvi;
+    TPersonFlightTotals* FlightTotals;
     QPushButton *btnPrukAdd, *btnPrukEdit, *btnPrukDelete, *btnKvalifAdd, *btnKvalifDelete, *btnOdboAdd,
         *btnOdboDelete, *btnClenstviAdd, *btnClenstviDelete;
     QList<TDBEdit*> CheckEdits; // done, valid until, grade of each check, in field order

@@ -4,6 +4,7 @@
 #include "accounts/Persons_DM.h"
 #include "core/DBUser_DM.h"
 #include "core/Prompter.h"
+#include "framework/ModuleHooks.h"
 #include "framework/u_TFilterQuery.h"
 #include <QFrame>
 #include <QMenu>
@@ -52,6 +53,64 @@ TPersonsView::TPersonsView(QWidget* parent) : TKindAccountView(parent)
     connect(mnuBills, &QAction::triggered, this, [this] {
         RunShowingErrors([this] { if (TDM_Read* m = DataModule()) PrintPersonBills(*m); });
     });
+    AddFlightItems();
+}
+
+TPersonFlightServices& PersonFlightServices()
+{
+    static TPersonFlightServices services;
+    return services;
+}
+
+void TPersonsView::AddFlightItems()
+{
+    const TPersonFlightServices& s = PersonFlightServices();
+    if (s.ActualFlights) {
+        btnActFlights->setEnabled(true);
+        connect(btnActFlights, &QPushButton::clicked, this, [this] {
+            RunShowingErrors([this] { PersonFlightServices().ActualFlights(*this); });
+        });
+    }
+    const auto logMenu = [this](QMenu* menu, const char* const (&texts)[4], bool print) {
+        for (int i = 0; i < 4; ++i) {
+            QAction* a = menu->addAction(QString::fromUtf8(texts[i]));
+            connect(a, &QAction::triggered, this, [this, i, print] {
+                RunShowingErrors([&] {
+                    const TPersonFlightServices& f = PersonFlightServices();
+                    (print ? f.PrintPilotLog : f.ShowPilotLog)(*this, i >= 2, i % 2 == 0);
+                });
+            });
+        }
+    };
+    if (s.ShowPilotLog) {
+        auto* menu = new QMenu(this);
+        menu->setObjectName(QStringLiteral("pmnuPilotLog"));
+        static const char* const shown[4] = {"pilota letounů - kumulovaný", "pilota letounů - detailní",
+                                             "pilota kluzáků - kumulovaný", "pilota kluzáků - detailní"};
+        logMenu(menu, shown, false);
+        btnPilotLog->setEnabled(true);
+        connect(btnPilotLog, &QPushButton::clicked, this, [this, menu] { menu->popup(btnPilotLog->mapToGlobal(QPoint(0, btnPilotLog->height()))); });
+    }
+    if (s.PrintPilotLog) {
+        auto* menu = new QMenu(this);
+        static const char* const printed[4] = {"zápisníku plt. letounů - kumulovaného", "zápisníku plt. letounů - detailního",
+                                               "zápisníku plt. kluzáků - kumulovaného", "zápisníku plt. kluzáků - detailního"};
+        logMenu(menu, printed, true);
+        mnuPilotLogs->setMenu(menu);
+        mnuPilotLogs->setEnabled(true);
+    }
+    if (s.Mail) {
+        btnEMail->setEnabled(true);
+        connect(btnEMail, &QPushButton::clicked, this, [this] {
+            RunShowingErrors([this] { if (DataModule()) PersonFlightServices().Mail(this, *DataModule(), true); });
+        });
+    }
+    if (s.FlightCategories) {
+        mnuFlightCategories->setEnabled(true);
+        connect(mnuFlightCategories, &QAction::triggered, this, [this] {
+            RunShowingErrors([this] { PersonFlightServices().FlightCategories(*this); });
+        });
+    }
 }
 
 void TPersonsView::SetDataModule(TDM_Read* module)

@@ -1,6 +1,20 @@
 #pragma once
 // The persons window (agenda 1).
 #include "accounts/KindView_f.h"
+#include <functional>
+
+class TPersonsView;
+// What the flight books give the persons window: the flight totals, the pilot logs and
+// the totals by categories (installed by the flights' menu wiring).
+struct TPersonFlightServices {
+    std::function<void(TPersonsView&)> ActualFlights;
+    std::function<void(TPersonsView&, bool glider, bool cumulative)> ShowPilotLog;
+    std::function<void(TPersonsView&, bool glider, bool cumulative)> PrintPilotLog;
+    std::function<void(TPersonsView&)> FlightCategories;
+    // "Nastavení E-Mail" over the persons list: bulk from the window, individual from a dialog.
+    std::function<void(QWidget* parent, TDM_Read& persons, bool bulk)> Mail;
+};
+TPersonFlightServices& PersonFlightServices();
 
 class TPersonsView : public TKindAccountView {
     Q_OBJECT
@@ -14,4 +28,7 @@ public:
     void SetEditable(bool editable) override;
     // After a person is deleted: its database login goes too.
     void DeleteLoginOfRow();
+
+private:
+    void AddFlightItems();
 };

@@ -12,6 +12,7 @@
 #include "flights/Ltd_DM.h"
 #include "flights/PaPriceListView_f.h"
 #include "flights/PaPriceList_DM.h"
+#include "flights/PilotLogViews.h"
 #include "flights/RateTypes_f.h"
 #include "flights/Pronajim_DM.h"
 #include "framework/SpravaMD_f.h"
@@ -94,6 +95,7 @@ void InstallPersonRateChoosers()
 void RegisterFlightCodeLists(THlavni& main)
 {
     InstallPersonRateChoosers();
+    InstallPersonFlightServices();
     QWidget* w = &main;
     main.SetMenuHandler(QStringLiteral("mnuSazby"), [w] { OpenSazby(w); });
     main.SetMenuHandler(QStringLiteral("mnuClenskeSazby"), [w] { OpenClenskeSazby(w); });

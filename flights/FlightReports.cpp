@@ -68,6 +68,101 @@ TListReportBuilder RentalLevy(const QString& title)
         .Total();
     return b;
 }
+TListReportBuilder SummaryBook(const QString& title, bool glider)
+{
+    TListReportBuilder b(title);
+    b.Landscape()
+        .Column("Datum", QStringLiteral("Datum"), 18, "date", A::Center)
+        .Column("Typ", QStringLiteral("Typ"), 16)
+        .Column("Pozn_zn", QStringLiteral("Imatr."), 13)
+        .Column("Oznaceni_1", QStringLiteral("1. člen"), 0)
+        .Column("Oznaceni_2", QStringLiteral("2. člen"), 30)
+        .Column("Pilotni_funkce", QStringLiteral("Funkce"), 22)
+        .Column("Ukol", QStringLiteral("Úkol"), 20);
+    if (glider) b.Column("Zpusob_vzletu", QStringLiteral("Vzl."), 8, {}, A::Center);
+    b.Column("Odlet_misto", QStringLiteral("Odkud"), 11)
+        .Column("Odlet_cas", QStringLiteral("Start"), 11, "hmm", A::Right)
+        .Column("Prilet_misto", QStringLiteral("Kam"), 11)
+        .Column("Prilet_cas", QStringLiteral("Přist."), 11, "hmm", A::Right)
+        .Column("Pocet_startu", QStringLiteral("Startů"), 10, "n0", A::Right);
+    if (!glider)
+        b.Column("Pristani_den", QStringLiteral("Den"), 9, "n0", A::Right).Column("Pristani_noc", QStringLiteral("Noc"), 9, "n0", A::Right);
+    b.Column("Celkova_doba", QStringLiteral("Čas letu"), 14, "hmm", A::Right).Total();
+    return b;
+}
+TListReportBuilder MotorPilotLog()
+{
+    TListReportBuilder b(QStringLiteral("[Param(1)]"));
+    b.Landscape()
+        .Group("Indx", QStringLiteral("Pilot [Indx] [Prijmeni] [Jmeno]"))
+        .Column("Datum", QStringLiteral("Datum"), 18, "date", A::Center)
+        .Column("Odlet_misto", QStringLiteral("Odlet"), 10)
+        .Column("Odlet_cas", QStringLiteral("Čas"), 10, "hmm", A::Right)
+        .Column("Prilet_misto", QStringLiteral("Přílet"), 10)
+        .Column("Prilet_cas", QStringLiteral("Čas"), 10, "hmm", A::Right)
+        .Column("Typ", QStringLiteral("Typ"), 14)
+        .Column("Pozn_znacka", QStringLiteral("Značka"), 12)
+        .Column("Jmeno_a_prijmeni_PIC", QStringLiteral("PIC"), 0)
+        .Column("Prist_Den", QStringLiteral("Př. den"), 10, "n0", A::Right)
+        .Column("Prist_Noc", QStringLiteral("Př. noc"), 10, "n0", A::Right)
+        .Column("Doba_Noc", QStringLiteral("Noc"), 10, "hmm", A::Right)
+        .Column("Doba_IFR", QStringLiteral("IFR"), 10, "hmm", A::Right)
+        .Column("Doba_vicepilotni", QStringLiteral("Vícepil."), 11, "hmm", A::Right)
+        .Column("Velici", QStringLiteral("Velící"), 11, "hmm", A::Right)
+        .Column("Druhy_pilot", QStringLiteral("2. pilot"), 11, "hmm", A::Right)
+        .Column("Dvoji", QStringLiteral("Dvojí"), 11, "hmm", A::Right)
+        .Column("Instruktor", QStringLiteral("Instr."), 11, "hmm", A::Right)
+        .Column("Celk_doba_letu", QStringLiteral("Celkem"), 12, "hmm", A::Right)
+        .Total();
+    return b;
+}
+
+TListReportBuilder GliderPilotLog()
+{
+    TListReportBuilder b(QStringLiteral("[Param(1)]"));
+    b.Landscape()
+        .Group("Indx", QStringLiteral("Pilot [Indx] [Prijmeni] [Jmeno]"))
+        .Column("Datum", QStringLiteral("Datum"), 18, "date", A::Center)
+        .Column("Typ", QStringLiteral("Typ"), 14)
+        .Column("Pozn_znacka", QStringLiteral("Značka"), 12)
+        .Column("Pilot", QStringLiteral("Pilot"), 0)
+        .Column("Instruktor", QStringLiteral("Instruktor"), 30)
+        .Column("Druh_letu", QStringLiteral("Druh letu"), 18)
+        .Column("Pocet_Km", QStringLiteral("Km"), 10, "n1", A::Right)
+        .Column("Kluz_s_instr", QStringLiteral("Kl. s instr."), 12, "hmm", A::Right)
+        .Column("Kluz_jako_vel", QStringLiteral("Kl. velitel"), 12, "hmm", A::Right)
+        .Column("Mot_kluz_s_instr", QStringLiteral("MK s instr."), 12, "hmm", A::Right)
+        .Column("Mot_kluz_jako_vel", QStringLiteral("MK velitel"), 12, "hmm", A::Right)
+        .Column("P_st_navijak", QStringLiteral("Naviják"), 10, "n0", A::Right)
+        .Column("P_st_aerovlek", QStringLiteral("Aerovlek"), 10, "n0", A::Right)
+        .Column("P_st_mot_kluz", QStringLiteral("Mot. kl."), 10, "n0", A::Right)
+        .Column("Jako_instr", QStringLiteral("Jako instr."), 12, "hmm", A::Right)
+        .Column("Podle_pris", QStringLiteral("Přístroje"), 12, "hmm", A::Right)
+        .Total();
+    return b;
+}
+TListReportBuilder FlightCategories()
+{
+    TListReportBuilder b(QStringLiteral("Přehled náletů podle kategorií"));
+    b.Landscape()
+        .Group("Incl", QStringLiteral("[Incl] [Oznaceni]"))
+        .Column("DruhNazev", QStringLiteral("Druh"), 0)
+        .Column("Obdobi", QStringLiteral("Nálet"), 24)
+        .Column("Solo", QStringLiteral("Sólo"), 13, "hmm", A::Right)
+        .Column("SoloPS", QStringLiteral("st."), 9, "n0", A::Right)
+        .Column("DruhyPilot", QStringLiteral("2. pilot"), 13, "hmm", A::Right)
+        .Column("DruhyPilotPS", QStringLiteral("st."), 9, "n0", A::Right)
+        .Column("Dvoji", QStringLiteral("Dvojí"), 13, "hmm", A::Right)
+        .Column("DvojiPS", QStringLiteral("st."), 9, "n0", A::Right)
+        .Column("Instruktor", QStringLiteral("Instr."), 13, "hmm", A::Right)
+        .Column("Pristroje", QStringLiteral("Přístr."), 13, "hmm", A::Right)
+        .Column("Akrobacie", QStringLiteral("Akro"), 13, "hmm", A::Right)
+        .Column("VNoci", QStringLiteral("Noc"), 13, "hmm", A::Right)
+        .Column("IFR", QStringLiteral("IFR"), 13, "hmm", A::Right)
+        .Column("CelkemPS", QStringLiteral("Startů"), 11, "n0", A::Right)
+        .Column("Celkem", QStringLiteral("Celkem"), 14, "hmm", A::Right);
+    return b;
+}
 } // namespace
 
 QMap<QString, QByteArray> FlightBookDefaultTemplates()
@@ -100,6 +195,11 @@ QMap<QString, QByteArray> FlightBookDefaultTemplates()
                RentalLevy(QStringLiteral("Odvod nájmu letadel [Param(Obdobi)]")).CountNoun(QStringLiteral("letů")).Bytes());
     out.insert(QStringLiteral("MoKnPron"),
                RentalLevy(QStringLiteral("Odvod nájmu letadel [Param(Obdobi)]")).CountNoun(QStringLiteral("letů")).Bytes());
+    out.insert(QStringLiteral("PlKnSest"), SummaryBook(QStringLiteral("[Param(Nadpis)]"), true).CountNoun(QStringLiteral("řádků")).Bytes());
+    out.insert(QStringLiteral("MoKnSest"), SummaryBook(QStringLiteral("[Param(Nadpis)]"), false).CountNoun(QStringLiteral("řádků")).Bytes());
+    out.insert(QStringLiteral("ZapMotPl"), MotorPilotLog().CountNoun(QStringLiteral("letů")).Bytes());
+    out.insert(QStringLiteral("ZapKluPl"), GliderPilotLog().CountNoun(QStringLiteral("letů")).Bytes());
+    out.insert(QStringLiteral("PilLety"), FlightCategories().CountNoun(QStringLiteral("řádků")).Bytes());
     return out;
 }
 

@@ -2,6 +2,8 @@
 #include "core/Konstanty.h"
 #include "core/Prompter.h"
 #include "flights/ActivityDlg_f.h"
+#include "flights/KnihaReport_DM.h"
+#include "flights/LogListView_f.h"
 #include "flights/MoKn_DM.h"
 #include "flights/PlKn_DM.h"
 #include "framework/DataDialog_f.h"
@@ -10,6 +12,7 @@
 #include "framework/u_TPayments.h"
 #include "framework/u_TTableCopy.h"
 #include "framework/u_TFilterQuery.h"
+#include "framework/u_TaskManager.h"
 #include "platform/data/DataSource.h"
 #include "platform/ui/DBGrid.h"
 #include <QAction>
@@ -39,13 +42,12 @@ TKnihaView::TKnihaView(QWidget* parent) : TRecordView(parent)
     pmnuPrintItem->setText(QStringLiteral("dokladu"));
     mnuPrintBook = mnuPrintList;
     mnuPrintCumulative = pmnuPrint->addAction(QStringLiteral("hlavní knihy - kumulované"));
-    // the cumulative book comes with the summary books
-    mnuPrintCumulative->setEnabled(false);
     mnuPrintRental = pmnuPrint->addAction(QStringLiteral("odvod nájmu letadel"));
     connect(mnuPrintBook, &QAction::triggered, this, [this] { RunShowingErrors([this] { if (Book()) Book()->PrintBook(); }); });
     connect(pmnuPrintItem, &QAction::triggered, this, [this] {
         RunShowingErrors([this] { if (Book()) Book()->Print(Book()->GetDocumentReportName(), false, nullptr); });
     });
+    connect(mnuPrintCumulative, &QAction::triggered, this, [this] { RunShowingErrors([this] { ShowCumulativeBook(); }); });
     connect(mnuPrintRental, &QAction::triggered, this, [this] { RunShowingErrors([this] { PrintRental(); }); });
     // the payers of the current flight follow a re-read list
     connect(btnSelect, &QPushButton::clicked, this, [this] { RunShowingErrors([this] { RefreshDetail(); }); });
@@ -113,6 +115,29 @@ void TKnihaView::PrintRental()
                                  "DPH_za_sport_cin DESC"));
     struct R { TDM_Kniha* m; ~R() { try { m->ClearOrderBy(); } catch (...) {} } } restore{m};
     m->Print(m->IsGliderBook() ? QStringLiteral("PlKnPron") : QStringLiteral("MoKnPron"), true, &params);
+}
+
+void TKnihaView::ShowCumulativeBook()
+{
+    TDM_Kniha* book = Book();
+    if (!book) return;
+    const bool glider = book->IsGliderBook();
+    std::unique_ptr<TDM_KnihaReport> report(glider ? static_cast<TDM_KnihaReport*>(new TDM_PlKnReport)
+                                                   : static_cast<TDM_KnihaReport*>(new TDM_MoKnReport));
+    report->Engine = book->Engine;
+    report->DM_FinEvCreate();
+    report->ModuleDatabaseName = book->ModuleDatabaseName;
+    report->Build(*book);
+    RunTempAgendaTask(glider ? 4 : 5, [this]() -> QWidget* { return new TLogListView(this, QStringLiteral("TKnihaReportView")); },
+                      [&](QWidget& w) {
+                          auto& view = static_cast<TLogListView&>(w);
+                          view.OwnsModule = false;
+                          view.setWindowTitle(report->GetCaption());
+                          view.SetDataModule(report.get());
+                          view.PrintHandler = [&] { report->PrintSummary(); };
+                          if (CumulativeBookShown) CumulativeBookShown(view);
+                          else view.exec();
+                      });
 }
 
 // ---------------------------------------------------------------------------------------

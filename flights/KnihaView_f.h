@@ -3,6 +3,7 @@
 // flights with the payers of the current one below; the glider book offers the tow after a
 // new aerotow flight. Print: one flight, the book, the rental levy.
 #include "framework/RecordView_f.h"
+#include <functional>
 
 class QLabel;
 class TDBGrid;
@@ -25,6 +26,11 @@ public:
     // "odvod nájmu letadel": the period of the date condition, or the year.
     QString RentalPeriodText();
     void PrintRental();
+    // "hlavní knihy - kumulované": the summary book of the list (or of the selected
+    // flights) in its own window, printed as "PlKnSest" / "MoKnSest".
+    void ShowCumulativeBook();
+    // Replaces the modal run of the cumulative book's window (tests).
+    static inline std::function<void(TDataView&)> CumulativeBookShown;
 
 protected:
     void FormShow() override;

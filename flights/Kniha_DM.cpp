@@ -7,8 +7,10 @@
 #include "core/Prompter.h"
 #include "core/Settings.h"
 #include "flights/ActivityDlg_f.h"
+#include "flights/ActualFlights_DM.h"
 #include "flights/AircraftCommon.h"
 #include "flights/FlightTexts.h"
+#include "flights/KnihaReport_DM.h"
 #include "flights/NabLtd_DM.h"
 #include "flights/Relation_DM.h"
 #include "flights/u_FlightBasic.h"
@@ -337,15 +339,7 @@ void TDM_Kniha::Export(const QString& directory, const QString& fileName, int)
 
 void TDM_Kniha::PrintBook()
 {
-    QString organisation;
-    try {
-        organisation = TMainSettings().GetOrganization();
-    } catch (const std::exception&) {
-    }
-    const QString period = CurrentPeriodDescription();
-    const QStringList params = {QStringLiteral("Nadpis=") + organisation + QStringLiteral(" - ") + GetCaption().toLower() +
-                                    QStringLiteral(" r. ") + period,
-                                QStringLiteral("Obdobi=") + period};
+    const QStringList params = BookPrintParameters(GetCaption());
     Print(GetListReportName(), true, &params);
 }
 
@@ -1244,6 +1238,8 @@ void CreateFlightBookTables(engine::Database& year)
         year.CreateTable(m.T_Payments->TableDefFromFields(Names("Doklad;Indx")));
     }
     CreateTowLinkTable(year);
+    // the members' flight totals, recomputed from both books
+    CreateFlightTotalsTables(year);
     AddFlightBookTableRules(year);
 }
 

@@ -1,0 +1,135 @@
+#include "flights/LogPrepare_DM.h"
+#include "flights/KnihaSummary_DM.h"
+#include "core/Konstanty.h"
+#include "framework/Waiting_f.h"
+#include "platform/engine/Engine.h"
+
+namespace {
+QString LogFlag(const char* field) { return QStringLiteral("CASE WHEN K.%1 = 'T' THEN 1 ELSE 0 END").arg(QString::fromLatin1(field)); }
+
+// One role of a crew member: which member, the pilot functions, the flags and the PIC.
+struct TLogRole {
+    bool Second;          // the person is member 2
+    const char* Functions;
+    const char* Multi;    // "own" = the flight's flag, else a constant
+    const char* Pic;      // "1", "2" or "2(1)"
+    int Velici, DruhyPilot, Dvoji, Instruktor;
+};
+
+// The examiner (function 4) counts as instructor, in the logs as on the board.
+const TLogRole MotorRoles[] = {
+    {false, "0", "0", "1", 1, 0, 0, 0},   {false, "1", "own", "2", 0, 0, 1, 0}, {false, "2", "1", "1", 1, 0, 0, 0},
+    {false, "3, 4", "own", "1", 1, 0, 0, 0}, {true, "1, 4", "own", "2(1)", 1, 0, 0, 1}, {true, "2", "1", "1", 0, 1, 0, 0},
+    {true, "3", "own", "1", 0, 0, 1, 0}};
+const TLogRole GliderRoles[] = {{false, "0", "", "", 1, 0, 0, 0},     {false, "1", "", "", 0, 0, 1, 0},
+                                {false, "3, 4", "", "", 1, 0, 0, 0}, {true, "1, 4", "", "", 1, 0, 0, 1},
+                                {true, "3", "", "", 0, 0, 1, 0}};
+
+QString LogJoins(const QString& source, const TLogRole& r, bool needSecond, bool cumulative)
+{
+    return QStringLiteral(" FROM %1 K INNER JOIN :Temp:CEKontaVyb C ON (C.Indx = K.%2) "
+                          "INNER JOIN Letadla L ON (L.Imatrikulace = K.Imatrikulace) "
+                          "INNER JOIN TypyLtd T ON (T.\"Index\" = L.Typ AND T.Vytvoreno = L.TypVytvoreno) "
+                          "INNER JOIN KontaOzn K1 ON (K1.Indx = K.Clen1) %3 JOIN KontaOzn K2 ON (K2.Indx = K.Clen2) "
+                          "WHERE K.PilotMod IN (%4) AND K.Datum >= :DateFrom AND K.Datum <= :DateTo%5")
+        .arg(source, r.Second ? QStringLiteral("Clen2") : QStringLiteral("Clen1"),
+             needSecond ? QStringLiteral("INNER") : QStringLiteral("LEFT OUTER"), QString::fromLatin1(r.Functions),
+             cumulative ? QStringLiteral(" AND K.Indx = C.Indx") : QString());
+}
+} // namespace
+
+void SelectAccounts(engine::Engine* engine, const QStringList& accounts)
+{
+    engine::Database& temp = (engine ? *engine : engine::Engine::Default()).GetDatabase(QStringLiteral("Temp"));
+    if (!temp.TableExists(QStringLiteral("CEKontaVyb"))) {
+        engine::TableDef d;
+        d.Name = QStringLiteral("CEKontaVyb");
+        d.Fields = {engine::FieldDef(QStringLiteral("Indx"), engine::FieldType::String, 5),
+                    engine::FieldDef(QStringLiteral("Param1"), engine::FieldType::String, 25)};
+        temp.CreateTable(d);
+    } else {
+        temp.Exec(QStringLiteral("DELETE FROM CEKontaVyb"));
+    }
+    for (const QString& a : accounts)
+        temp.InsertRow(QStringLiteral("CEKontaVyb"), {QStringLiteral("Indx"), QStringLiteral("Param1")}, {a, a});
+}
+
+TDM_LogPrepare::TDM_LogPrepare(QObject* owner, bool glider) : QObject(owner), Glider(glider) {}
+
+engine::Database& TDM_LogPrepare::Db() const
+{
+    return (Engine ? *Engine : engine::Engine::Default()).GetDatabase(DatabaseName);
+}
+
+void TDM_LogPrepare::SetDateRange(const QDate& from, const QDate& to)
+{
+    From = from.isValid() ? from : QDate(1000, 1, 1);
+    To = to.isValid() ? to : QDate(3000, 1, 1);
+}
+
+QString TDM_LogPrepare::PrepareSQL() const
+{
+    const QString source = Cumulative ? (Glider ? QStringLiteral(":Temp:PlKnSest") : QStringLiteral(":Temp:MoKnSest"))
+                                      : (Glider ? QStringLiteral("PlKn") : QStringLiteral("MoKn"));
+    QStringList parts;
+    if (!Glider) {
+        for (const TLogRole& r : MotorRoles) {
+            const QString multi = QString::fromLatin1(r.Multi) == QLatin1String("own") ? LogFlag("Vicepilotni") : QString::fromLatin1(r.Multi);
+            const QString pic = QString::fromLatin1(r.Pic);
+            // expressions throughout, so that the saved column is as wide as the longest
+            const QString picSql = pic == QLatin1String("1")   ? QStringLiteral("COALESCE(K1.Oznaceni, '')")
+                                   : pic == QLatin1String("2") ? QStringLiteral("COALESCE(K2.Oznaceni, '')")
+                                                               : QStringLiteral("K2.Oznaceni || ' (' || K1.Oznaceni || ')'");
+            const bool needSecond = r.Second || pic != QLatin1String("1");
+            parts << QStringLiteral("SELECT C.Indx AS Indx, K.Datum AS Datum, K.MistVzletu AS MistVzletu, K.CasStartu AS CasStartu, "
+                                    "K.MistPrist AS MistPrist, K.CasPrist AS CasPrist, T.Nazev AS Typ, T.Druh AS Druh, "
+                                    "K.Imatrikulace AS Imatrikulace, %1 AS Vicepilotni, K.CasLetu AS CasLetu, "
+                                    "K.PocStartu AS PocStartu, %2 AS PIC, %3 AS NocniLet, K.NocniDoba AS NocniDoba, "
+                                    "%4 AS IFR, K.IFRDoba AS IFRDoba, %5 AS Velici, %6 AS DruhyPilot, %7 AS Dvoji, "
+                                    "%8 AS Instruktor, %9 AS Pristroje, K.PristrojeDoba AS PristrojeDoba, %10 AS AkrobLet, "
+                                    "K.Poznamka AS Poznamka, K.Ukol AS Ukol, T.\"Index\" AS TypID, T.Vytvoreno AS TypVytvoreno, "
+                                    "T.DruhVytvoreno AS DruhVytvoreno")
+                         .arg(multi, picSql, LogFlag("NocniLet"), LogFlag("IFR"))
+                         .arg(r.Velici).arg(r.DruhyPilot).arg(r.Dvoji).arg(r.Instruktor)
+                         .arg(LogFlag("Pristroje"), LogFlag("AkrobLet")) +
+                     LogJoins(source, r, needSecond, Cumulative);
+        }
+    } else {
+        for (const TLogRole& r : GliderRoles)
+            parts << QStringLiteral("SELECT C.Indx AS Indx, K.Datum AS Datum, K.CasStartu AS CasStartu, T.Nazev AS Typ, "
+                                    "T.Druh AS Druh, K.Imatrikulace AS Imatrikulace, K1.Oznaceni AS Clen1, "
+                                    "COALESCE(K2.Oznaceni, '                    ') AS Clen2, K.PilotMod AS PilotMod, "
+                                    "K.Ukol AS Ukol, K.Trat AS Trat, %1 AS Dvoji, %2 AS Velici, K.CasLetu AS CasLetu, "
+                                    "K.PocStartu AS PocStartu, K.ZpusVzlet AS ZpusVzlet, %3 AS Instruktor, %4 AS Pristroje, "
+                                    "K.PristrojeDoba AS PristrojeDoba, %5 AS NocniLet, K.NocniDoba AS NocniDoba, "
+                                    "%6 AS AkrobLet, K.Poznamka AS Poznamka, K.PocetKM AS PocetKM, T.\"Index\" AS TypID, "
+                                    "T.Vytvoreno AS TypVytvoreno, T.DruhVytvoreno AS DruhVytvoreno")
+                         .arg(r.Dvoji).arg(r.Velici).arg(r.Instruktor)
+                         .arg(LogFlag("Pristroje"), LogFlag("NocniLet"), LogFlag("AkrobLet")) +
+                     LogJoins(source, r, r.Second, Cumulative);
+    }
+    return parts.join(QStringLiteral(" UNION ALL "));
+}
+
+void TDM_LogPrepare::BeforePrepare()
+{
+    if (!Cumulative) return;
+    TDM_KnihaSummary summary(this, Glider);
+    summary.Engine = Engine;
+    summary.DatabaseName = DatabaseName;
+    summary.SetSelectionOnly();
+    summary.Execute();
+}
+
+int64_t TDM_LogPrepare::Execute()
+{
+    BeforePrepare();
+    TfrmWaiting* w = GetWaitingForm();
+    struct Release { ~Release() { ReleaseWaitingForm(); } } release;
+    w->Start(1, QString::fromUtf8(SPilotLogProgress));
+    Rows = Db().SaveQueryResult(PrepareSQL(), {{QStringLiteral("DateFrom"), From}, {QStringLiteral("DateTo"), To}},
+                                QStringLiteral(":Temp:") + TableName());
+    w->Complete();
+    AfterPrepare();
+    return Rows;
+}
