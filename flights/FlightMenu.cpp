@@ -8,6 +8,10 @@
 #include "flights/MoKn_DM.h"
 #include "flights/PlKn_DM.h"
 #include "flights/Ltd_DM.h"
+#include "flights/PaBillDlg_f.h"
+#include "flights/PaBill_DM.h"
+#include "flights/PaKnDlg_f.h"
+#include "flights/PaKn_DM.h"
 #include "flights/PaPriceListView_f.h"
 #include "flights/PaPriceList_DM.h"
 #include "flights/RateTypes_f.h"
@@ -19,6 +23,7 @@ namespace {
 constexpr int AgendaAircraft = 2;
 constexpr int AgendaGliderBook = 4;
 constexpr int AgendaMotorBook = 5;
+constexpr int AgendaParaBook = 8;
 
 template <class TView, class TModule> void RegisterBookWindow(QWidget* owner, int agenda, const char* registration)
 {
@@ -106,6 +111,8 @@ void RegisterFlightCodeLists(THlavni& main)
 QWidget* OpenAircraftAgenda() { return ShowAgendaWindow(AgendaAircraft, 2); }
 QWidget* OpenGliderBookAgenda() { return ShowAgendaWindow(AgendaGliderBook, 2); }
 QWidget* OpenMotorBookAgenda() { return ShowAgendaWindow(AgendaMotorBook, 2); }
+QWidget* OpenParaBookAgenda() { return ShowAgendaWindow(AgendaParaBook, 2, QStringLiteral("TPaKnView")); }
+QWidget* OpenParaReceiptsAgenda() { return ShowAgendaWindow(AgendaParaBook, 2, QStringLiteral("TPaBillView")); }
 
 void RegisterFlightAgendas(THlavni& main)
 {
@@ -128,4 +135,10 @@ void RegisterFlightAgendas(THlavni& main)
     RegisterBookWindow<TMoknView, TDM_Mokn>(owner, AgendaMotorBook, "TMoknView");
     main.SetMenuHandler(QStringLiteral("mnuPlachtarska"), [] { OpenGliderBookAgenda(); });
     main.SetMenuHandler(QStringLiteral("mnuMotorova"), [] { OpenMotorBookAgenda(); });
+    TDM_PaKn::InstallMotorBookHooks();
+    RegisterBookWindow<TPaKnView, TDM_PaKn>(owner, AgendaParaBook, "TPaKnView");
+    main.SetMenuHandler(QStringLiteral("mnuPara"), [] { OpenParaBookAgenda(); });
+    TPaKnView::OpenBilling = [](TPaKnView& view) { OpenBillingFromBook(view); };
+    RegisterBookWindow<TPaBillView, TDM_PaBill>(owner, AgendaParaBook, "TPaBillView");
+    main.SetMenuHandler(QStringLiteral("mnuParaUctenky"), [] { OpenParaReceiptsAgenda(); });
 }
