@@ -458,13 +458,22 @@ void TDM_PaBill::T_MasterBeforeDelete(TDataSet& ds)
 
 void TDM_PaBill::PrintReceipt()
 {
+    // the organisation's texts; a machine without them prints the receipt without them
     TMainSettings settings;
-    const QStringList params = {QStringLiteral("Organizace=") + settings.GetOrganization(),
-                                QStringLiteral("Ulice=") + settings.GetStreet(),
-                                QStringLiteral("PSC=") + settings.GetPostCode(),
-                                QStringLiteral("Mesto=") + settings.GetCity(),
-                                QStringLiteral("DIC=") + settings.GetTaxRegisterID(),
-                                QStringLiteral("ICO=") + settings.GetCompRegisterID()};
+    const auto read = [](const std::function<QString()>& get) {
+        try {
+            return get();
+        } catch (const std::exception&) {
+            return QString();
+        }
+    };
+    const QStringList params = {
+        QStringLiteral("Organizace=") + read([&] { return settings.GetOrganization(); }),
+        QStringLiteral("Ulice=") + read([&] { return settings.GetStreet(); }),
+        QStringLiteral("PSC=") + read([&] { return settings.GetPostCode(); }),
+        QStringLiteral("Mesto=") + read([&] { return settings.GetCity(); }),
+        QStringLiteral("DIC=") + read([&] { return settings.GetTaxRegisterID(); }),
+        QStringLiteral("ICO=") + read([&] { return settings.GetCompRegisterID(); })};
     Print(QStringLiteral("PaUcet"), false, &params);
 }
 

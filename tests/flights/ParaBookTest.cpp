@@ -544,3 +544,127 @@ TEST_F(ParaBillTest, RepricingTakesOneSourceAndGivesTheBooksPriceAtTheBooksRate)
     EXPECT_EQ(bill->T_PaUcetSesk->FieldByName("ZaSesk").AsCurrency(), Kc(50));
     bill->CancelRecord();
 }
+
+// ---------------------------------------------------------------------------------------
+// Dialogs
+
+#include "flights/PaBillDlg_f.h"
+#include "flights/PaKnDlg_f.h"
+#include "flights/ParaReports.h"
+#include "platform/ui/DBControls.h"
+#include "tests/fixtures/ReportCapture.h"
+#include <QApplication>
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+QString ParaShotDir() { return QString::fromLocal8Bit(qgetenv("VL_SCREENSHOT_DIR")); }
+void ParaShot(QWidget& w, const char* name)
+{
+    if (ParaShotDir().isEmpty()) return;
+    QApplication::processEvents();
+    w.grab().save(ParaShotDir() + "/" + name + ".png");
+}
+void LeaveEdit(QWidget* w)
+{
+    QFocusEvent out(QEvent::FocusOut);
+    QApplication::sendEvent(w, &out);
+}
+} // namespace
+
+TEST_F(ParaBookTest, TheDropDialogOfAFlightStartsOnItsJumpersAndTheJumperDialogChecksAtOnce)
+{
+    auto motor = Opened(std::make_unique<TDM_Mokn>());
+    motor->InsertRecord();
+    motor->T_Master->FieldByName("Imatrikulace").SetAsString("OKMUA");
+    motor->T_Master->FieldByName("Clen1").SetText("5");
+    motor->T_Master->FieldByName("CasStartu").SetAsInteger(600);
+    motor->T_Master->FieldByName("CasLetu").SetAsInteger(40);
+    motor->T_Master->FieldByName("PocStartu").SetAsInteger(1);
+    motor->PostInsertedMaster();
+    TDM_PaKn d;
+    d.Engine = &Eng;
+    d.UseMotorBookChoosers(motor.get());
+    d.DM_FinEvCreate();
+    d.OpenMaster(false);
+    d.InsertRecord();
+    TFlightBasic flight;
+    flight.Source = motor->T_Master;
+    flight.ReadFromDataSet();
+    flight.Payer = "005";
+    d.SetMotorFlight(flight);
+
+    TPaKnDlg dlg;
+    dlg.SetDataModule(&d);
+    dlg.show();
+    QApplication::processEvents();
+    EXPECT_EQ(dlg.edtCisDoklMoKn->text(), motor->T_Master->FieldByName("CisDokl").AsString());
+    EXPECT_FALSE(dlg.dedtCasLetu->isEnabled()); // the flight's data are the flight's
+    EXPECT_EQ(dlg.focusWidget(), dlg.btnVlozit);
+
+    int shown = 0;
+    TPaKnDlg::RunJumperDialog = [&](TPaKnPara& p) {
+        ++shown;
+        p.show();
+        QApplication::processEvents();
+        if (shown == 1) {
+            // the flight's payer pays the pilot's share of a new jumper
+            EXPECT_EQ(p.edtPlatcePilot->text(), "005");
+            d.T_Para->FieldByName("Indx").SetAsString("001");
+            d.T_Para->FieldByName("Vyska").SetAsInteger(1000);
+            d.T_Para->FieldByName("Sazba").SetAsString("N");
+            d.T_Para->FieldByName("IndxZaSesk").SetAsString("010");
+            d.JumperChanged();
+            d.JumperRateChanged();
+            p.ShowShares();
+            ParaShot(p, "jumper");
+            // a pilot's share of 120 % is refused where it was typed
+            p.edtPodilPilot->setText("120");
+            emit p.edtPodilPilot->textEdited("120");
+            LeaveEdit(p.edtPodilPilot);
+            EXPECT_EQ(Prompts.Messages.value(Prompts.Messages.size() - 1), "Hodnota musí být v rozmezí 0 až 100");
+            EXPECT_DOUBLE_EQ(d.GetShare(TBPayments::Pilot).GetPercent(), 10);
+            p.Button1->click();
+        } else {
+            p.Button2->click(); // the copy cancelled
+        }
+        return p.result();
+    };
+    dlg.btnVlozitClick();
+    EXPECT_EQ(d.T_Para->RecordCount(), 1);
+    // 40 minutes at 4400 per hour for the only jumper
+    EXPECT_EQ(P(d, "Cena").AsCurrency(), Kc(2933));
+    dlg.btnKopirovatClick();
+    EXPECT_EQ(d.T_Para->RecordCount(), 1); // Cancel leaves no copy behind
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM ParaUhr WHERE Doklad = :D", {{"D", D(d, "CisDokl").AsString()}}), 2);
+    ParaShot(dlg, "drop");
+    TPaKnDlg::RunJumperDialog = {};
+    dlg.Button2->click();
+}
+
+TEST_F(ParaBillTest, TheReceiptPrintsWithTheOrganisationsTexts)
+{
+    const QStringList drops = TwoDrops();
+    auto billing = Billing({drops.first()});
+    TReportCapture capture(Tmp.File("print"), ParaDefaultTemplates());
+    TPaBillingView view;
+    view.OwnsModule = false;
+    view.SetDataModule(billing.get());
+    bool seen = false;
+    TPaBillingView::RunBillDialog = [&](TPaBillDlg& dlg) {
+        dlg.show();
+        QApplication::processEvents();
+        ParaShot(dlg, "receipt");
+        dlg.btnTiskClick();
+        seen = capture.Printed.contains("Para účtenka ") || capture.Printed.join('|').contains("Para účtenka");
+        EXPECT_EQ(dlg.Bill()->T_Master->State(), dsEdit); // open again after the print
+        dlg.Button1->click();
+        return dlg.result();
+    };
+    view.mnuUctenky->trigger();
+    TPaBillingView::RunBillDialog = {};
+    EXPECT_TRUE(seen) << capture.Printed.join('|').toStdString() << Prompts.Messages.join('|').toStdString();
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM PaUcet"), 1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM PaUcetSesk"), 2);
+}
