@@ -10,3 +10,4 @@ inline constexpr char SParaPilotPayerMissing[] =
 inline constexpr char SParaDeleteLinkedQuestion[] = "Přejete si smazat také související doklad %s?";
 inline constexpr char SParaAlreadyBilled[] =
     "Seskok %1 z výsadku %2 je již vyúčtován dokladem %3. Přesto jej vyúčtovat znovu?";
+inline constexpr char SParaDropLinked[] = "Výsadek %s je již přiřazen k letu %s";

@@ -375,6 +375,38 @@ TEST_F(ParaBookTest, DeletingALinkedDropAsksForItsFlight)
         EXPECT_EQ(Count(QString("SELECT COUNT(*) FROM %1").arg(table)), 0) << table;
 }
 
+TEST_F(ParaBookTest, ATypedDropNumberMustExistAndCarryNoOtherFlight)
+{
+    auto m = Drops();
+    NewDrop(*m);
+    Jumper(*m, "001", 1000);
+    m->PostRecord();
+    const QString drop = D(*m, "CisDokl").AsString();
+    const auto flight = [&](TDM_Mokn& motor) {
+        motor.InsertRecord();
+        motor.T_Master->FieldByName("Imatrikulace").SetAsString("OKMUA");
+        motor.T_Master->FieldByName("Clen1").SetText("5");
+        motor.T_Master->FieldByName("CasLetu").SetAsInteger(30);
+        motor.PostInsertedMaster();
+        return motor.T_Master->FieldByName("CisDokl").AsString();
+    };
+    auto a = Opened(std::make_unique<TDM_Mokn>());
+    const QString first = flight(*a);
+    a->SetDropNumber(drop);
+    EXPECT_EQ(a->GetDropDocument(), drop);
+    auto b = Opened(std::make_unique<TDM_Mokn>());
+    flight(*b);
+    EXPECT_EQ(Error([&] { b->SetDropNumber(drop); }), QString("Výsadek %1 je již přiřazen k letu %2").arg(drop, first));
+    EXPECT_EQ(Error([&] { b->SetDropNumber("PA-999999"); }), "Číslo dokladu PA-999999 nebylo nalezeno");
+    EXPECT_TRUE(b->GetDropDocument().isEmpty());
+    a->SetDropNumber("");
+    EXPECT_TRUE(a->GetDropDocument().isEmpty());
+    b->SetDropNumber(drop);
+    EXPECT_EQ(b->GetDropDocument(), drop);
+    a->CancelRecord();
+    b->CancelRecord();
+}
+
 // ---------------------------------------------------------------------------------------
 // Receipts and billing
 
