@@ -672,7 +672,23 @@ TEST_F(ParaBookTest, TheDropDialogOfAFlightStartsOnItsJumpersAndTheJumperDialogC
     EXPECT_EQ(Count("SELECT COUNT(*) FROM ParaUhr WHERE Doklad = :D", {{"D", D(d, "CisDokl").AsString()}}), 2);
     ParaShot(dlg, "drop");
     TPaKnDlg::RunJumperDialog = {};
-    dlg.Button2->click();
+    dlg.Button1->click();
+    EXPECT_FALSE(dlg.isVisible());
+    // the flight is paid by the jumper's payers
+    EXPECT_EQ(motor->T_Master->FieldByName("Cena").AsCurrency(), Kc(2933));
+    QMap<QString, Currency> payers;
+    for (motor->T_Payments->First(); !motor->T_Payments->Eof(); motor->T_Payments->Next())
+        payers[motor->T_Payments->FieldByName("Indx").AsString()] = motor->T_Payments->FieldByName("Cena").AsCurrency();
+    EXPECT_EQ(payers, (QMap<QString, Currency>{{"001", Currency::FromRaw(26397000)}, {"005", Currency::FromRaw(2933000)}}));
+    if (!ParaShotDir().isEmpty()) {
+        motor->LinkDrop(D(d, "CisDokl").AsString());
+        std::unique_ptr<TDataDlg> flightDlg(motor->GetDataDlgClass()(nullptr));
+        flightDlg->SetDataModule(motor.get());
+        flightDlg->show();
+        ParaShot(*flightDlg, "flight");
+        flightDlg->hide();
+    }
+    motor->CancelRecord();
 }
 
 TEST_F(ParaBillTest, TheReceiptPrintsWithTheOrganisationsTexts)
