@@ -351,7 +351,31 @@ void TDM_PaKn::PostDetails()
     engine::Cursor c = ModuleDatabase().Query(QStringLiteral("SELECT COUNT(*) FROM Para WHERE Doklad = :D"),
                                               {{QStringLiteral("D"), drop}});
     if (!c.Next() || c.Int(0) == 0) throw Exception(QString::fromUtf8(SParaNoJumper));
-    if (IsShared()) WriteMotorFlight();
+    if (IsShared()) {
+        WriteMotorFlight();
+        return;
+    }
+    // edited from the parachute window: its carrying flight follows as from the motor book
+    const QString flight = GetMotorFlight();
+    if (flight.isEmpty()) return;
+    TDM_Mokn motor;
+    motor.Engine = Engine;
+    motor.ModuleDatabaseName = ModuleDatabaseName;
+    motor.DM_FinEvCreate();
+    motor.UseTransactions = false;
+    motor.OpenMaster(false);
+    if (!motor.FindMasterKey(flight)) throw Exception(Format(SDocumentNumberNotFound, flight));
+    motor.BeforeEdit();
+    motor.EditRecord();
+    Motor = &motor;
+    struct R { TDM_Kniha*& m; ~R() { m = nullptr; } } reset{Motor};
+    try {
+        WriteMotorFlight();
+        motor.PostRecord();
+    } catch (...) {
+        try { motor.T_Master->Cancel(); } catch (...) {}
+        throw;
+    }
 }
 
 void TDM_PaKn::WriteMotorFlight()

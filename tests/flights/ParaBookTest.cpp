@@ -335,6 +335,16 @@ TEST_F(ParaBookTest, TheCarryingFlightIsPaidByTheJumpersPayersInBothModes)
     EXPECT_EQ(Count("SELECT CasLetu FROM PaKn WHERE CisDokl = :D", {{"D", drop}}), 60);
     check("UpdateDrop");
     EXPECT_EQ(Sum("SELECT Cena FROM MoKn WHERE CisDokl = :D", flight), Kc(1010)); // 252 + 252 + 506
+
+    // the drop opened from the parachute window, a jumper deleted: the flight follows
+    auto book = Drops();
+    book->EditByKey(drop);
+    ASSERT_TRUE(book->T_Para->Locate("Indx", "005"));
+    book->DeleteJumper();
+    book->PostRecord();
+    check("parachute window");
+    EXPECT_EQ(Sum("SELECT Cena FROM MoKn WHERE CisDokl = :D", flight), Kc(1012)); // 2 x (500 + 1 + 5)
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM MoUhr WHERE Doklad = :D AND Indx = '005'", {{"D", flight}}), 1); // the pilot's shares
 }
 
 TEST_F(ParaBookTest, DeletingALinkedDropAsksForItsFlight)
