@@ -161,11 +161,7 @@ TDM_PaBill::~TDM_PaBill()
         TDM_Main::CloseMaster(false);
     } catch (...) {
     }
-    delete OwnPriceList;
-    OwnPriceList = nullptr;
-    if (DM_Data && !PriceListDatabase.isEmpty()) {
-        try { DM_Data->RemoveDatabase(PriceListDatabase); } catch (...) {}
-    }
+    ReleasePriceList(OwnPriceList, PriceListDatabase);
 }
 
 void TDM_PaBill::DM_FinEvCreate()
@@ -198,12 +194,7 @@ TDM_PaPriceList* TDM_PaBill::GetPriceList()
 {
     if (Book) return Book->GetPriceList();
     if (!OwnPriceList) {
-        if (DM_Data && !Engine) PriceListDatabase = DM_Data->AddYearDatabase();
-        OwnPriceList = new TDM_PaPriceList();
-        OwnPriceList->Engine = Engine;
-        OwnPriceList->ModuleDatabaseName = PriceListDatabase.isEmpty() ? ModuleDatabaseName : PriceListDatabase;
-        OwnPriceList->DM_FinEvCreate();
-        OwnPriceList->OpenDatasets(false);
+        OwnPriceList = NewPriceListModule(Engine, ModuleDatabaseName, PriceListDatabase);
     }
     return OwnPriceList;
 }

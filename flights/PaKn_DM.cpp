@@ -148,11 +148,7 @@ TDM_PaKn::~TDM_PaKn()
         TDM_PaKn::CloseMaster(false);
     } catch (...) {
     }
-    delete PriceList;
-    PriceList = nullptr;
-    if (DM_Data && !PriceListDatabase.isEmpty()) {
-        try { DM_Data->RemoveDatabase(PriceListDatabase); } catch (...) {}
-    }
+    ReleasePriceList(PriceList, PriceListDatabase);
 }
 
 void TDM_PaKn::DM_FinEvCreate()
@@ -228,12 +224,7 @@ void TDM_PaKn::CloseDetails(bool disable)
 TDM_PaPriceList* TDM_PaKn::GetPriceList()
 {
     if (!PriceList) {
-        if (DM_Data && !Engine) PriceListDatabase = DM_Data->AddYearDatabase();
-        PriceList = new TDM_PaPriceList();
-        PriceList->Engine = Engine;
-        PriceList->ModuleDatabaseName = PriceListDatabase.isEmpty() ? ModuleDatabaseName : PriceListDatabase;
-        PriceList->DM_FinEvCreate();
-        PriceList->OpenDatasets(false);
+        PriceList = NewPriceListModule(Engine, ModuleDatabaseName, PriceListDatabase);
     }
     return PriceList;
 }

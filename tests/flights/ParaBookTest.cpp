@@ -9,7 +9,16 @@
 #include "framework/u_TTableCopy.h"
 #include "platform/engine/Engine.h"
 #include "tests/flights/BookFixture.h"
+#include "flights/PaBillDlg_f.h"
+#include "flights/PaKnDlg_f.h"
+#include "flights/ParaReports.h"
+#include "platform/ui/DBControls.h"
+#include "tests/fixtures/ReportCapture.h"
+#include <QApplication>
+#include <QFocusEvent>
+#include <QLineEdit>
 #include <QMap>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -589,16 +598,6 @@ TEST_F(ParaBillTest, RepricingTakesOneSourceAndGivesTheBooksPriceAtTheBooksRate)
 
 // ---------------------------------------------------------------------------------------
 // Dialogs
-
-#include "flights/PaBillDlg_f.h"
-#include "flights/PaKnDlg_f.h"
-#include "flights/ParaReports.h"
-#include "platform/ui/DBControls.h"
-#include "tests/fixtures/ReportCapture.h"
-#include <QApplication>
-#include <QFocusEvent>
-#include <QLineEdit>
-#include <QPushButton>
 
 namespace {
 QString ParaShotDir() { return QString::fromLocal8Bit(qgetenv("VL_SCREENSHOT_DIR")); }
