@@ -250,6 +250,11 @@ void TActivityCtl::DropNumberLeft()
     }
 }
 
+void TActivityCtl::DropNumberTyped(const QString& text)
+{
+    if (TDM_Mokn* m = MotorBook(); m && Editing()) m->SetDropNumber(text);
+}
+
 bool TActivityCtl::PerformedElsewhere() const { return !BlankField(F("ProvedenoVOrg")); }
 
 bool TActivityCtl::CarriesDrop() const
@@ -291,7 +296,11 @@ QString TActivityCtl::DropNumber() const
 }
 
 bool TActivityCtl::TowButtonEnabled() const { return !Nested && !TowNumber().isEmpty(); }
-bool TActivityCtl::DropButtonEnabled() const { return !Nested && !Glider() && !DropNumber().isEmpty(); }
+// a flight without a drop gets a new one from the button
+bool TActivityCtl::DropButtonEnabled() const
+{
+    return !Nested && !Glider() && !PerformedElsewhere() && Book.ModuleDatabase().TableExists(QStringLiteral("Vysadek"));
+}
 
 QString TActivityCtl::PilotFunctionText() const
 {

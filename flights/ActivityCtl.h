@@ -56,6 +56,7 @@ public:
     void TowNumberEntered();
     void TowNumberChanged(const QString& text);
     void DropNumberLeft();
+    void DropNumberTyped(const QString& text);
 
     // States of the controls.
     bool PilotFunctionEnabled() const;

@@ -464,6 +464,10 @@ TActivityDlg::TActivityDlg(QWidget* owner) : TDataDlg(owner)
     OnEnter(edtCisDoklVysadek, [this] { btnOK->setDefault(false); });
     OnLeave(edtCisDoklVysadek, withCtl([this] {
         btnOK->setDefault(true);
+        if (edtCisDoklVysadek->isModified()) {
+            edtCisDoklVysadek->setModified(false);
+            Ctl->DropNumberTyped(edtCisDoklVysadek->text());
+        }
         Ctl->DropNumberLeft();
     }));
     drgPilotFunction->OnClick = [this](const QVariant& v) {
@@ -811,6 +815,8 @@ void TActivityDlg::btnVysadekClick()
     if (TDM_Mokn* m = Ctl ? Ctl->MotorBook() : nullptr) {
         m->PostDropLink();
         m->PassFlightToDropBook();
+        ShowLinks();
+        UpdateStates();
     }
 }
 

@@ -10,6 +10,10 @@
 #include "flights/MoKn_DM.h"
 #include "flights/PlKn_DM.h"
 #include "flights/Ltd_DM.h"
+#include "flights/PaBillDlg_f.h"
+#include "flights/PaBill_DM.h"
+#include "flights/PaKnDlg_f.h"
+#include "flights/PaKn_DM.h"
 #include "flights/PaPriceListView_f.h"
 #include "flights/PaPriceList_DM.h"
 #include "flights/PilotLogViews.h"
@@ -23,6 +27,7 @@ constexpr int AgendaAircraft = 2;
 constexpr int AgendaGliderBook = 4;
 constexpr int AgendaMotorBook = 5;
 constexpr int AgendaFlightVAT = 16;
+constexpr int AgendaParaBook = 8;
 
 template <class TView, class TModule> void RegisterBookWindow(QWidget* owner, int agenda, const char* registration)
 {
@@ -111,6 +116,8 @@ void RegisterFlightCodeLists(THlavni& main)
 QWidget* OpenAircraftAgenda() { return ShowAgendaWindow(AgendaAircraft, 2); }
 QWidget* OpenGliderBookAgenda() { return ShowAgendaWindow(AgendaGliderBook, 2); }
 QWidget* OpenMotorBookAgenda() { return ShowAgendaWindow(AgendaMotorBook, 2); }
+QWidget* OpenParaBookAgenda() { return ShowAgendaWindow(AgendaParaBook, 2, QStringLiteral("TPaKnView")); }
+QWidget* OpenParaReceiptsAgenda() { return ShowAgendaWindow(AgendaParaBook, 2, QStringLiteral("TPaBillView")); }
 
 void RegisterFlightAgendas(THlavni& main)
 {
@@ -135,4 +142,10 @@ void RegisterFlightAgendas(THlavni& main)
     main.SetMenuHandler(QStringLiteral("mnuMotorova"), [] { OpenMotorBookAgenda(); });
     RegisterBookWindow<TVATFlightView, TDM_FlightVAT>(owner, AgendaFlightVAT, "TVATFlightView");
     main.SetMenuHandler(QStringLiteral("mnuDPHzLetu"), [] { ShowAgendaWindow(AgendaFlightVAT, 2); });
+    TDM_PaKn::InstallMotorBookHooks();
+    RegisterBookWindow<TPaKnView, TDM_PaKn>(owner, AgendaParaBook, "TPaKnView");
+    main.SetMenuHandler(QStringLiteral("mnuPara"), [] { OpenParaBookAgenda(); });
+    TPaKnView::OpenBilling = [](TPaKnView& view) { OpenBillingFromBook(view); };
+    RegisterBookWindow<TPaBillView, TDM_PaBill>(owner, AgendaParaBook, "TPaBillView");
+    main.SetMenuHandler(QStringLiteral("mnuParaUctenky"), [] { OpenParaReceiptsAgenda(); });
 }

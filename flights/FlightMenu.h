@@ -16,6 +16,10 @@ void RegisterFlightAgendas(THlavni& main);
 QWidget* OpenAircraftAgenda();
 QWidget* OpenGliderBookAgenda();
 QWidget* OpenMotorBookAgenda();
+// The parachute book window (agenda 8).
+QWidget* OpenParaBookAgenda();
+// The parachute receipts window ("P&ara účtenky", agenda 8).
+QWidget* OpenParaReceiptsAgenda();
 
 // Each opens its code list modally as a task of the code-list agenda 13 (its layout kept
 // per user) and releases it afterwards; a caller that holds the list meanwhile shares it.

@@ -8,6 +8,7 @@
 #include "flights/LifterInfo_DM.h"
 #include "flights/NabLtd_DM.h"
 #include "flights/PlKn_DM.h"
+#include "flights/ParaTexts.h"
 #include "flights/Relation_DM.h"
 #include "platform/data/DBTables.h"
 #include "platform/data/DataSource.h"
@@ -253,6 +254,28 @@ void TDM_Mokn::LinkDrop(const QString& drop)
     TDM_Vysadek* v = AcquireSingelton<TDM_Vysadek>();
     struct R { TDM_Vysadek* v; ~R() { ReleaseSingelton(v); } } release{v};
     v->AddLink(ModuleDatabase(), T_Master->FieldByName("CisDokl").AsString(), drop);
+    if (T_Vysadek->Active()) T_Vysadek->Refresh();
+}
+
+void TDM_Mokn::SetDropNumber(const QString& typed)
+{
+    engine::Database& db = ModuleDatabase();
+    if (!db.TableExists(QStringLiteral("Vysadek"))) return;
+    const QString number = typed.trimmed();
+    PostInsertedMaster();
+    const QString own = T_Master->FieldByName("CisDokl").AsString();
+    TDM_Vysadek* v = AcquireSingelton<TDM_Vysadek>();
+    struct R { TDM_Vysadek* v; ~R() { ReleaseSingelton(v); } } release{v};
+    if (T_Vysadek->Active() && (T_Vysadek->State() == dsEdit || T_Vysadek->State() == dsInsert)) T_Vysadek->Cancel();
+    if (!number.isEmpty()) {
+        engine::Cursor c = db.Query(QStringLiteral("SELECT COUNT(*) FROM PaKn WHERE CisDokl = :D"), {{QStringLiteral("D"), number}});
+        if (!c.Next() || c.Int(0) == 0) throw Exception(Format(SDocumentNumberNotFound, number));
+        for (const QString& other : v->LinksOfB(db, number))
+            if (other != own) throw Exception(Format(SParaDropLinked, number, other));
+    }
+    if (v->LinksOfA(db, own) == (number.isEmpty() ? QStringList() : QStringList{number})) return;
+    v->DeleteLinksOfA(db, own);
+    if (!number.isEmpty()) v->AddLink(db, own, number);
     if (T_Vysadek->Active()) T_Vysadek->Refresh();
 }
 

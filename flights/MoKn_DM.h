@@ -61,6 +61,9 @@ public:
     // CisDoklPaKn of the drop this flight carries; empty when none.
     QString GetDropDocument();
     void LinkDrop(const QString& drop);
+    // The drop number typed into the flight: it must exist and carry no other flight; an
+    // empty one removes the link.
+    void SetDropNumber(const QString& typed);
     void PostDropLink();
     void CheckDropLink();
     void DeleteDropDocument(const QString& drop);

@@ -1,5 +1,6 @@
 #include "flights/PaPriceList_DM.h"
 #include "flights/PaPriceListDlg_f.h"
+#include "core/Databases.h"
 #include "core/Konstanty.h"
 #include "framework/DataUtils.h"
 #include "framework/u_TFilterQuery.h"
@@ -80,4 +81,25 @@ void TDM_PaPriceList::T_MasterAfterPost(TDataSet& ds)
     CarryRenamedName(ModuleDatabase(), EditedName, T_Master->FieldByName("Nazev").AsString(),
                      {QStringLiteral("Para.Cenik"), QStringLiteral("PaUcet.Cenik"), QStringLiteral("PaUcetSesk.Cenik")});
     EditedName.clear();
+}
+
+TDM_PaPriceList* NewPriceListModule(engine::Engine* engine, const QString& moduleDatabase, QString& database)
+{
+    if (DM_Data && !engine) database = DM_Data->AddYearDatabase();
+    auto* m = new TDM_PaPriceList();
+    m->Engine = engine;
+    m->ModuleDatabaseName = database.isEmpty() ? moduleDatabase : database;
+    m->DM_FinEvCreate();
+    m->OpenDatasets(false);
+    return m;
+}
+
+void ReleasePriceList(TDM_PaPriceList*& module, QString& database)
+{
+    delete module;
+    module = nullptr;
+    if (DM_Data && !database.isEmpty()) {
+        try { DM_Data->RemoveDatabase(database); } catch (...) {}
+    }
+    database.clear();
 }

@@ -34,3 +34,9 @@ public:
 private:
     QString EditedName;
 };
+
+// A price-list module of a book or receipt module, on a further year connection of its own
+// (on the caller's database when the caller runs on an engine of its own); database gets
+// the connection, which ReleasePriceList frees with the module.
+TDM_PaPriceList* NewPriceListModule(engine::Engine* engine, const QString& moduleDatabase, QString& database);
+void ReleasePriceList(TDM_PaPriceList*& module, QString& database);

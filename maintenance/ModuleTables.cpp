@@ -11,6 +11,9 @@
 #include "flights/FlightReports.h"
 #include "flights/Kniha_DM.h"
 #include "flights/Ltd_DM.h"
+#include "flights/PaBill_DM.h"
+#include "flights/PaKn_DM.h"
+#include "flights/ParaReports.h"
 #include "framework/YearTables.h"
 #include "stock/StockReports.h"
 #include "stock/StockTables.h"
@@ -36,6 +39,9 @@ void RegisterAgendaModules()
     RegisterYearTableCreator(210, QStringLiteral("TDM_Ltd"), [](engine::Database& y) { CreateAircraftTables(y); });
     // the glider and motor books link to the aircraft
     RegisterYearTableCreator(211, QStringLiteral("TDM_Kniha"), [](engine::Database& y) { CreateFlightBookTables(y); });
+    // the parachute book and its drop link after the motor book
+    RegisterYearTableCreator(212, QStringLiteral("TDM_PaKn"), [](engine::Database& y) { CreateParaBookTables(y); });
+    RegisterYearTableCreator(213, QStringLiteral("TDM_PaBill"), [](engine::Database& y) { CreateParaBillTables(y); });
     // the stock code lists add the rules of every stock table, whose parents they hold
     RegisterYearTableCreator(220, QStringLiteral("TStockCodeLists"), [](engine::Database& y) { CreateStockCodeTables(y); });
     RegisterAccountTemplates();
@@ -43,5 +49,6 @@ void RegisterAgendaModules()
     RegisterJobsTemplates();
     RegisterAircraftTemplates();
     RegisterFlightBookTemplates();
+    RegisterParaTemplates();
     RegisterStockTemplates();
 }
