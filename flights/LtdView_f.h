@@ -29,4 +29,8 @@ public:
     // "Exportovat do" chosen: asks whether the consumption goes too, then exports.
     void ExportBasicTo(const QString& filePath);
     void mnuExportBasicClick();
+    // The registrations of the selected rows, or of the current row.
+    QStringList SelectedRegistrations();
+    // "pro servis" (1) and "pro pronajímatele" (0).
+    void ExportBooksXml(int mode);
 };
