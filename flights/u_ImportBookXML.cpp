@@ -5,13 +5,76 @@
 #include "flights/AircraftCommon.h"
 #include "flights/InterchangeTexts.h"
 #include "flights/Kniha_DM.h"
+#include "flights/MoKn_DM.h"
+#include "flights/PlKn_DM.h"
 #include "flights/NabLtd_DM.h"
 #include "framework/u_TFilterQuery.h"
 #include "platform/Exception.h"
 #include "platform/engine/Engine.h"
 #include <QFileInfo>
 
-TCustomImportBookXML::TCustomImportBookXML(bool glider, engine::Engine* engine) : TCustomBookManager(glider, engine)
+namespace {
+// The book's numbering answered by one query on the series: a batch of inserts does not
+// re-read and re-filter the whole book for every number. What the quick rule of the
+// numbering does not cover (a gap, a short key, the end of the series) goes to the book.
+template <class TBook> class TImportNumbering : public TBook {
+public:
+    QString GetNewDocumentNumber(QString& prefix) override
+    {
+        if (this->NumberWidth == 0 || prefix.isEmpty()) return TBook::GetNewDocumentNumber(prefix);
+        engine::Database& db = this->ModuleDatabase();
+        const QString table = engine::PlainTableName(this->T_Master->TableName());
+        const QString key = this->T_Master->Fields(0)->FieldName();
+        // the number after the last one handed out, when nobody took it meanwhile
+        if (!LastNumber.isEmpty()) {
+            const QString next = Following(LastNumber);
+            if (!next.isEmpty()) {
+                engine::Cursor c = db.Query(QStringLiteral("SELECT COUNT(*) FROM %2 WHERE %1 = :N").arg(key, table),
+                                            {{QStringLiteral("N"), next}});
+                if (c.Next() && c.Int(0) == 0) return LastNumber = next;
+            }
+        }
+        QString letters = prefix;
+        {
+            engine::Cursor c = db.Query(QStringLiteral("SELECT MAX(%1) FROM %2").arg(key, table));
+            if (c.Next() && !c.IsNull(0)) letters = c.Text(0).left(prefix.size());
+        }
+        Series = letters + QLatin1Char('-') + CurrentPeriodDescription().mid(2, 2);
+        engine::Cursor c = db.Query(QStringLiteral("SELECT COUNT(*), MAX(%1) FROM %2 WHERE %1 LIKE :Series").arg(key, table),
+                                    {{QStringLiteral("Series"), Series + u'%'}});
+        LastNumber.clear();
+        if (!c.Next()) return TBook::GetNewDocumentNumber(prefix);
+        if (c.Int(0) == 0 || c.IsNull(1)) return LastNumber = Series + QStringLiteral("%1").arg(1, this->NumberWidth, 10, QLatin1Char('0'));
+        const QString last = c.Text(1);
+        bool ok = false;
+        const qint64 n = last.mid(Series.size()).toLongLong(&ok);
+        const QString next = Following(last);
+        if (!ok || c.Int(0) < n || next.isEmpty()) return TBook::GetNewDocumentNumber(prefix);
+        return LastNumber = next;
+    }
+
+private:
+    // last + 1 in the same series; empty for a short key or the end of the series
+    QString Following(const QString& last) const
+    {
+        if (last.size() != Series.size() + this->NumberWidth || !last.startsWith(Series)) return {};
+        bool ok = false;
+        const qint64 next = last.mid(Series.size()).toLongLong(&ok) + 1;
+        if (!ok || QString::number(next).size() > this->NumberWidth) return {};
+        return Series + QStringLiteral("%1").arg(next, this->NumberWidth, 10, QLatin1Char('0'));
+    }
+    QString Series, LastNumber;
+};
+
+std::unique_ptr<TDM_Kniha> NewImportBook(bool glider)
+{
+    if (glider) return std::make_unique<TImportNumbering<TDM_PlKn>>();
+    return std::make_unique<TImportNumbering<TDM_Mokn>>();
+}
+} // namespace
+
+TCustomImportBookXML::TCustomImportBookXML(bool glider, engine::Engine* engine)
+    : TCustomBookManager(glider, engine, NewImportBook(glider))
 {
     OpenBook();
 }
@@ -26,15 +89,20 @@ void TCustomImportBookXML::OpenBook()
 
 bool TCustomImportBookXML::LocateFlight(const QString& sender, const QString& number)
 {
-    const QString table = Glider ? QStringLiteral("PlKn") : QStringLiteral("MoKn");
-    engine::Cursor c = Book->ModuleDatabase().Query(
-        QStringLiteral("SELECT CisDokl FROM %1 WHERE VytvorenoVOrg = :O AND ExtCisDokl = :N").arg(table),
-        {{QStringLiteral("O"), sender}, {QStringLiteral("N"), number}});
-    Found = c.Next() ? c.Text(0) : QString();
+    // the sender's flights of the book, read once: one query per file, not per flight
+    if (KnownSender != sender) {
+        Known.clear();
+        const QString table = Glider ? QStringLiteral("PlKn") : QStringLiteral("MoKn");
+        engine::Cursor c = Book->ModuleDatabase().Query(
+            QStringLiteral("SELECT ExtCisDokl, CisDokl FROM %1 WHERE VytvorenoVOrg = :O").arg(table), {{QStringLiteral("O"), sender}});
+        while (c.Next()) Known.insert(c.Text(0), c.Text(1));
+        KnownSender = sender;
+    }
+    Found = Known.value(number);
     return !Found.isEmpty();
 }
 
-void TCustomImportBookXML::InsertFlight(const QString& sender, const QString&, const TXmlNode& flight)
+void TCustomImportBookXML::InsertFlight(const QString& sender, const QString& number, const TXmlNode& flight)
 {
     Book->InsertRecord();
     try {
@@ -44,6 +112,7 @@ void TCustomImportBookXML::InsertFlight(const QString& sender, const QString&, c
         try { Book->CancelRecord(); } catch (...) {}
         throw;
     }
+    if (KnownSender == sender) Known.insert(number, Book->T_Master->FieldByName("CisDokl").AsString());
 }
 
 void TCustomImportBookXML::UpdateFlight(const QString& sender, const QString&, const TXmlNode& flight)

@@ -25,6 +25,8 @@ private:
     void ApplyValues(const QString& sender, const TXmlNode& flight, bool insert);
     void WriteValue(const TRelevantField& entry, const QString& text, bool update);
     QString Found; // the book's own number of the located flight
+    QString KnownSender;
+    QHash<QString, QString> Known; // the sender's numbers -> the book's numbers
     QHash<QString, std::pair<QVariant, QString>> Snapshot; // checked fields before an update: value, edit text
 };
 

@@ -171,10 +171,13 @@ void TBookDocumentXML::SaveToFile(const QString& fileName) const
         throw Exception(Format(QString::fromUtf8(SXmlWriteError), QDir::toNativeSeparators(fileName), f.errorString()));
 }
 
-TCustomBookManager::TCustomBookManager(bool glider, engine::Engine* engine) : Glider(glider)
+TCustomBookManager::TCustomBookManager(bool glider, engine::Engine* engine, std::unique_ptr<TDM_Kniha> book)
+    : Book(std::move(book)), Glider(glider)
 {
-    if (glider) Book = std::make_unique<TDM_PlKn>();
-    else Book = std::make_unique<TDM_Mokn>();
+    if (!Book) {
+        if (glider) Book = std::make_unique<TDM_PlKn>();
+        else Book = std::make_unique<TDM_Mokn>();
+    }
     Book->Engine = engine;
     Book->DM_FinEvCreate();
     Organizations = std::make_unique<TDM_NabOrganizace>();

@@ -64,7 +64,8 @@ private:
 class TCustomBookManager {
 public:
     // glider: the glider book, else the motor book; engine: the session (none: the process's).
-    TCustomBookManager(bool glider, engine::Engine* engine);
+    // book: the book module to use (none: a plain motor or glider book).
+    TCustomBookManager(bool glider, engine::Engine* engine, std::unique_ptr<TDM_Kniha> book = nullptr);
     virtual ~TCustomBookManager();
     TDM_Kniha* GetBook() const { return Book.get(); }
     bool IsGlider() const { return Glider; }
