@@ -422,9 +422,9 @@ void TDM_JobsActualAcc::ActualAll()
     Step(17);
     // 9, 10: only the past periods since the account was opened
     const engine::ParamList years = {{"Year", CurrentYear()}, {"L", length}};
-    const QString openedYear = QStringLiteral("(SELECT CAST(SUBSTR(a.Den_Zvdn, 1, 4) AS INTEGER) FROM KontaOzn a "
+    const QString openedYear = QStringLiteral("(SELECT CAST(SUBSTR(CAST(a.Den_Zvdn AS VARCHAR(10)), 1, 4) AS INTEGER) FROM KontaOzn a "
                                               "WHERE a.Indx = BHObdobiKonta.KontoBrig)");
-    run(QStringLiteral("UPDATE BHObdobiKonta SET PovinCelHod = (CisObdobi - 1 - (SELECT (CAST(SUBSTR(a.Den_Zvdn, 6, 2) "
+    run(QStringLiteral("UPDATE BHObdobiKonta SET PovinCelHod = (CisObdobi - 1 - (SELECT (CAST(SUBSTR(CAST(a.Den_Zvdn AS VARCHAR(10)), 6, 2) "
                        "AS INTEGER) - 1) / :L FROM KontaOzn a WHERE a.Indx = BHObdobiKonta.KontoBrig)) * PovinnostHod") +
             rows + QStringLiteral(" AND ") + openedYear + QStringLiteral(" = :Year"),
         years);

@@ -1,4 +1,5 @@
 #include "accounts/MoneyReports.h"
+#include "accounts/FinDoc_DM.h"
 #include "framework/print/DefaultTemplates.h"
 #include "framework/print/ReportBuilder.h"
 
@@ -15,7 +16,8 @@ TListReportBuilder Documents(const QString& title, bool direction, bool signedTo
         .Column("SazbaDPH", QStringLiteral("DPH %"), 17, "n0", A::Right)
         .Column("Castka", QStringLiteral("Částka"), 30, "money", A::Right);
     // a book's sum is what came in less what went out
-    if (signedTotal) b.Total(QStringLiteral("If(Vyber, -Castka, Castka)"));
+    // (the report reads the direction as its printed text)
+    if (signedTotal) b.Total(QStringLiteral("If(Vyber = '%1', -Castka, Castka)").arg(DirectionText(true)));
     else b.Total();
     return b;
 }
@@ -42,7 +44,7 @@ QMap<QString, QByteArray> MoneyDefaultTemplates()
     Accounts(doc, QStringLiteral("DS_Prijemci"), QStringLiteral("příjemce"));
     out.insert(QStringLiteral("DoklFin"), doc.CountNoun(QStringLiteral("dokladů")).Bytes());
     out.insert(QStringLiteral("VnejKn"),
-               Documents(QStringLiteral("[Param(Nadpis)]"), true).CountNoun(QStringLiteral("dokladů")).Bytes());
+               Documents(QStringLiteral("[Param(Nadpis)]"), true, true).CountNoun(QStringLiteral("dokladů")).Bytes());
     TListReportBuilder book = Documents(QStringLiteral("Doklad - [Param(Nadpis)]"), true);
     Accounts(book, QStringLiteral("DS_Payments"), {});
     out.insert(QStringLiteral("DoklVnej"), book.CountNoun(QStringLiteral("dokladů")).Bytes());

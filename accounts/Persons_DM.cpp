@@ -226,8 +226,8 @@ void TDM_Persons::BuildReadSQL(bool withRates)
         + QStringLiteral(", KontaOzn.Den_Zvdn AS Den_Zvdn, Lide.Dokl_Zal AS Dokl_Zal, KontaOzn.Den_Uknc AS Den_Uknc, "
                          "Lide.Dokl_Zrus AS Dokl_Zrus, KontaOzn.Clen AS Clen, Lide.Brig_hod AS Brig_hod, "
                          "Lide.Let_Saz AS Let_Saz, Lide.Clen_Saz AS Clen_Saz, Lide.EMail AS EMail, "
-                         "Lide.MobilEMail AS MobilEMail, CAST(SUBSTR(Lide.Dat_Nar, 9, 2) AS INTEGER) AS Den_nar, "
-                         "CAST(SUBSTR(Lide.Dat_Nar, 6, 2) AS INTEGER) AS Mes_nar, "
+                         "Lide.MobilEMail AS MobilEMail, CAST(SUBSTR(CAST(Lide.Dat_Nar AS VARCHAR(10)), 9, 2) AS INTEGER) AS Den_nar, "
+                         "CAST(SUBSTR(CAST(Lide.Dat_Nar AS VARCHAR(10)), 6, 2) AS INTEGER) AS Mes_nar, "
                          "Lide.PovinSplnenCelHod AS PovinSplnenCelHod, ")
         + (rates ? QStringLiteral("TypyClSz.PovinnostCelHod AS PovinnostCelHod") : QStringLiteral("NULL AS PovinnostCelHod"))
         + QStringLiteral(", KontaOzn.Login AS Login FROM Lide INNER JOIN KontaOzn ON (KontaOzn.Indx = Lide.Indx)")

@@ -6,6 +6,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
@@ -18,6 +21,31 @@ TAKGeneral::TAKGeneral(QWidget* parent) : QDialog(parent)
 }
 
 TAKGeneral::~TAKGeneral() = default;
+
+bool OpenMainMenuByKey(const QKeyEvent* e)
+{
+    if ((e->modifiers() & ~Qt::KeypadModifier) != Qt::AltModifier || e->text().isEmpty()) return false;
+    const QKeySequence key(QKeyCombination(Qt::AltModifier, Qt::Key(e->key())));
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* main = qobject_cast<QMainWindow*>(w);
+        if (!main || !main->isVisible() || !main->menuBar()) continue;
+        for (QAction* a : main->menuBar()->actions())
+            if (a->isVisible() && a->isEnabled() && a->menu() && QKeySequence::mnemonic(a->text()) == key) {
+                main->activateWindow();
+                main->menuBar()->setActiveAction(a);
+                return true;
+            }
+    }
+    return false;
+}
+
+// A key the window's own controls left: the main menu's mnemonics (the agenda windows are
+// windows of their own, outside the main window's shortcuts).
+void TAKGeneral::keyPressEvent(QKeyEvent* e)
+{
+    if (windowType() == Qt::Window && !isModal() && OpenMainMenuByKey(e)) return;
+    QDialog::keyPressEvent(e);
+}
 
 // Size, position and grid columns through the saved-state convertor.
 void TAKGeneral::LoadState(TInstanceParams& node)

@@ -30,11 +30,16 @@ public:
 protected:
     void changeEvent(QEvent* e) override;
     void showEvent(QShowEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     std::unique_ptr<TInstanceParams> SavedLayout;
     bool Restored = false;
 };
+
+// Opens the menu of the program's main window whose mnemonic the key is (Alt+K opens
+// "&Konta"), so the main menu answers its keys from every agenda window. False when none.
+bool OpenMainMenuByKey(const QKeyEvent* e);
 
 // Minimises every visible top-level window of the application.
 void MinimizeApplication();

@@ -132,6 +132,9 @@ QLabel* ActivityCaption(QWidget* parent, const char* text)
 TActivityDlg::TActivityDlg(QWidget* owner) : TDataDlg(owner)
 {
     setObjectName(QStringLiteral("TActivityDlg"));
+    dedtKey->SetDataField(QStringLiteral("CisDokl"));
+    dedtKey->setMaximumWidth(120);
+    ClientArea()->layout()->setAlignment(dedtKey, Qt::AlignLeft);
     auto* outer = qobject_cast<QGridLayout*>(ClientArea()->layout());
     auto* scroll = new QScrollArea(ClientArea());
     scroll->setObjectName(QStringLiteral("ScrollBox1"));
@@ -192,7 +195,9 @@ TActivityDlg::TActivityDlg(QWidget* owner) : TDataDlg(owner)
     int row = 0;
     const auto put = [](QGridLayout* g, int& r, const char* caption, QWidget* w) {
         if (caption) g->addWidget(ActivityCaption(w->parentWidget(), caption), r, 0);
-        g->addWidget(w, r++, 1);
+        // a short edit keeps its width at the left, its button beside it
+        const bool compact = qobject_cast<tButtonDBEdit*>(w) || w->maximumWidth() < QWIDGETSIZE_MAX;
+        g->addWidget(w, r++, 1, compact ? Qt::AlignLeft : Qt::Alignment());
     };
 
     // --- the flight ---

@@ -71,6 +71,14 @@ void TKnihaView::SetDataModule(TDM_Read* module)
         d->SetMasterSource(m->DS_Read);
         d->SetMasterFields(QStringLiteral("Cislo_dokladu"));
         m->OpenDataSet(*d);
+        for (int i = 0; i < d->FieldCount(); ++i) {
+            TField* f = d->Fields(i);
+            if (f->FieldName() == QLatin1String("Doklad")) f->Visible = false; // the row above
+            else if (TField* own = m->T_Payments->FindField(f->FieldName())) {
+                f->SetDisplayLabel(own->DisplayLabel());
+                f->DisplayFormat = own->DisplayFormat;
+            }
+        }
         dgrDetail->SetDataSource(m->DS_ReadDetail);
     }
 }

@@ -207,6 +207,7 @@ TDM_Kniha::TDM_Kniha(QObject* owner, bool glider) : TDM_Main(owner), Glider(glid
     T_Payments->AddLookupField(TFieldType::String, QStringLiteral("Oznaceni"), 20, nullptr, QStringLiteral("Indx"),
                                QStringLiteral("Indx"), QStringLiteral("Oznaceni"));
     T_Payments->AddFields({FloatField("Podil"), CurrencyField("Cena")});
+    T_Payments->FieldByName("Doklad").Visible = false; // the flight's own number
     T_Payments->FieldByName("Indx").SetDisplayLabel(QStringLiteral("Konto"));
     T_Payments->FieldByName("Oznaceni").SetDisplayLabel(QStringLiteral("Označení"));
     T_Payments->FieldByName("Podil").SetDisplayLabel(QStringLiteral("Podíl"));
@@ -276,6 +277,20 @@ QStringList TDM_Kniha::TimeColumns() const
 
 void TDM_Kniha::ReadAfterOpen(TDataSet& ds)
 {
+    // the list's columns are titled as the flight's own fields
+    for (const TReadColumn& c : ReadColumns) {
+        TField* f = ds.FindField(QString::fromLatin1(c.Alias));
+        if (!f) continue;
+        const QString expr = QString::fromLatin1(c.Expr);
+        QString label;
+        if (expr.startsWith(QLatin1String("K.")))
+            if (TField* own = T_Master->FindField(expr.mid(2))) label = own->DisplayLabel();
+        if (expr == QLatin1String("T.Nazev")) label = QStringLiteral("Typ");
+        if (expr.startsWith(QLatin1String("V."))) label = Glider ? QStringLiteral("Doklad vleku") : QStringLiteral("Doklad kluzáku");
+        if (QString::fromLatin1(c.Alias).endsWith(u'M') && TimeColumns().contains(QString::fromLatin1(c.Alias).chopped(1), Qt::CaseInsensitive))
+            label += QStringLiteral(" (min)");
+        if (!label.isEmpty()) f->SetDisplayLabel(label);
+    }
     for (const QString& name : TimeColumns())
         if (TField* f = ds.FindField(name))
             f->OnGetText = [](TField& field, QString& text, bool) {

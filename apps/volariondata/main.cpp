@@ -145,10 +145,12 @@ int main(int argc, char* argv[])
         RegisterAgendaModules();
         const QString used = CreateDataDirectory(absolute, password);
         if (demo) {
-            // The demo club: accounts, persons, the fleet, code lists and a year of money documents.
+            // The demo club: accounts, persons, the fleet, code lists, a year of money documents
+            // and a season of flights.
             engine::Engine& e = engine::Engine::Default();
             TClubSize club = ClubYear();
             club.Start = QDate(QDate::currentDate().year(), 1, 1); // the year of the first period
+            club.Flights = 1500;                                  // a season in the books
             FillClub(e.OpenDatabase(QStringLiteral("data"), absolute + QStringLiteral("/data/ROK.001")), club);
             // the current balances of the demo, as "Aktualizace financí" would give them
             QTemporaryDir work;

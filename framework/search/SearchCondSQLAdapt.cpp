@@ -31,7 +31,15 @@ void TFilterStatement::StoreBaseSQL(const QStringList& lines)
         text += u' ' + line;
     while (text.contains(QStringLiteral(", ")))
         text.replace(QStringLiteral(", "), QStringLiteral(","));
-    Base = text.toUpper();
+    // keywords and names in upper case; quoted literals and names as written, so a
+    // condition on 'Ano' still finds "Ano"
+    Base.clear();
+    QChar quote;
+    for (const QChar c : text) {
+        if (quote.isNull() && (c == u'\'' || c == u'"')) quote = c;
+        else if (c == quote) quote = QChar();
+        Base += quote.isNull() && c != u'\'' && c != u'"' ? c.toUpper() : c;
+    }
     Current = Base;
     Params.clear();
 }

@@ -599,7 +599,8 @@ FieldType PgServer::ColumnType(unsigned tableOid, int column, int* size, QString
         return FieldType::Unknown;
     const ColumnInfo& info = (*it)[size_t(column - 1)];
     *size = info.Size;
-    if (name && !info.Name.isEmpty())
+    // the column's own spelling, unless the statement named it otherwise (an alias)
+    if (name && !info.Name.isEmpty() && name->compare(info.Name, Qt::CaseInsensitive) == 0)
         *name = info.Name;
     return info.Type;
 }

@@ -29,6 +29,22 @@ QString QtInputMask(const QString& editMask)
     return out + ';' + (blank.isEmpty() ? QStringLiteral(" ") : blank.left(1));
 }
 
+QString FitToEditMask(const QString& editMask, const QString& text)
+{
+    // "!" right-aligns the value: "9:10" in "!99:99" is "09:10", not "9_:10"
+    if (!editMask.startsWith(u'!') || text.isEmpty()) return text;
+    const QString mask = editMask.section(u';', 0, 0).mid(1);
+    int positions = 0;
+    for (int i = 0; i < mask.size(); ++i) {
+        const QChar c = mask[i];
+        if (c == u'<' || c == u'>') continue;
+        if (c == u'\\') ++i;
+        ++positions;
+    }
+    const bool digit = !mask.isEmpty() && (mask[0] == u'9' || mask[0] == u'0' || mask[0] == u'#');
+    return text.size() >= positions ? text : QString(positions - text.size(), digit ? u'0' : u' ') + text;
+}
+
 namespace {
 // Runs while a control shows a value, so its own change signals are not taken as typing.
 struct ShowScope {
@@ -84,8 +100,18 @@ void TDBEdit::Show()
     TField* f = Link.Field();
     setInputMask(f ? QtInputMask(f->EditMask) : QString());
     if (f && f->DataType() == TFieldType::String && f->Size() > 0) setMaxLength(f->Size());
-    setText(!f ? QString() : (Link.Editing() ? f->Text() : f->DisplayText()));
+    // the edit text while typing into it, the formatted value otherwise ("31 793,30")
+    const bool typing = Link.Editing() && Link.CanModify() && hasFocus();
+    // a masked edit always holds the edit text, the mask is its format
+    const bool masked = f && !f->EditMask.isEmpty();
+    setText(!f ? QString() : FitToEditMask(f->EditMask, typing || masked ? f->Text() : f->DisplayText()));
     setReadOnly(!f || !Link.CanModify());
+}
+
+void TDBEdit::focusInEvent(QFocusEvent* e)
+{
+    QLineEdit::focusInEvent(e);
+    if (Link.Field() && !Link.IsModified()) Show();
 }
 
 void TDBEdit::focusOutEvent(QFocusEvent* e)

@@ -10,6 +10,8 @@
 // Qt's input mask of an edit mask written as "!99:99;1;_". In the edit-mask notation "0" is a
 // required and "9" an optional digit; in Qt's it is the other way round. "/" is the date separator.
 QString QtInputMask(const QString& editMask);
+// A value's text filled on the left to the width of a right-aligned ("!") edit mask.
+QString FitToEditMask(const QString& editMask, const QString& text);
 
 class TDBEdit : public QLineEdit {
     Q_OBJECT
@@ -23,6 +25,7 @@ public:
     // back to the edit. False when refused.
     bool Commit();
 protected:
+    void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
 private:
     void Show();

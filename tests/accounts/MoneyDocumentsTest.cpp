@@ -223,7 +223,7 @@ TEST_F(MoneyTest, BankDocumentWithTwoPayersPostsInOneTransaction)
         d.Button1->click();
     });
     dlg.btnInsertPayers->click();
-    EXPECT_EQ(seen, QStringList({"Vložení úhrady", "1500,5", "1", "001", "Novák Jan", "500,5", Shown("1 000,00"), "66,644 %"}));
+    EXPECT_EQ(seen, QStringList({"Vložení úhrady", Shown("1 500,50"), "1", "001", "Novák Jan", Shown("500,50"), Shown("1 000,00"), "66,644 %"}));
     EXPECT_EQ(Prompts.Messages, QStringList());
     EXPECT_EQ(dlg.dgrdPayers->Model()->rowCount(), 2);
     // posted early inside the open transaction, so the rows could refer to it
@@ -876,8 +876,9 @@ TEST_F(MoneyTest, BookFilterTakesTheAccountFromTheChooser)
     EXPECT_EQ(m->Q_Read->FieldByName("CisDokl").AsString(), "BV-040001");
 }
 
-// The default templates print the book's caption, the documents, and under a document its
-// accounts (payers and payees of an internal movement).
+// The default templates print the book's caption, the documents (the book's total is what came
+// in less what went out), and under a document its accounts (payers and payees of an internal
+// movement).
 TEST_F(MoneyTest, ListAndDocumentReports)
 {
     const QMap<QString, QByteArray> templates = MoneyDefaultTemplates();
@@ -895,7 +896,7 @@ TEST_F(MoneyTest, ListAndDocumentReports)
     view.OwnsModule = false;
     view.SetDataModule(m.get());
     view.mnuPrintList->trigger();
-    for (const char* t : {"Finanční pohyby - Banka", "BV-040001", "BV-040002", "Výdej", "345,50", "Celkem: 2 dokladů"})
+    for (const char* t : {"Finanční pohyby - Banka", "BV-040001", "BV-040002", "Výdej", "254,50", "Celkem: 2 dokladů"})
         EXPECT_TRUE(printed.contains(QString::fromUtf8(t))) << t << ": " << printed.join('|').toStdString();
     ASSERT_TRUE(m->Q_Read->Locate("CisDokl", "BV-040001"));
     view.pmnuPrintItem->trigger();

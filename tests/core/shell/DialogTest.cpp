@@ -1,9 +1,13 @@
 #include "ShellTestSupport.h"
+#include "core/AKGeneral_f.h"
 #include "core/Dialog_f.h"
 #include "core/Login_f.h"
 #include "core/PasswordChange_f.h"
 #include "platform/Exception.h"
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QTableView>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -103,6 +107,26 @@ TEST(DialogBase, MinimisingOneWindowMinimisesAll)
     QTest::qWait(50);
     EXPECT_TRUE(d.isMinimized());
     EXPECT_TRUE(other.isMinimized());
+}
+
+// An agenda window is a window of its own: Alt and a letter its controls leave open the main
+// window's menu of that mnemonic; a letter no menu has does nothing.
+TEST(DialogBase, AgendaWindowPassesMenuKeysToTheMainMenu)
+{
+    QMainWindow main;
+    QMenu* accounts = main.menuBar()->addMenu("&Konta");
+    accounts->addAction("Lidé");
+    main.menuBar()->addMenu("&Hl. knihy")->addAction("Motorová");
+    ShowAndWait(main);
+    TAKGeneral agenda(&main);
+    auto* grid = new QTableView(&agenda);
+    ShowAndWait(agenda);
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Q, Qt::AltModifier);
+    EXPECT_EQ(main.menuBar()->activeAction(), nullptr);
+    QTest::keyClick(grid, Qt::Key_K, Qt::AltModifier);
+    EXPECT_EQ(main.menuBar()->activeAction(), accounts->menuAction());
+    accounts->close();
 }
 
 TEST(LoginDialog, FailedLoginKeepsDialogOpen)

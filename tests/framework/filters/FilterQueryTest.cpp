@@ -162,6 +162,12 @@ TEST_F(FilterQueryTest, SortOrderSequencesSurviveAFilterRun)
     Base(Kniha, "SELECT Doklad FROM Kniha");
     Q->SortBy("Pocet");
     EXPECT_TRUE(Q->CurrentSQL().endsWith(" ORDER BY POCET"));
+
+    // Keywords and names go upper case, a literal of the base statement keeps its case.
+    Base(Kniha, "select Doklad from Kniha where Popis <> 'Vlek' and Popis <> 'It''s' order by Doklad");
+    EXPECT_TRUE(Q->BaseSQL().contains("WHERE POPIS <> 'Vlek' AND POPIS <> 'It''s' ORDER BY DOKLAD"))
+        << Q->BaseSQL().toStdString();
+    EXPECT_EQ(Column(*Q, "Doklad"), "MO-040001,MO-050001,MO-050002");
 }
 
 TEST_F(FilterQueryTest, ParametersOfTheBaseStatementAreKept)

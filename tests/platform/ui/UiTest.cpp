@@ -206,6 +206,17 @@ TEST(UiMasks, EditMasksBecomeInputMasks)
     EXPECT_EQ(QtInputMask("!99:99;1;_"), "00:00;_");
     EXPECT_EQ(QtInputMask("!99999:99;1;_"), "00000:00;_");
     EXPECT_EQ(QtInputMask("90\\.90\\.0000;1; "), "09\\.09\\.9999; ");
+
+    // a right-aligned mask shows "9:10" as "09:10" (not "9_:10"), an empty value stays empty
+    struct Case { const char* mask; const char* text; const char* shown; };
+    for (const Case& c : {Case{"!99:99;1;_", "9:10", "09:10"}, Case{"!99:99;1;_", "0:00", "00:00"},
+                          Case{"!99:99;1;_", "12:30", "12:30"}, Case{"!99999:99;1;_", "12:30", "00012:30"},
+                          Case{"!99:99;1;_", "", ":"}, Case{"99:99;1;_", "12:30", "12:30"}}) {
+        QLineEdit e;
+        e.setInputMask(QtInputMask(c.mask));
+        e.setText(FitToEditMask(c.mask, c.text));
+        EXPECT_EQ(e.text(), c.shown) << c.mask << " " << c.text;
+    }
 }
 
 class ScriptedPrompter : public IPrompter {
