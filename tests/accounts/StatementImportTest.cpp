@@ -13,7 +13,9 @@
 #include "framework/u_TFilterQuery.h"
 #include "framework/u_TPayments.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/PgStore.h"
 #include "platform/registry/Registry.h"
+#include "tests/support/PgTest.h"
 #include "tests/support/RecordingPrompter.h"
 #include "tests/support/TestSupport.h"
 #include <QDir>
@@ -179,7 +181,8 @@ QString StatementMessageOf(const std::function<void()>& f)
     return {};
 }
 
-class StatementTest : public ::testing::Test {
+// On a data directory in a folder (SQLite) and on the database server (PostgreSQL).
+class StatementTest : public ::testing::TestWithParam<bool> {
 protected:
     vltest::TempDir Tmp;
     engine::Engine Eng;
@@ -194,7 +197,15 @@ protected:
         Eng.GetSession().SetPrivateDir(Tmp.File("priv"));
         Eng.GetSession().SetNetDir(Tmp.File("net"));
         Eng.GetSession().Open();
-        Eng.OpenDatabase("data", Tmp.File("data"));
+        if (GetParam()) {
+            engine::ServerSettings s;
+            s.Host = vltest::PgServerFolder();
+            ASSERT_FALSE(s.Host.isEmpty());
+            s.DatabaseName = vltest::NewPgDatabase();
+            s.User = vltest::PgTestUser();
+            engine::SetServer("statements", s);
+        }
+        Eng.OpenDatabase("data", GetParam() ? engine::ServerPath("statements", "data") : Tmp.File("data"));
         SetPrompter(&Prompts);
         SetAccessRights(&Rights);
         SetCurrentPeriodHook([] { return QStringLiteral("2004"); });
@@ -253,7 +264,7 @@ protected:
 
 // The three readers give the same documents: Czech texts from windows-1250 and code page
 // 852 (Č is byte ACh there), the amount exact, and the VAT rate rules of each kind of file.
-TEST_F(StatementTest, ReadersOfTheThreeFileKinds)
+TEST_P(StatementTest, ReadersOfTheThreeFileKinds)
 {
     QList<TSourceDoc> withDeleted = FiveDocs;
     withDeleted << TSourceDoc{"V-009", "2004-03-09", "5", false, "smazaný", "", "0", "0", true};
@@ -286,7 +297,7 @@ TEST_F(StatementTest, ReadersOfTheThreeFileKinds)
 
 // "Naplnit": only what the book lacks or holds with another amount is staged; the
 // account from "042: ..." gives one share of 100 %; the colours of the number follow.
-TEST_F(StatementTest, StagingByNumberAndAmountWithAccountsAndColours)
+TEST_P(StatementTest, StagingByNumberAndAmountWithAccountsAndColours)
 {
     AddBookDocument("VnejPohB", "V-002", 2000000); // same amount: not staged
     AddBookDocument("VnejPohB", "V-003", 1000000); // another amount: staged, red
@@ -314,7 +325,7 @@ TEST_F(StatementTest, StagingByNumberAndAmountWithAccountsAndColours)
 
 // Bank and cash staging share the tables but never each other's rows, even with the same
 // numbers; a new file replaces only the agenda's own rows, after the question.
-TEST_F(StatementTest, BankAndCashStagingKeepApartAndReplaceAfterTheQuestion)
+TEST_P(StatementTest, BankAndCashStagingKeepApartAndReplaceAfterTheQuestion)
 {
     WriteMoneyData(In("bank.xml"), FiveDocs.mid(0, 2), true);
     WriteMoneyData(In("cash.xml"), FiveDocs.mid(0, 1), false);
@@ -339,7 +350,7 @@ TEST_F(StatementTest, BankAndCashStagingKeepApartAndReplaceAfterTheQuestion)
 
 // A broken or hostile file is refused with the file's name and what is wrong, and the
 // staging (a share completed by hand among it) stays as it was.
-TEST_F(StatementTest, BrokenAndHostileFilesChangeNothing)
+TEST_P(StatementTest, BrokenAndHostileFilesChangeNothing)
 {
     WriteMoneyData(In("good.xml"), FiveDocs);
     auto m = Module<TDM_VnpohIm>(0);
@@ -411,7 +422,7 @@ TEST_F(StatementTest, BrokenAndHostileFilesChangeNothing)
 // "Zaúčtovat": a new number is inserted, a booked one asks (Yes replaces, No keeps the
 // staged document, Abort ends the run), an undistributed one asks to be skipped, a book
 // row without an amount is replaced; each booking leaves the staging with it.
-TEST_F(StatementTest, BookingWithTheOverwriteQuestion)
+TEST_P(StatementTest, BookingWithTheOverwriteQuestion)
 {
     AddBookDocument("VnejPohB", "V-002", 1);       // booked: the question
     AddBookDocument("VnejPohB", "V-003", 1);       // booked: the question
@@ -462,7 +473,7 @@ TEST_F(StatementTest, BookingWithTheOverwriteQuestion)
 
 // The window: "Naplnit" in place of the insert button, "Zaúčtovat" beside the edit buttons,
 // disabled together with them.
-TEST_F(StatementTest, ImportWindowButtons)
+TEST_P(StatementTest, ImportWindowButtons)
 {
     auto book = Module<TDM_VnejPoh>(1);
     TVnejPohImView view;
@@ -480,3 +491,6 @@ TEST_F(StatementTest, ImportWindowButtons)
     EXPECT_FALSE(view.btnZauctovat->isEnabled());
     EXPECT_FALSE(view.btnInsert->isEnabled());
 }
+
+INSTANTIATE_TEST_SUITE_P(Storages, StatementTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "PostgreSQL" : "SQLite"; });
