@@ -9,6 +9,7 @@
 #include "accounts/Jobs_DM.h"
 #include "accounts/KontoView_f.h"
 #include "accounts/Others_DM.h"
+#include "accounts/VnejPohImView_f.h"
 #include "accounts/VnejPohView_f.h"
 #include "accounts/VnejPoh_DM.h"
 #include "accounts/KindView_f.h"
@@ -21,6 +22,7 @@
 #include "core/SingeltonForm_f.h"
 #include "core/Dizizave_f.h"
 #include "framework/u_TaskManager.h"
+#include <QApplication>
 
 namespace {
 constexpr int AgendaPersons = 1;
@@ -87,6 +89,10 @@ void RegisterAccountAgendas(THlavni& main)
     main.SetMenuHandler(QStringLiteral("mnuVnitrniPohyby"), [] { OpenInternalMovementsAgenda(); });
     main.SetMenuHandler(QStringLiteral("mnuBanka"), [] { OpenBookAgenda(0); });
     main.SetMenuHandler(QStringLiteral("mnuPokladna"), [] { OpenBookAgenda(1); });
+    SetStatementImportOpener([owner](TDM_VnejPoh& book) {
+        QWidget* active = QApplication::activeWindow();
+        OpenStatementImport(book, active ? active : owner);
+    });
     RegisterList<TPersonsView, TDM_Persons>(owner, AgendaPersons, QStringLiteral("TPersonsView"));
     RegisterList<TOrganizaceView, TDM_Organizace>(owner, AgendaOrganisations, QStringLiteral("TOrganizaceView"));
     main.SetMenuHandler(QStringLiteral("mnuLide"), [] { OpenPersonsAgenda(); });

@@ -48,6 +48,18 @@ QMap<QString, QByteArray> MoneyDefaultTemplates()
     TListReportBuilder book = Documents(QStringLiteral("Doklad - [Param(Nadpis)]"), true);
     Accounts(book, QStringLiteral("DS_Payments"), {});
     out.insert(QStringLiteral("DoklVnej"), book.CountNoun(QStringLiteral("dokladů")).Bytes());
+    // staged statement documents: the book's amount of the number beside the new one
+    TListReportBuilder staged(QStringLiteral("Importované doklady - [Param(Nadpis)]"));
+    staged.Column("CisDokl", QStringLiteral("Číslo dokladu"), 24)
+        .Column("Datum", QStringLiteral("Datum"), 20, "date", A::Center)
+        .Column("Vyber", QStringLiteral("Operace"), 16)
+        .Column("Popis", QStringLiteral("Popis"), 0)
+        .Column("Adresa_nazev", QStringLiteral("Adresa název"), 36)
+        .Column("Evid_castka", QStringLiteral("Evidovaná částka"), 28, "money", A::Right)
+        .Column("Castka", QStringLiteral("Částka"), 28, "money", A::Right)
+        .Total();
+    Accounts(staged, QStringLiteral("DS_Payments"), {});
+    out.insert(QStringLiteral("DoklVnIm"), staged.CountNoun(QStringLiteral("dokladů")).Bytes());
     return out;
 }
 

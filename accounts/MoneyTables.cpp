@@ -1,6 +1,7 @@
 #include "accounts/MoneyTables.h"
 #include "accounts/FinEv_DM.h"
 #include "accounts/VnejPoh_DM.h"
+#include "accounts/VnpohIm_DM.h"
 #include "framework/u_TPayments.h"
 #include "platform/engine/Engine.h"
 
@@ -88,4 +89,29 @@ void AddBookTableRules(engine::Database& year)
     DocumentRules(year, QStringLiteral("VnejPohP"), true);
     ShareRules(year, QStringLiteral("PodB"), QStringLiteral("VnejPohB"), "je_pohybu", "Clen", true);
     ShareRules(year, QStringLiteral("PodP"), QStringLiteral("VnejPohP"), "Je_pohybu", "Clen", true);
+}
+
+void CreateImportTables(engine::Database& year)
+{
+    TDM_VnpohIm m;
+    CreateFrom(year, *m.T_Master);
+    CreateFrom(year, *m.T_Payments);
+    AddImportTableRules(year);
+}
+
+void AddImportTableRules(engine::Database& year)
+{
+    engine::TableDef d = year.GetTableDef(QStringLiteral("IMPohyb"));
+    d.PrimaryKey = {QStringLiteral("CisDokl"), QStringLiteral("Banka")};
+    d.Indexes.clear();
+    SetField(d, "Evidencni", true, QStringLiteral("F"));
+    SetField(d, "CisDokl", true);
+    SetField(d, "Banka", true);
+    year.Restructure(d);
+    engine::TableDef u = year.GetTableDef(QStringLiteral("IMUhrada"));
+    u.PrimaryKey = {QStringLiteral("Doklad"), QStringLiteral("Banka"), QStringLiteral("Indx")};
+    u.Indexes.clear();
+    u.Links = {LinkDef{QStringLiteral("Je_importu"), {QStringLiteral("Doklad"), QStringLiteral("Banka")}, QStringLiteral("IMPohyb"), true}};
+    SetField(u, "Indx", true);
+    year.Restructure(u);
 }

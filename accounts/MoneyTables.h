@@ -7,6 +7,9 @@ namespace engine { class Database; }
 
 void CreateFinEvTables(engine::Database& year);
 void CreateBookTables(engine::Database& year);
+// The staging tables of the statement import (IMPohyb, IMUhrada), keyed by number and book.
+void CreateImportTables(engine::Database& year);
 // Keys, indexes, links and checks (again on every run).
 void AddFinEvTableRules(engine::Database& year);
 void AddBookTableRules(engine::Database& year);
+void AddImportTableRules(engine::Database& year);

@@ -21,7 +21,7 @@ public:
     TDataSource* DS_Payments = nullptr;
 
     // 0 bank, 1 cash: the tables and the list's table; before the data sets are opened.
-    void SetAgenda(int agenda);
+    virtual void SetAgenda(int agenda);
     int GetAgenda() const { return Agenda; }
 
     void DM_FinEvCreate() override;

@@ -1,5 +1,6 @@
 #include "flights/LtdView_f.h"
 #include "framework/export/Export_DM.h"
+#include "flights/ExportBookXML_f.h"
 #include "core/Konstanty.h"
 #include "core/Prompter.h"
 #include "accounts/AllItemsFlt_f.h"
@@ -68,13 +69,30 @@ TLtdView::TLtdView(QWidget* parent) : TKontoView(parent)
     mnuExportBasic = pmnuExport->addAction(QStringLiteral("základní"));
     mnuExportService = pmnuExport->addAction(QStringLiteral("pro servis"));
     mnuExportLessor = pmnuExport->addAction(QStringLiteral("pro pronajímatele"));
-    // the XML book export comes with the books
-    mnuExportService->setEnabled(false);
-    mnuExportLessor->setEnabled(false);
     btnExport->disconnect(this);
     connect(btnExport, &QPushButton::clicked, this,
             [this] { pmnuExport->popup(btnExport->mapToGlobal(QPoint(0, btnExport->height()))); });
     connect(mnuExportBasic, &QAction::triggered, this, [this] { RunShowingErrors([this] { mnuExportBasicClick(); }); });
+    connect(mnuExportService, &QAction::triggered, this, [this] { RunShowingErrors([this] { ExportBooksXml(1); }); });
+    connect(mnuExportLessor, &QAction::triggered, this, [this] { RunShowingErrors([this] { ExportBooksXml(0); }); });
+}
+
+QStringList TLtdView::SelectedRegistrations()
+{
+    QStringList out;
+    TDM_Read* m = DataModule();
+    if (!m || !m->Q_Read->Active() || m->Q_Read->IsEmpty()) return out;
+    m->ForEachSelected([&](bool& stop) {
+        stop = false;
+        out << m->Q_Read->FieldByName("Indx").AsString().trimmed();
+    });
+    return out;
+}
+
+void TLtdView::ExportBooksXml(int mode)
+{
+    const QStringList registrations = SelectedRegistrations();
+    if (!registrations.isEmpty()) RunBookExport(this, mode, registrations);
 }
 
 TDM_Ltd* TLtdView::Aircraft() const { return qobject_cast<TDM_Ltd*>(DataModule()); }

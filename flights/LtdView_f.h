@@ -35,4 +35,8 @@ public:
     void Book(int kind);
     // "Aktualizace náletů": the year figures of every aircraft over a date range asked for.
     void UpdateStats();
+    // The registrations of the selected rows, or of the current row.
+    QStringList SelectedRegistrations();
+    // "pro servis" (1) and "pro pronajímatele" (0).
+    void ExportBooksXml(int mode);
 };

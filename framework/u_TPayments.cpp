@@ -65,8 +65,11 @@ void TPayments::GetSums(int64_t& amountSum, int64_t& shareSum)
     }
     const QStringList masterNames = SplitFieldNames(MasterFields());
     TDataSet* master = MasterSource()->DataSet();
+    // the link fields are the leading index fields, as a new row fills them
+    const QList<TField*> linked = IndexFields();
     for (int i = 0; i < masterNames.size(); ++i) {
-        sql << QStringLiteral("%1(%2 = :%3)").arg(joiner, DataField(i)->FieldName(), masterNames[i]);
+        const QString field = i < linked.size() ? linked[i]->FieldName() : DataField(i)->FieldName();
+        sql << QStringLiteral("%1(%2 = :%3)").arg(joiner, field, masterNames[i]);
         joiner = QStringLiteral("and ");
         QVariant v = master->FieldByName(masterNames[i]).Value();
         if (v.typeId() == qMetaTypeId<Currency>()) v = qlonglong(v.value<Currency>().ToRaw());

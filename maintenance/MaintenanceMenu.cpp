@@ -6,6 +6,7 @@
 #include "framework/u_TaskManager.h"
 #include "maintenance/BackupAndRestore_f.h"
 #include "maintenance/DBFixer_f.h"
+#include "maintenance/ImportBookXML_f.h"
 #include "maintenance/Survey_u.h"
 #include "maintenance/u_BackUp.h"
 
@@ -35,4 +36,5 @@ void RegisterMaintenanceMenu(THlavni& main)
     QWidget* w = &main;
     main.SetMenuHandler(QStringLiteral("mnuCastecnaOprava"), [w] { OpenDBFixer(w); });
     main.SetMenuHandler(QStringLiteral("mnuZalohovaniDat"), [w] { OpenBackUpAndRestore(w); });
+    main.SetMenuHandler(QStringLiteral("mnuImportDoKnih"), [w] { RunBookImport(w); });
 }

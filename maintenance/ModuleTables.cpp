@@ -28,6 +28,7 @@ void RegisterAgendaModules()
     RegisterYearTableCreator(100, QStringLiteral("TDM_NabKont"), [](engine::Database& y) { CreateAccountsTables(y); });
     RegisterYearTableCreator(111, QStringLiteral("TDM_FinEv"), [](engine::Database& y) { CreateFinEvTables(y); });
     RegisterYearTableCreator(112, QStringLiteral("TDM_VnejPoh"), [](engine::Database& y) { CreateBookTables(y); });
+    RegisterYearTableCreator(113, QStringLiteral("TDM_VnpohIm"), [](engine::Database& y) { CreateImportTables(y); });
     RegisterYearTableCreator(140, QStringLiteral("TDM_StockRegister"), [](engine::Database& y) { CreateStockModuleTables(y); });
     RegisterYearTableCreator(200, QStringLiteral("TSprCodeLists"), [](engine::Database& y) { CreateFlightCodeTables(y); });
     // after the code lists: persons link to the rate types, the aircraft to types, lease

@@ -24,6 +24,18 @@ public:
         box.exec();
         return box.clickedButton() == yes;
     }
+    TAnswer AskYesNoAbort(const QString& text) override
+    {
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Potvrzení"), text,
+                        QMessageBox::NoButton, QApplication::activeWindow());
+        QPushButton* yes = box.addButton(QStringLiteral("&Ano"), QMessageBox::YesRole);
+        QPushButton* no = box.addButton(QStringLiteral("&Ne"), QMessageBox::NoRole);
+        QPushButton* abort = box.addButton(QStringLiteral("&Přerušit"), QMessageBox::RejectRole);
+        box.setDefaultButton(yes);
+        box.setEscapeButton(abort);
+        box.exec();
+        return box.clickedButton() == yes ? TAnswer::Yes : box.clickedButton() == no ? TAnswer::No : TAnswer::Abort;
+    }
     bool InputQuery(const QString& caption, const QString& prompt, QString& value) override
     {
         bool ok = false;

@@ -4,6 +4,7 @@
 #include <QString>
 
 enum class TMsgKind { Information, Warning, Error };
+enum class TAnswer { Yes, No, Abort };
 
 class IPrompter {
 public:
@@ -11,6 +12,8 @@ public:
     virtual void Message(TMsgKind kind, const QString& text) = 0;
     // A confirmation with Yes and No; true for Yes.
     virtual bool AskYesNo(const QString& text) = 0;
+    // A confirmation with Yes, No and Abort.
+    virtual TAnswer AskYesNoAbort(const QString& text) { return AskYesNo(text) ? TAnswer::Yes : TAnswer::No; }
     // A line of text; false when cancelled.
     virtual bool InputQuery(const QString& caption, const QString& prompt, QString& value)
     {
@@ -28,6 +31,7 @@ inline void ShowMessage(const QString& text) { ShowInfo(text); }
 inline void ShowWarning(const QString& text) { Prompter().Message(TMsgKind::Warning, text); }
 inline void ShowError(const QString& text) { Prompter().Message(TMsgKind::Error, text); }
 inline bool AskYesNo(const QString& text) { return Prompter().AskYesNo(text); }
+inline TAnswer AskYesNoAbort(const QString& text) { return Prompter().AskYesNoAbort(text); }
 inline bool InputQuery(const QString& caption, const QString& prompt, QString& value)
 {
     return Prompter().InputQuery(caption, prompt, value);

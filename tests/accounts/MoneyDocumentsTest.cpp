@@ -879,7 +879,7 @@ TEST_F(MoneyTest, BookFilterTakesTheAccountFromTheChooser)
 TEST_F(MoneyTest, ListAndDocumentReports)
 {
     const QMap<QString, QByteArray> templates = MoneyDefaultTemplates();
-    EXPECT_EQ(templates.keys(), QStringList({"DoklFin", "DoklVnej", "FinKn", "VnejKn"}));
+    EXPECT_EQ(templates.keys(), QStringList({"DoklFin", "DoklVnIm", "DoklVnej", "FinKn", "VnejKn"}));
     TReportCapture capture(Tmp.File("print"), templates);
     QStringList& printed = capture.Printed;
 

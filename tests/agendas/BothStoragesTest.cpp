@@ -33,7 +33,7 @@ struct TAgendaAnswers {
 // The agenda menu items whose windows list rows of the club.
 const char* const AgendaMenus[] = {"mnuLide", "mnuOrganizace", "mnuOstatni", "mnuLetadla", "mnuBanka",
                                    "mnuPokladna", "mnuVnitrniPohyby", "mnuMotorova", "mnuPlachtarska",
-                                   "mnuSkladoveDoklady", "mnuSkladoveZasoby"};
+                                   "mnuSkladoveDoklady", "mnuSkladoveZasoby", "mnuPara", "mnuParaUctenky"};
 
 TAgendaAnswers RunAgendas(bool server)
 {

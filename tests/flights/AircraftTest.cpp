@@ -699,12 +699,11 @@ TEST_F(AircraftTest, BookItemsFollowTheEnginesOfTheType)
                                              "Vrtulová kn. L vrtule", "Vrtulová kn. P vrtule"}));
     EXPECT_EQ(offered("OKMUA"), QStringList({"Draková kniha", "Motorová kniha", "Vrtulová kniha", "Všechny knihy"}));
     EXPECT_EQ(offered(Fleet[0]), QStringList({"Draková kniha"}));
-    // what needs the take-over and the XML export is not offered yet
+    // what needs the take-over is not offered yet
     EXPECT_FALSE(v.btnTakeOver->isEnabled());
     for (QPushButton* b : {v.btnBooks, v.btnBoardLog, v.btnUpdateStats, v.btnAllCounters, v.btnComponents})
         EXPECT_TRUE(b->isEnabled()) << b->text().toStdString();
-    EXPECT_FALSE(v.mnuExportService->isEnabled());
-    EXPECT_TRUE(v.mnuExportBasic->isEnabled());
+    for (QAction* a : {v.mnuExportBasic, v.mnuExportService, v.mnuExportLessor}) EXPECT_TRUE(a->isEnabled());
 }
 
 TEST_F(AircraftTest, MemberRateTypesNeedAMarkAndAName)
