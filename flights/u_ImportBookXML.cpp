@@ -1,4 +1,5 @@
 #include "flights/u_ImportBookXML.h"
+#include "framework/u_TTableCopy.h"
 #include "accounts/Organizace_DM.h"
 #include "accounts/StatementFiles.h"
 #include "core/Konstanty.h"
