@@ -6,6 +6,8 @@
 #include "core/Dizizave_f.h"
 #include "core/SingeltonForm_f.h"
 #include "flights/FlightMenu.h"
+#include "flights/PaBill_DM.h"
+#include "flights/PaKn_DM.h"
 #include "framework/DataView_f.h"
 #include "framework/Read_DM.h"
 #include "framework/TaskManager_DM.h"
@@ -59,7 +61,10 @@ TAgendaAnswers RunAgendas(bool server)
     club.CashDocuments = 30;
     club.InternalMovements = 10;
     club.Flights = 120;
-    FillClub(e.OpenDatabase("data", data), club);
+    engine::Database& year = e.OpenDatabase("data", data);
+    FillClub(year, club);
+    CreateParaBookTables(year);
+    CreateParaBillTables(year);
     e.OpenDatabase("Temp", temp);
     {
         TDM_Actual balances;
