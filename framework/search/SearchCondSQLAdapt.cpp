@@ -31,14 +31,41 @@ void TFilterStatement::StoreBaseSQL(const QStringList& lines)
         text += u' ' + line;
     while (text.contains(QStringLiteral(", ")))
         text.replace(QStringLiteral(", "), QStringLiteral(","));
-    // keywords and names in upper case; quoted literals and names as written, so a
-    // condition on 'Ano' still finds "Ano"
+    // keywords and names in upper case; quoted literals and names, and the name given after
+    // AS (a column's title), as written, so a condition on 'Ano' still finds "Ano"
     Base.clear();
     QChar quote;
+    QString word;
+    bool inWord = false, afterAs = false, keep = false;
     for (const QChar c : text) {
-        if (quote.isNull() && (c == u'\'' || c == u'"')) quote = c;
-        else if (c == quote) quote = QChar();
-        Base += quote.isNull() && c != u'\'' && c != u'"' ? c.toUpper() : c;
+        if (!quote.isNull()) {
+            Base += c;
+            if (c == quote) quote = QChar();
+            continue;
+        }
+        if (c == u'\'' || c == u'"') {
+            quote = c;
+            Base += c;
+            inWord = afterAs = false;
+            continue;
+        }
+        if (c.isLetterOrNumber() || c == u'_') {
+            if (!inWord) {
+                inWord = true;
+                keep = afterAs;
+                word.clear();
+            }
+            word += c;
+            Base += keep ? c : c.toUpper();
+            continue;
+        }
+        if (inWord) {
+            inWord = false;
+            afterAs = word.compare(QLatin1String("AS"), Qt::CaseInsensitive) == 0;
+        } else if (!c.isSpace()) {
+            afterAs = false;
+        }
+        Base += c;
     }
     Current = Base;
     Params.clear();

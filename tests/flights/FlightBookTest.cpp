@@ -473,9 +473,9 @@ TEST_F(FlightBookTest, TheListShowsAndExportsTimesAsHoursAndMinutes)
     const QJsonObject dbf = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
     const QJsonArray fields = dbf["fields"].toArray();
     const QJsonArray row = dbf["rows"].toArray().at(0).toArray();
-    QMap<QString, std::pair<QString, QString>> columns; // name -> (type, value)
+    QMap<QString, std::pair<QString, QString>> columns; // name (dBASE names ignore case) -> (type, value)
     for (int i = 0; i < fields.size(); ++i)
-        columns[fields[i].toObject()["name"].toString()] = {fields[i].toObject()["type"].toString(), row[i].toString()};
+        columns[fields[i].toObject()["name"].toString().toUpper()] = {fields[i].toObject()["type"].toString(), row[i].toString()};
     EXPECT_EQ(columns["CAS_LETU"], std::make_pair(QString("C"), QString("1:20")));
     EXPECT_EQ(columns["CAS_LETUM"], std::make_pair(QString("N"), QString("80")));
 }

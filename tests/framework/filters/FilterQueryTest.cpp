@@ -163,11 +163,13 @@ TEST_F(FilterQueryTest, SortOrderSequencesSurviveAFilterRun)
     Q->SortBy("Pocet");
     EXPECT_TRUE(Q->CurrentSQL().endsWith(" ORDER BY POCET"));
 
-    // Keywords and names go upper case, a literal of the base statement keeps its case.
-    Base(Kniha, "select Doklad from Kniha where Popis <> 'Vlek' and Popis <> 'It''s' order by Doklad");
-    EXPECT_TRUE(Q->BaseSQL().contains("WHERE POPIS <> 'Vlek' AND POPIS <> 'It''s' ORDER BY DOKLAD"))
+    // Keywords and names go upper case; a literal of the base statement and a name given
+    // after AS keep their case.
+    Base(Kniha, "select Doklad as Cislo_dokladu from Kniha where Popis <> 'Vlek' and Popis <> 'It''s' order by Doklad");
+    EXPECT_TRUE(Q->BaseSQL().contains("SELECT DOKLAD AS Cislo_dokladu FROM KNIHA WHERE POPIS <> 'Vlek' AND POPIS <> 'It''s' ORDER BY DOKLAD"))
         << Q->BaseSQL().toStdString();
-    EXPECT_EQ(Column(*Q, "Doklad"), "MO-040001,MO-050001,MO-050002");
+    EXPECT_EQ(Q->Fields(0)->FieldName(), "Cislo_dokladu");
+    EXPECT_EQ(Column(*Q, "Cislo_dokladu"), "MO-040001,MO-050001,MO-050002");
 }
 
 TEST_F(FilterQueryTest, ParametersOfTheBaseStatementAreKept)
