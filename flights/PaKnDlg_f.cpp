@@ -222,38 +222,34 @@ TPaKnPara::TPaKnPara(QWidget* owner, TDM_PaKn* module, int mode) : TAk_dialog(ow
         e->setReadOnly(readOnly);
         return e;
     };
-    label("Podíl za pilota", row, 0);
-    edtPodilPilot = plain("edtPodilPilot", false);
-    g->addWidget(edtPodilPilot, row, 1);
-    label("Hradí pilot", row, 2);
-    edtHradiPilot = plain("edtHradiPilot", false);
-    g->addWidget(edtHradiPilot, row++, 3);
-    label("Plátce za pilota", row, 0);
-    edtPlatcePilot = plain("edtPlatcePilot", false);
-    auto* pilotButton = new QToolButton(ClientArea());
-    pilotButton->setText(QStringLiteral("..."));
-    auto* ph = new QHBoxLayout;
-    ph->addWidget(edtPlatcePilot);
-    ph->addWidget(pilotButton);
-    g->addLayout(ph, row, 1);
-    lblPlatcePilotOzn = new QLabel(ClientArea());
-    g->addWidget(lblPlatcePilotOzn, row++, 2, 1, 2);
-    label("Podíl za para", row, 0);
-    edtPodilPara = plain("edtPodilPara", true);
-    g->addWidget(edtPodilPara, row, 1);
-    label("Hradí parašutista", row, 2);
-    edtHradiPara = plain("edtHradiPara", true);
-    g->addWidget(edtHradiPara, row++, 3);
-    label("Plátce za parašutistu", row, 0);
-    edtPlatcePara = plain("edtPlatcePara", false);
-    auto* paraButton = new QToolButton(ClientArea());
-    paraButton->setText(QStringLiteral("..."));
-    auto* ah = new QHBoxLayout;
-    ah->addWidget(edtPlatcePara);
-    ah->addWidget(paraButton);
-    g->addLayout(ah, row, 1);
-    lblPlatceParaOzn = new QLabel(ClientArea());
-    g->addWidget(lblPlatceParaOzn, row++, 2, 1, 2);
+    // a share block: the share and what it pays, then the payer with its chooser and name
+    const auto shareBlock = [&](const char* shareCaption, const char* paysCaption, const char* payerCaption,
+                                QLineEdit*& share, QLineEdit*& pays, QLineEdit*& payer, QLabel*& payerName,
+                                const char* names[3], bool readOnly) {
+        label(shareCaption, row, 0);
+        share = plain(names[0], readOnly);
+        g->addWidget(share, row, 1);
+        label(paysCaption, row, 2);
+        pays = plain(names[1], readOnly);
+        g->addWidget(pays, row++, 3);
+        label(payerCaption, row, 0);
+        payer = plain(names[2], false);
+        auto* button = new QToolButton(ClientArea());
+        button->setText(QStringLiteral("..."));
+        auto* h = new QHBoxLayout;
+        h->addWidget(payer);
+        h->addWidget(button);
+        g->addLayout(h, row, 1);
+        payerName = new QLabel(ClientArea());
+        g->addWidget(payerName, row++, 2, 1, 2);
+        connect(button, &QToolButton::clicked, this, [this, &payer] { ChooseAccountInto(payer, 0); });
+    };
+    const char* pilotNames[3] = {"edtPodilPilot", "edtHradiPilot", "edtPlatcePilot"};
+    shareBlock("Podíl za pilota", "Hradí pilot", "Plátce za pilota", edtPodilPilot, edtHradiPilot, edtPlatcePilot,
+               lblPlatcePilotOzn, pilotNames, false);
+    const char* paraNames[3] = {"edtPodilPara", "edtHradiPara", "edtPlatcePara"};
+    shareBlock("Podíl za para", "Hradí parašutista", "Plátce za parašutistu", edtPodilPara, edtHradiPara,
+               edtPlatcePara, lblPlatceParaOzn, paraNames, true);
     label("Poznámka", row, 0);
     dmemPoznamka = new TDBMemo(ClientArea());
     dmemPoznamka->SetDataSource(ds);
@@ -265,8 +261,6 @@ TPaKnPara::TPaKnPara(QWidget* owner, TDM_PaKn* module, int mode) : TAk_dialog(ow
     bdedtIndxZaSesk->OnButtonClick = [this](tButtonDBEdit&) { ChooseAccountInto(bdedtIndxZaSesk->Edit(), 0); };
     bdedtCenik->OnButtonClick = [this](tButtonDBEdit&) { RunShowingErrors([this] { ChoosePriceList(); }); };
     bdedtSazba->OnButtonClick = [this](tButtonDBEdit&) { RunShowingErrors([this] { ChooseRate(); }); };
-    connect(pilotButton, &QToolButton::clicked, this, [this] { ChooseAccountInto(edtPlatcePilot, 0); });
-    connect(paraButton, &QToolButton::clicked, this, [this] { ChooseAccountInto(edtPlatcePara, 0); });
     connect(edtPodilPilot, &QLineEdit::textEdited, this, [this] { PercentChanged = true; });
     connect(edtHradiPilot, &QLineEdit::textEdited, this, [this] { AmountChanged = true; });
     connect(dedtVyska, &QLineEdit::textEdited, this, [this] { HeightChanged = true; });
