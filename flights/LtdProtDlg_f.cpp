@@ -155,7 +155,8 @@ TLtdProtDlg::TLtdProtDlg(QWidget* owner, TDM_LtdProt* module) : TAk_dialog(owner
     for (const TProtRow& r : ProtRows) titles << QString::fromUtf8(r.Title);
     grdReadings->setVerticalHeaderLabels(titles);
     grdReadings->horizontalHeader()->setSectionResizeMode(4, QHeaderView::Stretch);
-    for (int col = 0; col < 4; ++col) grdReadings->setColumnWidth(col, 130);
+    for (int col = 0; col < 3; ++col) grdReadings->setColumnWidth(col, 115);
+    grdReadings->setColumnWidth(3, 200);
     grdReadings->setMinimumHeight(grdReadings->verticalHeader()->defaultSectionSize() * 7 + 8);
     outer->addWidget(grdReadings);
 
@@ -230,6 +231,7 @@ void TLtdProtDlg::LoadReadings()
             auto* item = new QTableWidgetItem();
             if (column.isEmpty()) {
                 item->setFlags(Qt::NoItemFlags);
+                item->setBackground(palette().window());
             } else if (n.Active() && !n.IsEmpty()) {
                 const TField& f = n.FieldByName(column);
                 if (!f.IsNull())
@@ -248,6 +250,7 @@ void TLtdProtDlg::UpdateRightWing()
         for (int col = 0; col < grdReadings->columnCount(); ++col)
             if (QTableWidgetItem* item = grdReadings->item(row, col)) {
                 item->setFlags(two ? Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable : Qt::NoItemFlags);
+                item->setBackground(two ? palette().base() : palette().window());
                 if (!two) item->setText(QString());
             }
 }

@@ -114,6 +114,8 @@ TDM_LtdProt::TDM_LtdProt(QObject* owner) : TDM_Read(owner)
     ProtLabel(*T_LtdProtDod, "Dodano", "Dodáno");
     ProtLabel(*T_LtdProtDod, "PocJedn", "Ks");
     SetBoolYesNoDisplay(T_LtdProtDod->FieldByName("Dodano"));
+    T_LtdProtDod->FieldByName("Nazev").SetDisplayWidth(30);
+    T_LtdProtOmezDat->FieldByName("Nazev").SetDisplayWidth(24);
     for (TTable* t : {T_LtdProtOmezDat, T_LtdProtDod}) t->FieldByName("ProtId").Visible = false;
     T_LtdProtDod->FieldByName("Poradi").Visible = false;
 

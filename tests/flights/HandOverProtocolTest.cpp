@@ -136,7 +136,7 @@ TEST_P(HandOverProtocolTest, PrintsTheEditedProtocol)
     RegisterAircraftTemplates();
     FillDefaultTemplates(support);
     PrintAccessLevel() = [](int) { return 0; };
-    const QString pdf = qEnvironmentVariableIsSet("PROT_PDF") ? qEnvironmentVariable("PROT_PDF") : Tmp.File("LtdProt.pdf");
+    const QString pdf = Tmp.File("LtdProt.pdf");
     QString printed;
     SetReportModuleFactory([&](TDM_Read&) {
         auto print = std::make_unique<TDM_Print>();
