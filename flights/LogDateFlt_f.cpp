@@ -1,5 +1,5 @@
 #include "flights/LogDateFlt_f.h"
-#include "flights/Log_DM.h"
+#include "framework/Read_DM.h"
 #include "framework/QueryPanels.h"
 #include "framework/search/SearchCondSQLAdapt.h"
 #include "framework/u_TFilterQuery.h"
@@ -17,19 +17,18 @@ TLogDateFlt::TLogDateFlt(QWidget* owner, TSearchConditions* conditions, TTable* 
     resize(520, 240);
 }
 
-TTable* NewLogConditionTable(TDM_Log& log, const QString& tableName)
+TTable* NewLogConditionTable(TDM_Read& log, const QString& tableName, const QString& alias)
 {
     auto* t = new TTable(&log, QStringLiteral("T_") + tableName, tableName);
     t->SetDatabaseName(QStringLiteral("Temp"));
     t->AddFields({DateField("Datum")});
     log.Q_Read->SetConditionMaster(t);
-    // the list names the work table "L"
     const auto ownTables = log.ScSQLA_Read->FindTable;
     auto aliased = std::make_shared<TSqlTable>();
-    log.ScSQLA_Read->FindTable = [ownTables, aliased, t](const QString& component, const QString& table) -> const TSqlTable* {
+    log.ScSQLA_Read->FindTable = [ownTables, aliased, t, alias](const QString& component, const QString& table) -> const TSqlTable* {
         if (component != t->objectName()) return ownTables ? ownTables(component, table) : nullptr;
         *aliased = SqlTableOf(*t);
-        for (TSqlField& f : aliased->Fields) f.Info = TFieldInfo{QStringLiteral("L"), true};
+        for (TSqlField& f : aliased->Fields) f.Info = TFieldInfo{alias, true};
         return aliased.get();
     };
     return t;

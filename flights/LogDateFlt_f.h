@@ -4,7 +4,7 @@
 #include "framework/Filter_f.h"
 #include "framework/ModuleHooks.h"
 
-class TDM_Log;
+class TDM_Read;
 class TQueryPanel_date;
 class TSearchConditions;
 class TTable;
@@ -17,7 +17,7 @@ public:
 };
 
 // The log's work table (its date) as the condition master of the list, so that the
-// filter's condition names the table the list reads.
-TTable* NewLogConditionTable(TDM_Log& log, const QString& tableName);
+// filter's condition names the table the list reads under the given alias.
+TTable* NewLogConditionTable(TDM_Read& log, const QString& tableName, const QString& alias = QStringLiteral("L"));
 // The filter dialog of the log with its title.
 TFilterClass LogDateFilterClass(TTable* table, const QString& title);

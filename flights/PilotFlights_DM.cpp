@@ -1,6 +1,9 @@
 #include "flights/PilotFlights_DM.h"
 #include "core/PomProc.h"
 #include "flights/ActualFlights_DM.h"
+#include "flights/LogDateFlt_f.h"
+#include "flights/PilotLogFlt_f.h"
+#include "platform/data/DBTables.h"
 #include "framework/u_TFilterQuery.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Fields.h"
@@ -20,6 +23,13 @@ TDM_PilotFlights::TDM_PilotFlights(QObject* owner) : TDM_Read(owner)
         "LEFT OUTER JOIN DruhyLtd D ON (D.\"Index\" = S.Druh AND D.Vytvoreno = S.DruhVytvoreno) "
         "ORDER BY K.Oznaceni, D.Druh, S.Obdobi"));
     Q_Read->AfterOpen = [this](TDataSet& ds) { ReadAfterOpen(ds); };
+    T_Condition = NewLogConditionTable(*this, QStringLiteral("ScNalObd"), QStringLiteral("S"));
+    T_Condition->AddFields({IntegerField("Druh")});
+}
+
+TFilterClass TDM_PilotFlights::GetFilterClass()
+{
+    return [this](QWidget* owner, TSearchConditions* conditions) -> QDialog* { return new TPilotFlightsFlt(owner, conditions, this); };
 }
 
 QString TDM_PilotFlights::PeriodText(const QString& code)

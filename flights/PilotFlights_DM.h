@@ -3,6 +3,8 @@
 // (starting totals shown as "A", then "B" and "C") of the selected persons.
 #include "framework/Read_DM.h"
 
+class TTable;
+
 class TDM_PilotFlights : public TDM_Read {
     Q_OBJECT
 public:
@@ -12,6 +14,9 @@ public:
     // Copies the totals of the persons of Temp CEKontaVyb into Temp ScNalObd and opens the list.
     void Build();
     static QString PeriodText(const QString& code);
+    // The work table (kind index Druh) as the condition master of the category filter.
+    TTable* T_Condition;
+    TFilterClass GetFilterClass() override;
 
 private:
     void ReadAfterOpen(TDataSet& ds);

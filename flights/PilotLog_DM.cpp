@@ -2,6 +2,9 @@
 #include "core/Konstanty.h"
 #include "core/PomProc.h"
 #include "flights/LogPrepare_DM.h"
+#include "flights/LogDateFlt_f.h"
+#include "flights/PilotLogFlt_f.h"
+#include "platform/data/DBTables.h"
 #include "core/Konstanty.h"
 #include "framework/u_TFilterQuery.h"
 #include "platform/Exception.h"
@@ -47,6 +50,38 @@ TDM_PilotLog::TDM_PilotLog(QObject* owner, bool glider) : TDM_Log(owner), Glider
             "CASE WHEN Z.ZpusVzlet = 'M' THEN Z.PocStartu ELSE 0 END AS P_st_mot_kluz "
             "FROM :Temp:ZapisnikKluz Z LEFT OUTER JOIN Lide L ON (L.Indx = Z.Indx) ORDER BY Z.Indx, Z.Datum, Z.CasStartu"));
     Q_Read->AfterOpen = [this](TDataSet& ds) { ReadAfterOpen(ds); };
+
+    T_Log = NewLogConditionTable(*this, TableName, QStringLiteral("Z"));
+    T_Log->AddFields({IntegerField("Druh"), IntegerField("TypID"), IntegerField("TypVytvoreno"), IntegerField("DruhVytvoreno")});
+    const auto codeList = [this](const char* name, const char* table, std::initializer_list<FieldSpec> fields) {
+        auto* t = new TTable(this, QString::fromLatin1(name), QString::fromLatin1(table));
+        t->SetDatabaseName(QStringLiteral("data"));
+        t->AddFields(fields);
+        t->SetIndexFieldNames(QStringLiteral("Index;Vytvoreno"));
+        t->SetReadOnly(true);
+        return t;
+    };
+    T_TypyLtd = codeList("T_TypyLtd", "TypyLtd.DB", {IntegerField("Index"), IntegerField("Vytvoreno"), StringField("Nazev", 9)});
+    T_DruhyLtd = codeList("T_DruhyLtd", "DruhyLtd.DB", {IntegerField("Index"), IntegerField("Vytvoreno"), StringField("Druh", 15)});
+    T_Log->AddLookupField(TFieldType::String, QStringLiteral("TypNazev"), 9, T_TypyLtd, QStringLiteral("TypID;TypVytvoreno"),
+                          QStringLiteral("Index;Vytvoreno"), QStringLiteral("Nazev"));
+    T_Log->AddLookupField(TFieldType::String, QStringLiteral("DruhNazev"), 15, T_DruhyLtd, QStringLiteral("Druh;DruhVytvoreno"),
+                          QStringLiteral("Index;Vytvoreno"), QStringLiteral("Druh"));
+    T_Log->FieldByName("TypNazev").SetDisplayLabel(QStringLiteral("Typ"));
+    T_Log->FieldByName("DruhNazev").SetDisplayLabel(QStringLiteral("Druh"));
+    T_Log->FieldByName("Druh").SetDisplayLabel(QStringLiteral("Druh"));
+    T_Log->FieldByName("Datum").SetDisplayLabel(QStringLiteral("Datum"));
+}
+
+TFilterClass TDM_PilotLog::GetFilterClass()
+{
+    // the code lists the panels look the names up in
+    PrepareDataSet(*T_TypyLtd);
+    PrepareDataSet(*T_DruhyLtd);
+    return [this](QWidget* owner, TSearchConditions* conditions) -> QDialog* {
+        if (Glider) return new TPilotGliLogFlt(owner, conditions, this);
+        return new TPilotMotLogFlt(owner, conditions, this);
+    };
 }
 
 QString TDM_PilotLog::GetCaption()

@@ -14,6 +14,12 @@ class TDM_PilotLog : public TDM_Log {
 public:
     TDM_PilotLog(QObject* owner, bool glider);
 
+    // The log table as the filter's condition master: date, kind and type keys, with the
+    // type name (TypNazev) and the kind name (DruhNazev) looked up.
+    TTable* T_Log;
+    TTable *T_TypyLtd, *T_DruhyLtd;
+    TFilterClass GetFilterClass() override;
+
     QString GetCaption() override;
     bool IsCumulative() const { return Cumulative; }
     using TDM_Log::SetDateRange;

@@ -371,3 +371,153 @@ TEST_F(PilotFlightsTest, AMemberWithoutFlightsGetsAnEmptyLog)
         EXPECT_EQ(log.Q_Read->RecordCount(), 0);
     }
 }
+
+#include "flights/PilotFlights_DM.h"
+#include "flights/PilotLogFlt_f.h"
+#include "framework/EditControls.h"
+#include <QCheckBox>
+#include <QPushButton>
+
+// The pilot-log filters: date, kind and type, the kind and the type negated.
+class PilotLogFilterTest : public PilotFlightsTest {
+protected:
+    QString OfType(int type)
+    {
+        engine::Cursor c = Db().Query("SELECT Imatrikulace FROM Letadla WHERE Typ = :T ORDER BY Imatrikulace", {{"T", type}});
+        return c.Next() ? c.Text(0) : QString();
+    }
+    struct TCase {
+        const char* From;
+        const char* Kind;
+        bool KindNot;
+        const char* Type;
+        bool TypeNot;
+        QStringList Found;
+    };
+    static void Set(TQueryPanel_listtable* p, const char* value, bool negation)
+    {
+        p->Edit->SetValue(QString(), QString::fromUtf8(value));
+        p->ActiveCondition->setChecked(*value);
+        p->Negation->setChecked(negation);
+    }
+    // The registrations the filtered list shows.
+    QStringList Filtered(TDM_PilotLog& log, const TCase& c)
+    {
+        std::unique_ptr<QDialog> dlg(log.GetFilterClass()(nullptr, log.Sc_Read));
+        auto* f = dynamic_cast<TPilotLogFlt*>(dlg.get());
+        if (!f) return {"no filter"};
+        f->show();
+        f->QueryPanel_Datum->EditFrom->setText(QString::fromLatin1(c.From));
+        f->QueryPanel_Datum->ActiveCondition->setChecked(*c.From);
+        Set(f->QueryPanel_Druh, c.Kind, c.KindNot);
+        Set(f->QueryPanel_Typ, c.Type, c.TypeNot);
+        f->Button1->click();
+        if (f->isVisible()) return {"not accepted"};
+        log.ScSQLA_Read->Execute();
+        QStringList out;
+        for (log.Q_Read->First(); !log.Q_Read->Eof(); log.Q_Read->Next()) out << log.Q_Read->FieldByName("Pozn_znacka").AsString();
+        return out;
+    }
+    std::unique_ptr<TDM_PilotLog> Log(bool glider)
+    {
+        std::unique_ptr<TDM_PilotLog> log(glider ? static_cast<TDM_PilotLog*>(new TDM_PilotGliLog)
+                                                 : static_cast<TDM_PilotLog*>(new TDM_PilotMotLog));
+        log->Engine = &Eng;
+        log->DM_FinEvCreate();
+        log->Prepare(QString(), QString());
+        log->OpenDatasets(true);
+        log->Q_Read->ReopenWithSQL(true);
+        return log;
+    }
+};
+
+TEST_F(PilotLogFilterTest, MotorLogByDateKindAndType)
+{
+    // Z-226 and Z-142 are aeroplanes, Dynamic an ultralight
+    const QString z226 = OfType(5), z142 = OfType(6), dynamic = OfType(9);
+    Add(false, {"MO-260001", Day, z226, "001", {}, 0, 600, 620, 20});
+    Add(false, {"MO-260002", Day.addDays(1), z142, "001", {}, 0, 600, 620, 20});
+    Add(false, {"MO-260003", Day.addDays(2), dynamic, "001", {}, 0, 600, 620, 20});
+    Select({"001"});
+    auto log = Log(false);
+    const TCase cases[] = {
+        {"", "", false, "", false, {z226, z142, dynamic}},
+        {"10.05.2026", "", false, "", false, {z142, dynamic}},
+        {"", "Letoun", false, "", false, {z226, z142}},
+        {"", "Letoun", true, "", false, {dynamic}},
+        {"", "", false, "Z-142", false, {z142}},
+        {"", "", false, "Z-142", true, {z226, dynamic}},
+        {"10.05.2026", "Letoun", false, "", false, {z142}},
+        {"", "Letoun", false, "Z-142", true, {z226}},
+        {"", "Ultralehké", false, "Z-142", false, {}},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(Filtered(*log, c), c.Found) << c.From << "|" << c.Kind << c.KindNot << "|" << c.Type << c.TypeNot;
+}
+
+TEST_F(PilotLogFilterTest, GliderLogByKindNameAndType)
+{
+    // OK802 made a motor glider (SF-25)
+    Db().Exec("UPDATE Letadla SET Typ = 10 WHERE Imatrikulace = 'OK802'");
+    const QString l13 = OfType(1), asw = OfType(3);
+    Add(true, {"PO-260001", Day, l13, "001", {}, 0, 600, 620, 20});
+    Add(true, {"PO-260002", Day.addDays(1), asw, "001", {}, 0, 600, 620, 20});
+    Add(true, {"PO-260003", Day.addDays(2), "OK802", "001", {}, 0, 600, 620, 20, "Trénink", {}, {}, "M"});
+    Select({"001"});
+    auto log = Log(true);
+    EXPECT_EQ(std::unique_ptr<QDialog>(log->GetFilterClass()(nullptr, log->Sc_Read))->windowTitle(),
+              QString::fromUtf8("Filtr zápisníku pilota kluzáků"));
+    const TCase cases[] = {
+        {"", "", false, "", false, {l13, asw, "OK802"}},
+        {"", "Kluzák", false, "", false, {l13, asw}},
+        {"", "Kluzák", true, "", false, {"OK802"}},
+        {"", "", false, "ASW-28", false, {asw}},
+        {"", "", false, "ASW-28", true, {l13, "OK802"}},
+        {"10.05.2026", "Kluzák", false, "", false, {asw}},
+        {"", "Motorový kluzák", false, "SF-25", true, {}},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(Filtered(*log, c), c.Found) << c.From << "|" << c.Kind << c.KindNot << "|" << c.Type << c.TypeNot;
+}
+
+// The overview by categories keeps the rows of any chosen kind.
+TEST_F(PilotLogFilterTest, FlightOverviewKeepsTheChosenCategories)
+{
+    Add(false, {"MO-260001", {}, {}, "001", {}, 0, 600, 660, 60});
+    Add(true, {"PO-260001", {}, {}, "001", "002", 1, 700, 730, 30});
+    Select({"001"});
+    TDM_ActualFlights actual;
+    actual.Engine = &Eng;
+    actual.Execute();
+    TDM_PilotFlights totals;
+    totals.Engine = &Eng;
+    totals.DM_FinEvCreate();
+    totals.Build();
+    const struct { QStringList Kinds; QStringList Found; } cases[] = {
+        {{}, {"Kluzák", "Letoun"}},
+        {{"Letoun"}, {"Letoun"}},
+        {{"", "Kluzák", "", "Letoun"}, {"Kluzák", "Letoun"}},
+        {{"Ultralehké"}, {}},
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<QDialog> dlg(totals.GetFilterClass()(nullptr, totals.Sc_Read));
+        auto* f = dynamic_cast<TPilotFlightsFlt*>(dlg.get());
+        ASSERT_TRUE(f);
+        ASSERT_EQ(f->Categories.size(), 8);
+        f->show();
+        for (int i = 0; i < 8; ++i) {
+            const QString kind = i < c.Kinds.size() ? c.Kinds[i] : QString();
+            f->Categories[i]->Edit->SetValue(QString(), kind);
+            f->Categories[i]->ActiveCondition->setChecked(!kind.isEmpty());
+        }
+        f->Button1->click();
+        ASSERT_FALSE(f->isVisible());
+        totals.ScSQLA_Read->Execute();
+        QStringList kinds;
+        for (totals.Q_Read->First(); !totals.Q_Read->Eof(); totals.Q_Read->Next()) {
+            const QString k = totals.Q_Read->FieldByName("DruhNazev").AsString();
+            if (!kinds.contains(k)) kinds << k;
+        }
+        EXPECT_EQ(kinds, c.Found) << c.Kinds.join(',').toStdString();
+    }
+}
