@@ -38,6 +38,7 @@ TPilotLogFlt::TPilotLogFlt(QWidget* owner, TSearchConditions* conditions, TDM_Pi
     : TLogDateFlt(owner, conditions, module->T_Log, title), Module(module)
 {
     setObjectName(QStringLiteral("TPilotLogFlt"));
+    resize(660, 250); // room for the negation boxes
 }
 
 void TPilotLogFlt::AddTypePanel()
