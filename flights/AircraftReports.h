@@ -8,3 +8,5 @@
 QMap<QString, QByteArray> AircraftDefaultTemplates();
 // Adds them to the templates the data-set tool writes.
 void RegisterAircraftTemplates();
+// The hand-over protocol ("LtdProt", with two engines "LtdProt2").
+QByteArray HandOverProtocolTemplate(bool twoEngines);

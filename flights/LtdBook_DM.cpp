@@ -2,6 +2,7 @@
 #include "core/Konstanty.h"
 #include "core/PomProc.h"
 #include "flights/LtdCounter.h"
+#include "flights/LogDateFlt_f.h"
 #include "framework/Waiting_f.h"
 #include "framework/u_TFilterQuery.h"
 #include "platform/data/DBTables.h"
@@ -30,7 +31,23 @@ const QList<TBookKind>& BookKinds()
 TDM_LtdCounterLog::TDM_LtdCounterLog(QObject* owner) : TDM_Log(owner)
 {
     TableName = QStringLiteral("KnihaLtd");
-    Q_Read->SetSQL(QStringLiteral("SELECT * FROM :Temp:KnihaLtd ORDER BY RecID"));
+    Q_Read->SetSQL(QStringLiteral("SELECT * FROM :Temp:KnihaLtd L ORDER BY RecID"));
+    T_Condition = NewLogConditionTable(*this, TableName);
+}
+
+TFilterClass TDM_LtdCounterLog::GetFilterClass() { return LogDateFilterClass(T_Condition, FilterTitle()); }
+
+QStringList TDM_LtdCounterLog::CounterParams() const
+{
+    QStringList out;
+    for (int i = 0; i < CounterColumns.size(); ++i) out << QStringLiteral("Nazev%1=").arg(i + 1) + CounterColumns[i];
+    return out;
+}
+
+void TDM_LtdCounterLog::PrintBook()
+{
+    const QStringList params = QStringList{GetCaption()} + CounterParams();
+    Print(ReportName, true, &params);
 }
 
 TDM_LtdCounterLog::~TDM_LtdCounterLog() = default;
@@ -168,7 +185,7 @@ void TDM_LtdCounterLog::SetAircraft(const QString& registration, const QString& 
                           QStringLiteral("AkrobHodin"), QStringLiteral("AkrobHodinDrak"), QStringLiteral("AkrobMetdNavys")};
     for (const QString& c : CounterColumns) select << QStringLiteral("\"") + c + QStringLiteral("\"");
     select << QStringLiteral("Poznamka") << QStringLiteral("AkrobKoef") << QStringLiteral("CasStartu");
-    Q_Read->SetSQL(QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) + QStringLiteral(" FROM :Temp:KnihaLtd ORDER BY RecID"));
+    Q_Read->SetSQL(QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) + QStringLiteral(" FROM :Temp:KnihaLtd L ORDER BY RecID"));
     QList<FieldSpec> fields = {AutoIncField("RecID"), DateField("Datum"), IntegerField("PStartu"), IntegerField("PHodin"),
                                IntegerField("AkrobHodin"), IntegerField("AkrobHodinDrak"), IntegerField("AkrobMetdNavys")};
     for (const QString& c : CounterColumns) fields << IntegerField(c);
@@ -176,7 +193,21 @@ void TDM_LtdCounterLog::SetAircraft(const QString& registration, const QString& 
     if (!Q_Read->FindField(QStringLiteral("RecID"))) {
         for (const FieldSpec& f : fields) Q_Read->AddFields({f});
         Q_Read->AddCalcField(TFieldType::Integer, QStringLiteral("PocHodin")).SetDisplayLabel(QString::fromUtf8("Poč. hodin"));
-        Q_Read->OnCalcFields = [](TDataSet& ds) {
+        // the counters by position for the books' own reports, as shown (h:mm or a number)
+        for (int i = 1; i <= BookReportCounters; ++i) {
+            TField& f = Q_Read->AddCalcField(TFieldType::String, QStringLiteral("Pocitadlo%1").arg(i), 20);
+            f.Visible = false;
+        }
+        QList<std::pair<QString, bool>> shown; // column, hours
+        for (int i = 0; i < Counters->Count(); ++i)
+            if (columnOf[i] >= 0) shown << std::pair{CounterColumns[columnOf[i]], !Counters->At(i)->IsStarts()};
+        Q_Read->OnCalcFields = [shown](TDataSet& ds) {
+            for (int i = 0; i < shown.size() && i < BookReportCounters; ++i) {
+                const TField& c = ds.FieldByName(shown[i].first);
+                if (!c.IsNull())
+                    ds.FieldByName(QStringLiteral("Pocitadlo%1").arg(i + 1))
+                        .SetAsString(shown[i].second ? MinutesToTimeText(c.AsInteger()) : QString::number(c.AsInteger()));
+            }
             const TField& m = ds.FieldByName("PHodin");
             if (m.IsNull()) return;
             const int a = ds.FieldByName("AkrobHodin").AsInteger();

@@ -7,6 +7,10 @@
 
 class TLtdCounterList;
 class TLtdCounter;
+class TTable;
+
+// Counter columns the books' own reports print (calculated "Pocitadlo1", ...).
+inline constexpr int BookReportCounters = 12;
 
 class TDM_LtdCounterLog : public TDM_Log {
     Q_OBJECT
@@ -24,11 +28,21 @@ public:
 
     QString GetCaption() override;
     TDrawFieldCellEvent GetDrawFieldCellEvent() override;
+    // A date condition on the days: "Filtr knih letadla" (engine and propeller books),
+    // "Filtr" (airframe and all books), "Filtr všech náletů" (all counters).
+    TFilterClass GetFilterClass() override;
+    virtual QString FilterTitle() const { return QString::fromUtf8("Filtr knih letadla"); }
+    // The counters' titles for the book's own report: "Nazev1=...", ... (its columns
+    // "Pocitadlo1", ... carry the counters' values).
+    QStringList CounterParams() const;
+    // Prints the book's own report with its caption.
+    void PrintBook();
     QString Title;
     QStringList CounterColumns; // in column order
 
 protected:
     std::unique_ptr<TLtdCounterList> Counters;
+    TTable* T_Condition;
 };
 
 // Book kinds 1-6: engine and propeller books.
@@ -49,6 +63,7 @@ public:
     void SetupBookCounters(TLtdCounterList& list) override;
     void GetAerobaticCoef(const QDate&, int, int& coefficient, int& method) override { coefficient = method = 0; }
     QString AerobaticRemark(int aerobaticMinutes, int aerobaticFlightMinutes) override;
+    QString FilterTitle() const override { return QStringLiteral("Filtr"); }
 
 private:
     TLtdCounter* Aerobatics = nullptr;
@@ -60,6 +75,7 @@ class TDM_LtdAllCountersLog : public TDM_LtdCounterLog {
 public:
     using TDM_LtdCounterLog::TDM_LtdCounterLog;
     void SetupBookCounters(TLtdCounterList& list) override;
+    QString FilterTitle() const override { return QString::fromUtf8("Filtr všech náletů"); }
 };
 
 // The module of a book kind 0-7; raises "Neznámý typ knihy..." for another.

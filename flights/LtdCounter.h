@@ -207,3 +207,10 @@ QStringList TransferCounterStates(engine::Engine* engine, const QString& oldData
 // (empty). An aircraft without flights gets 0.
 void UpdateFlightStats(engine::Engine* engine, const QString& databaseName, const QString& registration,
                        const QDate& from = {}, const QDate& to = {});
+
+// What the aircraft consumed from stock per supply type (KNSKTypSpotr) from the issues ("SV")
+// to their accounts in the range: the quantity to two places and per flight hour of the
+// year figures (LetosPHodin; empty without flown time). One aircraft or all (empty); the
+// rows of the others stay.
+void UpdateStockConsumption(engine::Engine* engine, const QString& databaseName, const QString& registration,
+                            const QDate& from = {}, const QDate& to = {});

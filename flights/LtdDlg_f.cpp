@@ -11,6 +11,8 @@
 #include "flights/LtdAkrob_f.h"
 #include "flights/LtdInitJournal_f.h"
 #include "flights/Sazby_f.h"
+#include "accounts/KontoFlt_f.h"
+#include "accounts/Organizace_DM.h"
 #include "flights/TechRecTexts.h"
 #include "framework/drdbgrid.h"
 #include "framework/u_TTableCopy.h"
@@ -234,8 +236,9 @@ TLtdDlg::TLtdDlg(QWidget* owner) : TKontoDlg(owner)
     ScrollLayout->addRow(QStringLiteral("Konto úhrady"), AccountRow(inner, dedtPrevod, btnPrevod, lblPrevodOzn));
     ScrollLayout->addRow(QStringLiteral("Organizace majitele"), AccountRow(inner, dedtMajitel, btnMajitel, lblMajitelOzn));
     ScrollLayout->addRow(QStringLiteral("Organizace servis"), AccountRow(inner, dedtServis, btnServis, lblServisOzn));
-    // the organisation chooser comes with the organisations agenda
-    for (QToolButton* b : {btnPrevod, btnMajitel, btnServis}) b->setEnabled(false);
+    for (auto [b, field] : {std::pair{btnPrevod, "Prevod"}, std::pair{btnMajitel, "Majitel"}, std::pair{btnServis, "Servis"}})
+        connect(b, &QToolButton::clicked, this,
+                [this, f = QString::fromLatin1(field)] { RunShowingErrors([this, f] { AccountChooserClick(f); }); });
 
     dedtPalSpotreba = edit("PalSpotreba", "dedtPalSpotreba");
     dedtPalSpotreba->setMaximumWidth(70);
@@ -400,6 +403,28 @@ void TLtdDlg::SetOKEnabled(bool enabled)
     const bool editing = enabled && DS_Master->DataSet()
                          && (DS_Master->DataSet()->State() == dsEdit || DS_Master->DataSet()->State() == dsInsert);
     btnTyp->setEnabled(editing);
+    for (QToolButton* b : {btnPrevod, btnMajitel, btnServis}) b->setEnabled(editing);
+}
+
+void TLtdDlg::AccountChooserClick(const QString& field)
+{
+    TDM_Ltd* m = Aircraft();
+    if (!m) return;
+    PostNewAircraft();
+    const QString index = ChooseAccountIndex(m, this, std::make_unique<TDM_NabOrganizace>());
+    if (index.isEmpty()) return;
+    TTable& t = field == QLatin1String("Prevod") ? static_cast<TTable&>(*m->T_Master) : *m->T_Letadla;
+    if (t.State() == dsBrowse) t.Edit();
+    t.FieldByName(field).SetAsString(index);
+    UpdateRightWing(); // and the accounts' names
+}
+
+void TLtdDlg::AfterActual()
+{
+    auto* m = Aircraft();
+    if (!m || !m->Range) return;
+    m->UpdateAircraftStats(m->Range->HasMinimum() ? m->Range->Minimum().date() : QDate(),
+                           m->Range->HasMaximum() ? m->Range->Maximum().date() : QDate());
 }
 
 void TLtdDlg::showEvent(QShowEvent* e)

@@ -91,8 +91,13 @@ public:
     void ComponentCheckClick();
     // "Vyjmout" of a grid: "Opravdu chcete smazat sazbu <text>?", deleted on Yes.
     void DeleteDetail(TTable& table, const QString& text);
+    // "Konto úhrady", "Organizace majitele", "Organizace servis": a new aircraft is posted
+    // first, then the organisation accounts are offered; the chosen index goes into the field.
+    void AccountChooserClick(const QString& field);
 
 protected:
+    // "Aktualizace": after the account, the year figures and consumption of the range.
+    void AfterActual() override;
     void showEvent(QShowEvent* e) override;
     void done(int r) override;
     bool eventFilter(QObject* o, QEvent* e) override;

@@ -14,7 +14,6 @@
 TLtdLogView::TLtdLogView(QWidget* parent) : TDataView(parent)
 {
     setObjectName(QStringLiteral("LtdLogView"));
-    btnSelect->hide();
     pmnuPrintItem->setVisible(false);
     mnuPrintList->setText(QString::fromUtf8("palubního deníku"));
     connect(mnuPrintList, &QAction::triggered, this, [this] {
@@ -40,9 +39,13 @@ void TAgregatyView::SetDataModule(TDM_Read* module) { TDataView::SetDataModule(m
 TLtdCounterLogView::TLtdCounterLogView(QWidget* parent) : TDataView(parent)
 {
     setObjectName(QStringLiteral("LtdCounterLogView"));
-    btnSelect->hide();
-    pmnuPrintItem->setVisible(false);
     mnuPrintList->setText(QStringLiteral("knihy"));
+    // the book's own report under its title
+    connect(pmnuPrintItem, &QAction::triggered, this, [this] {
+        RunShowingErrors([this] {
+            if (auto* book = qobject_cast<TDM_LtdCounterLog*>(DataModule())) book->PrintBook();
+        });
+    });
     connect(mnuPrintList, &QAction::triggered, this, [this] {
         RunShowingErrors([this] {
             if (auto* log = qobject_cast<TDM_Log*>(DataModule())) {
@@ -59,6 +62,10 @@ void TLtdCounterLogView::SetDataModule(TDM_Read* module)
     TDataView::SetDataModule(module);
     // the first row (initial values, no date) leads, then the days as built
     module->Q_Read->RestoreOrderBy();
+    if (auto* book = qobject_cast<TDM_LtdCounterLog*>(module)) {
+        pmnuPrintItem->setText(book->Title.toLower());
+        pmnuPrintItem->setVisible(true);
+    }
 }
 
 void ShowAircraftBook(QWidget* parent, engine::Engine* engine, const QString& registration, const QString& book, int kind)

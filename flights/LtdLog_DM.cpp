@@ -1,4 +1,5 @@
 #include "flights/LtdLog_DM.h"
+#include "flights/LogDateFlt_f.h"
 #include "core/Konstanty.h"
 #include "core/PomProc.h"
 #include "flights/LtdCounter.h"
@@ -158,6 +159,7 @@ TDM_LtdLog::TDM_LtdLog(bool motor, QObject* owner) : TDM_Log(owner), Motor(motor
 {
     TableName = QStringLiteral("LetyLtd");
     ExecutePrepare = true;
+    T_Condition = NewLogConditionTable(*this, QStringLiteral("DenikLtd"));
     ReportName = motor ? QStringLiteral("DenMotLt") : QStringLiteral("DenKluLt");
     const QString book = motor ? QStringLiteral("MoKn") : QStringLiteral("PlKn");
     Q_Prepare->SetSQL(QStringLiteral("INSERT INTO :Temp:LetyLtd (Datum, Oznaceni1, Oznaceni2, PilotMod, DruhLetu, CasStartu, "
@@ -171,7 +173,7 @@ TDM_LtdLog::TDM_LtdLog(bool motor, QObject* owner) : TDM_Log(owner), Motor(motor
                                        "K.AktVlastniDokument = 'T') AND K.Datum >= :DateFrom AND K.Datum <= :DateTo"));
     SetParamsByPrefix(*Q_Prepare, QStringLiteral("DateFrom"), QDate(1000, 1, 1));
     SetParamsByPrefix(*Q_Prepare, QStringLiteral("DateTo"), QDate(3000, 1, 1));
-    Q_Read->SetSQL(QStringLiteral("SELECT * FROM :Temp:DenikLtd ORDER BY Datum, ")
+    Q_Read->SetSQL(QStringLiteral("SELECT * FROM :Temp:DenikLtd L ORDER BY Datum, ")
                    + (motor ? QStringLiteral("CasStartu, Cesta") : QStringLiteral("Cesta")));
     QList<FieldSpec> fields;
     const auto columns = [&](const auto& list) {
@@ -205,6 +207,12 @@ TDM_LtdLog::TDM_LtdLog(bool motor, QObject* owner) : TDM_Log(owner), Motor(motor
 }
 
 TDM_LtdLog::~TDM_LtdLog() = default;
+
+TFilterClass TDM_LtdLog::GetFilterClass()
+{
+    return LogDateFilterClass(T_Condition, Motor ? QString::fromUtf8("Filtr palubního deníku letounu")
+                                                 : QString::fromUtf8("Filtr palubního deníku kluzáku"));
+}
 
 QString TDM_LtdLog::GetCaption()
 {

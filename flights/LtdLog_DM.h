@@ -8,6 +8,7 @@
 
 class TLtdCounterList;
 class TLtdCounter;
+class TTable;
 
 // One flight of the log, in date and start-time order.
 struct TLogFlight {
@@ -49,10 +50,13 @@ public:
     TDrawFieldCellEvent GetDrawFieldCellEvent() override;
     void Prepare(const QString& subject, const QString& caption) override;
     void AfterOpenLog() override;
+    // "Filtr palubního deníku letounu" / "... kluzáku": a date condition on the days.
+    TFilterClass GetFilterClass() override;
     // The title of the days-in-operation column (the counter's name).
     QString FlightDaysTitle;
 
 private:
+    TTable* T_Condition;
     void CreateDayTable();
     QList<TLogFlight> ReadFlights();
 };

@@ -10,6 +10,8 @@
 #include "platform/data/DBTables.h"
 #include <QGuiApplication>
 #include "flights/LtdLogView_f.h"
+#include "flights/LtdProt_DM.h"
+#include "core/WorkingDate.h"
 #include "framework/u_TFilterQuery.h"
 #include <QFileDialog>
 #include <QFileInfo>
@@ -43,9 +45,7 @@ TLtdView::TLtdView(QWidget* parent) : TKontoView(parent)
         mnuBooks << pmnuBooks->addAction(QString::fromUtf8(t));
     btnBooks->setMenu(pmnuBooks);
     connect(pmnuBooks, &QMenu::aboutToShow, this, [this] { RunShowingErrors([this] { UpdateBookMenu(); }); });
-    // the books and flight statistics come with their agendas; taking over an account of no
-    // kind with the accounts' take-over
-    btnTakeOver->setEnabled(false);
+    connect(btnTakeOver, &QPushButton::clicked, this, [this] { RunShowingErrors([this] { TakeOver(); }); });
     connect(btnUpdateStats, &QPushButton::clicked, this, [this] { RunShowingErrors([this] { UpdateStats(); }); });
     for (int i = 0; i < mnuBooks.size(); ++i)
         connect(mnuBooks[i], &QAction::triggered, this, [this, i] { RunShowingErrors([this, i] { Book(i); }); });
@@ -62,7 +62,8 @@ TLtdView::TLtdView(QWidget* parent) : TKontoView(parent)
     pmnuPrint->insertAction(pmnuPrintItem, mnuPrintConsumption);
     mnuPrintBoardLog = pmnuPrint->addAction(QStringLiteral("palubního deníku"));
     mnuPrintHandOver = pmnuPrint->addAction(QStringLiteral("předávacího protokolu"));
-    for (QAction* a : {mnuPrintConsumption, mnuPrintHandOver}) a->setEnabled(false);
+    connect(mnuPrintConsumption, &QAction::triggered, this, [this] { RunShowingErrors([this] { PrintConsumption(); }); });
+    connect(mnuPrintHandOver, &QAction::triggered, this, [this] { RunShowingErrors([this] { HandOverProtocol(); }); });
     connect(mnuPrintBoardLog, &QAction::triggered, this, [this] { RunShowingErrors([this] { BoardLog(true); }); });
 
     pmnuExport = new QMenu(this);
@@ -106,7 +107,7 @@ void TLtdView::SetDataModule(TDM_Read* module)
 void TLtdView::SetEditable(bool editable)
 {
     TKontoView::SetEditable(editable);
-    btnTakeOver->setEnabled(false);
+    btnTakeOver->setEnabled(editable);
 }
 
 QList<int> TLtdView::BookKindsFor(int engines)
@@ -128,27 +129,48 @@ void TLtdView::UpdateBookMenu()
     for (int i = 0; i < mnuBooks.size(); ++i) mnuBooks[i]->setEnabled(kinds.contains(i));
 }
 
-void TLtdView::UpdateStats()
+bool TLtdView::AskStatsRange(QDate& from, QDate& to)
 {
-    TDM_Ltd* m = Aircraft();
-    if (!m) return;
     bool ok = false;
-    QDate from, to;
     RunTempAgendaTask(13, [] { return new TAllItemsFlt(); }, [&](QWidget& w) {
         auto& dialog = static_cast<TAllItemsFlt&>(w);
-        ok = dialog.Execute() == QDialog::Accepted;
+        ok = AskRange ? AskRange(dialog) : dialog.Execute() == QDialog::Accepted;
         if (!ok) return;
         if (!dialog.IsMinDateEmpty()) from = dialog.GetMinDate();
         if (!dialog.IsMaxDateEmpty()) to = dialog.GetMaxDate();
     });
-    if (!ok) return;
-    {
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        struct TRestore { ~TRestore() { QGuiApplication::restoreOverrideCursor(); } } restore;
-        UpdateFlightStats(m->Engine, TDBDataSet::ResolveDatabaseName(QStringLiteral("data"), m->ModuleDatabaseName), QString(),
-                          from, to);
-    }
+    return ok;
+}
+
+void TLtdView::UpdateStats()
+{
+    TDM_Ltd* m = Aircraft();
+    if (!m) return;
+    QDate from, to;
+    if (!AskStatsRange(from, to)) return;
+    m->UpdateAllStats(from, to);
     m->RefreshRead();
+}
+
+void TLtdView::PrintConsumption()
+{
+    TDM_Ltd* m = Aircraft();
+    if (!m) return;
+    QDate from, to;
+    if (!AskStatsRange(from, to)) return;
+    m->UpdateAllStats(from, to);
+    m->RefreshRead();
+    const QStringList params = {QStringLiteral("DatumOd=") + (from.isValid() ? ShortDateText(from) : QString()),
+                                QStringLiteral("DatumDo=") + (to.isValid() ? ShortDateText(to) : QString())};
+    m->Print(QStringLiteral("StatLtd"), true, &params);
+}
+
+void TLtdView::TakeOver()
+{
+    TDM_Ltd* m = Aircraft();
+    if (!m) return;
+    struct TReread { TDM_Read* m; ~TReread() { try { m->RefreshRead(); } catch (...) {} } } reread{m};
+    m->AssignExistingAccount();
 }
 
 void TLtdView::Book(int kind)
@@ -171,6 +193,13 @@ void TLtdView::BoardLog(bool printOnly)
     int engines = 0;
     m->GetBookAndEngines(registration, book, engines);
     ShowBoardLog(this, m->Engine, registration, book, printOnly);
+}
+
+void TLtdView::HandOverProtocol()
+{
+    TDM_Ltd* m = Aircraft();
+    if (!m || !m->Q_Read->Active() || m->Q_Read->IsEmpty()) return;
+    ShowHandOverProtocol(this, m->Engine, m->Q_Read->FieldByName("Indx").AsString());
 }
 
 void TLtdView::mnuExportBasicClick()

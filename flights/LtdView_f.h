@@ -3,6 +3,9 @@
 #include "accounts/KontoView_f.h"
 
 class TDM_Ltd;
+class TAllItemsFlt;
+#include <QDate>
+#include <functional>
 
 class TLtdView : public TKontoView {
     Q_OBJECT
@@ -33,8 +36,18 @@ public:
     void BoardLog(bool printOnly);
     // The book of the kind 0-7 of the current aircraft, or all its counters (-1).
     void Book(int kind);
-    // "Aktualizace náletů": the year figures of every aircraft over a date range asked for.
+    // "předávacího protokolu": the current aircraft's protocol built and shown in its dialog.
+    void HandOverProtocol();
+    // "Aktualizace náletů": the year figures and consumption of every aircraft over a date
+    // range asked for.
     void UpdateStats();
+    // "spotřeby": the same, then "StatLtd" with the range's bounds.
+    void PrintConsumption();
+    // "Převzít": an existing account of no kind becomes an aircraft.
+    void TakeOver();
+    // The range dialog; tests answer it.
+    std::function<bool(TAllItemsFlt&)> AskRange;
+    bool AskStatsRange(QDate& from, QDate& to);
     // The registrations of the selected rows, or of the current row.
     QStringList SelectedRegistrations();
     // "pro servis" (1) and "pro pronajímatele" (0).

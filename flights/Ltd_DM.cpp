@@ -3,6 +3,7 @@
 #include "core/Konstanty.h"
 #include "core/PomProc.h"
 #include "flights/AircraftCommon.h"
+#include "flights/Agregaty_DM.h"
 #include "flights/LtdDlg_f.h"
 #include "flights/LtdCounter.h"
 #include "flights/LtdFlt_f.h"
@@ -10,6 +11,7 @@
 #include "core/Prompter.h"
 #include "framework/DataUtils.h"
 #include "framework/TransferAdded_DM.h"
+#include "framework/Waiting_f.h"
 #include "framework/u_TFilterQuery.h"
 #include "framework/u_TTableCopy.h"
 #include "platform/data/DataSource.h"
@@ -331,6 +333,15 @@ TDM_Ltd::TDM_Ltd(QObject* owner) : TDM_Kont(owner)
     Label(*T_KNSKTypSpotr, "PrumSpotreba", "Prům. spotřeba");
     for (const char* f : {"Indx", "TypZasVytvoreno"}) T_KNSKTypSpotr->FieldByName(f).Visible = false;
     Label(*T_KNSKTypSpotr, "TypZasID", "Typ zásoby");
+    T_KNSKTypSpotr->FieldByName("TypZasID").Visible = false;
+    T_SKTypyZas = LookupTable(this, QStringLiteral("T_SKTypyZas"), QStringLiteral("SKTypyZas.DB"),
+                              QStringLiteral("TypZasID;TypZasVytvoreno"),
+                              {IntegerField("TypZasID"), IntegerField("TypZasVytvoreno"), StringField("Nazev", 30)});
+    T_KNSKTypSpotr->AddLookupField(TFieldType::String, QStringLiteral("TypZasNazev"), 30, T_SKTypyZas,
+                                   QStringLiteral("TypZasID;TypZasVytvoreno"), QStringLiteral("TypZasID;TypZasVytvoreno"),
+                                   QStringLiteral("Nazev"));
+    Label(*T_KNSKTypSpotr, "TypZasNazev", "Typ zásoby");
+    T_KNSKTypSpotr->FieldByName("PrumSpotreba").DisplayFormat = QStringLiteral("0.00");
     T_KNSKTypSpotr->FieldByName("Mnozstvi").DisplayFormat = QStringLiteral("0.00");
 
     // grid columns as wide as their captions at least
@@ -466,6 +477,8 @@ void TDM_Ltd::OpenLookups()
 {
     for (TTable* t : {T_TypySaz, T_Pronajim, T_PronDruh, T_TypyLtd, T_DruhyLtd, T_DenZaraz})
         if (!t->Active()) OpenDataSet(*t);
+    // the stock's tables come with the stock agenda
+    if (!T_SKTypyZas->Active() && ModuleDatabase().TableExists(QStringLiteral("SKTypyZas"))) OpenDataSet(*T_SKTypyZas);
     DM_Konta->Engine = Engine;
     DM_Konta->ModuleDatabaseName = ModuleDatabaseName;
     DM_Konta->OpenMaster(false);
@@ -486,7 +499,7 @@ void TDM_Ltd::OpenMaster(bool enable)
 void TDM_Ltd::CloseDatasets(bool disable)
 {
     TDM_Kont::CloseDatasets(disable);
-    for (TTable* t : {T_TypySaz, T_Pronajim, T_PronDruh, T_TypyLtd, T_DruhyLtd, T_DenZaraz}) t->Close();
+    for (TTable* t : {T_TypySaz, T_Pronajim, T_PronDruh, T_TypyLtd, T_DruhyLtd, T_DenZaraz, T_SKTypyZas}) t->Close();
     DM_Konta->CloseMaster(false);
 }
 
@@ -538,6 +551,26 @@ void TDM_Ltd::NewCoefficient(TTableCopy& t, int part)
     t.FieldByName("Imatrikulace").SetAsString(T_Master->FieldByName("Indx").AsString());
     t.FieldByName("StartDat").SetAsDateTime(QDateTime(GetWorkingDate(), QTime(0, 0)));
     t.FieldByName("MetdNavys").SetAsInteger(1);
+}
+
+void TDM_Ltd::RunStats(const QString& registration, const QDate& from, const QDate& to)
+{
+    TfrmWaiting* w = GetWaitingForm();
+    struct TRelease { ~TRelease() { ReleaseWaitingForm(); } } release;
+    w->Start(20, registration.isEmpty() ? QString::fromUtf8(SAircraftHoursProgress)
+                                        : Format(SAircraftHoursUpdateProgress, registration));
+    const QString db = TDBDataSet::ResolveDatabaseName(QStringLiteral("data"), ModuleDatabaseName);
+    UpdateFlightStats(Engine, db, registration, from, to);
+    w->SetPosition(10);
+    UpdateStockConsumption(Engine, db, registration, from, to);
+    w->SetPosition(20);
+    if (T_KNSKTypSpotr->Active()) T_KNSKTypSpotr->Refresh();
+}
+
+void TDM_Ltd::UpdateAircraftStats(const QDate& from, const QDate& to)
+{
+    RunStats(T_Master->FieldByName("Indx").AsString(), from, to);
+    if (T_Letadla->Active()) T_Letadla->Refresh();
 }
 
 void TDM_Ltd::GetBookAndEngines(QString& book, int& engines)
@@ -640,8 +673,30 @@ void TDM_Ltd::TransferAddedToNew()
     transfer.DatabaseName = TDBDataSet::ResolveDatabaseName(QStringLiteral("data"), ModuleDatabaseName);
     for (TTable* t : std::initializer_list<TTable*>{T_Letadla, T_Sazby, T_DenikPoc, T_Agregaty}) {
         transfer.TransferLinkedRows(*t, SplitFieldNames(t->IndexFieldNames()).value(0));
+        // the carried aircraft's counters continue themselves
+        if (t == T_DenikPoc) LtdTransferStates(ModuleDatabase());
         if (t->Active()) t->Refresh();
     }
+}
+
+void TDM_Ltd::ActualAll(const TInstanceParams* params)
+{
+    TDM_Kont::ActualAll(params);
+    CheckComponents();
+}
+
+void TDM_Ltd::CheckComponents()
+{
+    const QStringList unread = ::CheckComponents(Engine, TDBDataSet::ResolveDatabaseName(QStringLiteral("data"), ModuleDatabaseName),
+                                                 QString(), OnProgress);
+    if (!unread.isEmpty())
+        ShowWarning(QString::fromUtf8(SComponentsUnread) + QStringLiteral("\n") + unread.join(QStringLiteral("\n")));
+    if (T_Agregaty->Active()) T_Agregaty->Refresh();
+}
+
+void LtdTransferStates(engine::Database& year)
+{
+    year.Exec(QStringLiteral("UPDATE DenikPoc SET ProvazatNa = \"Index\" WHERE Imatrikulace IN (SELECT T.Indx FROM :Temp:Transfer T)"));
 }
 
 // ---------------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 // coefficients and stock consumption are its detail rows. The module owns the layouts of
 // the aircraft tables.
 #include "accounts/Konta_DM.h"
+#include <QDate>
 #include <QMap>
 #include <QVariant>
 
@@ -35,6 +36,7 @@ public:
     TMemoryDataSet* M_Zarazeni; // component classification texts
     // code lists of the lookups
     TTable *T_TypySaz, *T_Pronajim, *T_PronDruh, *T_TypyLtd, *T_DruhyLtd;
+    TTable* T_SKTypyZas; // supply types (the stock's), for the consumption rows' names
     TDataSource *DS_TypySaz, *DS_Pronajim;
     // the module's own accounts, for the names of the payment, owner and service accounts
     TDM_NabKont* DM_Konta;
@@ -61,12 +63,22 @@ public:
     void TransferDetailsToNew(const QString& sourceDatabase) override;
     // Letadla, rates, counters and components of the aircraft added in the old year.
     void TransferAddedToNew() override;
+    // The account balances, then the components check over all aircraft (year change).
+    void ActualAll(const TInstanceParams* params = nullptr) override;
+    // The components check over all aircraft; the components whose counter has no reading
+    // are reported.
+    void CheckComponents();
     // The counter states: the final readings of the old year into the linked counters.
     void TransferOpeningStates(const QString& sourceDatabase, bool wholeTable, const TInstanceParams* params,
                                const QString& periodName) override;
     // The same; the counters whose reading could not be computed are reported and keep their value.
     void TransferCounterStates(const QString& sourceDatabase, const QString& oldYearName);
 
+    // The year figures and the stock consumption of one aircraft or of all (empty) over the
+    // range, under the progress window; the consumption rows are re-read when open.
+    void RunStats(const QString& registration, const QDate& from, const QDate& to);
+    void UpdateAircraftStats(const QDate& from, const QDate& to);
+    void UpdateAllStats(const QDate& from, const QDate& to) { RunStats(QString(), from, to); }
     // The upper-cased book letter of the current aircraft's kind and its type's engines.
     void GetBookAndEngines(QString& book, int& engines);
     // The same for a registration (nothing for an unknown one).
@@ -91,5 +103,8 @@ private:
 // kinds of a new year.
 void CreateAircraftTables(engine::Database& year);
 void AddAircraftTableRules(engine::Database& year);
+// The counters of the aircraft carried into the year later (the accounts of ":Temp:Transfer")
+// linked to themselves: ProvazatNa = Index on all their rows.
+void LtdTransferStates(engine::Database& year);
 // The counter kinds a new data set comes with (Index 1-16).
 void FillCounterKinds(engine::Database& year);

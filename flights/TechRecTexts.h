@@ -11,3 +11,6 @@ inline constexpr char SComponentsUnread[] =
 inline constexpr char SCounterStatesNotCarried[] =
     "Stav těchto náletů nelze spočítat (chybí počáteční hodnota nebo nebyl let od data platnosti), do nového roku "
     "nebyl přenesen:";
+inline constexpr char SHandOverProtocolProgress[] = "Probíhá příprava předávacího protokolu letadla";
+inline constexpr char SProtocolReadingMissing[] =
+    "Nepodařilo se zjistit nálet při výpočtu omezení. Pole %s v tabulce LtdProtNal";

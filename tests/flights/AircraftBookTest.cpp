@@ -2,7 +2,16 @@
 // running values with the aerobatic increase, equal to what the components check reads.
 #include "flights/Agregaty_DM.h"
 #include "flights/LtdBook_DM.h"
+#include "flights/AircraftReports.h"
+#include "flights/LogDateFlt_f.h"
 #include "flights/LtdCounter.h"
+#include "flights/LtdLog_DM.h"
+#include "framework/QueryPanels.h"
+#include "framework/print/DefaultTemplates.h"
+#include "framework/print/Print_DM.h"
+#include "framework/EditControls.h"
+#include <QProcess>
+#include <QPushButton>
 #include "framework/u_TFilterQuery.h"
 #include "tests/flights/TechRecFixture.h"
 
@@ -77,6 +86,67 @@ TEST_P(AircraftBookTest, AerobaticRemarksOfTheAirframeBooks)
     EXPECT_EQ(all->Q_Read->FieldByName("Poznamka").AsString(), "Akro: 0:57");
     EXPECT_EQ(all->CounterColumns.size(), 8);
     EXPECT_THROW(NewAircraftBook(8), Exception);
+}
+
+// The date filters of the books and the board logs keep the days of the range; the book's
+// own report prints its counters under their names.
+TEST_P(AircraftBookTest, DateFiltersAndTheBooksOwnReport)
+{
+    Flights();
+    auto book = Book(1);
+    TDM_LtdLog log(true);
+    log.Engine = &Eng;
+    log.DM_FinEvCreate();
+    log.Prepare(Plane, Plane);
+    log.OpenDatasets(true);
+    log.OpenLog();
+    const struct { TDM_Log* Log; const char* Title; } cases[] = {
+        {book.get(), "Filtr knih letadla"}, {&log, "Filtr palubního deníku letounu"}};
+    for (const auto& c : cases) {
+        std::unique_ptr<QDialog> dlg(c.Log->GetFilterClass()(nullptr, c.Log->Sc_Read));
+        auto* f = dynamic_cast<TLogDateFlt*>(dlg.get());
+        ASSERT_TRUE(f) << c.Title;
+        EXPECT_EQ(f->windowTitle(), QString::fromUtf8(c.Title));
+        f->show();
+        f->QueryPanel_Datum->EditFrom->setText("02.06.2004");
+        f->Button1->click();
+        EXPECT_FALSE(f->isVisible()) << Prompts.Messages.join('|').toStdString();
+        c.Log->ScSQLA_Read->Execute();
+        ASSERT_EQ(c.Log->Q_Read->RecordCount(), 1) << c.Title;
+        c.Log->Q_Read->First();
+        EXPECT_EQ(c.Log->Q_Read->FieldByName("Datum").AsDateTime().date(), D2) << c.Title;
+    }
+    EXPECT_EQ(NewAircraftBook(0)->FilterTitle(), "Filtr");
+
+    engine::Engine& def = engine::Engine::Default();
+    QDir().mkpath(Tmp.File("support"));
+    def.GetSession().SetNetDir(Tmp.File("net"));
+    engine::Database& support = def.OpenDatabase("Support", Tmp.File("support"));
+    struct R { ~R() { engine::Engine::Default().RemoveDatabase("Support"); SetReportModuleFactory({}); } } reset;
+    CreateLayoutsTable(support);
+    RegisterAircraftTemplates();
+    FillDefaultTemplates(support);
+    PrintAccessLevel() = [](int) { return 0; };
+    const QString pdf = Tmp.File("MotorKn.pdf");
+    QString printed;
+    SetReportModuleFactory([&](TDM_Read&) {
+        auto print = std::make_unique<TDM_Print>();
+        print->RunPrintDialog = [p = print.get(), &pdf, &printed] {
+            printed = p->ReportName();
+            p->PrintMainLayout();
+            p->SavePdf(pdf);
+        };
+        return std::unique_ptr<TDM_Report>(std::move(print));
+    });
+    book->PrintBook();
+    EXPECT_EQ(printed, "MotorKn");
+    QProcess tool;
+    tool.start("pdftotext", {"-layout", pdf, "-"});
+    ASSERT_TRUE(tool.waitForFinished(20000));
+    const QString text = QString::fromUtf8(tool.readAllStandardOutput());
+    for (const QString& s : {QString::fromUtf8("Motorová kniha letadla OK - ") + Plane, QStringLiteral("Motor hod"),
+                             QStringLiteral("22:28")})
+        EXPECT_TRUE(text.contains(s)) << s.toStdString() << "\n" << text.toStdString();
 }
 
 } // namespace

@@ -699,8 +699,8 @@ TEST_F(AircraftTest, BookItemsFollowTheEnginesOfTheType)
                                              "Vrtulová kn. L vrtule", "Vrtulová kn. P vrtule"}));
     EXPECT_EQ(offered("OKMUA"), QStringList({"Draková kniha", "Motorová kniha", "Vrtulová kniha", "Všechny knihy"}));
     EXPECT_EQ(offered(Fleet[0]), QStringList({"Draková kniha"}));
-    // what needs the take-over is not offered yet
-    EXPECT_FALSE(v.btnTakeOver->isEnabled());
+    // the take-over follows the window's editable state
+    EXPECT_TRUE(v.btnTakeOver->isEnabled());
     for (QPushButton* b : {v.btnBooks, v.btnBoardLog, v.btnUpdateStats, v.btnAllCounters, v.btnComponents})
         EXPECT_TRUE(b->isEnabled()) << b->text().toStdString();
     for (QAction* a : {v.mnuExportBasic, v.mnuExportService, v.mnuExportLessor}) EXPECT_TRUE(a->isEnabled());
@@ -857,11 +857,16 @@ TEST_F(AircraftTest, AircraftAddedToTheOldYearFollowTheirAccounts)
     // a glider is in the new year already
     Db().InsertRow("KontaOzn", {"Indx", "Oznaceni", "Stav_Poc", "Typ_Konta", "Vytvoreno"}, {"OK801", "L-13", 0, "A", 1});
     Db().InsertRow("Letadla", {"Imatrikulace", "Typ", "TypVytvoreno"}, {"OK801", 1, 1});
+    Db().InsertRow("DenikPoc", {"Imatrikulace", "Index", "Nazev", "PHodin", "ProPStartu"}, {"OK801", 9, "Drak", 60, false});
     Module<TDM_NabKont>()->TransferAddedToNew();
     Module()->TransferAddedToNew();
     EXPECT_EQ(Count("SELECT COUNT(*) FROM Letadla"), 19);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM Sazby"), 18 * 3); // not those of the aircraft the new year had
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM DenikPoc"), 18 * 2 + 7);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM DenikPoc"), 18 * 2 + 7 + 1);
+    // the carried aircraft's counters continue themselves; those the new year had stay as they were
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM DenikPoc WHERE Imatrikulace <> 'OK801' AND (ProvazatNa IS NULL OR "
+                    "ProvazatNa <> \"Index\")"), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM DenikPoc WHERE Imatrikulace = 'OK801' AND ProvazatNa IS NULL"), 1);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM Agregaty WHERE Imatrikulace = 'OKMUA' AND DnuPredem = 30"), 1);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM LtdAkrob"), 0);
 }

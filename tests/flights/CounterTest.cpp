@@ -224,6 +224,45 @@ TEST_P(FlightStatsTest, YearFiguresOfOwnDocumentationFlightsInTheRange)
     EXPECT_EQ(Count("SELECT LetosPHodin FROM Letadla WHERE Imatrikulace = :r", {{"r", Plane}}), 75);
     EXPECT_EQ(Count("SELECT LetosPStartu FROM Letadla WHERE Imatrikulace = :r", {{"r", Glider}}), 0); // no flights: 0
 }
+
+TEST_P(FlightStatsTest, StockConsumedPerSupplyType)
+{
+    const QDate d(2004, 5, 1);
+    Fly(Plane, {d, 30});
+    Fly(Plane, {d.addDays(40), 45});
+    int n = 0;
+    const auto move = [&](const char* kind, const QDate& day, int supply, const QString& account, double quantity) {
+        Db().InsertRow("SKPohyb", {"CisDokl", "Typ", "Datum", "ZasID", "ZasVytvoreno", "ZasSPD", "KontoSpotr", "Mnozstvi",
+                                   "ProdejSPD", "Evidencni"},
+                       {QStringLiteral("SV-04%1").arg(++n, 4, 10, QLatin1Char('0')), kind, day, supply, 1, false, account,
+                        quantity, false, "F"});
+    };
+    move("SV", d, 1, Plane, 10.004);           // fuel
+    move("SV", d.addDays(3), 2, Plane, 5);     // fuel too: one row per supply type
+    move("SV", d, 4, Plane, 2.5);              // oil
+    move("SP", d, 1, Plane, 100);              // a receipt is no consumption
+    move("SV", d.addYears(1), 1, Plane, 100);  // outside the range
+    move("SV", d, 1, "001", 7);                // a person's account
+    move("SV", d, 1, Glider, 3);               // a glider without flown time
+    UpdateFlightStats(&Eng, "data", QString(), QDate(2004, 1, 1), QDate(2004, 12, 31));
+    UpdateStockConsumption(&Eng, "data", QString(), QDate(2004, 1, 1), QDate(2004, 12, 31));
+    const auto row = [&](const QString& reg, int type) {
+        engine::Cursor c = Db().Query("SELECT Mnozstvi, PrumSpotreba FROM KNSKTypSpotr WHERE Indx = :r AND TypZasID = :t",
+                                      {{"r", reg}, {"t", type}});
+        return c.Next() ? std::pair{c.Value(0), c.Value(1)} : std::pair{QVariant(-1), QVariant(-1)};
+    };
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM KNSKTypSpotr"), 3);
+    EXPECT_DOUBLE_EQ(row(Plane, 1).first.toDouble(), 15.0);
+    EXPECT_DOUBLE_EQ(row(Plane, 1).second.toDouble(), 15.0 / 75 * 60);
+    EXPECT_DOUBLE_EQ(row(Plane, 2).first.toDouble(), 2.5);
+    EXPECT_DOUBLE_EQ(row(Glider, 1).first.toDouble(), 3.0);
+    EXPECT_TRUE(row(Glider, 1).second.isNull()); // per hour: nothing to divide by
+    // restricted to one aircraft: the others' rows stay
+    Db().Exec("DELETE FROM SKPohyb WHERE KontoSpotr = :r", {{"r", Plane}});
+    UpdateStockConsumption(&Eng, "data", Plane, QDate(2004, 1, 1), QDate(2004, 12, 31));
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM KNSKTypSpotr WHERE Indx = :r", {{"r", Plane}}), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM KNSKTypSpotr WHERE Indx = :r", {{"r", Glider}}), 1);
+}
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(Storages, FlightStatsTest, ::testing::Bool(),
