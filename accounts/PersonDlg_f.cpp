@@ -21,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -341,8 +342,9 @@ void TPersonDlg::ShowRateNames()
     lblLetSazName->setText(m->FlightRate(dedtLetSaz->text()).Name);
     const TPersonRate member = m->MemberRate(dedtClenSaz->text());
     lblClenSazName->setText(member.Name);
-    edtRocniPovinnost->setText(member.YearlyHours.isNull() ? QString()
-                                                           : QString::number(member.YearlyHours.toDouble(), 'f', 1));
+    edtRocniPovinnost->setText(member.YearlyHours.isNull()
+                                   ? QString()
+                                   : QLocale(QLocale::Czech, QLocale::CzechRepublic).toString(member.YearlyHours.toDouble(), 'f', 1));
 }
 
 void TPersonDlg::RememberObligationInputs()

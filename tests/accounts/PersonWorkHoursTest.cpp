@@ -77,7 +77,7 @@ TEST_F(PersonWorkHoursTest, TheObligationFollowsTheRateAndTheMembershipDates)
     EXPECT_TRUE(Prompts.Messages.isEmpty()) << Prompts.Messages.join('|').toStdString();
     EXPECT_EQ(obligation(), "40.0");
     EXPECT_EQ(d.lblClenSazName->text(), "Aktivní člen");
-    EXPECT_EQ(d.edtRocniPovinnost->text(), "40.0");
+    EXPECT_EQ(d.edtRocniPovinnost->text(), "40,0");
 
     // joined in May: three of the four periods of three months
     Type(d.dedtDenZvdn, "1.5.2004");
