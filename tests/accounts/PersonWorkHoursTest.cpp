@@ -1,10 +1,14 @@
-// The person dialog's work obligation and rates, and what the balance run of a person
-// recomputes besides the balances: the work-hours accounts and the flight totals.
+// The person dialog's work obligation and rates, what the balance run of a person
+// recomputes besides the balances (the work-hours accounts and the flight totals), and what
+// persons carry into a new year.
+#include "accounts/AccountTables.h"
 #include "accounts/AllItemsFlt_f.h"
+#include "accounts/KindTables.h"
 #include "accounts/Jobs_DM.h"
 #include "accounts/PersonDlg_f.h"
 #include "accounts/PersonFlightTotals.h"
 #include "accounts/Persons_DM.h"
+#include "flights/FlightCodeTables.h"
 #include "framework/EditControls.h"
 #include "framework/ModuleHooks.h"
 #include "framework/u_TFilterQuery.h"
@@ -196,4 +200,59 @@ TEST_F(PersonWorkHoursTest, TheDialogsBalanceRunRecomputesTheWorkHoursAndFlights
     m->ActualAccounts();
     EXPECT_EQ(Count("SELECT COUNT(*) FROM BHObdobiKonta"), 2);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM Lide WHERE PovinSplnenCelHod = 6.5"), 2);
+}
+
+// The year closing's carry of the persons: their rows, the flight totals of those carried
+// over as starting totals, and this year's obligations from the rates.
+TEST_F(PersonWorkHoursTest, ANewYearGetsThePersonsTheirStartingTotalsAndObligations)
+{
+    const QString oldDir = Tmp.File("data");
+    QDir().mkpath(Tmp.File("data2"));
+    CreateFlightTotalsTables(Db());
+    Db().Exec("UPDATE Lide SET Clen_Saz = 'A', Brig_hod = 12, PovinSplnenCelHod = 9");
+    Db().Exec("UPDATE Lide SET Clen_Saz = 'J' WHERE Indx = '003'");
+    Db().Exec("UPDATE KontaOzn SET Den_Uknc = :D WHERE Indx = '004'", {{"D", QDate(2004, 6, 30)}});
+    for (const char* who : {"001", "002"}) {
+        Db().InsertRow("ScNal", {"Incl", "Druh", "DruhVytvoreno", "Obdobi", "Solo", "SoloPS"}, {who, 1, 1, "C", 600, 20});
+        Db().InsertRow("DtNal", {"Incl", "Typ", "TypVytvoreno", "Obdobi", "Druh", "DruhVytvoreno", "Solo"},
+                       {who, 3, 1, "C", 1, 1, 600});
+    }
+    Db().InsertRow("ScNal", {"Incl", "Druh", "DruhVytvoreno", "Obdobi", "Solo"}, {"001", 1, 1, "B", 100});
+
+    // the new year: its accounts carried (created earlier) but 002, new this year with its
+    // typed starting totals; no person rows yet
+    Eng.OpenDatabase("OldYear", oldDir);
+    Eng.SetDatabasePath("data", Tmp.File("data2"));
+    CreateAccountsTables(Db());
+    CreateFlightCodeTables(Db());
+    CreatePersonTables(Db());
+    CreateFlightTotalsTables(Db());
+    Db().Exec("INSERT INTO KontaOzn (Indx, Oznaceni, Typ_Konta, Den_Zvdn, Den_Uknc, Stav_Poc, Vytvoreno) SELECT Indx, Oznaceni, "
+              "Typ_Konta, Den_Zvdn, Den_Uknc, Stav_Akt, CASE WHEN Indx = '002' THEN 2 ELSE 1 END FROM :OldYear:KontaOzn");
+    for (const char* list : {"TypyClSz", "Typysaz", "TypyClen", "PrukLook", "KvalLook", "OdboLook"})
+        Db().Exec(QString("INSERT INTO %1 SELECT * FROM :OldYear:%1").arg(list));
+    Db().InsertRow("ScNal", {"Incl", "Druh", "DruhVytvoreno", "Obdobi", "Solo"}, {"002", 1, 1, "P", 45});
+
+    auto m = std::make_unique<TDM_Persons>();
+    m->Engine = &Eng;
+    m->DM_FinEvCreate();
+    m->TransferDetailsToNew("OldYear");
+
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Lide"), 6);
+    const auto rows = [&](const QString& sql) {
+        QStringList out;
+        engine::Cursor c = Db().Query(sql);
+        while (c.Next()) {
+            QStringList cells;
+            for (int i = 0; i < c.ColumnCount(); ++i) cells << c.Text(i);
+            out << cells.join(':');
+        }
+        return out;
+    };
+    EXPECT_EQ(rows("SELECT Incl, Obdobi, Solo FROM ScNal ORDER BY Incl, Obdobi"), QStringList({"001:P:600", "002:P:45"}));
+    EXPECT_EQ(rows("SELECT Incl, Obdobi, Solo FROM DtNal ORDER BY Incl"), QStringList({"001:P:600"}));
+    // the rate's yearly hours, none for a closed membership, nothing fulfilled yet
+    EXPECT_EQ(rows("SELECT Indx, CAST(Brig_hod AS INTEGER), CAST(PovinSplnenCelHod AS INTEGER) FROM Lide WHERE Indx IN "
+                   "('001', '003', '004') ORDER BY Indx"),
+              QStringList({"001:40:0", "003:20:0", "004:0:0"}));
 }
