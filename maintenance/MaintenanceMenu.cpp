@@ -1,4 +1,5 @@
 #include "maintenance/MaintenanceMenu.h"
+#include "accounts/PersonsView_f.h"
 #include "core/Databases.h"
 #include "core/Dizizave_f.h"
 #include "core/Konstanty.h"
@@ -7,6 +8,7 @@
 #include "maintenance/BackupAndRestore_f.h"
 #include "maintenance/DBFixer_f.h"
 #include "maintenance/ImportBookXML_f.h"
+#include "maintenance/SelfCareExport_f.h"
 #include "maintenance/Survey_u.h"
 #include "maintenance/u_BackUp.h"
 
@@ -37,4 +39,5 @@ void RegisterMaintenanceMenu(THlavni& main)
     main.SetMenuHandler(QStringLiteral("mnuCastecnaOprava"), [w] { OpenDBFixer(w); });
     main.SetMenuHandler(QStringLiteral("mnuZalohovaniDat"), [w] { OpenBackUpAndRestore(w); });
     main.SetMenuHandler(QStringLiteral("mnuImportDoKnih"), [w] { RunBookImport(w); });
+    PersonsWebExport() = &RunWebExport;
 }
