@@ -27,6 +27,7 @@ TPersonsView::TPersonsView(QWidget* parent) : TKindAccountView(parent)
     btnEMail = add("E-Mail", "btnEMail");
     btnPilotLog = add("Zápisník", "btnPilotLog");
     btnActFlights = add("Aktualizace náletů", "btnActFlights");
+    btnInitFlights = add("Počáteční nálety", "btnInitFlights");
 
     mnuPrintList->setVisible(false);
     pmnuPrintItem->setVisible(false);
@@ -75,6 +76,12 @@ void TPersonsView::AddFlightItems()
         btnActFlights->setEnabled(true);
         connect(btnActFlights, &QPushButton::clicked, this, [this] {
             RunShowingErrors([this] { PersonFlightServices().ActualFlights(*this); });
+        });
+    }
+    if (s.InitFlights) {
+        btnInitFlights->setEnabled(true);
+        connect(btnInitFlights, &QPushButton::clicked, this, [this] {
+            RunShowingErrors([this] { PersonFlightServices().InitFlights(*this); });
         });
     }
     const auto logItem = [this](QAction* a, int i, bool print) {

@@ -11,6 +11,7 @@ struct TPersonFlightServices {
     std::function<void(TPersonsView&, bool glider, bool cumulative)> ShowPilotLog;
     std::function<void(TPersonsView&, bool glider, bool cumulative)> PrintPilotLog;
     std::function<void(TPersonsView&)> FlightCategories;
+    std::function<void(TPersonsView&)> InitFlights; // the current person's starting totals
     // "Nastavení E-Mail" over the persons list: bulk from the window, individual from a dialog.
     std::function<void(QWidget* parent, TDM_Read& persons, bool bulk)> Mail;
 };
@@ -22,7 +23,7 @@ class TPersonsView : public TKindAccountView {
     Q_OBJECT
 public:
     explicit TPersonsView(QWidget* parent = nullptr);
-    QPushButton *btnActFlights, *btnPilotLog, *btnEMail, *btnWebExport;
+    QPushButton *btnActFlights, *btnPilotLog, *btnEMail, *btnWebExport, *btnInitFlights;
     QAction *mnuKartaCl, *mnuKontaCl, *mnuStitkyCl, *mnuSeznamCl, *mnuBHAktCl;
     QAction *mnuActivity, *mnuFlightCategories, *mnuBills;
     QList<QAction*> mnuPilotLogs; // the four printed pilot logs

@@ -18,6 +18,9 @@
 #include "flights/PaPriceList_DM.h"
 #include "flights/PilotLogViews.h"
 #include "flights/RateTypes_f.h"
+#include "flights/SummaryP1_DM.h"
+#include "flights/SummaryP2_DM.h"
+#include "flights/SummaryView_f.h"
 #include "flights/Pronajim_DM.h"
 #include "framework/SpravaMD_f.h"
 #include "framework/u_TaskManager.h"
@@ -28,6 +31,7 @@ constexpr int AgendaGliderBook = 4;
 constexpr int AgendaMotorBook = 5;
 constexpr int AgendaFlightVAT = 16;
 constexpr int AgendaParaBook = 8;
+constexpr int AgendaSummaryBook = 20;
 
 template <class TView, class TModule> void RegisterBookWindow(QWidget* owner, int agenda, const char* registration)
 {
@@ -148,4 +152,7 @@ void RegisterFlightAgendas(THlavni& main)
     TPaKnView::OpenBilling = [](TPaKnView& view) { OpenBillingFromBook(view); };
     RegisterBookWindow<TPaBillView, TDM_PaBill>(owner, AgendaParaBook, "TPaBillView");
     main.SetMenuHandler(QStringLiteral("mnuParaUctenky"), [] { OpenParaReceiptsAgenda(); });
+    RegisterBookWindow<TSummaryP1View, TDM_SummaryP1>(owner, AgendaSummaryBook, "TSummaryP1View");
+    RegisterBookWindow<TSummaryP2View, TDM_SummaryP2>(owner, AgendaSummaryBook, "TSummaryP2View");
+    PlugSummaryMenu(main);
 }

@@ -4,6 +4,7 @@
 #include "core/u_Time.h"
 #include "flights/ActualFlights_DM.h"
 #include "flights/EMailSettings_f.h"
+#include "flights/InitFlights_f.h"
 #include "flights/LogListView_f.h"
 #include "core/Konstanty.h"
 #include "flights/PilotFlights_DM.h"
@@ -121,6 +122,16 @@ void ShowMailSettings(QWidget* parent, TDM_Read& persons, bool bulk)
     });
 }
 
+// The starting totals of the person the list stands on, on a connection of their own.
+void RunPersonInitFlights(TPersonsView& view)
+{
+    TDM_Persons& m = PersonsOf(view);
+    if (!m.Q_Read->Active() || m.Q_Read->IsEmpty()) return;
+    const QString indx = m.Q_Read->FieldByName("Indx").AsString();
+    const QString name = (m.Q_Read->FieldByName("Prijmeni").AsString() + u' ' + m.Q_Read->FieldByName("Jmeno").AsString()).trimmed();
+    RunInitFlights(&view, m.Engine, m.ModuleDatabaseName, indx, indx + QStringLiteral(" ") + name);
+}
+
 void InstallPersonFlightServices()
 {
     TPersonFlightServices& s = PersonFlightServices();
@@ -129,5 +140,6 @@ void InstallPersonFlightServices()
     s.ShowPilotLog = &ShowPilotLog;
     s.PrintPilotLog = &PrintPilotLog;
     s.FlightCategories = &ShowFlightCategories;
+    s.InitFlights = &RunPersonInitFlights;
     s.Mail = &ShowMailSettings;
 }

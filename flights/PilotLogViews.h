@@ -16,5 +16,7 @@ void PrintPilotLog(TPersonsView& view, bool glider, bool cumulative);
 void ShowFlightCategories(TPersonsView& view);
 // "Nastavení E-Mail" as a task of agenda 13.
 void ShowMailSettings(QWidget* parent, TDM_Read& persons, bool bulk);
+// "Počáteční nálety" of the current person.
+void RunPersonInitFlights(TPersonsView& view);
 // Replaces the modal run of the log windows (tests).
 inline std::function<void(TDataView&)> PilotLogWindowShown;

@@ -14,6 +14,8 @@
 #include "flights/PaBill_DM.h"
 #include "flights/PaKn_DM.h"
 #include "flights/ParaReports.h"
+#include "flights/Summary_DM.h"
+#include "flights/SummaryView_f.h"
 #include "framework/YearTables.h"
 #include "stock/StockReports.h"
 #include "stock/StockTables.h"
@@ -43,6 +45,7 @@ void RegisterAgendaModules()
     // the parachute book and its drop link after the motor book
     RegisterYearTableCreator(212, QStringLiteral("TDM_PaKn"), [](engine::Database& y) { CreateParaBookTables(y); });
     RegisterYearTableCreator(213, QStringLiteral("TDM_PaBill"), [](engine::Database& y) { CreateParaBillTables(y); });
+    RegisterYearTableCreator(214, QStringLiteral("TDM_Summary"), [](engine::Database& y) { CreateSummaryTables(y); });
     // the stock code lists add the rules of every stock table, whose parents they hold
     RegisterYearTableCreator(220, QStringLiteral("TStockCodeLists"), [](engine::Database& y) { CreateStockCodeTables(y); });
     RegisterAccountTemplates();
@@ -51,5 +54,6 @@ void RegisterAgendaModules()
     RegisterAircraftTemplates();
     RegisterFlightBookTemplates();
     RegisterParaTemplates();
+    RegisterSummaryTemplates();
     RegisterStockTemplates();
 }
