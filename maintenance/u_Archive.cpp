@@ -326,12 +326,7 @@ void TArchive::Restore()
                 if (!own.isEmpty())
                     expected.clear(); // a damaged own file sets no expectation
             }
-            const QString staged = TRestoreSwap::StagedFileOf(s.Dir);
-            const QString problem = engine::CheckTablesFile(staged, expected);
-            if (!problem.isEmpty())
-                throw Exception(Format(SArchiveFileUnfit, names[i], Shown(FileName), problem));
-            if (groups[i]->Caption().compare(QString::fromLatin1(SupportDirName), Qt::CaseInsensitive) == 0)
-                CheckDataVersion(staged, names[i]);
+            CheckArchivedFile(TRestoreSwap::StagedFileOf(s.Dir), expected, *groups[i], names[i]);
             Report(1, i + 1, QString::fromUtf8(SDecompressProgress));
         }
         Report(2, groups.size(), QString::fromUtf8(SDecompressProgress));
@@ -382,12 +377,7 @@ void TArchive::RestoreToServer(const QList<ZipEntry>& entries)
         QStringList expected;
         if (HasTablesFile(dirs[i]))
             expected = TDirectoryDatabase(dirs[i]).Db().TableNames();
-        const QString file = TablesFileOf(folders.last());
-        const QString problem = engine::CheckTablesFile(file, expected);
-        if (!problem.isEmpty())
-            throw Exception(Format(SArchiveFileUnfit, names[i], Shown(FileName), problem));
-        if (groups[i]->Caption().compare(QString::fromLatin1(SupportDirName), Qt::CaseInsensitive) == 0)
-            CheckDataVersion(file, names[i]);
+        CheckArchivedFile(TablesFileOf(folders.last()), expected, *groups[i], names[i]);
         Report(1, i + 1, QString::fromUtf8(SDecompressProgress));
     }
     Report(2, groups.size(), QString::fromUtf8(SDecompressProgress));
@@ -399,8 +389,14 @@ void TArchive::RestoreToServer(const QList<ZipEntry>& entries)
     Report(2, groups.size(), QString::fromUtf8(SDeleteFilesProgress));
 }
 
-void TArchive::CheckDataVersion(const QString& file, const QString& entry) const
+void TArchive::CheckArchivedFile(const QString& file, const QStringList& expected, const TSurveyedGroup& group,
+                                 const QString& entry) const
 {
+    const QString problem = engine::CheckTablesFile(file, expected);
+    if (!problem.isEmpty())
+        throw Exception(Format(SArchiveFileUnfit, entry, Shown(FileName), problem));
+    if (group.Caption().compare(QString::fromLatin1(SupportDirName), Qt::CaseInsensitive) != 0)
+        return;
     const QString version = engine::ReadFileValue(file, QStringLiteral("SELECT Verze FROM Verze")).toString().trimmed();
     const QString app = TDM_Version::GetAppVersion();
     if (version.isEmpty())

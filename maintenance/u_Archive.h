@@ -68,7 +68,10 @@ protected:
 
 private:
     void PutInPlace(const QString& part, const QString& target);
-    void CheckDataVersion(const QString& file, const QString& entry) const;
+    // An extracted file: whole, with the tables expected, and for "Podpora" of the program's
+    // data version.
+    void CheckArchivedFile(const QString& file, const QStringList& expected, const TSurveyedGroup& group,
+                           const QString& entry) const;
     // Restore of directories of a server: each archived file into a schema of its own, then
     // all of them in place of the old ones in one server transaction.
     void RestoreToServer(const QList<ZipEntry>& entries);
