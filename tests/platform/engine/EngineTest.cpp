@@ -620,11 +620,19 @@ TEST_P(StorageTest, FiveErrorCodesAriseFromRealStatementsAndTranslate)
     EXPECT_EQ(CodeOf([&] { db.Exec("UPDATE Mouhr SET Cena = -1"); }), Code::MinValue);
     EXPECT_EQ(CodeOf([&] { db.Exec("INSERT INTO Mouhr(Indx) VALUES('001')"); }), Code::RequiredField);
     EXPECT_EQ(CodeOf([&] { db.Query("SELECT * FROM Neni"); }), Code::TableMissing);
-    // Dates written by SQL must be real days; the one shown as empty before is refused.
-    if (db.IsOnServer()) // the rest checks the file storage's date rule, not carried to the server yet
-        GTEST_SKIP() << "date checks are not on the server yet";
-    for (const char* bad : {"2026-02-31", "2025-02-29", "2026-13-01", "2026-1-5", "31.1.2026", "x"})
+    // Dates written by SQL or bound must be real days; the one shown as empty before is refused.
+    for (const char* bad : {"2026-02-31", "2025-02-29", "2026-13-01", "31.1.2026", "x"}) {
         EXPECT_EQ(CodeOf([&] { db.Exec(QString("UPDATE Lide SET Datum = '%1'").arg(bad)); }), Code::CheckViolation) << bad;
+        EXPECT_EQ(CodeOf([&] { db.Exec("UPDATE Lide SET Datum = :D", {{"D", QString(bad)}}); }), Code::CheckViolation) << bad;
+    }
+    // A day without its leading zeros: text that would sort wrongly in the file; the server
+    // keeps it as the day it names.
+    if (db.IsOnServer()) {
+        EXPECT_EQ(db.Exec("UPDATE Lide SET Datum = '2026-1-5'"), 1);
+        EXPECT_TRUE(Dump(db, "Lide").value(0).contains("2026-01-05")) << Dump(db, "Lide").join(';').toStdString();
+    } else {
+        EXPECT_EQ(CodeOf([&] { db.Exec("UPDATE Lide SET Datum = '2026-1-5'"); }), Code::CheckViolation);
+    }
     EXPECT_EQ(db.Exec("UPDATE Lide SET Datum = '2024-02-29'"), 1);
     EXPECT_EQ(db.Exec("UPDATE Lide SET Datum = NULL"), 1);
 
