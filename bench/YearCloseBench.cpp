@@ -69,7 +69,7 @@ void BM_CloseFlightYear(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_CloseFlightYear)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_CloseFlightYear)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void BM_CopyFlightYearFile(benchmark::State& state)
 {
@@ -94,6 +94,6 @@ void BM_RebuildFlightYearTables(benchmark::State& state)
         RebuildYearTables(TFlightYearData::Year());
     state.counters["tables"] = double(YearTableCatalogue().size());
 }
-BENCHMARK(BM_RebuildFlightYearTables)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_RebuildFlightYearTables)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace

@@ -436,6 +436,13 @@ void TYearManager::AddYears(int position, bool actualize, bool transfer)
     if (wanted < 1 || wanted > DM_Term->GetLastTermNumber())
         throw Exception(QString::fromUtf8(SNoNewerYear));
     if (DM_Term->GetCurrentTerm().GetNumber() < wanted) {
+        // recomputing and carrying over write the shared years: the data set alone meanwhile
+        std::unique_ptr<TDataSetAlone> alone;
+        std::unique_ptr<TBlockingProgress> progress;
+        if (actualize || transfer) {
+            alone = std::make_unique<TDataSetAlone>();
+            progress = std::make_unique<TBlockingProgress>();
+        }
         TDBOperations ops;
         ops.OnStep = OnStep;
         while (DM_Term->GetCurrentTerm().GetNumber() < wanted)

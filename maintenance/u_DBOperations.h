@@ -76,7 +76,8 @@ private:
 };
 
 // The change of year of the dialog: period position + 1 is wanted; forwards walks period by
-// period, otherwise the period is switched.
+// period (with the data set alone when it recomputes or carries over), otherwise the period
+// is switched.
 class TYearManager {
 public:
     void AddYears(int position, bool actualize, bool transfer);

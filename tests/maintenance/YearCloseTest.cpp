@@ -3,7 +3,11 @@
 #include "core/Term_DM.h"
 #include "core/u_InstanceParams.h"
 #include "framework/YearTables.h"
+#include "core/Dizizave_f.h"
+#include "core/Konstanty.h"
 #include "maintenance/AccountYear_f.h"
+#include "maintenance/MaintenanceMenu.h"
+#include "maintenance/YearCloseTexts.h"
 #include "maintenance/NewYear_f.h"
 #include "maintenance/TransferOptions_f.h"
 #include "maintenance/dbFixer_u.h"
@@ -397,3 +401,20 @@ TEST_P(YearRulesOnStorage, TheRebuildGivesEveryTableItsRulesAndStopsAtOrphanRows
 
 INSTANTIATE_TEST_SUITE_P(Storages, YearRulesOnStorage, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "PostgreSQL" : "SQLite"; });
+
+TEST_F(YearClose, TheMenuAsksBeforeTheRebuildAndRunsItOnlyOnYes)
+{
+    THlavni w;
+    RegisterYearMenu(w, {});
+    engine::TableDef d = Year().GetTableDef("Sazby");
+    d.Indexes.clear();
+    Year().Restructure(d);
+    Prompts.Answer = false;
+    w.MenuItem("mnuZnovuvytvoreniIndexu")->trigger();
+    EXPECT_EQ(Prompts.Questions, QStringList{QString::fromUtf8(SRebuildIndexesQuestion)});
+    EXPECT_FALSE(RuleDifferences(Year().GetTableDef("Sazby"), *CatalogueEntry("Sazby")).isEmpty());
+    Prompts.Answer = true;
+    w.MenuItem("mnuZnovuvytvoreniIndexu")->trigger();
+    EXPECT_EQ(RuleDifferences(Year().GetTableDef("Sazby"), *CatalogueEntry("Sazby")), QStringList());
+    EXPECT_EQ(Prompts.Texts, QStringList{QString::fromUtf8(SRecreateIndexesDone)});
+}
