@@ -4,6 +4,7 @@
 #include "platform/Exception.h"
 #include "platform/engine/Engine.h"
 #include <QList>
+#include <QHash>
 #include <QSet>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -121,6 +122,17 @@ std::unique_ptr<QList<engine::TableDef>>& CatalogueStore()
     return store;
 }
 
+// Rows the creators write into a new year (the counter kinds), per table.
+struct TYtSeedRows {
+    QStringList Fields;
+    QList<QVariantList> Rows;
+};
+QHash<QString, TYtSeedRows>& CatalogueSeeds()
+{
+    static QHash<QString, TYtSeedRows> seeds;
+    return seeds;
+}
+
 // Parents before the tables that link to them; otherwise by name.
 QList<engine::TableDef> YtParentsFirst(QList<engine::TableDef> defs)
 {
@@ -185,8 +197,22 @@ const QList<engine::TableDef>& YearTableCatalogue()
     try {
         engine::Database& db = e.OpenDatabase(alias, scratch.path());
         CreateYearDatabase(db);
-        for (const QString& t : db.TableNames())
+        CatalogueSeeds().clear();
+        for (const QString& t : db.TableNames()) {
             defs << db.GetTableDef(t);
+            engine::Cursor c = db.Query(QStringLiteral("SELECT * FROM %1").arg(defs.last().Name));
+            TYtSeedRows seed;
+            for (int i = 0; i < c.ColumnCount(); ++i)
+                seed.Fields << c.ColumnName(i);
+            while (c.Next()) {
+                QVariantList row;
+                for (int i = 0; i < c.ColumnCount(); ++i)
+                    row << (c.IsNull(i) ? QVariant() : c.Value(i));
+                seed.Rows << row;
+            }
+            if (!seed.Rows.isEmpty())
+                CatalogueSeeds().insert(defs.last().Name.toLower(), seed);
+        }
         e.RemoveDatabase(alias);
     } catch (...) {
         try {
@@ -200,6 +226,20 @@ const QList<engine::TableDef>& YearTableCatalogue()
 }
 
 void ResetYearTableCatalogue() { CatalogueStore().reset(); }
+
+void CreateYearDatabaseFromCatalogue(engine::Database& year)
+{
+    const QList<engine::TableDef>& catalogue = YearTableCatalogue();
+    for (const engine::TableDef& def : catalogue)
+        year.CreateTable(def);
+    for (const engine::TableDef& def : catalogue) {
+        const auto seed = CatalogueSeeds().constFind(def.Name.toLower());
+        if (seed == CatalogueSeeds().constEnd())
+            continue;
+        for (const QVariantList& row : seed->Rows)
+            year.InsertRow(def.Name, seed->Fields, row);
+    }
+}
 
 const engine::TableDef* CatalogueEntry(const QString& table)
 {

@@ -58,6 +58,9 @@ void ApplyTableRules(engine::Database& year, const QList<TTableRule>& rules);
 // One table as a new year has it: fields with their checks, primary key, indexes, links.
 // Made once per process from the registered creators on a scratch directory.
 const QList<engine::TableDef>& YearTableCatalogue();
+// Every table of the catalogue made at once with its rules, parents first, and the rows the
+// creators write into a new year: what CreateYearDatabase makes, in less time.
+void CreateYearDatabaseFromCatalogue(engine::Database& year);
 // Drops the catalogue made so far (after a registration; tests).
 void ResetYearTableCatalogue();
 // The catalogue's entry of a table (null when the table is not a year table).

@@ -279,7 +279,7 @@ void TDBOperations::CloseYear(const QString& newName, const TInstanceParams* par
 
         Step(QStringLiteral("Tables"));
         w.Start(20, QString::fromUtf8(SNewTablesProgress));
-        CreateYearDatabase(DboYear());
+        CreateYearDatabaseFromCatalogue(DboYear());
         w.Complete();
 
         Step(QStringLiteral("Rules"));
