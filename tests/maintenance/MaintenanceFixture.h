@@ -46,8 +46,10 @@ protected:
         Main->Init(QStringList{});
         Main->Startup();
         Main->OpenDataDir(Data);
-        FillClub(Year(), TClubSize{40, 5, 5, 1}.NoFleet());
+        FillClub(Year(), Club());
     }
+    // The club the data set is filled with.
+    virtual TClubSize Club() const { return TClubSize{40, 5, 5, 1}.NoFleet(); }
     void TearDown() override
     {
         Main.reset();
