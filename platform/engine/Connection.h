@@ -78,6 +78,7 @@ public:
     bool KeepingUndo = false;
     struct KeptUndo {
         int64_t Txn = 0;
+        int64_t Seq = 0;
         QByteArray Table;
         int Op = 0;
         int64_t Rid = 0;
