@@ -315,6 +315,7 @@ Connection::~Connection()
     sqlite3_finalize(BeginStmt);
     sqlite3_finalize(CommitStmt);
     sqlite3_finalize(NextSessionStmt);
+    sqlite3_finalize(OthersStmt);
     sqlite3_finalize(DropDeadStmt);
     sqlite3_finalize(KeptUndoStmt);
     for (Cached* c : std::as_const(Statements)) {
@@ -484,10 +485,22 @@ void Connection::BeginRowWrite()
     FlushPending();
     if (!BeginStmt && sqlite3_prepare_v3(Db, "BEGIN IMMEDIATE", -1, SQLITE_PREPARE_PERSISTENT, &BeginStmt, nullptr) != SQLITE_OK)
         Fail(sqlite3_extended_errcode(Db));
-    const int rc = sqlite3_step(BeginStmt);
-    sqlite3_reset(BeginStmt);
-    if (rc != SQLITE_DONE)
-        Fail(sqlite3_extended_errcode(Db));
+    const auto begin = [this] {
+        const int rc = sqlite3_step(BeginStmt);
+        sqlite3_reset(BeginStmt);
+        if (rc != SQLITE_DONE)
+            Fail(sqlite3_extended_errcode(Db));
+    };
+    begin();
+    // A dead session's work is undone before the write, which may build on it; the look
+    // runs inside the write's own SQLite transaction, so it costs no further read.
+    const QStringList dead = DeadSessionsWithUndo();
+    if (!dead.isEmpty()) {
+        sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
+        for (const QString& s : dead)
+            RecoverIfDead(s);
+        begin();
+    }
     InRowWrite = true;
     Kept.clear();
     DropDeadUndo();
@@ -1004,12 +1017,22 @@ void Connection::RecoverDeadSessions()
     }
 }
 
-void Connection::NoticeDeadSessions()
+QStringList Connection::DeadSessionsWithUndo()
 {
+    // One statement (one read of the file) in the usual case: no other session has records.
+    if (!OthersStmt && sqlite3_prepare_v3(Db, "SELECT EXISTS(SELECT 1 FROM main._vl_undo WHERE session<?1)"
+                                              " OR EXISTS(SELECT 1 FROM main._vl_undo WHERE session>?1)",
+                                          -1, SQLITE_PREPARE_PERSISTENT, &OthersStmt, nullptr) != SQLITE_OK)
+        Fail(sqlite3_extended_errcode(Db));
+    sqlite3_bind_text(OthersStmt, 1, SessionUtf8.constData(), int(SessionUtf8.size()), SQLITE_STATIC);
+    const bool others = sqlite3_step(OthersStmt) == SQLITE_ROW && sqlite3_column_int(OthersStmt, 0) != 0;
+    sqlite3_reset(OthersStmt);
+    QStringList dead;
+    if (!others)
+        return dead;
     if (!NextSessionStmt && sqlite3_prepare_v3(Db, "SELECT session FROM main._vl_undo WHERE session>?1 ORDER BY session LIMIT 1",
                                                -1, SQLITE_PREPARE_PERSISTENT, &NextSessionStmt, nullptr) != SQLITE_OK)
         Fail(sqlite3_extended_errcode(Db));
-    QStringList dead;
     QByteArray last;
     for (;;) {
         sqlite3_bind_text(NextSessionStmt, 1, last.constData(), int(last.size()), SQLITE_TRANSIENT);
@@ -1022,7 +1045,12 @@ void Connection::NoticeDeadSessions()
             dead << QString::fromUtf8(last);
     }
     sqlite3_reset(NextSessionStmt);
-    for (const QString& s : std::as_const(dead))
+    return dead;
+}
+
+void Connection::NoticeDeadSessions()
+{
+    for (const QString& s : DeadSessionsWithUndo())
         RecoverIfDead(s);
 }
 
