@@ -709,6 +709,14 @@ TEST_P(StorageTest, OtherAliasesInOneStatementAndSavedAnswers)
     EXPECT_EQ(data.SaveQueryResult("SELECT Indx, Castka FROM :OldYear:KontaOzn WHERE Castka > :M", {{"M", 0}},
                                    ":Temp:Transfer"), 2);
     EXPECT_EQ(temp.GetTableDef("Transfer.DB").Fields.at(1).Type, FieldType::Currency);
+    // saved again: the same layout holds only the new answer, another layout replaces it
+    const QString transfer = "SELECT Indx, Castka FROM :OldYear:KontaOzn WHERE Castka > :M";
+    EXPECT_EQ(data.SaveQueryResult(transfer, {{"M", 60000}}, ":Temp:Transfer"), 1);
+    EXPECT_EQ(Dump(temp, "Transfer").size(), 1);
+    EXPECT_EQ(data.SaveQueryResult("SELECT Indx FROM :OldYear:KontaOzn", {}, ":Temp:Transfer"), 2);
+    EXPECT_EQ(temp.GetTableDef("Transfer").Fields.size(), 1);
+    EXPECT_EQ(data.SaveQueryResult(transfer, {{"M", 0}}, ":Temp:Transfer"), 2);
+    EXPECT_EQ(Dump(temp, "Transfer").size(), 2);
     BatchMoveSpec move;
     move.Source = &temp;
     move.SourceTable = "Transfer";
