@@ -494,7 +494,13 @@ void Connection::BeginRowWrite()
     begin();
     // A dead session's work is undone before the write, which may build on it; the look
     // runs inside the write's own SQLite transaction, so it costs no further read.
-    const QStringList dead = DeadSessionsWithUndo();
+    QStringList dead;
+    try {
+        dead = DeadSessionsWithUndo();
+    } catch (...) {
+        sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
     if (!dead.isEmpty()) {
         sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
         for (const QString& s : dead)
@@ -503,7 +509,12 @@ void Connection::BeginRowWrite()
     }
     InRowWrite = true;
     Kept.clear();
-    DropDeadUndo();
+    try {
+        DropDeadUndo();
+    } catch (...) { // the write does not start: nothing of it may stay open
+        EndRowWrite(false, 0);
+        throw;
+    }
 }
 
 void Connection::EndRowWrite(bool ok, int64_t txn)
