@@ -543,9 +543,7 @@ void Database::StartTransaction()
         Need(Conn, AliasName);
     if (InTransaction())
         throw EEngineError(Code::InTransaction, QStringLiteral("Transakce databáze %1 již běží.").arg(AliasName));
-    if (!Pg)
-        Conn->NoticeDeadSessions();
-    TxnId = Owner.NextTxn++;
+    TxnId = Owner.NextTxn++; // dead sessions are looked for by the transaction's first statement or write
     TxnDirty = false;
 }
 
