@@ -72,10 +72,8 @@ void MtRegisterCarrySteps()
     // The accounts once, opening states from the old current states; the kinds bring their
     // own rows keyed by them.
     RegisterYearCarryStep(110, QStringLiteral("TDM_NabKont"), [](const TYearCarry& c) { MtCarryModule<TDM_NabKont>(c, true, false); });
-    RegisterYearCarryStep(120, QStringLiteral("TDM_Persons"), [](const TYearCarry& c) {
-        MtCarryModule<TDM_Persons>(c, false, true);
-        TransferFlightTotals(engine::Engine::Default().GetDatabase(QStringLiteral("data")), c.NewPeriod, true);
-    });
+    // the persons' details bring their flight totals and work obligations
+    RegisterYearCarryStep(120, QStringLiteral("TDM_Persons"), [](const TYearCarry& c) { MtCarryModule<TDM_Persons>(c, false, true); });
     RegisterYearCarryStep(130, QStringLiteral("TDM_Organizace"), [](const TYearCarry& c) { MtCarryModule<TDM_Organizace>(c, false, true); });
     RegisterYearCarryStep(140, QStringLiteral("TDM_StockSupply"), [](const TYearCarry& c) { MtCarryModule<TDM_StockSupply>(c, true, true); });
     RegisterYearCarryStep(150, QStringLiteral("TDM_Pronajim"), [](const TYearCarry& c) { TransferPronajimTables(c.OldDatabase); });
@@ -86,6 +84,9 @@ void MtRegisterCarrySteps()
     RegisterYearCarryStep(190, QStringLiteral("TDM_JobsParams"), [](const TYearCarry&) {
         TDM_JobsParams params;
         params.TransferToNewYear();
+    });
+    RegisterYearCarryStep(200, QStringLiteral("TDM_Summary"), [](const TYearCarry& c) {
+        TransferSummaries(&engine::Engine::Default(), QStringLiteral("data"), c.OldDatabase);
     });
 }
 } // namespace
