@@ -351,7 +351,7 @@ void TDM_AccountJournal::Execute()
     };
     const auto fill = [&](const QString& name, const QList<FieldDef>& fields, const QStringList& index, const QString& sql) {
         if (OnDataset) {
-            if (!sql.isEmpty()) OnDataset(sql, used(sql), name);
+            OnDataset(sql, sql.isEmpty() ? engine::ParamList() : used(sql), name, fields);
             return;
         }
         JournalReplace(temp, name, fields, index);

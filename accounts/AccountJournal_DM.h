@@ -35,8 +35,11 @@ public:
     QStringList TextBefore, TextAfter;
     TProgressReport Progress;
     // When set, each header and line statement is handed over (name "FAKonta", "FALetKn",
-    // "FAFinance", "FASKPohyb") instead of being saved, and no VAT sums are built.
-    std::function<void(const QString& sql, const engine::ParamList& params, const QString& name)> OnDataset;
+    // "FAFinance", "FASKPohyb") with the layout of its table instead of being saved, and no
+    // VAT sums are built; a statement the year has no sources for comes empty (no rows).
+    std::function<void(const QString& sql, const engine::ParamList& params, const QString& name,
+                       const QList<engine::FieldDef>& fields)>
+        OnDataset;
 
     void Execute();
 

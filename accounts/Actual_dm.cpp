@@ -65,7 +65,12 @@ TCurrencyExchangeRate& TDM_Actual::GetExchangeRate()
     return *Rate;
 }
 
-bool TDM_Actual::Has(const QString& table) const { return Db().TableExists(table); }
+bool TDM_Actual::Has(const QString& table) const
+{
+    if (TablesOfYear.isEmpty()) // one read of the catalog for the whole statement
+        for (const QString& t : Db().TableNames()) TablesOfYear.insert(t.toLower());
+    return TablesOfYear.contains(table.toLower());
+}
 
 void TDM_Actual::Step(int position)
 {
@@ -74,6 +79,7 @@ void TDM_Actual::Step(int position)
 
 QString TDM_Actual::ChangesSql() const
 {
+    TablesOfYear.clear();
     QStringList parts;
     // the instructor's part goes from the aircraft to the instructor (not for a drop's tow,
     // which is no movement of its own)
@@ -164,11 +170,16 @@ void TDM_Actual::Execute()
     engine::Database& db = Db();
     engine::Database& temp = (Engine ? *Engine : engine::Engine::Default()).GetDatabase(QStringLiteral("Temp"));
     const auto replace = [&](const QString& name, const QList<engine::FieldDef>& fields, const QStringList& key = {}) {
-        if (temp.TableExists(name)) temp.DeleteTable(name);
         engine::TableDef def;
         def.Name = name;
         def.Fields = fields;
         if (!key.isEmpty()) def.Indexes = {{name + QStringLiteral("Key"), key, false, false}};
+        if (temp.TableExists(name)) {
+            // the last run's table of the same layout is only emptied: no schema change, so
+            // the statements on it stay prepared
+            if (temp.GetTableDef(name) == def) return temp.EmptyTable(name);
+            temp.DeleteTable(name);
+        }
         temp.CreateTable(def);
     };
     const engine::ParamList params = {{QStringLiteral("Date"), DateLimit.toString(QStringLiteral("yyyy-MM-dd"))},

@@ -5,6 +5,7 @@
 #include "accounts/TransactionModule_DM.h"
 #include "platform/engine/TableDef.h"
 #include <QDate>
+#include <QSet>
 #include <QStringList>
 #include <functional>
 
@@ -54,4 +55,5 @@ private:
     QDate DateLimit = QDate(3000, 1, 1);
     QString AccountIndex = QStringLiteral("%");
     TCurrencyExchangeRate* Rate = nullptr;
+    mutable QSet<QString> TablesOfYear; // lower-case, read once by ChangesSql
 };

@@ -3,6 +3,7 @@
 #include "accounts/FinEv_DM.h"
 #include "accounts/KontoFlt_f.h"
 #include "accounts/VnejPoh_DM.h"
+#include "accounts/VnpohIm_DM.h"
 #include "framework/EditControls.h"
 #include "framework/u_TPayments.h"
 #include "framework/u_TTableCopy.h"
@@ -43,10 +44,10 @@ void TDataFinFlt::AddFlagPanels(TTable& document)
     objMainPanel->AddPanel(vat);
 }
 
-TQueryPanel_listtable* TDataFinFlt::AccountPanel(TTable& shares, const QString& name)
+TQueryPanel_listtable* TDataFinFlt::AccountPanel(TTable& table, const QString& name, const QString& field)
 {
     auto* p = new TQueryPanel_listtable(nullptr, name);
-    p->SetField(&shares.FieldByName("Indx"));
+    p->SetField(&table.FieldByName(field));
     p->SetLookUp(QStringLiteral("KontaOzn.DB"), QStringLiteral("data"), QStringLiteral("Indx"), QStringLiteral("Indx"));
     p->Edit->LookUp()->LookUpEngine = Module ? Module->Engine : nullptr;
     p->Edit->OnButtonClick = [this, p](tButtonEdit&) { qpnlAccountButtonClick(*p); };
@@ -86,4 +87,16 @@ TVnejPohFlt::TVnejPohFlt(QWidget* owner, TSearchConditions* conditions, TDM_Vnej
     objMainPanel->AddPanel(new TQuerySeparator(nullptr, QStringLiteral("Konta")));
     AddSharePanels(*module->T_Payments, QStringLiteral("QueryPanel_Konta"), false);
     AddFlagPanels(*module->T_Master);
+}
+
+TVnejPohImFlt::TVnejPohImFlt(QWidget* owner, TSearchConditions* conditions, TDM_VnpohIm* module)
+    : TDataFinFlt(owner, module)
+{
+    setWindowTitle(QStringLiteral("Filtr importu"));
+    fSetSearchConditions(conditions);
+    AddDocumentPanels(*module->T_Master);
+    objMainPanel->AddPanel(new TQuerySeparator(nullptr, QStringLiteral("Konta")));
+    AddSharePanels(*module->T_Payments, QStringLiteral("QueryPanel_Konta"), false);
+    AddFlagPanels(*module->T_Master);
+    objMainPanel->AddPanel(AccountPanel(*module->T_Master, QStringLiteral("QueryPanel_Konto"), QStringLiteral("Konto")));
 }

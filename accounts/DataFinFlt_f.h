@@ -7,6 +7,7 @@
 
 class TDM_FinEv;
 class TDM_VnejPoh;
+class TDM_VnpohIm;
 class TDM_Read;
 class TTable;
 
@@ -24,7 +25,8 @@ protected:
     void AddFlagPanels(TTable& document);
     // Share, amount and account of an account table (the account with the chooser).
     void AddSharePanels(TTable& shares, const QString& prefix, bool accountFirst);
-    TQueryPanel_listtable* AccountPanel(TTable& shares, const QString& name);
+    // A panel on an account field of a table, with the account chooser.
+    TQueryPanel_listtable* AccountPanel(TTable& table, const QString& name, const QString& field = QStringLiteral("Indx"));
     TDM_Read* Module = nullptr;
 };
 
@@ -40,4 +42,12 @@ class TVnejPohFlt : public TDataFinFlt {
     Q_OBJECT
 public:
     TVnejPohFlt(QWidget* owner, TSearchConditions* conditions, TDM_VnejPoh* module);
+};
+
+// "Filtr importu": staged documents of the statement import, their account rows and the
+// account found in the description.
+class TVnejPohImFlt : public TDataFinFlt {
+    Q_OBJECT
+public:
+    TVnejPohImFlt(QWidget* owner, TSearchConditions* conditions, TDM_VnpohIm* module);
 };

@@ -12,6 +12,7 @@
 #include "framework/ModuleHooks.h"
 #include "accounts/PersonFlightTotals.h"
 #include "accounts/PersonsView_f.h"
+#include "accounts/PersonTexts.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
 #include <QFormLayout>
@@ -20,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -110,8 +112,19 @@ TPersonDlg::TPersonDlg(QWidget* owner) : TKontoDlg(owner)
     btnClenSaz = SmallButton(QStringLiteral("..."), QStringLiteral("btnClenSaz"), inner);
     btnLetSaz->setEnabled(bool(PersonRateChoosers().FlightRate));
     btnClenSaz->setEnabled(bool(PersonRateChoosers().MemberRate));
-    row("Letová sazba", pair(dedtLetSaz = edit("Let_Saz", "dedtLetSaz", 40), btnLetSaz));
-    row("Členská sazba", pair(dedtClenSaz = edit("Clen_Saz", "dedtClenSaz", 40), btnClenSaz));
+    const auto rate = [&](TDBEdit* e, QPushButton* b, QLabel*& name, const char* objectName) {
+        auto* box = new QWidget(inner);
+        auto* l = new QHBoxLayout(box);
+        l->setContentsMargins(0, 0, 0, 0);
+        name = new QLabel(inner);
+        name->setObjectName(QString::fromLatin1(objectName));
+        l->addWidget(e);
+        l->addWidget(b);
+        l->addWidget(name, 1);
+        return box;
+    };
+    row("Letová sazba", rate(dedtLetSaz = edit("Let_Saz", "dedtLetSaz", 40), btnLetSaz, lblLetSazName, "lblLetSazName"));
+    row("Členská sazba", rate(dedtClenSaz = edit("Clen_Saz", "dedtClenSaz", 40), btnClenSaz, lblClenSazName, "lblClenSazName"));
     dedtLetyPlati = edit("LetyPlati", "dedtLetyPlati", 70);
     btnLetyPlati = SmallButton(QStringLiteral("..."), QStringLiteral("btnLetyPlati"), inner);
     lblLetyPlatiName = new QLabel(inner);
@@ -127,6 +140,11 @@ TPersonDlg::TPersonDlg(QWidget* owner) : TKontoDlg(owner)
     row("Prac. povinnost v tomto roce", dedtBrigHod = edit("Brig_hod", "dedtBrigHod", 90));
     row("Odpracováno z povinnosti hod.", dedtPovinSplnen = edit("PovinSplnenCelHod", "dedtPovinSplnen", 90));
     SetControlEditable(dedtPovinSplnen, false); // written by the work-hours closing
+    edtRocniPovinnost = new QLineEdit(inner);
+    edtRocniPovinnost->setObjectName(QStringLiteral("edtRocniPovinnost"));
+    edtRocniPovinnost->setMaximumWidth(90);
+    SetControlEditable(edtRocniPovinnost, false);
+    row("Roční prac. povinnost", edtRocniPovinnost);
     chkClen = new TDBCheckBox(inner);
     chkClen->setObjectName(QStringLiteral("chkClen"));
     chkClen->setText(QStringLiteral("Člen klubu"));
@@ -229,8 +247,15 @@ TPersonDlg::TPersonDlg(QWidget* owner) : TKontoDlg(owner)
     on(btnClenstviDelete, [this] { btnDetailDeleteClick(*Persons()->T_Clenstvi); });
     on(btnLetyPlati, [this] { btnLetyPlatiClick(); });
     on(btnLetSaz, [this] { ChooseRate(PersonRateChoosers().FlightRate, QStringLiteral("Let_Saz")); });
-    on(btnClenSaz, [this] { ChooseRate(PersonRateChoosers().MemberRate, QStringLiteral("Clen_Saz")); });
+    on(btnClenSaz, [this] {
+        ChooseRate(PersonRateChoosers().MemberRate, QStringLiteral("Clen_Saz"));
+        ClenSazLeft();
+    });
     connect(dedtLetyPlati, &QLineEdit::editingFinished, this, [this] { ShowPayerName(); });
+    connect(dedtLetSaz, &QLineEdit::editingFinished, this, [this] { RunShowingErrors([this] { ShowRateNames(); }); });
+    connect(dedtClenSaz, &QLineEdit::editingFinished, this, [this] { RunShowingErrors([this] { ClenSazLeft(); }); });
+    connect(dedtDenZvdn, &QLineEdit::editingFinished, this, [this] { RunShowingErrors([this] { DenZvdnLeft(); }); });
+    connect(dedtDenUknc, &QLineEdit::editingFinished, this, [this] { RunShowingErrors([this] { DenUkncLeft(); }); });
     resize(660, 720);
 }
 
@@ -285,6 +310,8 @@ void TPersonDlg::showEvent(QShowEvent* e)
         }
     }
     ShowPayerName();
+    ShowRateNames();
+    RememberObligationInputs();
     if (m) FlightTotals->ShowAccount(m->Engine, m->ModuleDatabaseName, m->T_Master->FieldByName("Indx").AsString());
 }
 
@@ -306,6 +333,92 @@ void TPersonDlg::ShowPayerName()
         if (c.Next()) name = c.Text(0);
     }
     lblLetyPlatiName->setText(name);
+}
+
+void TPersonDlg::ShowRateNames()
+{
+    TDM_Persons* m = Persons();
+    if (!m) return;
+    lblLetSazName->setText(m->FlightRate(dedtLetSaz->text()).Name);
+    const TPersonRate member = m->MemberRate(dedtClenSaz->text());
+    lblClenSazName->setText(member.Name);
+    edtRocniPovinnost->setText(member.YearlyHours.isNull()
+                                   ? QString()
+                                   : QLocale(QLocale::Czech, QLocale::CzechRepublic).toString(member.YearlyHours.toDouble(), 'f', 1));
+}
+
+void TPersonDlg::RememberObligationInputs()
+{
+    RememberedClenSaz = dedtClenSaz->text().trimmed();
+    RememberedDenZvdn = dedtDenZvdn->text().trimmed();
+    RememberedDenUknc = dedtDenUknc->text().trimmed();
+}
+
+void TPersonDlg::RecomputeObligationFromEdits()
+{
+    TDM_Persons* m = Persons();
+    if (dedtClenSaz->DataLink().IsModified()) dedtClenSaz->DataLink().UpdateRecord();
+    for (TDBEdit* e : {dedtDenZvdn, dedtDenUknc})
+        if (!e->text().trimmed().isEmpty() && e->DataLink().IsModified()) e->DataLink().UpdateRecord();
+    m->RecomputeObligation();
+}
+
+void TPersonDlg::ClenSazLeft()
+{
+    ShowRateNames();
+    const QString now = dedtClenSaz->text().trimmed();
+    if (now == RememberedClenSaz || !Persons()) return;
+    RememberedClenSaz = now;
+    if (dedtBrigHod->text().trimmed().isEmpty() || AskYesNo(QString::fromUtf8(SRecomputeObligationQuestion)))
+        RecomputeObligationFromEdits();
+}
+
+namespace {
+// The typed date when it is a valid one that differs from the remembered text's date.
+bool PersonDateChanged(const QString& text, const QString& remembered)
+{
+    QDate now, before;
+    if (!TryTextToDate(text, now) || !now.isValid()) return false;
+    return !TryTextToDate(remembered, before) || before != now;
+}
+} // namespace
+
+void TPersonDlg::DenZvdnLeft()
+{
+    const QString now = dedtDenZvdn->text().trimmed();
+    if (!PersonDateChanged(now, RememberedDenZvdn) || !Persons()) return;
+    if (dedtClenSaz->text().trimmed().isEmpty()) {
+        RememberedDenZvdn = now;
+        return;
+    }
+    if (Persons()->HasWorkHourAccounts() && !AskYesNo(QString::fromUtf8(SObligationAlreadyComputed))) {
+        // the day stays as it was, also where the edit has written it already
+        QDate before;
+        TField& field = DS_Master->DataSet()->FieldByName("Den_Zvdn");
+        if (TryTextToDate(RememberedDenZvdn, before) && before.isValid()) field.SetValue(before);
+        else field.Clear();
+        dedtDenZvdn->DataLink().Reset();
+        return;
+    }
+    RememberedDenZvdn = now;
+    if (AskYesNo(QString::fromUtf8(SRecomputeObligationQuestion))) RecomputeObligationFromEdits();
+}
+
+void TPersonDlg::DenUkncLeft()
+{
+    const QString now = dedtDenUknc->text().trimmed();
+    if (!PersonDateChanged(now, RememberedDenUknc) || !Persons()) return;
+    RememberedDenUknc = now;
+    if (!dedtClenSaz->text().trimmed().isEmpty() && AskYesNo(QString::fromUtf8(SRecomputeObligationQuestion)))
+        RecomputeObligationFromEdits();
+}
+
+void TPersonDlg::AfterActual()
+{
+    TDM_Persons* m = Persons();
+    if (!m) return;
+    m->ActualFlightsOfCurrent(m->HasDateLimit ? m->DateLimit : QDate());
+    FlightTotals->ShowAccount(m->Engine, m->ModuleDatabaseName, m->T_Master->FieldByName("Indx").AsString());
 }
 
 void TPersonDlg::ValidateRecord()

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+
 class QCheckBox;
 class QGroupBox;
 class QLineEdit;
@@ -38,7 +39,8 @@ public:
     TDBMemo* dmemPozn;
     TDBCheckBox *chkZalPlat, *chkClen;
     QPushButton *btnLetSaz, *btnClenSaz, *btnLetyPlati, *btnEMail;
-    QLabel* lblLetyPlatiName;
+    QLabel *lblLetyPlatiName, *lblLetSazName, *lblClenSazName;
+    QLineEdit* edtRocniPovinnost; // the membership rate's yearly obligation, read-only
     TDBGrid *grdPruk, *grdKvalif, *grdOdbo, *grdClenstvi;
     TPersonFlightTotals* FlightTotals;
     QPushButton *btnPrukAdd, *btnPrukEdit, *btnPrukDelete, *btnKvalifAdd, *btnKvalifDelete, *btnOdboAdd,
@@ -63,6 +65,12 @@ public:
     void btnLetyPlatiClick();
     // Writes the mark the chooser gives into the person's field.
     void ChooseRate(const std::function<QString(QWidget*)>& choose, const QString& field);
+    // Leaving "Členská sazba", "Den zavedení", "Den ukončení": the work obligation is
+    // recomputed at once or after the questions.
+    void ClenSazLeft();
+    void DenZvdnLeft();
+    void DenUkncLeft();
+    void AfterActual() override;
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -74,7 +82,12 @@ private:
     // Inserts a detail row with the value and posts it; a failure cancels the row.
     void AddDetailRow(TTable& table, const QString& field, const QVariant& value);
     void ShowPayerName();
+    void ShowRateNames();
+    void RememberObligationInputs();
+    // The typed rate and the non-empty typed dates into the fields, then the obligation.
+    void RecomputeObligationFromEdits();
     std::unique_ptr<TDBUser> LoadedUser;
+    QString RememberedClenSaz, RememberedDenZvdn, RememberedDenUknc;
 };
 
 // "Vložení průkazu": one licence row of the person.

@@ -119,3 +119,84 @@ void TPersonFlightTotals::Reopen()
         q->Open();
     }
 }
+
+// ---------------------------------------------------------------- tables
+
+namespace {
+using engine::FieldDef;
+using engine::FieldType;
+
+void CreatePersonTotalsTable(engine::Database& db, const QString& name, const QList<FieldDef>& fields, const QStringList& key,
+                             const QList<engine::IndexDef>& indexes = {})
+{
+    if (db.TableExists(name)) return;
+    engine::TableDef d;
+    d.Name = name;
+    d.Fields = fields;
+    d.PrimaryKey = key;
+    d.Indexes = indexes;
+    db.CreateTable(d);
+}
+} // namespace
+
+const std::vector<const char*>& PersonKindSumFields()
+{
+    static const std::vector<const char*> fields = {"Solo",         "SoloPS",    "Dvoji",     "DvojiPS",    "Instruktor",
+                                                    "InstruktorPS", "Pristroje", "PristrojePS", "Akrobacie", "AkrobaciePS",
+                                                    "VNoci",        "VNociPS",   "IFR",       "IFRPS"};
+    return fields;
+}
+
+QString PersonKindSums(const QString& pattern)
+{
+    QStringList out;
+    for (const char* f : PersonKindSumFields()) out << pattern.arg(QString::fromLatin1(f));
+    out << pattern.arg(QStringLiteral("DruhyPilot")) << pattern.arg(QStringLiteral("DruhyPilotPS"));
+    return out.join(QStringLiteral(", "));
+}
+
+void CreateFlightTotalsTables(engine::Database& year)
+{
+    QList<FieldDef> kind = {FieldDef(QStringLiteral("Incl"), FieldType::String, 5, true),
+                            FieldDef(QStringLiteral("Druh"), FieldType::Integer, 0, true),
+                            FieldDef(QStringLiteral("DruhVytvoreno"), FieldType::Integer),
+                            FieldDef(QStringLiteral("Obdobi"), FieldType::String, 1, true)};
+    for (const char* f : PersonKindSumFields()) kind << FieldDef(QString::fromLatin1(f), FieldType::Integer);
+    kind << FieldDef(QStringLiteral("PoslStart"), FieldType::Date) << FieldDef(QStringLiteral("DruhyPilot"), FieldType::Integer)
+         << FieldDef(QStringLiteral("DruhyPilotPS"), FieldType::Integer);
+    CreatePersonTotalsTable(year, QStringLiteral("ScNal"), kind,
+                            {QStringLiteral("Incl"), QStringLiteral("Druh"), QStringLiteral("DruhVytvoreno"), QStringLiteral("Obdobi")});
+    CreatePersonTotalsTable(year, QStringLiteral("DtNal"),
+                            {FieldDef(QStringLiteral("Incl"), FieldType::String, 5, true),
+                             FieldDef(QStringLiteral("Typ"), FieldType::Integer, 0, true),
+                             FieldDef(QStringLiteral("TypVytvoreno"), FieldType::Integer, 0, true),
+                             FieldDef(QStringLiteral("Obdobi"), FieldType::String, 1, true),
+                             FieldDef(QStringLiteral("Druh"), FieldType::Integer, 0, true),
+                             FieldDef(QStringLiteral("DruhVytvoreno"), FieldType::Integer, 0, true),
+                             FieldDef(QStringLiteral("Solo"), FieldType::Integer), FieldDef(QStringLiteral("Dvoji"), FieldType::Integer),
+                             FieldDef(QStringLiteral("PoslStart"), FieldType::Date),
+                             FieldDef(QStringLiteral("DruhyPilot"), FieldType::Integer)},
+                            {QStringLiteral("Incl"), QStringLiteral("Typ"), QStringLiteral("TypVytvoreno"), QStringLiteral("Obdobi")},
+                            {engine::IndexDef{QStringLiteral("Soucet"),
+                                              {QStringLiteral("Incl"), QStringLiteral("Druh"), QStringLiteral("DruhVytvoreno"),
+                                               QStringLiteral("Obdobi")}}});
+}
+
+void TransferFlightTotals(engine::Database& year, int created, bool wholeTable)
+{
+    CreateFlightTotalsTables(year);
+    const engine::ParamList p = {{QStringLiteral("Vytvoreno"), created}};
+    const QString carried = QStringLiteral(" Incl IN (SELECT Indx FROM KontaOzn WHERE Vytvoreno <> :Vytvoreno)");
+    if (!wholeTable) {
+        year.Exec(QStringLiteral("DELETE FROM DtNal WHERE Obdobi = 'P' AND") + carried, p);
+        year.Exec(QStringLiteral("DELETE FROM ScNal WHERE Obdobi = 'P' AND") + carried, p);
+    }
+    const QString kindFields = QStringLiteral("Druh, DruhVytvoreno, ") + PersonKindSums(QStringLiteral("%1")) + QStringLiteral(", PoslStart");
+    year.Exec(QStringLiteral("INSERT INTO ScNal (Incl, Obdobi, %1) SELECT Incl, 'P', %1 FROM :OldYear:ScNal WHERE Obdobi = 'C' AND")
+                      .arg(kindFields) + carried,
+              p);
+    const QString typeFields = QStringLiteral("Typ, TypVytvoreno, Druh, DruhVytvoreno, Solo, Dvoji, PoslStart, DruhyPilot");
+    year.Exec(QStringLiteral("INSERT INTO DtNal (Incl, Obdobi, %1) SELECT Incl, 'P', %1 FROM :OldYear:DtNal WHERE Obdobi = 'C' AND")
+                      .arg(typeFields) + carried,
+              p);
+}

@@ -2,12 +2,13 @@
 // The flight totals of one person in the person dialog: per aircraft kind and, below, per
 // type, for the period chosen ("celkový", "běžného období", "minulého období").
 #include <QGroupBox>
+#include <vector>
 
 class QRadioButton;
 class TDBGrid;
 class TDataSource;
 class TQuery;
-namespace engine { class Engine; }
+namespace engine { class Database; class Engine; }
 
 class TPersonFlightTotals : public QGroupBox {
     Q_OBJECT
@@ -29,3 +30,15 @@ private:
     engine::Engine* Eng = nullptr;
     QString Database, Indx;
 };
+
+// The sums of a kind row of ScNal after its key, and a list of them through a pattern
+// ("%1" the field name); the second pilot's two fields come last.
+const std::vector<const char*>& PersonKindSumFields();
+QString PersonKindSums(const QString& pattern);
+// ScNal and DtNal with their keys; tables that exist are left alone.
+void CreateFlightTotalsTables(engine::Database& year);
+// Carry-over into a new year: the previous year's ("OldYear") "C" rows become the "P" rows
+// of the persons carried over (accounts not created in the period 'created'); persons
+// created in the new year keep their typed starting totals. Without wholeTable the
+// carried persons' old "P" rows are replaced.
+void TransferFlightTotals(engine::Database& year, int created, bool wholeTable);

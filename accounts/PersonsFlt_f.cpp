@@ -1,4 +1,5 @@
 #include "accounts/PersonsFlt_f.h"
+#include "accounts/PersonDlg_f.h"
 #include "accounts/Persons_DM.h"
 #include "framework/EditControls.h"
 #include "framework/u_TTableCopy.h"
@@ -11,6 +12,46 @@ const char* const Checks[][2] = {{"Mot", "motorové"}, {"Bez", "bezmotorové"}, 
                                  {"RSk", "roční školení"}, {"AFI", "dispečera AFIS"}};
 const char* const CheckParts[][2] = {{"_pr", "Přezkoušení %1 - provedeno"}, {"_pl", "Přezkoušení %1 - platí do"},
                                      {"_oh", "Přezkoušení %1 - hodnocení"}};
+// Flight-total fields with their captions; 't' minutes, 'n' starts, 'd' the last start.
+struct TPersonTotalField { const char* Field; const char* Caption; char Kind; };
+const TPersonTotalField KindTotalFields[] = {
+    {"Solo", "Sólo hod.", 't'},          {"SoloPS", "Sólo st.", 'n'},           {"Dvoji", "Dvojí hod.", 't'},
+    {"DvojiPS", "Dvojí st.", 'n'},       {"DruhyPilot", "Druhý pilot hod.", 't'}, {"DruhyPilotPS", "Druhý pilot st.", 'n'},
+    {"Instruktor", "Instruk. hod.", 't'}, {"InstruktorPS", "Instruk. st.", 'n'}, {"Pristroje", "Přístroje hod.", 't'},
+    {"PristrojePS", "Přístroje st.", 'n'}, {"Akrobacie", "Akrob. hod.", 't'},   {"AkrobaciePS", "Akrob. st.", 'n'},
+    {"VNoci", "V noci hod.", 't'},       {"VNociPS", "V noci st.", 'n'},        {"IFR", "IFR hod.", 't'},
+    {"IFRPS", "IFR st.", 'n'},           {"PoslStart", "Poslední st.", 'd'}};
+const TPersonTotalField TypeTotalFields[] = {{"Solo", "Sólo hod.", 't'},
+                                             {"Dvoji", "Dvojí hod.", 't'},
+                                             {"DruhyPilot", "Druhý pil. hod.", 't'},
+                                             {"PoslStart", "Poslední start", 'd'}};
+
+TParentPanel* PersonTotalPanel(const TPersonTotalField& f, const char* table)
+{
+    const QString name = QStringLiteral("QueryPanel_%1%2").arg(QLatin1String(table), QLatin1String(f.Field));
+    TParentPanel* p = nullptr;
+    if (f.Kind == 't') {
+        auto* t = new TQueryPanel_intervaltime(nullptr, name);
+        t->SetTimeType(ttLong);
+        p = t;
+    } else if (f.Kind == 'n') {
+        p = new TQueryPanel_interval(nullptr, name);
+    } else {
+        p = new TQueryPanel_date(nullptr, name);
+    }
+    p->SetFixedCaption(QString::fromUtf8(f.Caption));
+    return p;
+}
+
+TQueryPanel_RadioGroup* PersonTotalsPeriodPanel(const QString& name)
+{
+    auto* p = new TQueryPanel_RadioGroup(nullptr, name);
+    p->SetFixedCaption(QStringLiteral("Nálet"));
+    p->SetItems({QStringLiteral("celkový"), QString::fromUtf8("běžn. období"), QString::fromUtf8("minul. období")},
+                {QStringLiteral("C"), QStringLiteral("B"), QStringLiteral("P")}, 3);
+    p->SetItemIndex(0);
+    return p;
+}
 } // namespace
 
 TPersonsFlt::TPersonsFlt(QWidget* owner) : TKontoFlt(owner)
@@ -50,7 +91,12 @@ TPersonsFlt::TPersonsFlt(QWidget* owner) : TKontoFlt(owner)
     QueryPanel_Odbor->SetFixedCaption(QStringLiteral("Zařazení v odbornosti"));
     QueryPanel_Kval->SetFixedCaption(QStringLiteral("Ostatní zařazení a kvalifikace"));
     QueryPanel_Clenstvi->SetFixedCaption(QStringLiteral("Typ členství"));
-    for (TParentPanel* p : std::initializer_list<TParentPanel*>{QueryPanel_Odbor, QueryPanel_Kval, QueryPanel_Clenstvi})
+    QueryPanel_LetSaz = new TQueryPanel_listtable(nullptr, QStringLiteral("QueryPanel_LetSaz"));
+    QueryPanel_LetSaz->SetFixedCaption(QStringLiteral("Letová sazba"));
+    QueryPanel_ClenSaz = new TQueryPanel_listtable(nullptr, QStringLiteral("QueryPanel_ClenSaz"));
+    QueryPanel_ClenSaz->SetFixedCaption(QString::fromUtf8("Členská sazba"));
+    for (TParentPanel* p : std::initializer_list<TParentPanel*>{QueryPanel_Odbor, QueryPanel_Kval, QueryPanel_Clenstvi,
+                                                                 QueryPanel_LetSaz, QueryPanel_ClenSaz})
         objMainPanel->AddPanel(p);
 
     objMainPanel->AddPanel(new TQuerySeparator(nullptr, QStringLiteral("Průkazy")));
@@ -81,6 +127,26 @@ TPersonsFlt::TPersonsFlt(QWidget* owner) : TKontoFlt(owner)
     QueryPanel_PovinSplnen = new TQueryPanel_interval(nullptr, QStringLiteral("QueryPanel_PovinSplnenCelHod"));
     objMainPanel->AddPanel(QueryPanel_Brig_hod);
     objMainPanel->AddPanel(QueryPanel_PovinSplnen);
+
+    // a separator, which totals, the kind or type, then its figures
+    const auto totals = [this](const char* caption, const char* table, const char* listCaption, const char* listName,
+                               const auto& fields, TQueryPanel_RadioGroup*& period, TQueryPanel_listtable*& list,
+                               QList<TParentPanel*>& panels) {
+        objMainPanel->AddPanel(new TQuerySeparator(nullptr, QString::fromUtf8(caption)));
+        period = PersonTotalsPeriodPanel(QStringLiteral("QueryPanel_%1Obdobi").arg(QLatin1String(table)));
+        objMainPanel->AddPanel(period);
+        list = new TQueryPanel_listtable(nullptr, QStringLiteral("QueryPanel_%1%2").arg(QLatin1String(table), QLatin1String(listName)));
+        list->SetFixedCaption(QString::fromUtf8(listCaption));
+        objMainPanel->AddPanel(list);
+        for (const TPersonTotalField& f : fields) {
+            panels << PersonTotalPanel(f, table);
+            objMainPanel->AddPanel(panels.last());
+        }
+    };
+    totals("Nálet na druzích letadel", "ScNal", "Druh letadla", "Druh", KindTotalFields, QueryPanel_ScNalObdobi,
+           QueryPanel_ScNalDruh, KindTotalPanels);
+    totals("Nálet na typech letadel", "DtNal", "Typ letadla", "Typ", TypeTotalFields, QueryPanel_DtNalObdobi,
+           QueryPanel_DtNalTyp, TypeTotalPanels);
     resize(720, 560);
 }
 
@@ -125,4 +191,30 @@ void TPersonsFlt::BindPersonFields(TDM_Persons& m)
             CheckPanels[i++]->SetField(&m.T_Prezkous->FieldByName(QString::fromLatin1(c[0]) + QString::fromLatin1(part[0])));
     QueryPanel_Brig_hod->SetField(&m.T_Osob->FieldByName("Brig_hod"));
     QueryPanel_PovinSplnen->SetField(&m.T_Osob->FieldByName("PovinSplnenCelHod"));
+
+    lookup(QueryPanel_LetSaz, m.T_Osob->FieldByName("Let_Saz"), "Typysaz.DB", "Nazev", "Oznaceni");
+    lookup(QueryPanel_ClenSaz, m.T_Osob->FieldByName("Clen_Saz"), "TypyClSz.DB", "Nazev", "Oznaceni");
+    // the rate lists of the flight books, when installed
+    const auto rateList = [&m](TQueryPanel_listtable* p, bool member) {
+        const TPersonRateChoosers& c = PersonRateChoosers();
+        const auto& choose = member ? c.MemberRate : c.FlightRate;
+        if (!choose) return;
+        p->Edit->CodeListForm = [&m, choose, member, p](QString& key, QString& text) {
+            key = choose(p);
+            if (key.isEmpty()) return false;
+            text = (member ? m.MemberRate(key) : m.FlightRate(key)).Name;
+            return true;
+        };
+    };
+    rateList(QueryPanel_LetSaz, false);
+    rateList(QueryPanel_ClenSaz, true);
+
+    QueryPanel_ScNalObdobi->SetField(&m.T_ScNal->FieldByName("Obdobi"));
+    lookup(QueryPanel_ScNalDruh, m.T_ScNal->FieldByName("Druh"), "DruhyLtd.DB", "Druh", "Index");
+    for (int k = 0; k < KindTotalPanels.size(); ++k)
+        KindTotalPanels[k]->SetField(&m.T_ScNal->FieldByName(QString::fromLatin1(KindTotalFields[k].Field)));
+    QueryPanel_DtNalObdobi->SetField(&m.T_DtNal->FieldByName("Obdobi"));
+    lookup(QueryPanel_DtNalTyp, m.T_DtNal->FieldByName("Typ"), "TypyLtd.DB", "Nazev", "Index");
+    for (int k = 0; k < TypeTotalPanels.size(); ++k)
+        TypeTotalPanels[k]->SetField(&m.T_DtNal->FieldByName(QString::fromLatin1(TypeTotalFields[k].Field)));
 }

@@ -23,6 +23,12 @@ public:
     TQueryPanel_date *QueryPanel_PrukPlatdo, *QueryPanel_PrukPrezk;
     QList<TParentPanel*> CheckPanels;     // done, valid until, grade of each check
     TQueryPanel_interval *QueryPanel_Brig_hod, *QueryPanel_PovinSplnen;
+    TQueryPanel_listtable *QueryPanel_LetSaz, *QueryPanel_ClenSaz;
+    // Flight totals per aircraft kind (ScNal) and per type (DtNal): which totals, the kind
+    // or type, then the minutes, starts and last start of each.
+    TQueryPanel_RadioGroup *QueryPanel_ScNalObdobi, *QueryPanel_DtNalObdobi;
+    TQueryPanel_listtable *QueryPanel_ScNalDruh, *QueryPanel_DtNalTyp;
+    QList<TParentPanel*> KindTotalPanels, TypeTotalPanels; // in the order of their fields
 
     void BindPersonFields(TDM_Persons& module);
     TQueryPanel_text* TextPanel(const QString& field) const;

@@ -18,7 +18,7 @@ TPersonsView::TPersonsView(QWidget* parent) : TKindAccountView(parent)
         b->setObjectName(QString::fromLatin1(name));
         b->setAutoDefault(false);
         b->setMinimumWidth(96);
-        // flight totals, pilot logs, mailing and the web export are not in the program yet
+        // enabled where the flight books and the data maintenance install their parts
         b->setEnabled(false);
         MenuLayout->insertWidget(MenuLayout->indexOf(btnActivity) + 1, b);
         return b;
@@ -46,7 +46,7 @@ TPersonsView::TPersonsView(QWidget* parent) : TKindAccountView(parent)
     pmnuPrint->removeAction(mnuActivity);
     pmnuPrint->addAction(mnuActivity);
     for (auto [a, text] : {std::pair{&mnuFlightCategories, "přehled náletů podle kategorií"},
-                           {&mnuBills, "podkladů pro faktury"}, {&mnuPilotLogs, "zápisníků pilotů"}}) {
+                           {&mnuBills, "podkladů pro faktury"}}) {
         *a = pmnuPrint->addAction(QString::fromUtf8(text));
         (*a)->setEnabled(false);
     }
@@ -55,6 +55,12 @@ TPersonsView::TPersonsView(QWidget* parent) : TKindAccountView(parent)
         RunShowingErrors([this] { if (TDM_Read* m = DataModule()) PrintPersonBills(*m); });
     });
     AddFlightItems();
+}
+
+std::function<void(TPersonsView&)>& PersonsWebExport()
+{
+    static std::function<void(TPersonsView&)> run;
+    return run;
 }
 
 TPersonFlightServices& PersonFlightServices()
@@ -78,39 +84,40 @@ void TPersonsView::AddFlightItems()
             RunShowingErrors([this] { PersonFlightServices().InitFlights(*this); });
         });
     }
-    const auto logMenu = [this](QMenu* menu, const char* const (&texts)[4], bool print) {
-        for (int i = 0; i < 4; ++i) {
-            QAction* a = menu->addAction(QString::fromUtf8(texts[i]));
-            connect(a, &QAction::triggered, this, [this, i, print] {
-                RunShowingErrors([&] {
-                    const TPersonFlightServices& f = PersonFlightServices();
-                    (print ? f.PrintPilotLog : f.ShowPilotLog)(*this, i >= 2, i % 2 == 0);
-                });
+    const auto logItem = [this](QAction* a, int i, bool print) {
+        connect(a, &QAction::triggered, this, [this, i, print] {
+            RunShowingErrors([&] {
+                const TPersonFlightServices& f = PersonFlightServices();
+                (print ? f.PrintPilotLog : f.ShowPilotLog)(*this, i >= 2, i % 2 == 0);
             });
-        }
+        });
     };
     if (s.ShowPilotLog) {
         auto* menu = new QMenu(this);
         menu->setObjectName(QStringLiteral("pmnuPilotLog"));
         static const char* const shown[4] = {"pilota letounů - kumulovaný", "pilota letounů - detailní",
                                              "pilota kluzáků - kumulovaný", "pilota kluzáků - detailní"};
-        logMenu(menu, shown, false);
+        for (int i = 0; i < 4; ++i) logItem(menu->addAction(QString::fromUtf8(shown[i])), i, false);
         btnPilotLog->setEnabled(true);
         connect(btnPilotLog, &QPushButton::clicked, this, [this, menu] { menu->popup(btnPilotLog->mapToGlobal(QPoint(0, btnPilotLog->height()))); });
     }
-    if (s.PrintPilotLog) {
-        auto* menu = new QMenu(this);
-        static const char* const printed[4] = {"zápisníku plt. letounů - kumulovaného", "zápisníku plt. letounů - detailního",
-                                               "zápisníku plt. kluzáků - kumulovaného", "zápisníku plt. kluzáků - detailního"};
-        logMenu(menu, printed, true);
-        mnuPilotLogs->setMenu(menu);
-        mnuPilotLogs->setEnabled(true);
+    static const char* const printed[4] = {"zápisníku plt. letounů - kumulovaného", "zápisníku plt. letounů - detailního",
+                                           "zápisníku plt. kluzáků - kumulovaného", "zápisníku plt. kluzáků - detailního"};
+    for (int i = 0; i < 4; ++i) {
+        QAction* a = pmnuPrint->addAction(QString::fromUtf8(printed[i]));
+        a->setEnabled(bool(s.PrintPilotLog));
+        if (s.PrintPilotLog) logItem(a, i, true);
+        mnuPilotLogs << a;
     }
     if (s.Mail) {
         btnEMail->setEnabled(true);
         connect(btnEMail, &QPushButton::clicked, this, [this] {
             RunShowingErrors([this] { if (DataModule()) PersonFlightServices().Mail(this, *DataModule(), true); });
         });
+    }
+    if (PersonsWebExport()) {
+        btnWebExport->setEnabled(true);
+        connect(btnWebExport, &QPushButton::clicked, this, [this] { RunShowingErrors([this] { PersonsWebExport()(*this); }); });
     }
     if (s.FlightCategories) {
         mnuFlightCategories->setEnabled(true);

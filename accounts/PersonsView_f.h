@@ -16,6 +16,8 @@ struct TPersonFlightServices {
     std::function<void(QWidget* parent, TDM_Read& persons, bool bulk)> Mail;
 };
 TPersonFlightServices& PersonFlightServices();
+// "Export pro Web" of the window (the data maintenance installs it).
+std::function<void(TPersonsView&)>& PersonsWebExport();
 
 class TPersonsView : public TKindAccountView {
     Q_OBJECT
@@ -23,7 +25,8 @@ public:
     explicit TPersonsView(QWidget* parent = nullptr);
     QPushButton *btnActFlights, *btnPilotLog, *btnEMail, *btnWebExport, *btnInitFlights;
     QAction *mnuKartaCl, *mnuKontaCl, *mnuStitkyCl, *mnuSeznamCl, *mnuBHAktCl;
-    QAction *mnuActivity, *mnuFlightCategories, *mnuBills, *mnuPilotLogs;
+    QAction *mnuActivity, *mnuFlightCategories, *mnuBills;
+    QList<QAction*> mnuPilotLogs; // the four printed pilot logs
 
     void SetDataModule(TDM_Read* module) override;
     void SetEditable(bool editable) override;

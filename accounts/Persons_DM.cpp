@@ -1,6 +1,16 @@
 #include "accounts/Persons_DM.h"
 #include "accounts/PersonDlg_f.h"
 #include "accounts/PersonsFlt_f.h"
+#include "accounts/AccountsCommon.h"
+#include "accounts/Actual_dm.h"
+#include "accounts/JobsTerms_DM.h"
+#include "accounts/PersonFlightTotals.h"
+#include "accounts/PersonTexts.h"
+#include "core/Konstanty.h"
+#include "core/PomProc.h"
+#include "framework/CEIndxSelection_DM.h"
+#include "framework/ModuleHooks.h"
+#include "framework/Waiting_f.h"
 #include "core/UserAccess_DM.h"
 #include "core/Term_DM.h"
 #include "framework/TransferAdded_DM.h"
@@ -78,6 +88,22 @@ TTableCopy* Detail(TDM_Persons* m, const char* name, const char* table, const ch
     return t;
 }
 } // namespace
+
+std::function<void(TDM_Persons&, const TPersonFlightsRun&)>& PersonFlightsRecompute()
+{
+    static std::function<void(TDM_Persons&, const TPersonFlightsRun&)> run;
+    return run;
+}
+
+void CarryPersonStatesIntoNewYear(engine::Engine* engine, const QString& database, int created)
+{
+    engine::Database& year = (engine ? *engine : engine::Engine::Default()).GetDatabase(database);
+    TransferFlightTotals(year, created, true);
+    TDM_TransferJobsOblig obligations;
+    obligations.Engine = engine;
+    obligations.DatabaseName = database;
+    obligations.Execute();
+}
 
 bool MemberLoginAccount(QString& indx, int& vytvoreno)
 {
@@ -181,6 +207,25 @@ TDM_Persons::TDM_Persons(QObject* owner) : TDM_Kont(owner)
     Q_Clenstvi->SetSQL(QStringLiteral("SELECT Clenstvi.TypyClenID FROM Clenstvi INNER JOIN TypyClen ON "
                                       "(TypyClen.TypyClenID = Clenstvi.TypyClenID) WHERE Clenstvi.Indx = :Indx "
                                       "AND TypyClen.Clen = 'T'"));
+
+    // flight totals: their fields and the link to the person serve the filter
+    T_ScNal = new TTable(this, QStringLiteral("T_ScNal"), QStringLiteral("ScNal.DB"));
+    T_ScNal->SetDatabaseName(QStringLiteral("data"));
+    T_ScNal->AddFields({StringField("Incl", 5, true), IntegerField("Druh", true), IntegerField("DruhVytvoreno"),
+                        StringField("Obdobi", 1, true)});
+    for (const char* f : PersonKindSumFields()) T_ScNal->AddField(TFieldType::Integer, QString::fromLatin1(f));
+    T_ScNal->AddFields({DateField("PoslStart"), IntegerField("DruhyPilot"), IntegerField("DruhyPilotPS")});
+    T_ScNal->SetIndexFieldNames(QStringLiteral("Incl;Druh;DruhVytvoreno;Obdobi"));
+    T_ScNal->SetMasterSource(DS_Master);
+    T_ScNal->SetMasterFields(QStringLiteral("Indx"));
+    T_DtNal = new TTable(this, QStringLiteral("T_DtNal"), QStringLiteral("DtNal.DB"));
+    T_DtNal->SetDatabaseName(QStringLiteral("data"));
+    T_DtNal->AddFields({StringField("Incl", 5, true), IntegerField("Typ", true), IntegerField("TypVytvoreno", true),
+                        StringField("Obdobi", 1, true), IntegerField("Druh", true), IntegerField("DruhVytvoreno", true),
+                        IntegerField("Solo"), IntegerField("Dvoji"), DateField("PoslStart"), IntegerField("DruhyPilot")});
+    T_DtNal->SetIndexFieldNames(QStringLiteral("Incl;Typ;TypVytvoreno;Obdobi"));
+    T_DtNal->SetMasterSource(DS_Master);
+    T_DtNal->SetMasterFields(QStringLiteral("Indx"));
 
     Q_Read->ClearFields();
     Q_Read->AddFields({StringField("Indx", 5), StringField("Oznaceni", 20), StringField("Titul", 8),
@@ -337,4 +382,160 @@ void TDM_Persons::TransferAddedToNew()
         transfer.TransferLinkedRows(*t, SplitFieldNames(t->IndexFieldNames()).value(0));
         if (t->Active()) t->Refresh();
     }
+}
+
+void TDM_Persons::TransferDetailsToNew(const QString& sourceDatabase)
+{
+    TDM_Kont::TransferDetailsToNew(sourceDatabase);
+    CarryPersonStatesIntoNewYear(Engine, TDBDataSet::ResolveDatabaseName(QStringLiteral("data"), ModuleDatabaseName),
+                                 CurrentPeriodNumber());
+}
+
+void TDM_Persons::TransferOpeningStates(const QString&, bool wholeTable, const TInstanceParams*, const QString&)
+{
+    TransferFlightTotals(ModuleDatabase(), CurrentPeriodNumber(), wholeTable);
+}
+
+// ---------------------------------------------------------------- recomputations
+
+void TDM_Persons::RunActualWithProgress(TDM_Actual& actual, const QString& text)
+{
+    TDM_Kont::RunActualWithProgress(actual, text);
+    ActualWorkHours();
+}
+
+void TDM_Persons::ActualWorkHours()
+{
+    engine::Database& year = ModuleDatabase();
+    for (const char* t : {"BHObdobi", "BHParametry", "BHObdobiKonta", "BHCinnost", "Lide"})
+        if (!year.TableExists(QString::fromLatin1(t))) return; // no work hours in this year
+    const QString indx = T_Master->FieldByName("Indx").AsString();
+    // a connection of its own: the dialog's transaction on "data" neither waits nor takes it in
+    TDM_TransactionModule connection;
+    connection.Engine = Engine;
+    connection.SetPrivateDatabase(OneAccount);
+    connection.AttachDatabase();
+    struct Detach { TDM_TransactionModule& c; ~Detach() { try { c.DetachDatabase(); } catch (...) {} } } detach{connection};
+    TDM_JobsActualAcc calc;
+    calc.Engine = Engine;
+    calc.DatabaseName = connection.GetDatabaseName();
+    if (HasDateLimit) calc.SetDateLimit(DateLimit);
+    if (OneAccount) calc.SetAccount(indx);
+    TfrmWaiting* waiting = GetWaitingForm();
+    struct Release { ~Release() { ReleaseWaitingForm(); } } release;
+    calc.Progress = [waiting](int kind, int pos, const QString& text) { waiting->ProgressEvent(kind, pos, text); };
+    calc.ActualAll();
+    ReadBackPersonField(QStringLiteral("PovinSplnenCelHod"));
+}
+
+void TDM_Persons::ReadBackPersonField(const QString& field)
+{
+    if (!T_Osob->Active()) return;
+    if (T_Osob->State() == dsBrowse) {
+        if (!T_Osob->IsEmpty()) T_Osob->Refresh();
+        return;
+    }
+    engine::Cursor c = ModuleDatabase().Query(QStringLiteral("SELECT %1 FROM Lide WHERE Indx = :Indx").arg(field),
+                                              {{QStringLiteral("Indx"), T_Master->FieldByName("Indx").AsString()}});
+    if (!c.Next()) return;
+    TField& f = T_Osob->FieldByName(field);
+    const bool was = f.ReadOnly;
+    f.ReadOnly = false;
+    if (c.IsNull(0)) f.Clear();
+    else f.SetAsFloat(c.Double(0));
+    f.ReadOnly = was;
+}
+
+void TDM_Persons::ActualAll(const TInstanceParams* params)
+{
+    TDM_Kont::ActualAll(params);
+    ActualFlights();
+}
+
+void TDM_Persons::RunFlights(const TPersonFlightsRun& run)
+{
+    if (PersonFlightsRecompute()) PersonFlightsRecompute()(*this, run);
+}
+
+void TDM_Persons::ActualFlights()
+{
+    UpperLimitOnly = true;
+    if (!AskBalanceDate()) return;
+    StoreSelection(true);
+    RunFlights({HasDateLimit ? DateLimit : QDate(), false, QString::fromUtf8(SFlightHoursUpdateProgress)});
+    RefreshRead();
+}
+
+void TDM_Persons::ActualFlightsAll()
+{
+    StoreSelection(true);
+    RunFlights({QDate(), false, QString::fromUtf8(SAccountStatesProgress)});
+}
+
+void TDM_Persons::ActualFlightsOfCurrent(const QDate& limit)
+{
+    const QString indx = T_Master->FieldByName("Indx").AsString();
+    if (indx.isEmpty()) return;
+    TDM_CEIndxSelection selection;
+    TTable& t = *selection.T_CEKontaVyb;
+    if (Engine) t.SetEngine(Engine);
+    selection.ClearSelection();
+    t.Append();
+    t.FieldByName("Indx").SetAsString(indx);
+    t.FieldByName("Param1").SetAsString(indx);
+    t.Post();
+    t.Close();
+    RunFlights({limit, true, Format(SAccountFlightHoursProgress, indx)});
+}
+
+TPersonRate TDM_Persons::MemberRate(const QString& mark)
+{
+    TPersonRate r;
+    engine::Database& db = ModuleDatabase();
+    if (mark.trimmed().isEmpty() || !db.TableExists(QStringLiteral("TypyClSz"))) return r;
+    engine::Cursor c = db.Query(QStringLiteral("SELECT Nazev, PovinnostCelHod FROM TypyClSz WHERE Oznaceni = :O"),
+                                {{QStringLiteral("O"), mark.trimmed()}});
+    if (!c.Next()) return r;
+    r.Found = true;
+    r.Name = c.Text(0);
+    if (!c.IsNull(1)) r.YearlyHours = c.Double(1);
+    return r;
+}
+
+TPersonRate TDM_Persons::FlightRate(const QString& mark)
+{
+    TPersonRate r;
+    engine::Database& db = ModuleDatabase();
+    if (mark.trimmed().isEmpty() || !db.TableExists(QStringLiteral("TypySaz"))) return r;
+    engine::Cursor c = db.Query(QStringLiteral("SELECT Nazev FROM TypySaz WHERE Oznaceni = :O"), {{QStringLiteral("O"), mark.trimmed()}});
+    if (!c.Next()) return r;
+    r.Found = true;
+    r.Name = c.Text(0);
+    return r;
+}
+
+bool TDM_Persons::HasWorkHourAccounts()
+{
+    engine::Database& db = ModuleDatabase();
+    if (!db.TableExists(QStringLiteral("BHObdobiKonta"))) return false;
+    engine::Cursor c = db.Query(QStringLiteral("SELECT COUNT(*) FROM BHObdobiKonta WHERE KontoBrig = :I"),
+                                {{QStringLiteral("I"), T_Master->FieldByName("Indx").AsString()}});
+    return c.Next() && c.Int(0) > 0;
+}
+
+void TDM_Persons::RecomputeObligation()
+{
+    const TPersonRate rate = MemberRate(T_Osob->FieldByName("Clen_Saz").AsString());
+    int length = 0;
+    engine::Database& db = ModuleDatabase();
+    if (db.TableExists(QStringLiteral("BHParametry"))) {
+        engine::Cursor c = db.Query(QStringLiteral("SELECT ObdobDelka FROM BHParametry ORDER BY RecID"));
+        if (c.Next() && !c.IsNull(0)) length = int(c.Int(0));
+    }
+    const double hours = TDM_JobsTerms::ComputeObligation(rate.YearlyHours.toDouble(), T_Master->FieldByName("Den_Uknc").AsDate(),
+                                                          T_Master->FieldByName("Den_Zvdn").AsDate(), length,
+                                                          CurrentPeriodDescription().toInt());
+    if (T_Osob->State() == dsBrowse) T_Osob->Edit();
+    // four decimals as computed, then the tenths the field keeps
+    T_Osob->FieldByName("Brig_hod").SetAsFloat(Currency::FromDouble(hours).Round(1).ToDouble());
 }

@@ -14,7 +14,6 @@ TVnejPohImView::TVnejPohImView(QWidget* parent) : TRecordView(parent)
     btnInsert->setText(QStringLiteral("Naplnit"));
     // a staged document is a line of the statement: no copies of it
     btnCopy->hide();
-    btnSelect->hide(); // the staging list has no filter of its own
     disconnect(btnInsert, &QPushButton::clicked, this, nullptr);
     connect(btnInsert, &QPushButton::clicked, this, [this] { RunShowingErrors([this] { btnNaplnitClick(); }); });
     btnZauctovat = new QPushButton(QStringLiteral("Zaúčtovat"), pnlMenu);

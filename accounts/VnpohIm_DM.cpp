@@ -1,5 +1,6 @@
 #include "accounts/VnpohIm_DM.h"
 #include "accounts/StatementTexts.h"
+#include "accounts/DataFinFlt_f.h"
 #include "core/Konstanty.h"
 #include "core/Prompter.h"
 #include "framework/ModuleHooks.h"
@@ -79,7 +80,26 @@ TDM_VnpohIm::TDM_VnpohIm(QObject* owner) : TDM_VnejPoh(owner)
     for (const char* money : {"Castka", "Evid_castka"}) Q_Read->FieldByName(money).DisplayFormat = QStringLiteral("#,##0.00");
     Q_Read->FieldByName("Vyber").OnGetText = StagedDirectionGetText;
     for (const char* flag : {"Evidencni", "MimoFakt"}) Q_Read->FieldByName(flag).OnGetText = StagedFlagGetText;
+    // The list names the staged document P; the account rows, joined there only for their
+    // count, are filtered by a sub-select.
+    Q_Read->ConditionMasterAlias = QStringLiteral("P");
+    const auto ownTables = ScSQLA_Read->FindTable;
+    auto shares = std::make_shared<TSqlTable>();
+    ScSQLA_Read->FindTable = [ownTables, shares](const QString& component, const QString& table) -> const TSqlTable* {
+        const TSqlTable* t = ownTables ? ownTables(component, table) : nullptr;
+        if (!t || component != QLatin1String("T_Payments")) return t;
+        *shares = *t;
+        for (TSqlField& f : shares->Fields) f.Info = TFieldInfo{TSQLStatement::TableKey(t->TableName), false};
+        return shares.get();
+    };
     SetAgenda(0);
+}
+
+TFilterClass TDM_VnpohIm::GetFilterClass()
+{
+    return [this](QWidget* owner, TSearchConditions* conditions) -> QDialog* {
+        return new TVnejPohImFlt(owner, conditions, this);
+    };
 }
 
 void TDM_VnpohIm::DM_FinEvCreate()

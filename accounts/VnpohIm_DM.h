@@ -24,7 +24,7 @@ public:
 
     void SetAgenda(int agenda) override;
     QString GetCaption() override;
-    TFilterClass GetFilterClass() override { return {}; }
+    TFilterClass GetFilterClass() override;
     QString GetListReportName() override { return QStringLiteral("DoklVnIm"); }
     QString GetDocumentReportName() override { return QStringLiteral("DoklVnIm"); }
     void OpenDatasets(bool enable) override;

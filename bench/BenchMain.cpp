@@ -48,6 +48,8 @@ const Pair Pairs[] = {
      "BM_ReportListToPdf", "BM_RawPdfTextLines", 1.5},
     {"backup of the demo club's data directory / zip -r of the same files",
      "BM_BackupDemoClub/real_time", "BM_ZipRDemoClub/real_time", 1.5},
+    {"year closing of a club's year with 12,000 flights / copying that year's data file",
+     "BM_CloseFlightYear/iterations:1/real_time", "BM_CopyFlightYearFile/real_time", 20},
 };
 
 // Console output as usual; keeps the real and CPU time per iteration of every repetition for

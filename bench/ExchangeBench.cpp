@@ -7,6 +7,7 @@
 #include "accounts/VnpohIm_DM.h"
 #include "flights/FlightPrice.h"
 #include "flights/Kniha_DM.h"
+#include "flights/PaKn_DM.h"
 #include "flights/u_ImportBookXML.h"
 #include "framework/u_TFilterQuery.h"
 #include "platform/engine/Engine.h"
@@ -36,6 +37,7 @@ struct TExchangeClub {
         size.Organisations = 4;
         FillClub(Eng.GetDatabase("data"), size);
         CreateFlightBookTables(Eng.GetDatabase("data"));
+        CreateParaBookTables(Eng.GetDatabase("data")); // a year holds the drops the motor book links
         SetCurrentPeriodNumberHook([] { return 1; });
         SetCurrentPeriodHook([] { return QStringLiteral("2004"); });
         SetFlightRoundingModeHook([] { return 0; });

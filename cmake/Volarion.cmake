@@ -8,9 +8,21 @@ string(MD5 vl_build_hash "${CMAKE_BINARY_DIR}")
 string(SUBSTRING "${vl_build_hash}" 0 12 vl_build_hash)
 set(VL_PG_TEST_DIR /tmp/vlpg-${vl_build_hash})
 
-# Qt headers that nearly every unit includes; compiled once per target.
+# Qt headers that nearly every unit includes; compiled once per target. A precompiled header
+# costs more than it saves in a target of one or two unity batches, which parse the headers
+# once or twice anyway.
 set(VL_PCH_HEADERS <QString> <QStringList> <QVariant> <QDate> <QDateTime> <QList>
     <QHash> <QMap> <QObject> <memory> <functional> <vector>)
+set(VL_PCH_MIN_SOURCES 33)
+
+function(vl_precompile name)
+  get_target_property(srcs ${name} SOURCES)
+  list(FILTER srcs INCLUDE REGEX "\\.cpp$")
+  list(LENGTH srcs n)
+  if(n GREATER_EQUAL VL_PCH_MIN_SOURCES OR NOT VOLARION_UNITY_BUILD)
+    target_precompile_headers(${name} PRIVATE ${ARGN})
+  endif()
+endfunction()
 
 # vl_library(NAME DIR [DEPS ...]): a static library of every source in DIR.
 function(vl_library name dir)
@@ -29,22 +41,29 @@ function(vl_library name dir)
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${VL_WARNINGS})
   target_link_libraries(${name} PUBLIC Qt6::Core ${A_DEPS})
-  target_precompile_headers(${name} PRIVATE ${VL_PCH_HEADERS})
+  vl_precompile(${name} ${VL_PCH_HEADERS})
 endfunction()
 
 # vl_test(NAME DIR [LIBS ...]): one GoogleTest program of every source below DIR.
 function(vl_test name dir)
-  cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "PREFIX" "LIBS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
   add_executable(${name} ${srcs})
   # In a unity batch every source is an included file, so GCC takes a test fixture in an
   # anonymous namespace for one declared in a header.
   target_compile_options(${name} PRIVATE ${VL_WARNINGS} -Wno-subobject-linkage)
   target_link_libraries(${name} PRIVATE ${A_LIBS} vl_testsupport GTest::gtest GTest::gmock)
-  target_precompile_headers(${name} PRIVATE ${VL_PCH_HEADERS} <gtest/gtest.h>)
-  gtest_discover_tests(${name}
-    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VOLARION_TEST_BIN=${CMAKE_BINARY_DIR};VOLARION_TEST_PG=${VL_PG_TEST_DIR}"
-      FIXTURES_REQUIRED pg
-    DISCOVERY_TIMEOUT 60)
+  vl_precompile(${name} ${VL_PCH_HEADERS} <gtest/gtest.h>)
+  # One CTest test per suite, listed once the program is linked.
+  set(suites ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
+  add_custom_command(TARGET ${name} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -D EXE=$<TARGET_FILE:${name}> -D OUT=${suites}
+      -D PREFIX=${A_PREFIX} -D WORKDIR=${CMAKE_BINARY_DIR} -D BIN=${CMAKE_BINARY_DIR}
+      -D PG=${VL_PG_TEST_DIR} -P ${CMAKE_SOURCE_DIR}/cmake/VlTestSuites.cmake
+    BYPRODUCTS ${suites} VERBATIM)
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake)
+  file(WRITE ${include_file}
+    "if(EXISTS [==[${suites}]==])\n  include([==[${suites}]==])\nelse()\n"
+    "  add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()

@@ -1,9 +1,11 @@
 #include "core/DBUser_DM.h"
 #include "core/CentralTables.h"
+#include "core/Databases.h"
 #include "core/Exceptions.h"
 #include "core/Konstanty.h"
 #include "core/PasswordHash.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/PgStore.h"
 #include "platform/registry/FileAccess.h"
 #include <QCoreApplication>
 #include <QDir>
@@ -164,7 +166,14 @@ TDM_DBUser::TDM_DBUser(QObject* owner) : TDM_Singelton(owner)
 
 engine::Database& TDM_DBUser::Db() const { return engine::Engine::Default().GetDatabase(DatabaseName); }
 
-QString TDM_DBUser::LoginKeyFile() const { return QDir(Db().Path()).filePath(QStringLiteral("DbUsers.key")); }
+QString TDM_DBUser::LoginKeyFile() const
+{
+    // A directory of a server has no folder: the key stays on this computer (rows indexed
+    // with another computer's key are verified in full).
+    if (engine::IsServerPath(Db().Path()))
+        return QDir(GetClientSettingsDir()).filePath(QStringLiteral("DbUsers.key"));
+    return QDir(Db().Path()).filePath(QStringLiteral("DbUsers.key"));
+}
 
 QByteArray TDM_DBUser::LoginKey(bool create)
 {
@@ -174,6 +183,8 @@ QByteArray TDM_DBUser::LoginKey(bool create)
         return key;
     if (QFileInfo::exists(file))
         throw Exception(QStringLiteral("Soubor klíče hesel %1 je poškozen").arg(QDir::toNativeSeparators(file)));
+    if (engine::IsServerPath(Db().Path()))
+        QDir().mkpath(QFileInfo(file).absolutePath());
     return CreateLoginKeyFile(file);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The members' flight totals per aircraft kind (ScNal) and type (DtNal): "P" brought from
 // earlier years, "B" flown in this period (recomputed from both books), "C" = B + P.
+#include "accounts/PersonFlightTotals.h"
 #include "accounts/TransactionModule_DM.h"
 #include <QDate>
 #include <functional>
@@ -20,11 +21,3 @@ public:
     // transaction of the year database (none is left half written).
     void Execute();
 };
-
-// ScNal and DtNal with their keys; tables that exist are left alone.
-void CreateFlightTotalsTables(engine::Database& year);
-// Carry-over into a new year: the previous year's ("OldYear") "C" rows become the "P" rows
-// of the persons carried over (accounts not created in the period 'created'); persons
-// created in the new year keep their typed starting totals. Without wholeTable the
-// carried persons' old "P" rows are replaced.
-void TransferFlightTotals(engine::Database& year, int created, bool wholeTable);

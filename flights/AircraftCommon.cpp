@@ -64,7 +64,9 @@ void SetBoolYesNoDisplay(TField& field)
 
 void ApplyTableDefaults(TTable& table)
 {
-    const engine::TableDef def = table.Database().GetTableDef(table.TableName());
+    // an open table keeps the layout it was opened with: not read again for every new row
+    const engine::TableDef read = table.Active() ? engine::TableDef() : table.Database().GetTableDef(table.TableName());
+    const engine::TableDef& def = table.Active() ? table.OpenedTableDef() : read;
     for (const engine::FieldDef& f : def.Fields) {
         if (!f.DefaultValue.isValid() || f.DefaultValue.isNull()) continue;
         TField* field = table.FindField(f.Name);

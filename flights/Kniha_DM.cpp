@@ -173,15 +173,19 @@ const QString LeaseSQL = QStringLiteral(
     "WHERE (L.Imatrikulace = :Imatrikulace) AND (L.Pronajim IS NOT NULL) AND (L.Pronajim <> '') "
     "ORDER BY S.Hlavni DESC, S.Nazev");
 
-QString ReadFlightsOption(const char* name)
+// The values of "Options\\Flights" (empty when missing), the key opened once.
+QStringList ReadFlightsOptions(std::initializer_list<const char*> names)
 {
+    QStringList out;
     try {
         TMainSettings settings;
         std::unique_ptr<TRegistry> key = settings.OpenSettingsKey(QStringLiteral("Options\\Flights"), false);
-        if (key && key->ValueExists(QString::fromLatin1(name))) return key->ReadString(QString::fromLatin1(name));
+        for (const char* name : names)
+            out << (key && key->ValueExists(QString::fromLatin1(name)) ? key->ReadString(QString::fromLatin1(name)) : QString());
     } catch (const std::exception&) {
     }
-    return {};
+    while (out.size() < int(names.size())) out << QString();
+    return out;
 }
 
 void PadIndexText(TField& f)
@@ -728,8 +732,9 @@ void TDM_Kniha::T_MasterNewRecordFlight(TDataSet& ds)
     if (Operation == opInsert) {
         ApplyTableDefaults(*T_Master);
         T_Master->FieldByName("PilotMod").SetAsInteger(pfSolo);
-        T_Master->FieldByName("MistVzletu").SetAsString(ReadFlightsOption("ArrivalPlace").left(4));
-        T_Master->FieldByName("MistPrist").SetAsString(ReadFlightsOption("DepartPlace").left(4));
+        const QStringList places = ReadFlightsOptions({"ArrivalPlace", "DepartPlace"});
+        T_Master->FieldByName("MistVzletu").SetAsString(places[0].left(4));
+        T_Master->FieldByName("MistPrist").SetAsString(places[1].left(4));
         T_Master->FieldByName("PronDPHSport").SetAsString(QString::fromLatin1(FalseText));
         T_Master->FieldByName("Souhrn").SetAsString(QString::fromLatin1(FalseText));
         if (Glider) T_Master->FieldByName("ZpusVzlet").SetAsString(QStringLiteral("A"));

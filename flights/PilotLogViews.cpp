@@ -41,24 +41,20 @@ std::unique_ptr<TDM_PilotLog> BuildPilotLog(TDM_Persons& persons, bool glider, b
 }
 } // namespace
 
-void RunActualFlights(TPersonsView& view)
+void RunActualFlights(TPersonsView& view) { PersonsOf(view).ActualFlights(); }
+
+// The flight totals of the selection, with the progress window.
+static void RecomputePersonFlights(TDM_Persons& m, const TPersonFlightsRun& run)
 {
-    TDM_Persons& m = PersonsOf(view);
-    m.UpperLimitOnly = true;
-    if (!m.AskBalanceDate()) return;
-    m.StoreSelection(true);
     TDM_ActualFlights actual;
     actual.Engine = m.Engine;
-    if (m.HasDateLimit) actual.DateLimit = m.DateLimit;
+    actual.DateLimit = run.Limit;
+    actual.SetPrivateDatabase(run.PrivateDatabase);
     TfrmWaiting* w = GetWaitingForm();
     struct Release { ~Release() { ReleaseWaitingForm(); } } release;
-    const QString text = QString::fromUtf8(SFlightHoursUpdateProgress);
-    actual.Progress = [w, text](int position, const QString&) {
-        w->Start(20, text);
-        w->SetPosition(position);
-    };
+    w->Start(20, run.Text);
+    actual.Progress = [w](int position, const QString&) { w->SetPosition(position); };
     actual.Execute();
-    m.RefreshRead();
 }
 
 void ShowPilotLog(TPersonsView& view, bool glider, bool cumulative)
@@ -140,6 +136,7 @@ void InstallPersonFlightServices()
 {
     TPersonFlightServices& s = PersonFlightServices();
     s.ActualFlights = &RunActualFlights;
+    PersonFlightsRecompute() = &RecomputePersonFlights;
     s.ShowPilotLog = &ShowPilotLog;
     s.PrintPilotLog = &PrintPilotLog;
     s.FlightCategories = &ShowFlightCategories;

@@ -63,10 +63,8 @@ void FillCentralTables(engine::Database& s, const QString& adminPassword)
 
 void FillYear(engine::Database& y)
 {
-    CreateYearTables(y);
-    CreateSearchCondTables(y.Alias());
+    CreateYearDatabase(y);
     // The year's currency parameters, as the year closing makes them.
-    TDM_DualCurrencyParams::CreateParamsTable(y.Alias());
     y.InsertRow("DMParametry", {"KurzKDualM", "KurzVztaznyKDualM", "UpravitStavy", "PouzivatDualniCeny", "ModZaokrouhleni"},
                 {1.0, 1.0, false, false, 0});
 }

@@ -1,7 +1,14 @@
 #include "framework/YearTables.h"
+#include "core/Term_DM.h"
+#include "framework/SearchCondStoreBDE_DM.h"
+#include "platform/Exception.h"
 #include "platform/engine/Engine.h"
 #include <QList>
+#include <QHash>
+#include <QSet>
+#include <QTemporaryDir>
 #include <algorithm>
+#include <memory>
 
 namespace {
 struct TCreator {
@@ -22,6 +29,7 @@ void RegisterYearTableCreator(int order, const QString& name, TYearTableCreator 
     const auto at = std::upper_bound(list.begin(), list.end(), order,
                                      [](int o, const TCreator& c) { return o < c.Order; });
     list.insert(at, {order, name, std::move(create)});
+    ResetYearTableCatalogue();
 }
 
 QStringList YearTableCreatorNames()
@@ -56,5 +64,341 @@ void ApplyTableRules(engine::Database& year, const QList<TTableRule>& rules)
         d.Links = r.Links;
         if (r.Checks) r.Checks(d);
         year.Restructure(d);
+    }
+}
+
+namespace {
+struct TCarryStep {
+    int Order;
+    QString Name;
+    TYearCarryStep Run;
+};
+QList<TCarryStep>& CarrySteps()
+{
+    static QList<TCarryStep> list;
+    return list;
+}
+} // namespace
+
+void RegisterYearCarryStep(int order, const QString& name, TYearCarryStep step)
+{
+    QList<TCarryStep>& list = CarrySteps();
+    const auto at = std::upper_bound(list.begin(), list.end(), order,
+                                     [](int o, const TCarryStep& c) { return o < c.Order; });
+    list.insert(at, {order, name, std::move(step)});
+}
+
+QStringList YearCarryStepNames()
+{
+    QStringList names;
+    for (const TCarryStep& c : CarrySteps())
+        names << c.Name;
+    return names;
+}
+
+void RunYearCarrySteps(const TYearCarry& carry, const std::function<void(const QString&)>& before)
+{
+    for (const TCarryStep& c : CarrySteps()) {
+        if (before)
+            before(c.Name);
+        c.Run(carry);
+    }
+}
+
+void CreateYearDatabase(engine::Database& year)
+{
+    CreateYearTables(year);
+    CreateSearchCondTables(year.Alias());
+    TDM_DualCurrencyParams::CreateParamsTable(year.Alias());
+}
+
+// ---------------------------------------------------------------- the catalogue
+
+namespace {
+
+std::unique_ptr<QList<engine::TableDef>>& CatalogueStore()
+{
+    static std::unique_ptr<QList<engine::TableDef>> store;
+    return store;
+}
+
+// Rows the creators write into a new year (the counter kinds), per table.
+struct TYtSeedRows {
+    QStringList Fields;
+    QList<QVariantList> Rows;
+};
+QHash<QString, TYtSeedRows>& CatalogueSeeds()
+{
+    static QHash<QString, TYtSeedRows> seeds;
+    return seeds;
+}
+
+// Parents before the tables that link to them; otherwise by name.
+QList<engine::TableDef> YtParentsFirst(QList<engine::TableDef> defs)
+{
+    std::sort(defs.begin(), defs.end(), [](const engine::TableDef& a, const engine::TableDef& b) {
+        return a.Name.compare(b.Name, Qt::CaseInsensitive) < 0;
+    });
+    QList<engine::TableDef> out;
+    QSet<QString> placed;
+    const auto ready = [&](const engine::TableDef& d) {
+        for (const engine::LinkDef& l : d.Links) {
+            const QString p = l.ParentTable.toLower();
+            if (p != d.Name.toLower() && !placed.contains(p))
+                return false;
+        }
+        return true;
+    };
+    while (!defs.isEmpty()) {
+        int at = 0;
+        while (at < defs.size() && !ready(defs[at]))
+            ++at;
+        if (at == defs.size())
+            at = 0; // a cycle (none is known): keep the name order
+        placed.insert(defs[at].Name.toLower());
+        out << defs.takeAt(at);
+    }
+    return out;
+}
+
+int YtFieldChecks(const engine::FieldDef& f)
+{
+    return int(f.Required) + int(!f.MinValue.isNull()) + int(!f.MaxValue.isNull()) + int(!f.DefaultValue.isNull());
+}
+
+QString YtQuoted(const QString& name) { return QLatin1Char('"') + name + QLatin1Char('"'); }
+
+bool YtSameNames(const QStringList& a, const QStringList& b)
+{
+    return a.join(QLatin1Char(';')).compare(b.join(QLatin1Char(';')), Qt::CaseInsensitive) == 0;
+}
+
+QString YtValue(const QVariant& v) { return v.isNull() ? QStringLiteral("žádná") : v.toString(); }
+
+} // namespace
+
+const QList<engine::TableDef>& YearTableCatalogue()
+{
+    std::unique_ptr<QList<engine::TableDef>>& store = CatalogueStore();
+    if (store)
+        return *store;
+    QTemporaryDir scratch;
+    if (!scratch.isValid())
+        throw Exception(QStringLiteral("Nelze vytvořit pracovní adresář pro katalog tabulek roku."));
+    engine::Engine& e = engine::Engine::Default();
+    if (!e.GetSession().IsOpen())
+        e.GetSession().Open();
+    QString alias;
+    int serial = 0;
+    do
+        alias = QStringLiteral("VLCatalogue%1").arg(++serial);
+    while (e.FindDatabase(alias));
+    QList<engine::TableDef> defs;
+    try {
+        engine::Database& db = e.OpenDatabase(alias, scratch.path());
+        CreateYearDatabase(db);
+        CatalogueSeeds().clear();
+        for (const QString& t : db.TableNames()) {
+            defs << db.GetTableDef(t);
+            engine::Cursor c = db.Query(QStringLiteral("SELECT * FROM %1").arg(defs.last().Name));
+            TYtSeedRows seed;
+            for (int i = 0; i < c.ColumnCount(); ++i)
+                seed.Fields << c.ColumnName(i);
+            while (c.Next()) {
+                QVariantList row;
+                for (int i = 0; i < c.ColumnCount(); ++i)
+                    row << (c.IsNull(i) ? QVariant() : c.Value(i));
+                seed.Rows << row;
+            }
+            if (!seed.Rows.isEmpty())
+                CatalogueSeeds().insert(defs.last().Name.toLower(), seed);
+        }
+        e.RemoveDatabase(alias);
+    } catch (...) {
+        try {
+            e.RemoveDatabase(alias);
+        } catch (...) {
+        }
+        throw;
+    }
+    store = std::make_unique<QList<engine::TableDef>>(YtParentsFirst(defs));
+    return *store;
+}
+
+void ResetYearTableCatalogue() { CatalogueStore().reset(); }
+
+void CreateYearDatabaseFromCatalogue(engine::Database& year)
+{
+    const QList<engine::TableDef>& catalogue = YearTableCatalogue();
+    for (const engine::TableDef& def : catalogue)
+        year.CreateTable(def);
+    for (const engine::TableDef& def : catalogue) {
+        const auto seed = CatalogueSeeds().constFind(def.Name.toLower());
+        if (seed == CatalogueSeeds().constEnd())
+            continue;
+        for (const QVariantList& row : seed->Rows)
+            year.InsertRow(def.Name, seed->Fields, row);
+    }
+}
+
+const engine::TableDef* CatalogueEntry(const QString& table)
+{
+    const QString name = engine::PlainTableName(table);
+    for (const engine::TableDef& d : YearTableCatalogue())
+        if (d.Name.compare(name, Qt::CaseInsensitive) == 0)
+            return &d;
+    return nullptr;
+}
+
+TRuleCounts CountRules(const QList<engine::TableDef>& defs)
+{
+    TRuleCounts n;
+    for (const engine::TableDef& d : defs) {
+        ++n.Tables;
+        n.Keys += d.PrimaryKey.isEmpty() ? 0 : 1;
+        n.Indexes += int(d.Indexes.size());
+        n.Links += int(d.Links.size());
+        for (const engine::FieldDef& f : d.Fields)
+            n.Checks += YtFieldChecks(f);
+    }
+    return n;
+}
+
+engine::TableDef WithCatalogueRules(const engine::TableDef& current, const engine::TableDef& rules)
+{
+    engine::TableDef d = current;
+    d.PrimaryKey = rules.PrimaryKey;
+    d.Indexes = rules.Indexes;
+    d.Links = rules.Links;
+    for (engine::FieldDef& f : d.Fields)
+        if (const engine::FieldDef* r = rules.Field(f.Name)) {
+            f.Required = r->Required;
+            f.MinValue = r->MinValue;
+            f.MaxValue = r->MaxValue;
+            f.DefaultValue = r->DefaultValue;
+        }
+    return d;
+}
+
+QStringList RuleDifferences(const engine::TableDef& current, const engine::TableDef& rules)
+{
+    QStringList out;
+    if (!YtSameNames(current.PrimaryKey, rules.PrimaryKey))
+        out << QStringLiteral("primární klíč \"%1\" místo \"%2\"")
+                   .arg(current.PrimaryKey.join(QLatin1Char(';')), rules.PrimaryKey.join(QLatin1Char(';')));
+    for (const engine::IndexDef& i : rules.Indexes) {
+        const auto it = std::find_if(current.Indexes.begin(), current.Indexes.end(),
+                                     [&](const engine::IndexDef& c) { return c.Name.compare(i.Name, Qt::CaseInsensitive) == 0; });
+        if (it == current.Indexes.end())
+            out << QStringLiteral("chybí index \"%1\"").arg(i.Name);
+        else if (!YtSameNames(it->Fields, i.Fields) || it->Unique != i.Unique || it->CaseInsensitive != i.CaseInsensitive)
+            out << QStringLiteral("index \"%1\" je jiný").arg(i.Name);
+    }
+    for (const engine::IndexDef& c : current.Indexes)
+        if (std::none_of(rules.Indexes.begin(), rules.Indexes.end(),
+                         [&](const engine::IndexDef& i) { return c.Name.compare(i.Name, Qt::CaseInsensitive) == 0; }))
+            out << QStringLiteral("navíc index \"%1\"").arg(c.Name);
+    for (const engine::LinkDef& l : rules.Links) {
+        const auto it = std::find_if(current.Links.begin(), current.Links.end(),
+                                     [&](const engine::LinkDef& c) { return c.Name.compare(l.Name, Qt::CaseInsensitive) == 0; });
+        if (it == current.Links.end())
+            out << QStringLiteral("chybí vazba \"%1\"").arg(l.Name);
+        else if (!YtSameNames(it->ChildFields, l.ChildFields) || it->ParentTable.compare(l.ParentTable, Qt::CaseInsensitive) != 0 ||
+                 it->CascadeModify != l.CascadeModify)
+            out << QStringLiteral("vazba \"%1\" je jiná").arg(l.Name);
+    }
+    for (const engine::LinkDef& c : current.Links)
+        if (std::none_of(rules.Links.begin(), rules.Links.end(),
+                         [&](const engine::LinkDef& l) { return c.Name.compare(l.Name, Qt::CaseInsensitive) == 0; }))
+            out << QStringLiteral("navíc vazba \"%1\"").arg(c.Name);
+    for (const engine::FieldDef& r : rules.Fields) {
+        const engine::FieldDef* f = current.Field(r.Name);
+        if (!f)
+            continue;
+        if (f->Required != r.Required)
+            out << QStringLiteral("pole %1: povinnost %2").arg(r.Name, r.Required ? QStringLiteral("chybí") : QStringLiteral("navíc"));
+        if (f->MinValue != r.MinValue)
+            out << QStringLiteral("pole %1: minimum %2 místo %3").arg(r.Name, YtValue(f->MinValue), YtValue(r.MinValue));
+        if (f->MaxValue != r.MaxValue)
+            out << QStringLiteral("pole %1: maximum %2 místo %3").arg(r.Name, YtValue(f->MaxValue), YtValue(r.MaxValue));
+        if (f->DefaultValue != r.DefaultValue)
+            out << QStringLiteral("pole %1: výchozí hodnota %2 místo %3").arg(r.Name, YtValue(f->DefaultValue), YtValue(r.DefaultValue));
+    }
+    return out;
+}
+
+QList<TOrphanRow> FindOrphanRows(engine::Database& year, const engine::TableDef& rules, int limit)
+{
+    QList<TOrphanRow> out;
+    const engine::TableDef child = year.GetTableDef(rules.Name);
+    QStringList keyCols;
+    for (const QString& k : child.PrimaryKey.isEmpty() ? rules.PrimaryKey : child.PrimaryKey)
+        if (child.Field(k))
+            keyCols << QStringLiteral("c.") + YtQuoted(k);
+    for (const engine::LinkDef& l : rules.Links) {
+        if (!year.TableExists(l.ParentTable))
+            continue;
+        const engine::TableDef parent = year.GetTableDef(l.ParentTable);
+        const engine::TableDef* parentRules = CatalogueEntry(l.ParentTable);
+        const QStringList parentKey = parentRules ? parentRules->PrimaryKey : parent.PrimaryKey;
+        if (parentKey.size() != l.ChildFields.size())
+            continue;
+        QStringList notNull, match;
+        bool known = true;
+        for (int i = 0; i < l.ChildFields.size(); ++i) {
+            known = known && child.Field(l.ChildFields[i]) && parent.Field(parentKey[i]);
+            notNull << QStringLiteral("c.%1 IS NOT NULL").arg(YtQuoted(l.ChildFields[i]));
+            match << QStringLiteral("p.%1 = c.%2").arg(YtQuoted(parentKey[i]), YtQuoted(l.ChildFields[i]));
+        }
+        if (!known)
+            continue;
+        const QStringList shown = keyCols.isEmpty() ? QStringList{QStringLiteral("c.") + YtQuoted(l.ChildFields.first())} : keyCols;
+        const QString sql = QStringLiteral("SELECT %1 FROM %2 c WHERE %3 AND NOT EXISTS (SELECT 1 FROM %4 p WHERE %5)")
+                                .arg(shown.join(QStringLiteral(", ")), child.Name, notNull.join(QStringLiteral(" AND ")),
+                                     parent.Name, match.join(QStringLiteral(" AND ")));
+        engine::Cursor c = year.Query(sql);
+        while (c.Next() && out.size() < limit) {
+            QStringList key;
+            for (int i = 0; i < shown.size(); ++i)
+                key << (c.IsNull(i) ? QString() : c.Text(i));
+            out << TOrphanRow{child.Name, key.join(QLatin1Char(';')), l.Name, parent.Name};
+        }
+    }
+    return out;
+}
+
+QString OrphanRowsText(const QList<TOrphanRow>& rows)
+{
+    QStringList lines;
+    for (const TOrphanRow& r : rows)
+        lines << QStringLiteral("tabulka %1, klíč \"%2\": vazba \"%3\" odkazuje na chybějící záznam tabulky %4")
+                     .arg(r.Table, r.Key, r.Link, r.Parent);
+    return lines.join(QLatin1Char('\n'));
+}
+
+void RebuildYearTables(engine::Database& year, const std::function<void(int, int, const QString&)>& progress,
+                       bool onlyDiffering)
+{
+    const QList<engine::TableDef>& catalogue = YearTableCatalogue();
+    int done = 0;
+    for (const engine::TableDef& rules : catalogue) {
+        if (!year.TableExists(rules.Name))
+            throw Exception(QStringLiteral("Tabulka %1 v adresáři roku chybí, její vlastnosti nelze nastavit.").arg(rules.Name));
+        if (onlyDiffering && RuleDifferences(year.GetTableDef(rules.Name), rules).isEmpty()) {
+            if (progress)
+                progress(++done, int(catalogue.size()), rules.Name);
+            continue;
+        }
+        const QList<TOrphanRow> orphans = FindOrphanRows(year, rules);
+        if (!orphans.isEmpty())
+            throw Exception(QStringLiteral("Vazby tabulky %1 nelze vytvořit, některé záznamy odkazují na chybějící záznamy:\n%2")
+                                .arg(rules.Name, OrphanRowsText(orphans)));
+        try {
+            year.Restructure(WithCatalogueRules(year.GetTableDef(rules.Name), rules));
+        } catch (const engine::EEngineError& e) {
+            throw Exception(QStringLiteral("Vlastnosti tabulky %1 nelze nastavit: %2").arg(rules.Name, e.Message()));
+        }
+        if (progress)
+            progress(++done, int(catalogue.size()), rules.Name);
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Creation of a year's tables: the agenda modules and code lists register their creators;
-// the year closing and the new data set run them on the new year's directory.
+// the year closing and the new data set run them on the new year's directory. The creators
+// are also the one source of the year tables' rules: the catalogue is what they make.
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -16,6 +17,28 @@ using TYearTableCreator = std::function<void(engine::Database& year)>;
 void RegisterYearTableCreator(int order, const QString& name, TYearTableCreator create);
 QStringList YearTableCreatorNames(); // in the order they run
 void CreateYearTables(engine::Database& year);
+// Every table of a new year: the registered creators, the stored filters and the year's
+// currency parameters (empty). The database is an alias of the program's engine.
+void CreateYearDatabase(engine::Database& year);
+
+// --- carry-over into a new year ---
+
+class TInstanceParams;
+// What a carry-over step works with: the new year is current ("data"), the closing year is
+// bound as "OldYear".
+struct TYearCarry {
+    QString OldDatabase;               // "OldYear"
+    QString OldYearName;               // the closing period's name
+    int NewPeriod = 0;                 // the new period's number
+    const TInstanceParams* Params = nullptr; // the new-year dialog's currency settings, or none
+};
+using TYearCarryStep = std::function<void(const TYearCarry& carry)>;
+// order: the place in the closing's carry-over (code lists first, then the master data);
+// steps of equal order run in registration order.
+void RegisterYearCarryStep(int order, const QString& name, TYearCarryStep step);
+QStringList YearCarryStepNames(); // in the order they run
+// Runs every step; before(name) is called ahead of each (progress, tests).
+void RunYearCarrySteps(const TYearCarry& carry, const std::function<void(const QString& name)>& before = {});
 
 // Keys, secondary indexes, links and checks of one table, given again on every run.
 struct TTableRule {
@@ -29,3 +52,53 @@ struct TTableRule {
 void SetFieldCheck(engine::TableDef& def, const char* field, bool required, const QVariant& defaultValue = {});
 // Restructures each table with its rule, in the order given (parents before their links).
 void ApplyTableRules(engine::Database& year, const QList<TTableRule>& rules);
+
+// --- the catalogue of the year tables ---
+
+// One table as a new year has it: fields with their checks, primary key, indexes, links.
+// Made once per process from the registered creators on a scratch directory.
+const QList<engine::TableDef>& YearTableCatalogue();
+// Every table of the catalogue made at once with its rules, parents first, and the rows the
+// creators write into a new year: what CreateYearDatabase makes, in less time.
+void CreateYearDatabaseFromCatalogue(engine::Database& year);
+// Drops the catalogue made so far (after a registration; tests).
+void ResetYearTableCatalogue();
+// The catalogue's entry of a table (null when the table is not a year table).
+const engine::TableDef* CatalogueEntry(const QString& table);
+
+struct TRuleCounts {
+    int Tables = 0;
+    int Keys = 0;
+    int Indexes = 0;
+    int Links = 0;
+    int Checks = 0; // required flags, minima, maxima and defaults, each one check
+    bool operator==(const TRuleCounts&) const = default;
+};
+TRuleCounts CountRules(const QList<engine::TableDef>& defs);
+
+// The table's layout with the catalogue's key, indexes, links and field checks (fields
+// matched by name; fields the catalogue does not know keep theirs).
+engine::TableDef WithCatalogueRules(const engine::TableDef& current, const engine::TableDef& rules);
+// What of the catalogue's rules the table lacks or has otherwise, one Czech line each.
+QStringList RuleDifferences(const engine::TableDef& current, const engine::TableDef& rules);
+
+// A row whose link names a parent row that does not exist.
+struct TOrphanRow {
+    QString Table;
+    QString Key;  // the row's key values, "A;B"
+    QString Link; // the link's name
+    QString Parent;
+};
+// Rows of the table that the catalogue's links would refuse (at most limit of them).
+QList<TOrphanRow> FindOrphanRows(engine::Database& year, const engine::TableDef& rules, int limit = 20);
+QString OrphanRowsText(const QList<TOrphanRow>& rows);
+
+// Gives every year table of the database the catalogue's rules, table by table: each table
+// is rebuilt in one transaction and keeps its former state when that fails. Stops at the
+// first table that cannot be rebuilt (missing, in use, rows that a key, link or check
+// refuses) with an error that names it and its orphan rows.
+// progress: after each table, tables done of the total and the table's name. onlyDiffering:
+// tables whose rules equal the catalogue's are left as they are (a year just created).
+void RebuildYearTables(engine::Database& year,
+                       const std::function<void(int done, int total, const QString& table)>& progress = {},
+                       bool onlyDiffering = false);

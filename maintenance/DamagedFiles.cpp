@@ -5,6 +5,7 @@
 #include "framework/Waiting_f.h"
 #include "maintenance/DirectoryFiles.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/PgStore.h"
 #include <QDir>
 #include <QFileInfo>
 
@@ -20,7 +21,7 @@ QStringList DamagedDataDirectories(const QString& dataDir)
         dirs << GetClientSettingsDir();
     QStringList damaged;
     for (const QString& d : std::as_const(dirs))
-        if (HasTablesFile(d) && !engine::IsReadableTablesFile(TablesFileOf(d)))
+        if (!engine::IsServerPath(d) && HasTablesFile(d) && !engine::IsReadableTablesFile(TablesFileOf(d)))
             damaged << d;
     return damaged;
 }

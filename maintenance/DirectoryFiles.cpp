@@ -2,6 +2,7 @@
 #include "core/Konstanty.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/LockFile.h"
+#include "platform/engine/PgStore.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QStorageInfo>
@@ -9,7 +10,12 @@
 
 QString TablesFileOf(const QString& dir) { return QDir(dir).filePath(QString::fromLatin1(engine::TablesFileName)); }
 
-bool HasTablesFile(const QString& dir) { return QFile::exists(TablesFileOf(dir)); }
+bool HasTablesFile(const QString& dir)
+{
+    if (engine::IsServerPath(dir))
+        return engine::Engine::Default().ServerDirectoryExists(dir);
+    return QFile::exists(TablesFileOf(dir));
+}
 
 QString RelativeToBase(const QString& base, const QString& relative)
 {
@@ -58,7 +64,15 @@ TClosedDatabases::~TClosedDatabases()
 TExclusiveUse::TExclusiveUse(const QStringList& dirs, const QString& busyMessage)
     : Closed(std::make_unique<TClosedDatabases>())
 {
+    QStringList servers;
     for (const QString& dir : dirs) {
+        if (engine::IsServerPath(dir)) { // a server has no lock files: its live sessions tell
+            const QString server = engine::ServerNameOf(dir).toLower();
+            if (!servers.contains(server) && engine::Engine::Default().ServerInUse(dir))
+                throw EDataInUse(busyMessage);
+            servers << server;
+            continue;
+        }
         if (!QDir(dir).exists())
             continue;
         auto lock = std::make_unique<engine::LockFile>(QDir(dir).filePath(QString::fromLatin1(engine::DirLockName)));

@@ -11,6 +11,7 @@ namespace engine { class Database; class LockFile; }
 
 // The file that holds the tables of a directory.
 QString TablesFileOf(const QString& dir);
+// Whether the directory has its file (a directory of a server: its schema).
 bool HasTablesFile(const QString& dir);
 // Raises a clear message naming the disk when the folder's disk has less than bytes (and a
 // margin for the engine's own work) free.
@@ -56,7 +57,8 @@ private:
 
 // The directories for this program alone while the object lives: the process's databases are
 // closed and every directory's lock file is held exclusively, so no other session is on them
-// or comes in. Raises EDataInUse with the message given when another session uses one.
+// or comes in. Raises EDataInUse with the message given when another session uses one (on a
+// server: when another live session works on it).
 class TExclusiveUse {
 public:
     TExclusiveUse(const QStringList& dirs, const QString& busyMessage);

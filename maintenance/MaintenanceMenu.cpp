@@ -1,4 +1,5 @@
 #include "maintenance/MaintenanceMenu.h"
+#include "accounts/PersonsView_f.h"
 #include "core/Databases.h"
 #include "core/Dizizave_f.h"
 #include "core/Konstanty.h"
@@ -7,8 +8,15 @@
 #include "maintenance/BackupAndRestore_f.h"
 #include "maintenance/DBFixer_f.h"
 #include "maintenance/ImportBookXML_f.h"
+#include "maintenance/SelfCareExport_f.h"
 #include "maintenance/Survey_u.h"
 #include "maintenance/u_BackUp.h"
+#include "core/Prompter.h"
+#include "core/u_InstanceParams.h"
+#include "maintenance/AccountYear_f.h"
+#include "maintenance/NewYear_f.h"
+#include "maintenance/YearCloseTexts.h"
+#include "maintenance/u_DBOperations.h"
 
 void OpenDBFixer(QWidget* parent)
 {
@@ -37,4 +45,39 @@ void RegisterMaintenanceMenu(THlavni& main)
     main.SetMenuHandler(QStringLiteral("mnuCastecnaOprava"), [w] { OpenDBFixer(w); });
     main.SetMenuHandler(QStringLiteral("mnuZalohovaniDat"), [w] { OpenBackUpAndRestore(w); });
     main.SetMenuHandler(QStringLiteral("mnuImportDoKnih"), [w] { RunBookImport(w); });
+    PersonsWebExport() = &RunWebExport;
+}
+
+void RunYearClosing(QWidget* parent)
+{
+    TfrmNewYear dlg(parent);
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    TInstanceParams params;
+    dlg.StoreParams(params);
+    TDBOperations ops;
+    ops.CloseYear(QString::number(dlg.GetYear()), &params);
+}
+
+void RunChangeOfYear(QWidget* parent, const std::function<bool()>& isMemberLogin)
+{
+    TfrmChangeYear dlg(true, isMemberLogin, parent);
+    dlg.exec();
+}
+
+void RunRecreateIndexes()
+{
+    if (AskYesNoAbort(QString::fromUtf8(SRebuildIndexesQuestion)) != TAnswer::Yes)
+        return;
+    TDBOperations ops;
+    ops.RecreateIndexes();
+    ShowInfo(QString::fromUtf8(SRecreateIndexesDone));
+}
+
+void RegisterYearMenu(THlavni& main, std::function<bool()> isMemberLogin)
+{
+    QWidget* w = &main;
+    main.SetMenuHandler(QStringLiteral("mnuUzaverka"), [w] { RunYearClosing(w); });
+    main.SetMenuHandler(QStringLiteral("mnuZmenaRoku"), [w, isMemberLogin] { RunChangeOfYear(w, isMemberLogin); });
+    main.SetMenuHandler(QStringLiteral("mnuZnovuvytvoreniIndexu"), [] { RunRecreateIndexes(); });
 }

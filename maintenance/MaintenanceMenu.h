@@ -2,6 +2,7 @@
 // The main window's items of the data maintenance.
 class THlavni;
 class QWidget;
+#include <functional>
 
 // "Datové soubory › Částečná oprava" and "Zálohování dat".
 void RegisterMaintenanceMenu(THlavni& main);
@@ -9,3 +10,9 @@ void RegisterMaintenanceMenu(THlavni& main);
 // earlier one (newest first), "Podpora" and "Nastaveni"; the task manager rests meanwhile.
 void OpenDBFixer(QWidget* parent);
 void OpenBackUpAndRestore(QWidget* parent);
+// "Uzávěrka" (the new-year dialog, then the closing), "Změna roku" and "Znovuvytvoření indexů"
+// (after its question). The window's own checks (newest period, access) run first.
+void RegisterYearMenu(THlavni& main, std::function<bool()> isMemberLogin);
+void RunYearClosing(QWidget* parent);
+void RunChangeOfYear(QWidget* parent, const std::function<bool()>& isMemberLogin);
+void RunRecreateIndexes();

@@ -19,6 +19,77 @@
 #include "framework/YearTables.h"
 #include "stock/StockReports.h"
 #include "stock/StockTables.h"
+#include "accounts/Interests_DM.h"
+#include "accounts/JobsTerms_DM.h"
+#include "accounts/NabKont_DM.h"
+#include "accounts/Organizace_DM.h"
+#include "accounts/PersonCodeLists_f.h"
+#include "accounts/Persons_DM.h"
+#include "flights/ActualFlights_DM.h"
+#include "flights/AircraftKinds_f.h"
+#include "flights/FlightTypes_f.h"
+#include "flights/PaPriceList_DM.h"
+#include "flights/Pronajim_DM.h"
+#include "flights/RateTypes_f.h"
+#include "stock/StockCodeLists_f.h"
+#include "stock/StockSupply_DM.h"
+#include "stock/StockUnit_DM.h"
+#include "platform/engine/Engine.h"
+
+namespace {
+// A module's master and detail tables from the previous year.
+template <class M> void MtCarryModule(const TYearCarry& c, bool master, bool details)
+{
+    M m;
+    m.DM_FinEvCreate();
+    if (master) m.TransferMasterToNew(c.OldDatabase, c.Params);
+    if (details) m.TransferDetailsToNew(c.OldDatabase);
+}
+template <class W> void MtCarryCodeList(const TYearCarry& c)
+{
+    W w;
+    w.TransferToNew(c.OldDatabase);
+}
+
+void MtRegisterCarrySteps()
+{
+    // Code lists first, kinds of aircraft before the types that refer to them.
+    RegisterYearCarryStep(100, QStringLiteral("TSprCodeLists"), [](const TYearCarry& c) {
+        MtCarryCodeList<TSprKvalif>(c);
+        MtCarryCodeList<TSprOdbo>(c);
+        MtCarryCodeList<TSprPruk>(c);
+        MtCarryCodeList<TSprSaz>(c);
+        MtCarryCodeList<TSprDruhy>(c);
+        MtCarryCodeList<TSprTyp>(c);
+        MtCarryCodeList<TSprUkol>(c);
+        MtCarryCodeList<TSprTypyLetu>(c);
+        MtCarryCodeList<TSprDalsiTypyLetu>(c);
+        MtCarryCodeList<TSprClenSaz>(c);
+        MtCarryCodeList<TStockPriceType>(c);
+        MtCarryCodeList<TStockSupplyType>(c);
+        MtCarryCodeList<TSprTypyClen>(c);
+    });
+    // The accounts once, opening states from the old current states; the kinds bring their
+    // own rows keyed by them.
+    RegisterYearCarryStep(110, QStringLiteral("TDM_NabKont"), [](const TYearCarry& c) { MtCarryModule<TDM_NabKont>(c, true, false); });
+    // the persons' details bring their flight totals and work obligations
+    RegisterYearCarryStep(120, QStringLiteral("TDM_Persons"), [](const TYearCarry& c) { MtCarryModule<TDM_Persons>(c, false, true); });
+    RegisterYearCarryStep(130, QStringLiteral("TDM_Organizace"), [](const TYearCarry& c) { MtCarryModule<TDM_Organizace>(c, false, true); });
+    RegisterYearCarryStep(140, QStringLiteral("TDM_StockSupply"), [](const TYearCarry& c) { MtCarryModule<TDM_StockSupply>(c, true, true); });
+    RegisterYearCarryStep(150, QStringLiteral("TDM_Pronajim"), [](const TYearCarry& c) { TransferPronajimTables(c.OldDatabase); });
+    RegisterYearCarryStep(160, QStringLiteral("TDM_Ltd"), [](const TYearCarry& c) { MtCarryModule<TDM_Ltd>(c, false, true); });
+    // stocks, stock places and register places with their accounts and opening supplies
+    RegisterYearCarryStep(170, QStringLiteral("TDM_StockRegister"), [](const TYearCarry& c) { MtCarryModule<TDM_StockRegister>(c, true, true); });
+    RegisterYearCarryStep(180, QStringLiteral("TDM_PaPriceList"), [](const TYearCarry& c) { MtCarryModule<TDM_PaPriceList>(c, true, true); });
+    RegisterYearCarryStep(190, QStringLiteral("TDM_JobsParams"), [](const TYearCarry&) {
+        TDM_JobsParams params;
+        params.TransferToNewYear();
+    });
+    RegisterYearCarryStep(200, QStringLiteral("TDM_Summary"), [](const TYearCarry& c) {
+        TransferSummaries(&engine::Engine::Default(), QStringLiteral("data"), c.OldDatabase);
+    });
+}
+} // namespace
 
 void RegisterAgendaModules()
 {
@@ -31,6 +102,7 @@ void RegisterAgendaModules()
     RegisterYearTableCreator(111, QStringLiteral("TDM_FinEv"), [](engine::Database& y) { CreateFinEvTables(y); });
     RegisterYearTableCreator(112, QStringLiteral("TDM_VnejPoh"), [](engine::Database& y) { CreateBookTables(y); });
     RegisterYearTableCreator(113, QStringLiteral("TDM_VnpohIm"), [](engine::Database& y) { CreateImportTables(y); });
+    RegisterYearTableCreator(114, QStringLiteral("TDM_Interests"), [](engine::Database& y) { CreateInterestTable(y); });
     RegisterYearTableCreator(140, QStringLiteral("TDM_StockRegister"), [](engine::Database& y) { CreateStockModuleTables(y); });
     RegisterYearTableCreator(200, QStringLiteral("TSprCodeLists"), [](engine::Database& y) { CreateFlightCodeTables(y); });
     // after the code lists: persons link to the rate types, the aircraft to types, lease
@@ -48,6 +120,7 @@ void RegisterAgendaModules()
     RegisterYearTableCreator(214, QStringLiteral("TDM_Summary"), [](engine::Database& y) { CreateSummaryTables(y); });
     // the stock code lists add the rules of every stock table, whose parents they hold
     RegisterYearTableCreator(220, QStringLiteral("TStockCodeLists"), [](engine::Database& y) { CreateStockCodeTables(y); });
+    MtRegisterCarrySteps();
     RegisterAccountTemplates();
     RegisterMoneyTemplates();
     RegisterJobsTemplates();

@@ -5,6 +5,7 @@
 #include "maintenance/DirectoryFiles.h"
 #include "maintenance/Survey_u.h"
 #include "maintenance/logger_u.h"
+#include "framework/YearTables.h"
 #include "platform/engine/Engine.h"
 #include <QDir>
 #include <QCursor>
@@ -33,6 +34,25 @@ struct TWaitCursor {
 
 QString PathOf(const QString& dir, const QString& table) { return QDir(dir).filePath(table); }
 
+// The catalogue's rules of a table of a year directory (null for any other table).
+const engine::TableDef* FixerYearRules(const QString& dir, const QString& table)
+{
+    if (!QDir(dir).dirName().startsWith(QLatin1String("ROK."), Qt::CaseInsensitive))
+        return nullptr;
+    try {
+        return CatalogueEntry(table);
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+// A sound year table that lacks rules of the catalogue.
+bool FixerLacksRules(engine::Database& db, const QString& dir, const QString& table)
+{
+    const engine::TableDef* rules = FixerYearRules(dir, table);
+    return rules && !RuleDifferences(db.GetTableDef(table), *rules).isEmpty();
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- TTableFixer
@@ -54,8 +74,11 @@ int TTableFixer::Verify(const QString& dir, const QString& table)
     TDirectoryDatabase db(dir);
     int level = 2;
     try {
-        if (db.Db().TableExists(table))
+        if (db.Db().TableExists(table)) {
             level = db.Db().VerifyTable(table).Level;
+            if (level == 0 && FixerLacksRules(db.Db(), dir, table))
+                level = 3; // the rebuild of its rules mends it
+        }
     } catch (const engine::EEngineError&) {
         level = 2; // the check could not be finished
     }
@@ -82,6 +105,25 @@ TRepairResult TTableFixer::Repair(const QString& dir, const QString& table)
     TWaitCursor cursor;
     Report(0, 8);
     try {
+        bool rulesOnly = false;
+        {
+            TDirectoryDatabase db(dir);
+            rulesOnly = db.Db().VerifyTable(table).Level == 0;
+        }
+        if (rulesOnly) {
+            // the file is sound: the table gets the catalogue's rules, whole or not at all
+            TDirectoryDatabase db(dir);
+            const engine::TableDef& rules = *FixerYearRules(dir, table);
+            const QList<TOrphanRow> orphans = FindOrphanRows(db.Db(), rules);
+            if (!orphans.isEmpty())
+                throw ERepairError(OrphanRowsText(orphans));
+            db.Db().Restructure(WithCatalogueRules(db.Db().GetTableDef(table), rules));
+            result.Rebuilt = true;
+            Report(100, 8);
+            if (Verify(dir, table) != 0)
+                throw ERepairError(QString::fromUtf8(SRebuildFailed));
+            return result;
+        }
         TClosedDatabases closed; // no other connection keeps the old file attached
         TDirectoryDatabase db(dir);
         result.Tables = db.Db().Rebuild([this](int done, int total) {

@@ -7,9 +7,11 @@
 #include "platform/archive/Zip.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/LockFile.h"
+#include "platform/engine/PgStore.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
@@ -38,7 +40,13 @@ void TArchive::Report(int kind, qint64 value, const QString& text)
 
 QString TArchive::EntryName(const TSurveyedGroup& group) const
 {
-    QString rel = BaseDir.isEmpty() ? QString() : QDir(BaseDir).relativeFilePath(group.Path());
+    QString rel;
+    if (engine::IsServerPath(group.Path())) { // the same names as a data directory in a folder has
+        const QString path = QString(group.Path()).replace('\\', '/');
+        rel = path.startsWith(BaseDir + '/') ? path.mid(BaseDir.size() + 1) : QString();
+    } else if (!BaseDir.isEmpty()) {
+        rel = QDir(BaseDir).relativeFilePath(group.Path());
+    }
     if (rel.isEmpty() || rel == QLatin1String(".") || rel.startsWith(QLatin1String("..")) || QDir::isAbsolutePath(rel))
         rel = group.Caption();
     return rel + '/' + TablesName();
@@ -148,13 +156,26 @@ void TArchive::Backup()
 
     // A consistent copy of every directory's file, whoever works meanwhile.
     Report(0, groups.size(), QString::fromUtf8(SArchiveListProgress));
+    QStringList serverDirs, folders;
+    QHash<int, QString> copied; // group -> the folder its server directory was copied into
+    for (int i = 0; i < groups.size(); ++i) {
+        const QString path = groups[i]->Path();
+        if (!HasTablesFile(path))
+            throw Exception(Format(SFileNotFound, Shown(TablesFileOf(path))));
+        if (engine::IsServerPath(path)) {
+            serverDirs << path;
+            folders << QDir(scratch.path()).filePath(QStringLiteral("server%1").arg(i + 1));
+            copied.insert(i, folders.last());
+        }
+    }
+    // The directories of a server all as they are at one moment.
+    if (!serverDirs.isEmpty())
+        engine::Engine::Default().SnapshotServerDirectories(serverDirs, folders);
     QList<ZipSource> sources;
     for (int i = 0; i < groups.size(); ++i) {
         const TSurveyedGroup& g = *groups[i];
-        if (!HasTablesFile(g.Path()))
-            throw Exception(Format(SFileNotFound, Shown(TablesFileOf(g.Path()))));
         const QString copy = QDir(scratch.path()).filePath(QString::number(i + 1) + QStringLiteral(".vldb"));
-        TDirectoryDatabase(g.Path()).Db().Snapshot(copy);
+        TDirectoryDatabase(copied.value(i, g.Path())).Db().Snapshot(copy);
         sources << ZipSource{copy, EntryName(g)};
         Report(1, i + 1, QString::fromUtf8(SArchiveListProgress));
     }
@@ -255,6 +276,8 @@ void TArchive::Restore()
     QStringList dirs;
     for (const TSurveyedGroup* g : groups)
         dirs << g->Path();
+    if (!dirs.isEmpty() && engine::IsServerPath(dirs.first()))
+        return RestoreToServer(entries);
     const QString journalDir = BaseDir.isEmpty() ? QDir(dirs.value(0)).absoluteFilePath(QStringLiteral("..")) : BaseDir;
 
     // Nothing is touched before the whole archive reads back correctly and fits.
@@ -303,12 +326,7 @@ void TArchive::Restore()
                 if (!own.isEmpty())
                     expected.clear(); // a damaged own file sets no expectation
             }
-            const QString staged = TRestoreSwap::StagedFileOf(s.Dir);
-            const QString problem = engine::CheckTablesFile(staged, expected);
-            if (!problem.isEmpty())
-                throw Exception(Format(SArchiveFileUnfit, names[i], Shown(FileName), problem));
-            if (groups[i]->Caption().compare(QString::fromLatin1(SupportDirName), Qt::CaseInsensitive) == 0)
-                CheckDataVersion(staged, names[i]);
+            CheckArchivedFile(TRestoreSwap::StagedFileOf(s.Dir), expected, *groups[i], names[i]);
             Report(1, i + 1, QString::fromUtf8(SDecompressProgress));
         }
         Report(2, groups.size(), QString::fromUtf8(SDecompressProgress));
@@ -328,8 +346,57 @@ void TArchive::Restore()
     }
 }
 
-void TArchive::CheckDataVersion(const QString& file, const QString& entry) const
+void TArchive::RestoreToServer(const QList<ZipEntry>& entries)
 {
+    const QList<TSurveyedGroup*> groups = Survey->Groups();
+    const ZipProgress relay = [this](int kind, qint64 value, const QString& text) { Report(kind, value, text); };
+    QStringList dirs;
+    for (const TSurveyedGroup* g : groups)
+        dirs << g->Path();
+    const QString temp = TempDir.isEmpty() ? QDir::tempPath() : TempDir;
+    QDir().mkpath(temp);
+
+    // Nothing is touched before the whole archive reads back correctly and fits.
+    CheckBounds(FileName, entries, temp);
+    ZipTest(FileName, relay, QString::fromUtf8(SArchiveTestProgress));
+    QStringList names;
+    for (const TSurveyedGroup* g : groups)
+        names << EntryOf(*g, entries);
+    { TExclusiveUse alone(dirs, QString::fromUtf8(SRestoreDataInUse)); }
+
+    // Every group's file is extracted and checked in a folder of its own ...
+    QTemporaryDir scratch(QDir(temp).filePath(QStringLiteral("vlobnova-XXXXXX")));
+    if (!scratch.isValid())
+        throw Exception(Format(SFileNotFound, Shown(temp)));
+    QStringList folders;
+    Report(0, groups.size(), QString::fromUtf8(SDecompressProgress));
+    for (int i = 0; i < groups.size(); ++i) {
+        folders << QDir(scratch.path()).filePath(QString::number(i + 1));
+        if (!QDir().mkpath(folders.last()) || ZipExtract(FileName, folders.last(), {names[i]}, false) != 1)
+            throw Exception(Format(SRestoreFileFailed, names[i], Shown(FileName)));
+        QStringList expected;
+        if (HasTablesFile(dirs[i]))
+            expected = TDirectoryDatabase(dirs[i]).Db().TableNames();
+        CheckArchivedFile(TablesFileOf(folders.last()), expected, *groups[i], names[i]);
+        Report(1, i + 1, QString::fromUtf8(SDecompressProgress));
+    }
+    Report(2, groups.size(), QString::fromUtf8(SDecompressProgress));
+
+    // ... then copied to the server and put in place of the old directories all at once.
+    TExclusiveUse alone(dirs, QString::fromUtf8(SRestoreDataInUse));
+    Report(0, groups.size(), QString::fromUtf8(SDeleteFilesProgress));
+    engine::Engine::Default().RestoreServerDirectories(folders, dirs, [this](const QString& dir) { ServerDirectorySwapped(dir); });
+    Report(2, groups.size(), QString::fromUtf8(SDeleteFilesProgress));
+}
+
+void TArchive::CheckArchivedFile(const QString& file, const QStringList& expected, const TSurveyedGroup& group,
+                                 const QString& entry) const
+{
+    const QString problem = engine::CheckTablesFile(file, expected);
+    if (!problem.isEmpty())
+        throw Exception(Format(SArchiveFileUnfit, entry, Shown(FileName), problem));
+    if (group.Caption().compare(QString::fromLatin1(SupportDirName), Qt::CaseInsensitive) != 0)
+        return;
     const QString version = engine::ReadFileValue(file, QStringLiteral("SELECT Verze FROM Verze")).toString().trimmed();
     const QString app = TDM_Version::GetAppVersion();
     if (version.isEmpty())

@@ -35,7 +35,8 @@ public:
     // Checks the archive's bounds and content, extracts every group's file into its
     // directory's stage, checks each whole and then replaces the files of all groups through
     // a journal (TRestoreSwap); when anything fails, every directory keeps (or gets back) its
-    // own file. Needs the directories alone (EDataInUse otherwise).
+    // own file. Needs the directories alone (EDataInUse otherwise). Directories of a server
+    // are replaced in one server transaction instead.
     void Restore();
 
     // Limits of an archive of one data set, checked before anything is extracted.
@@ -61,10 +62,19 @@ protected:
     virtual void ReplaceFile(const QString& from, const QString& to);
     // Moves a file to the recycle bin; false when there is none.
     virtual bool MoveToTrash(const QString& file);
+    // A restored directory of a server has taken the old one's place (the server's
+    // transaction of the swap is still open: a throw keeps every old directory).
+    virtual void ServerDirectorySwapped(const QString& dir) { Q_UNUSED(dir); }
 
 private:
     void PutInPlace(const QString& part, const QString& target);
-    void CheckDataVersion(const QString& file, const QString& entry) const;
+    // An extracted file: whole, with the tables expected, and for "Podpora" of the program's
+    // data version.
+    void CheckArchivedFile(const QString& file, const QStringList& expected, const TSurveyedGroup& group,
+                           const QString& entry) const;
+    // Restore of directories of a server: each archived file into a schema of its own, then
+    // all of them in place of the old ones in one server transaction.
+    void RestoreToServer(const QList<ZipEntry>& entries);
     QString EntryOf(const TSurveyedGroup& group, const QList<ZipEntry>& entries) const;
     void Report(int kind, qint64 value, const QString& text);
 

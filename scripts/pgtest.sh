@@ -31,7 +31,7 @@ case "$what" in
     ;;
   stop)
     if [ -e "$dir/data/postmaster.pid" ]; then
-      "${as[@]}" "$bin/pg_ctl" -D "$dir/data" -m fast -w stop >/dev/null || true
+      "${as[@]}" "$bin/pg_ctl" -D "$dir/data" -m immediate -w stop >/dev/null || true
     fi
     rm -rf "$dir"
     ;;

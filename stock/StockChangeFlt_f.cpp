@@ -5,7 +5,24 @@
 #include "framework/u_TTableCopy.h"
 #include "platform/data/DBTables.h"
 #include "stock/StockChange_DM.h"
+#include "stock/StockUnitDlg_f.h"
+#include "platform/engine/Engine.h"
 #include <QCheckBox>
+
+namespace {
+// The units a panel's chooser and completion offer.
+void SetStockPanelUnits(TQueryPanel_listtable& panel, const QString& filter)
+{
+    TEditLookUp* e = panel.Edit->LookUp();
+    e->LookUpTableFilter = filter;
+    e->LookUpTableFiltered = true;
+    if (e->LookUpActive()) {
+        e->LookUpTable()->SetFiltered(false);
+        e->LookUpTable()->SetFilter(filter);
+        e->LookUpTable()->SetFiltered(true);
+    }
+}
+} // namespace
 
 TStockChangeFlt::TStockChangeFlt(QWidget* owner, TSearchConditions* conditions, TDM_StockChange* module)
     : TFilter(owner), Module(module)
@@ -40,7 +57,29 @@ TStockChangeFlt::TStockChangeFlt(QWidget* owner, TSearchConditions* conditions, 
     QueryPanel_Typ = radio("Typ", "Typ dokladu", {QString::fromUtf8("Příjemka"), QString::fromUtf8("Výdejka"), QString::fromUtf8("Převodka")},
                            {QStringLiteral("SP"), QStringLiteral("SV"), QStringLiteral("SR")});
     add(new TQueryPanel_date(nullptr, QStringLiteral("QueryPanel_Datum")), "Datum");
-    QueryPanel_EvidMisto = list("EvidMisto", "SkJednotka.DB", "Nazev", "Evidenční místo", QStringLiteral("Uroven = 3"));
+    // stock and stock place of the document's register place (the list's aliases S, SM)
+    const auto unitPanel = [&](const char* name, TTable* table, const char* caption, int level) {
+        auto* p = new TQueryPanel_listtable(nullptr, QStringLiteral("QueryPanel_") + QString::fromLatin1(name));
+        p->SetField(&table->FieldByName("Nazev"));
+        p->SetFixedCaption(QString::fromUtf8(caption));
+        p->SetShowNegation(true);
+        m->AddPanel(p);
+        p->SetLookUp(QStringLiteral("SkJednotka.DB"), QStringLiteral("data"), QStringLiteral("Nazev"), QStringLiteral("Nazev"),
+                     QStringLiteral("(Uroven = %1)").arg(level), true);
+        p->Edit->LookUp()->LookUpEngine = eng;
+        p->Edit->OnButtonClick = [this, p, level](tButtonEdit&) { ChooseInto(*p, level); };
+        const auto panelChange = p->Edit->OnChange;
+        p->Edit->OnChange = [this, panelChange](tButtonEdit& e) {
+            if (panelChange) panelChange(e);
+            HierarchyRule();
+        };
+        p->OnActiveClick = [this](TParentPanel&) { HierarchyRule(); };
+        return p;
+    };
+    QueryPanel_Sklad = unitPanel("Sklad", module->T_Stock, "Sklad", 1);
+    QueryPanel_SkladMisto = unitPanel("SkladMisto", module->T_StockPlace, "Skladové místo", 2);
+    QueryPanel_EvidMisto = list("EvidMisto", "SkJednotka.DB", "Nazev", "Evidenční místo", QStringLiteral("(Uroven = 3)"));
+    QueryPanel_EvidMisto->Edit->OnButtonClick = [this](tButtonEdit&) { ChooseInto(*QueryPanel_EvidMisto, 3); };
     QueryPanel_Zasoba = list("ZasNazev", "SkZasoba.DB", "Nazev", "Zásoba");
     add(new TQueryPanel_interval(nullptr, QStringLiteral("QueryPanel_Mnozstvi")), "Mnozstvi");
     QueryPanel_CenaOzn = list("CenaOzn", "SkTypyCen.DB", "Oznaceni", "Typ ceny");
@@ -64,5 +103,71 @@ TStockChangeFlt::TStockChangeFlt(QWidget* owner, TSearchConditions* conditions, 
         p->ValueChecked = QStringLiteral("T");
         p->ValueUnChecked = QStringLiteral("F");
     }
-    resize(680, 560);
+    resize(680, 600);
+    HierarchyRule();
+}
+
+void TStockChangeFlt::showEvent(QShowEvent* e)
+{
+    TFilter::showEvent(e);
+    HierarchyRule();
+}
+
+TStockUnitRef TStockChangeFlt::UnitOfPanel(TQueryPanel_listtable& panel, int level, const TStockUnitRef& chosen,
+                                           const TStockUnitRef& parent) const
+{
+    const QString name = panel.GetValueText().trimmed();
+    if (name.isEmpty()) return {};
+    if (!parent.IsSet() && chosen.IsSet() && chosen.Name.compare(name, Qt::CaseInsensitive) == 0) return chosen;
+    QString sql = QStringLiteral("SELECT JedID, JedVytvoreno, Nazev FROM SkJednotka WHERE Uroven = :L AND Upper(Nazev) = Upper(:N)");
+    engine::ParamList params{{QStringLiteral("L"), level}, {QStringLiteral("N"), name}};
+    if (parent.IsSet()) {
+        sql += QStringLiteral(" AND NadJedID = :PI AND NadJedVytvoreno = :PC");
+        params.append({QStringLiteral("PI"), parent.Id});
+        params.append({QStringLiteral("PC"), parent.Created});
+    }
+    engine::Cursor c = Module->T_Master->Engine().GetDatabase(QStringLiteral("data"))
+                           .Query(sql + QStringLiteral(" ORDER BY JedVytvoreno, JedID"), params);
+    if (!c.Next()) return {};
+    return {int(c.Int(0)), int(c.Int(1)), c.Text(2)};
+}
+
+void TStockChangeFlt::ChooseInto(TQueryPanel_listtable& panel, int level)
+{
+    TStockUnitRef& chosen = level == 1 ? ChosenStock : level == 2 ? ChosenPlace : ChosenRegister;
+    TStockUnitRef unit = UnitOfPanel(panel, level, chosen);
+    if (level == 2 && !QueryPanel_Sklad->GetActiveCondition()) return;
+    if (!ChooseStockUnit(this, &Module->T_Master->Engine(), QStringLiteral("data"), panel.Edit->LookUp()->LookUpTableFilter, unit))
+        return;
+    chosen = unit;
+    panel.SetValueText(unit.Name);
+    panel.Edit->SetText(unit.Name);
+    panel.ActiveCondition->setChecked(true);
+    HierarchyRule();
+}
+
+void TStockChangeFlt::HierarchyRule()
+{
+    if (!QueryPanel_Sklad || !QueryPanel_SkladMisto || !QueryPanel_EvidMisto) return;
+    const bool stock = QueryPanel_Sklad->GetActiveCondition();
+    if (!stock) QueryPanel_SkladMisto->ActiveCondition->setChecked(false);
+    QueryPanel_SkladMisto->SetControlsEnabled(stock);
+    const TStockUnitRef s = stock ? UnitOfPanel(*QueryPanel_Sklad, 1, ChosenStock) : TStockUnitRef{};
+    SetStockPanelUnits(*QueryPanel_SkladMisto, s.IsSet() ? TStockHierarchy::UnderFilter(2, s) : QStringLiteral("(Uroven = 2)"));
+    const bool place = stock && QueryPanel_SkladMisto->GetActiveCondition();
+    const TStockUnitRef pl = place ? UnitOfPanel(*QueryPanel_SkladMisto, 2, ChosenPlace, s) : TStockUnitRef{};
+    QString registers = QStringLiteral("(Uroven = 3)");
+    if (pl.IsSet()) {
+        registers = TStockHierarchy::UnderFilter(3, pl);
+    } else if (s.IsSet()) {
+        // the register places under any place of the stock
+        QStringList parents;
+        engine::Cursor c = Module->T_Master->Engine().GetDatabase(QStringLiteral("data")).Query(
+            QStringLiteral("SELECT JedID, JedVytvoreno FROM SkJednotka WHERE Uroven = 2 AND NadJedID = :I AND NadJedVytvoreno = :C"),
+            {{QStringLiteral("I"), s.Id}, {QStringLiteral("C"), s.Created}});
+        while (c.Next())
+            parents << QStringLiteral("((NadJedID = %1) and (NadJedVytvoreno = %2))").arg(c.Int(0)).arg(c.Int(1));
+        registers += QStringLiteral(" and (") + (parents.isEmpty() ? QStringLiteral("JedID = -1") : parents.join(QStringLiteral(" or "))) + u')';
+    }
+    SetStockPanelUnits(*QueryPanel_EvidMisto, registers);
 }

@@ -31,12 +31,14 @@ TTable* ReadTable(QObject* owner, const char* name, const char* table, std::init
 }
 
 // The document, its register place and its supply go by their table names: the filter's
-// conditions name them so.
+// conditions name them so; the register place's stock place and stock are SM and S.
 const char* const ChangeReadSQL =
     "SELECT SKPohyb.CisDokl AS CisDokl, SKPohyb.Datum AS Datum, SkJednotka.Nazev AS Evidencni_misto, "
     "SkZasoba.Nazev AS Zasoba, SKPohyb.Mnozstvi AS Mnozstvi, SkZasoba.Jednotka AS Jednotka, SKPohyb.CenaJedn AS CenaJedn, "
     "SKPohyb.Cena AS Cena, T.Nazev AS Prevod_na, SKPohyb.ProdejDokl AS ProdejDokl, SKPohyb.Typ AS Typ FROM SKPohyb "
     "LEFT OUTER JOIN SkJednotka ON (SkJednotka.JedID = SKPohyb.JedID AND SkJednotka.JedVytvoreno = SKPohyb.JedVytvoreno) "
+    "LEFT OUTER JOIN SkJednotka SM ON (SM.JedID = SkJednotka.NadJedID AND SM.JedVytvoreno = SkJednotka.NadJedVytvoreno) "
+    "LEFT OUTER JOIN SkJednotka S ON (S.JedID = SM.NadJedID AND S.JedVytvoreno = SM.NadJedVytvoreno) "
     "LEFT OUTER JOIN SkJednotka T ON (T.JedID = SKPohyb.PrevJedID AND T.JedVytvoreno = SKPohyb.PrevJedVytvoreno) "
     "LEFT OUTER JOIN SkZasoba ON (SkZasoba.ZasID = SKPohyb.ZasID AND SkZasoba.ZasVytvoreno = SKPohyb.ZasVytvoreno) "
     "ORDER BY CisDokl";
@@ -60,6 +62,11 @@ TDM_StockChange::TDM_StockChange(QObject* owner) : TDM_Main(owner)
                             StringField("KontoKredit", 5), StringField("KontoDebet", 5)},
                            "JedID;JedVytvoreno");
 
+    for (TTable** t : {&T_StockPlace, &T_Stock})
+        *t = ReadTable(this, t == &T_Stock ? "T_Stock" : "T_StockPlace", "SkJednotka.DB",
+                       {IntegerField("JedID"), IntegerField("JedVytvoreno"), IntegerField("Uroven"), StringField("Nazev", 25),
+                        IntegerField("NadJedID"), IntegerField("NadJedVytvoreno")},
+                       "JedID;JedVytvoreno");
     T_Master->SetTableName(QStringLiteral("SKPohyb.DB"));
     T_Master->AddFields({StringField("CisDokl", 10), StringField("Typ", 2), DateField("Datum"), IntegerField("JedID"),
                          IntegerField("JedVytvoreno"), IntegerField("ZasID", true), IntegerField("ZasVytvoreno"),
@@ -138,6 +145,18 @@ void TDM_StockChange::DM_FinEvCreate()
 {
     TDM_Main::DM_FinEvCreate();
     BindOwnerTables(*ScSQLA_Read, this);
+    const auto ownTables = ScSQLA_Read->FindTable;
+    auto aliased = std::make_shared<TSqlTable>();
+    ScSQLA_Read->FindTable = [ownTables, aliased](const QString& component, const QString& table) -> const TSqlTable* {
+        const TSqlTable* t = ownTables ? ownTables(component, table) : nullptr;
+        const QString alias = component == QLatin1String("T_Stock")        ? QStringLiteral("S")
+                              : component == QLatin1String("T_StockPlace") ? QStringLiteral("SM")
+                                                                            : QString();
+        if (!t || alias.isEmpty()) return t;
+        *aliased = *t;
+        for (TSqlField& f : aliased->Fields) f.Info = TFieldInfo{alias, true};
+        return aliased.get();
+    };
     NumberWidth = 4;
     AccessObject = StockAccessObject;
     SetDocumentType(1);

@@ -19,6 +19,10 @@ public:
     TTable* T_PriceTypes; // SkTypyCen
     TTable* T_Accounts;   // KontaOzn, for the account names
     TTable* T_UnitInfo;   // SkJedInfo, the register places' default accounts
+    // The stock place and the stock of the register place, as the list joins them (SM, S):
+    // the filter's conditions on them name these aliases.
+    TTable* T_StockPlace;
+    TTable* T_Stock;
 
     void DM_FinEvCreate() override;
     QString GetCaption() override { return QStringLiteral("Skladové pohyby"); }

@@ -74,3 +74,9 @@ TStockConTaxSrcView::TStockConTaxSrcView(QWidget* parent) : TDataView(parent)
     pmnuPrintItem->setVisible(false);
     connect(mnuPrintList, &QAction::triggered, this, [this] { RunShowingErrors([this] { PrintDefault(true); }); });
 }
+
+void TStockConTaxSrcView::SetDataModule(TDM_Read* module)
+{
+    TDataView::SetDataModule(module);
+    btnSelect->setEnabled(module && bool(module->GetFilterClass()));
+}

@@ -14,9 +14,10 @@ public:
     void ShowSourceFlights();
 };
 
-// A source list of the computation: list print only.
+// A source list of the computation: list print only; "Filtr" where the list has one.
 class TStockConTaxSrcView : public TDataView {
     Q_OBJECT
 public:
     explicit TStockConTaxSrcView(QWidget* parent = nullptr);
+    void SetDataModule(TDM_Read* module) override;
 };

@@ -9,6 +9,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/registry/Registry.h"
 #include "stock/StockConTaxCalc_DM.h"
+#include "stock/StockConTaxFlt_f.h"
 #include <QColor>
 #include <cmath>
 
@@ -140,7 +141,16 @@ TDM_StockConTaxSrcFlights::TDM_StockConTaxSrcFlights(QObject* owner) : TDM_Read(
         "Clen2 AS Clen_2, Clen2Ozn AS Clen_2_oznaceni, PilotMod AS Pilotni_funkce, CasLetu AS Cas_letu, CasLetu AS Cas_letuM, "
         "PocMHod AS Pocet_Motohodin, PocStartu AS Pocet_startu, TypLetu AS Typ_letu, MistVzletu AS Misto_vzletu, "
         "MistPrist AS Misto_pristani, Sazba, SazbaDPH AS Sazba_DPH, Cena, PalNazev AS Druh_Paliva, "
-        "PalSpotreba AS Prum_Spotr_paliva, PalSpotrebaLet AS Spotr_paliva_za_let FROM :Temp:SPDKniha ORDER BY CisDokl"));
+        "PalSpotreba AS Prum_Spotr_paliva, PalSpotrebaLet AS Spotr_paliva_za_let FROM :Temp:SPDKniha K ORDER BY CisDokl"));
+    T_Flights = new TTable(this, QStringLiteral("T_Flights"), QStringLiteral("SPDKniha.DB"));
+    T_Flights->SetDatabaseName(QStringLiteral("Temp"));
+    T_Flights->SetReadOnly(true);
+    T_Flights->AddFields({StringField("CisDokl", 10), StringField("PalNazev", 25), BCDField("PalSpotrebaLet")});
+    T_Flights->FieldByName("PalNazev").SetDisplayLabel(QStringLiteral("Palivo"));
+    T_Flights->FieldByName("PalSpotrebaLet").SetDisplayLabel(QString::fromUtf8("Spotř. paliva za let"));
+    Q_Read->SetConditionMaster(T_Flights);
+    Q_Read->ConditionMasterAlias = QStringLiteral("K");
+    BindOwnerTables(*ScSQLA_Read, this);
     Q_Read->AddFields({StringField("Cislo_dokladu", 10), DateField("Datum"), StringField("Imatrikulace", 5), StringField("Typ", 20),
                        StringField("Clen_1", 5), StringField("Clen_1_oznaceni", 20), StringField("Clen_2", 5),
                        StringField("Clen_2_oznaceni", 20), SmallIntField("Pilotni_funkce"), IntegerField("Cas_letu"),
@@ -168,6 +178,13 @@ void TDM_StockConTaxSrcFlights::DM_FinEvCreate()
 {
     TDM_Read::DM_FinEvCreate();
     AccessObject = 18;
+}
+
+TFilterClass TDM_StockConTaxSrcFlights::GetFilterClass()
+{
+    return [this](QWidget* owner, TSearchConditions* conditions) -> QDialog* {
+        return new TStockConTaxFlightFlt(owner, conditions, this);
+    };
 }
 
 bool TDM_StockConTaxSrcFlights::IsInvalidRow()

@@ -41,7 +41,12 @@ class TDM_StockConTaxSrcFlights : public TDM_Read {
     Q_OBJECT
 public:
     explicit TDM_StockConTaxSrcFlights(QObject* owner = nullptr);
+    // SPDKniha as the filter's conditions see it (the list's alias K): fuel and the
+    // consumption per flight.
+    TTable* T_Flights;
     void DM_FinEvCreate() override;
+    // "Filtr letů, které neodpovídají LP".
+    TFilterClass GetFilterClass() override;
     QString GetCaption() override { return QString::fromUtf8("Zdroj výpočtu sestavy odvodu SpD - lety"); }
     QString GetListReportName() override { return QStringLiteral("SPDOdvLe"); }
     TDrawFieldCellEvent GetDrawFieldCellEvent() override;

@@ -3,6 +3,7 @@
 //   agendademo OUTDIR
 //   agendademo --fill DATADIR   fills the first year of a new data directory with the club
 //   agendademo --levy OUTDIR    the fuel levy of a quarter: dialog, result, sources, report
+//   agendademo --import OUTDIR  a staged bank statement and the staging filter
 #include "accounts/AccountMenu.h"
 #include "accounts/AccountReports.h"
 #include "accounts/AccountsCommon.h"
@@ -38,6 +39,12 @@
 #include "platform/registry/Registry.h"
 #include "stock/StockConTaxInit_f.h"
 #include "stock/StockConTaxView_f.h"
+#include "stock/StockConTaxFlt_f.h"
+#include "accounts/DataFinFlt_f.h"
+#include "accounts/VnejPohImView_f.h"
+#include "accounts/VnejPoh_DM.h"
+#include "accounts/VnpohIm_DM.h"
+#include "framework/QueryPanels.h"
 #include "stock/StockMenu.h"
 #include "stock/StockReports.h"
 #include "tests/fixtures/ClubFixture.h"
@@ -151,7 +158,26 @@ int DemoLevy(THlavni& main, engine::Engine& eng)
     };
     shotModal("43_vstupy_sklad");
     view->btnSrcChanges->click();
-    shotModal("44_vstupy_lety");
+    // the flights source, then its filter on one fuel
+    Later([&] {
+        QWidget* src = QApplication::activeModalWidget();
+        auto* list = qobject_cast<TDataView*>(src);
+        if (!list) return;
+        src->resize(1100, 420);
+        Shot(src, "44_vstupy_lety");
+        Later([&] {
+            auto* f = qobject_cast<TStockConTaxFlightFlt*>(QApplication::activeModalWidget());
+            if (!f) return;
+            engine::Cursor fuel = eng.GetDatabase("data").Query(QStringLiteral("SELECT Nazev FROM SkZasoba WHERE ZasID = 1"));
+            if (fuel.Next()) f->QueryPanel_Palivo->SetValueText(fuel.Text(0));
+            f->QueryPanel_Spotreba->SetFromText("10");
+            Shot(f, "44a_filtr_letu");
+            f->Button1->click();
+        });
+        list->btnSelect->click();
+        Shot(src, "44b_vstupy_lety_filtr");
+        src->close();
+    });
     view->btnSrcFlights->click();
     Later([&] {
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -162,6 +188,52 @@ int DemoLevy(THlavni& main, engine::Engine& eng)
             }
     });
     view->pmnuPrintItem->trigger();
+    return 0;
+}
+} // namespace
+
+namespace {
+// Six statement documents staged into the bank import, one completed by hand; the filter
+// "Filtr importu" on the accounts.
+int DemoImport(engine::Engine& eng)
+{
+    engine::Database& year = eng.GetDatabase("data");
+    auto book = std::make_unique<TDM_VnejPoh>();
+    book->Engine = &eng;
+    book->DM_FinEvCreate();
+    book->SetAgenda(0);
+    book->OpenDatasets(true);
+    TVnejPohImView view;
+    auto* m = new TDM_VnpohIm(&view);
+    m->Engine = &eng;
+    m->DM_FinEvCreate();
+    m->SetAgenda(0);
+    m->SetBook(book.get());
+    m->OpenDatasets(true);
+    QList<TStatementDocument> docs;
+    const char* texts[][3] = {{"V-0101", "1500.50", "001: členský příspěvek"}, {"V-0102", "320", "Nákup paliva"},
+                              {"V-0103", "2400", "002: letové hodiny"},          {"V-0104", "99.90", "999: neznámé konto"},
+                              {"V-0105", "450", "001: příspěvek na hangár"},      {"V-0106", "1200", "Oprava vleku"}};
+    int day = 0;
+    for (const auto& t : texts)
+        docs << TStatementDocument{QString::fromLatin1(t[0]), QDate(2004, 3, 1 + day++), Currency::FromDouble(QString::fromLatin1(t[1]).toDouble()),
+                                   day % 2 == 0, QString::fromUtf8(t[2]), ClubPersonName(day).left(50), -1};
+    m->StageDocuments(docs);
+    year.InsertRow("IMUhrada", {"Doklad", "Banka", "Indx", "Podil", "Cena"}, {"V-0106", true, "003", 100.0, qlonglong(12000000)});
+    m->RefreshRead();
+    view.SetDataModule(m);
+    view.resize(1100, 420);
+    view.show();
+    Shot(&view, "50_import_banka");
+    Later([&] {
+        auto* f = qobject_cast<TVnejPohImFlt*>(QApplication::activeModalWidget());
+        if (!f) return;
+        if (auto* p = f->findChild<TQueryPanel_listtable*>(QStringLiteral("QueryPanel_Konto"))) p->SetValueText(QStringLiteral("001"));
+        Shot(f, "51_filtr_importu");
+        f->Button1->click();
+    });
+    view.btnSelect->click();
+    Shot(&view, "52_import_filtrovano");
     return 0;
 }
 } // namespace
@@ -189,7 +261,8 @@ int main(int argc, char** argv)
         return 0;
     }
     const bool levy = argc > 2 && QString::fromLatin1(argv[1]) == QLatin1String("--levy");
-    if (levy) ++argv, --argc;
+    const bool import = argc > 2 && QString::fromLatin1(argv[1]) == QLatin1String("--import");
+    if (levy || import) ++argv, --argc;
     Out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
     QDir().mkpath(Out);
     QTemporaryDir tmp;
@@ -227,6 +300,11 @@ int main(int argc, char** argv)
         eng.OpenDatabase("Temp", tmp.filePath("temp"));
         registry::SetLocation(tmp.filePath("reg"));
         return DemoLevy(main, eng);
+    }
+    if (import) {
+        QDir().mkpath(tmp.filePath("reg"));
+        registry::SetLocation(tmp.filePath("reg"));
+        return DemoImport(eng);
     }
     Shot(&main, "00_main");
 

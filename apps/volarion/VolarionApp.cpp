@@ -304,6 +304,7 @@ void TVolarionApp::ShowShell()
     RegisterFlightCodeLists(*Hlavni);
     RegisterStockAgendas(*Hlavni);
     RegisterMaintenanceMenu(*Hlavni);
+    RegisterYearMenu(*Hlavni, [this] { return Access && Access->IsMemberLogin(); });
     RegisterFlightAgendas(*Hlavni);
     Hlavni->SetMenuHandler(QStringLiteral("mnuVolby"), [this] { ShowOptions(); });
     Hlavni->SetMenuHandler(QStringLiteral("mnuPristupovaPrava"), [this] { ShowUserAccessDef(Hlavni.get()); });

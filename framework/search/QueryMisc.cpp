@@ -197,10 +197,10 @@ void TSQLStatement::SetSQL(const QString& sql)
     Inserted = false;
 }
 
-void TSQLStatement::SetMasterTable(const TSqlTable& table)
+void TSQLStatement::SetMasterTable(const TSqlTable& table, const QString& alias)
 {
     Master = table;
-    MasterKey = TableKey(table.TableName);
+    MasterKey = alias.isEmpty() ? TableKey(table.TableName) : alias;
 }
 
 QString TSQLStatement::NewParam(const QVariant& value)
@@ -214,7 +214,8 @@ QString TSQLStatement::NewParam(const QVariant& value)
 
 QString TSQLStatement::BuildConditionText(const TCondition& c)
 {
-    const QString ref = GetFieldReference(*c.Field);
+    const bool ownField = !c.Field->Info && c.Field->TableName.compare(Master.TableName, Qt::CaseInsensitive) == 0;
+    const QString ref = ownField ? MasterKey + u'.' + Quoted(c.Field->FieldName) : GetFieldReference(*c.Field);
     if (!c.ValueField.isEmpty())
         return ref + c.Operator + c.ValueField;
     const bool text = c.Field->Kind == TSqlFieldKind::String;
@@ -249,9 +250,8 @@ void TSQLStatement::AddCondition(const TCondition& c)
         Text.insert(at, at > 0 && Text[at - 1] != u' ' ? QStringLiteral(" WHERE ") : QStringLiteral("WHERE "));
         OwnWhere = false;
     }
-    const bool direct = ContainsWord(Text, TableKey(c.Table.TableName))
-        || c.Table.TableName.compare(Master.TableName, Qt::CaseInsensitive) == 0
-        || (c.Field->Info && c.Field->Info->Direct);
+    const bool direct = (c.Field->Info ? c.Field->Info->Direct : ContainsWord(Text, TableKey(c.Table.TableName)))
+        || c.Table.TableName.compare(Master.TableName, Qt::CaseInsensitive) == 0;
     if (direct)
         AddDirect(c);
     else

@@ -15,7 +15,9 @@ inline constexpr char SearchParamPrefix[] = "VLSC";
 // Currency columns hold ten-thousandths as integers.
 enum class TSqlFieldKind { String, SmallInt, Integer, Boolean, Float, Currency, Date, Time, DateTime, Other };
 
-// SQL alias of a field's table; Direct: the table is joined into the main statement.
+// SQL alias of a field's table; Direct: the table is joined into the main statement. Not
+// direct: conditions go into a subquery on the table even when the statement names it
+// (a table joined only for a count).
 struct TFieldInfo {
     QString Alias;
     bool Direct = false;
@@ -89,7 +91,9 @@ public:
     TSQLStatement& operator=(const TSQLStatement&) = delete;
 
     void SetSQL(const QString& sql);
-    void SetMasterTable(const TSqlTable& table);
+    // alias: the name the statement gives the master's table (empty: its table name); its
+    // own fields and the links of detail conditions are written with it.
+    void SetMasterTable(const TSqlTable& table, const QString& alias = {});
     void AddCondition(const TCondition& c);
     QString GetSQL() const;
     // Values of the parameters of GetSQL(), in the order they were made.

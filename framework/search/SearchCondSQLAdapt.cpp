@@ -75,7 +75,7 @@ void TFilterStatement::BeginNewFilter()
 {
     Statement = std::make_unique<TSQLStatement>();
     Statement->SetSQL(Base);
-    Statement->SetMasterTable(ConditionMaster);
+    Statement->SetMasterTable(ConditionMaster, ConditionMasterAlias);
 }
 
 void TFilterStatement::AddCondition(const TCondition& c)

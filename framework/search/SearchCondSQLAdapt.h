@@ -28,6 +28,8 @@ public:
     virtual ~TFilterStatement();
 
     TSqlTable ConditionMaster;
+    // The alias the base statement gives the condition master's table (empty: its name).
+    QString ConditionMasterAlias;
     // May change the finished statement before it is used.
     std::function<void(TFilterStatement&, QString& sql)> OnEndNewFilter;
 

@@ -394,6 +394,43 @@ void TTable::ScopeRows(size_t& first, size_t& last) const
     }
 }
 
+int TTable::OrderedLookupRow(const QList<TField*>& fields, const QVariantList& values) const
+{
+    // only the leading order fields with values that convert: the rows of such a key are
+    // contiguous in the view, found by bisection
+    const int n = int(fields.size());
+    if (n == 0 || n > int(OrderSlots.size()) || values.size() < n) return -2;
+    QVariantList want;
+    for (int k = 0; k < n; ++k) {
+        const TField* f = fields[k];
+        if (f->FieldKind() != fkData || SlotOf(*f) != OrderSlots[size_t(k)]) return -2;
+        const QVariant& v = values[k];
+        if (v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty())) return -2;
+        try { want << f->Convert(v); } catch (const EDatabaseError&) { return -2; }
+        if (want.last().isNull()) return -2;
+    }
+    const std::vector<TRecord>& rows = Records();
+    const auto compare = [&](int pos) {
+        const TRecord& r = rows[size_t(ViewIndex(pos))];
+        for (int k = 0; k < n; ++k)
+            if (const int c = CompareValues(r.Values[size_t(OrderSlots[size_t(k)])], want[k])) return c;
+        return 0;
+    };
+    int lo = 0, hi = RecordCount();
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (compare(mid) < 0) lo = mid + 1;
+        else hi = mid;
+    }
+    for (int pos = lo; pos < RecordCount() && compare(pos) == 0; ++pos) {
+        const TRecord& r = rows[size_t(ViewIndex(pos))];
+        bool same = true;
+        for (int k = 0; k < n && same; ++k) same = r.Values[size_t(OrderSlots[size_t(k)])] == want[k];
+        if (same) return pos;
+    }
+    return -1;
+}
+
 int TTable::FindKeyPos(const QVariantList& values, bool exact) const
 {
     if (OrderSlots.empty())

@@ -40,6 +40,9 @@ public:
 
     QString TableName() const { return Table; }
     void SetTableName(const QString& name);
+    // The table's layout as read when it was opened (its layout cannot change while it is
+    // open: a restructure needs the table alone); empty while closed.
+    const engine::TableDef& OpenedTableDef() const { return Def; }
     QString IndexFieldNames() const { return IdxFieldNames; }
     void SetIndexFieldNames(const QString& names);
     QString IndexName() const { return IdxName; }
@@ -86,6 +89,7 @@ protected:
     int CompareRecords(const TRecord& a, const TRecord& b) const override;
     bool InScope(const TRecord& record) const override;
     void ScopeRows(size_t& first, size_t& last) const override;
+    int OrderedLookupRow(const QList<TField*>& fields, const QVariantList& values) const override;
     void DoOnNewRecord() override;
 
 private:

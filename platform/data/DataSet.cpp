@@ -125,6 +125,8 @@ void TDataSet::IndexField(TField& f)
         f.Slot = CalcCount++;
     }
     ByName.insert(f.FieldName().toUpper(), &f);
+    ByExact.insert(f.FieldName(), &f);
+    FieldLists.clear();
 }
 
 TField& TDataSet::AddField(TFieldType type, const QString& name, int size, bool required)
@@ -178,13 +180,15 @@ void TDataSet::ClearFields()
     CheckInactive();
     FieldsList.clear();
     DataFields.clear();
-    ByName.clear();
+    ByName.clear(); ByExact.clear(); FieldLists.clear();
     CalcCount = 0;
     Dynamic = false;
 }
 
 TField* TDataSet::FindField(const QString& name) const
 {
+    // most callers spell the name as it was added: no upper-cased copy then
+    if (const auto it = ByExact.constFind(name); it != ByExact.constEnd()) return it.value();
     return ByName.value(name.trimmed().toUpper(), nullptr);
 }
 
@@ -198,9 +202,11 @@ TField& TDataSet::FieldByName(const QString& name) const
 
 QList<TField*> TDataSet::GetFieldList(const QString& names) const
 {
+    if (const auto it = FieldLists.constFind(names); it != FieldLists.constEnd()) return it.value();
     QList<TField*> out;
     for (const QString& n : SplitFieldNames(names))
         out << &FieldByName(n);
+    FieldLists.insert(names, out);
     return out;
 }
 
@@ -459,7 +465,7 @@ void TDataSet::Open()
     } catch (...) {
         Rows.clear();
         InternalClose();
-        if (Dynamic) { FieldsList.clear(); DataFields.clear(); ByName.clear(); CalcCount = 0; Dynamic = false; }
+        if (Dynamic) { FieldsList.clear(); DataFields.clear(); ByName.clear(); ByExact.clear(); FieldLists.clear(); CalcCount = 0; Dynamic = false; }
         throw;
     }
     FState = dsBrowse;
@@ -493,7 +499,7 @@ void TDataSet::Close()
     Cur = -1;
     FBof = FEof = true;
     if (Dynamic) {
-        FieldsList.clear(); DataFields.clear(); ByName.clear(); CalcCount = 0; Dynamic = false;
+        FieldsList.clear(); DataFields.clear(); ByName.clear(); ByExact.clear(); FieldLists.clear(); CalcCount = 0; Dynamic = false;
     }
     DoAfterClose();
 }
@@ -901,7 +907,9 @@ QVariant TDataSet::Lookup(const QString& keyFields, const QVariant& keyValues, c
         return {};
     const QList<TField*> fields = GetFieldList(keyFields);
     const QVariantList values = keyValues.typeId() == QMetaType::QVariantList ? keyValues.toList() : QVariantList{keyValues};
-    const int pos = LocateRow(fields, values, 0);
+    int pos = FState == dsBrowse ? OrderedLookupRow(fields, values) : -2;
+    if (pos < 0)
+        pos = LocateRow(fields, values, 0); // also when the order missed: the scan has the last word
     if (pos < 0)
         return {};
     RowScope scope(*this, pos);

@@ -191,6 +191,13 @@ protected:
     // Narrows [first, last) of the stored rows to where rows in scope can lie (a sorted
     // store with a key restriction finds them by bisection); InScope still decides.
     virtual void ScopeRows(size_t& first, size_t& last) const { Q_UNUSED(first); Q_UNUSED(last); }
+    // The view position of the first row whose fields equal the values, found by the
+    // store's order; -2 when the order does not serve these fields (the caller scans).
+    virtual int OrderedLookupRow(const QList<TField*>& fields, const QVariantList& values) const
+    {
+        Q_UNUSED(fields); Q_UNUSED(values);
+        return -2;
+    }
 
     virtual void DoBeforeOpen() { if (BeforeOpen) BeforeOpen(*this); }
     virtual void DoAfterOpen() { if (AfterOpen) AfterOpen(*this); }
@@ -250,7 +257,9 @@ private:
 
     std::vector<std::unique_ptr<TField>> FieldsList;
     std::vector<TField*> DataFields;
-    QHash<QString, TField*> ByName;
+    QHash<QString, TField*> ByName;  // by the upper-cased name
+    QHash<QString, TField*> ByExact; // by the name as added
+    mutable QHash<QString, QList<TField*>> FieldLists; // GetFieldList's answers by their text
     int CalcCount = 0;
     bool Dynamic = false;
 

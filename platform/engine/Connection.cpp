@@ -7,6 +7,7 @@
 #include <QLoggingCategory>
 #include <QThread>
 #include <QTimer>
+#include <atomic>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
@@ -19,6 +20,12 @@ namespace engine {
 namespace {
 
 Connection* ConnOf(sqlite3_context* ctx) { return static_cast<Connection*>(sqlite3_user_data(ctx)); }
+
+// Numbers of undo records: increasing within the process, so within every session of it.
+std::atomic<int64_t> LastUndoSeq{0};
+int64_t NextUndoSeq() { return ++LastUndoSeq; }
+
+void SeqFunction(sqlite3_context* ctx, int, sqlite3_value**) { sqlite3_result_int64(ctx, NextUndoSeq()); }
 
 void TxnFunction(sqlite3_context* ctx, int, sqlite3_value**)
 {
@@ -63,6 +70,7 @@ void KeepFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
         return sqlite3_result_error(ctx, "vl_keep outside a row write", -1);
     Connection::KeptUndo k;
     k.Txn = c->CurrentTxn;
+    k.Seq = NextUndoSeq();
     k.Table = QByteArray(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])), sqlite3_value_bytes(argv[0]));
     k.Op = sqlite3_value_int(argv[1]);
     k.Rid = sqlite3_value_int64(argv[2]);
@@ -159,6 +167,7 @@ void RegisterEngineFunctions(sqlite3* db, Connection* conn)
 {
     const int flags = SQLITE_UTF8 | SQLITE_INNOCUOUS;
     sqlite3_create_function(db, "vl_txn", 0, flags, conn, TxnFunction, nullptr, nullptr);
+    sqlite3_create_function(db, "vl_seq", 0, flags, nullptr, SeqFunction, nullptr, nullptr);
     sqlite3_create_function(db, "vl_session", 0, flags, conn, SessionFunction, nullptr, nullptr);
     sqlite3_create_function(db, "vl_replay", 0, flags, conn, ReplayFunction, nullptr, nullptr);
     sqlite3_create_function(db, "vl_keeping", 0, flags, conn, KeepingFunction, nullptr, nullptr);
@@ -168,21 +177,63 @@ void RegisterEngineFunctions(sqlite3* db, Connection* conn)
     RegisterCzechText(db);
 }
 
+// Undo records keyed by session, transaction and number: the session's records lie together
+// in one b-tree, with no index of their own to write.
+#define VL_UNDO_COLUMNS \
+    "session TEXT NOT NULL, txn INTEGER NOT NULL, seq INTEGER NOT NULL DEFAULT (vl_seq()), tbl TEXT NOT NULL," \
+    " op INTEGER NOT NULL, rid INTEGER, rid2 INTEGER, data BLOB, PRIMARY KEY(session, txn, seq)"
+
+static void MigrateUndoTable(sqlite3* db)
+{
+    const auto keyed = [db] {
+        Stmt s(db, QStringLiteral("SELECT sql FROM sqlite_master WHERE type='table' AND name='_vl_undo'"));
+        return !s || sqlite3_step(s.S) != SQLITE_ROW || Utf8Text(s.S, 0).contains(QLatin1String("WITHOUT ROWID"), Qt::CaseInsensitive);
+    };
+    if (keyed())
+        return;
+    // Files of older builds: a rowid table with a separate session index. The records keep
+    // their numbers, so a replay still runs in the order they were written.
+    int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK && !keyed())
+        rc = sqlite3_exec(db,
+                          "DROP TABLE IF EXISTS _vl_undo_new;"
+                          "CREATE TABLE _vl_undo_new(" VL_UNDO_COLUMNS ") WITHOUT ROWID;"
+                          "INSERT INTO _vl_undo_new(session,txn,seq,tbl,op,rid,rid2,data)"
+                          " SELECT session,txn,seq,tbl,op,rid,rid2,data FROM _vl_undo;"
+                          "DROP TABLE _vl_undo;"
+                          "ALTER TABLE _vl_undo_new RENAME TO _vl_undo;",
+                          nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        qWarning("engine: the undo table of %s could not be converted: %s", sqlite3_db_filename(db, "main"), sqlite3_errmsg(db));
+        if (!sqlite3_get_autocommit(db))
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+}
+
 void InitCatalog(sqlite3* db)
 {
     sqlite3_exec(db,
         "CREATE TABLE IF NOT EXISTS _vl_tables(name TEXT PRIMARY KEY COLLATE NOCASE, def TEXT NOT NULL,"
         " password TEXT);"
-        "CREATE TABLE IF NOT EXISTS _vl_undo(seq INTEGER PRIMARY KEY, session TEXT NOT NULL,"
-        " txn INTEGER NOT NULL, tbl TEXT NOT NULL, op INTEGER NOT NULL, rid INTEGER, rid2 INTEGER, data BLOB);"
+        "CREATE TABLE IF NOT EXISTS _vl_undo(" VL_UNDO_COLUMNS ") WITHOUT ROWID;"
         "CREATE TABLE IF NOT EXISTS _vl_locks(tbl TEXT NOT NULL COLLATE NOCASE, rid INTEGER NOT NULL,"
         " session TEXT NOT NULL, PRIMARY KEY(tbl, rid)) WITHOUT ROWID;"
         "CREATE TABLE IF NOT EXISTS _vl_use(id INTEGER PRIMARY KEY, tbl TEXT NOT NULL COLLATE NOCASE,"
         " session TEXT NOT NULL, exclusive INTEGER NOT NULL);"
-        "CREATE TABLE IF NOT EXISTS _vl_meta(name TEXT PRIMARY KEY, value TEXT);"
-        "CREATE INDEX IF NOT EXISTS _vl_undo_session ON _vl_undo(session, txn);",
+        "CREATE TABLE IF NOT EXISTS _vl_meta(name TEXT PRIMARY KEY, value TEXT);",
         nullptr, nullptr, nullptr);
+    MigrateUndoTable(db);
+    // Numbers above those in the file, also in a file that could not be converted.
+    Stmt s(db, QStringLiteral("SELECT MAX(seq) FROM _vl_undo"));
+    if (s && sqlite3_step(s.S) == SQLITE_ROW) {
+        const int64_t top = sqlite3_column_int64(s.S, 0);
+        for (int64_t seen = LastUndoSeq.load(); seen < top && !LastUndoSeq.compare_exchange_weak(seen, top);) {
+        }
+    }
 }
+#undef VL_UNDO_COLUMNS
 
 void RefreshCollation(sqlite3* db)
 {
@@ -264,6 +315,7 @@ Connection::~Connection()
     sqlite3_finalize(BeginStmt);
     sqlite3_finalize(CommitStmt);
     sqlite3_finalize(NextSessionStmt);
+    sqlite3_finalize(OthersStmt);
     sqlite3_finalize(DropDeadStmt);
     sqlite3_finalize(KeptUndoStmt);
     for (Cached* c : std::as_const(Statements)) {
@@ -433,13 +485,36 @@ void Connection::BeginRowWrite()
     FlushPending();
     if (!BeginStmt && sqlite3_prepare_v3(Db, "BEGIN IMMEDIATE", -1, SQLITE_PREPARE_PERSISTENT, &BeginStmt, nullptr) != SQLITE_OK)
         Fail(sqlite3_extended_errcode(Db));
-    const int rc = sqlite3_step(BeginStmt);
-    sqlite3_reset(BeginStmt);
-    if (rc != SQLITE_DONE)
-        Fail(sqlite3_extended_errcode(Db));
+    const auto begin = [this] {
+        const int rc = sqlite3_step(BeginStmt);
+        sqlite3_reset(BeginStmt);
+        if (rc != SQLITE_DONE)
+            Fail(sqlite3_extended_errcode(Db));
+    };
+    begin();
+    // A dead session's work is undone before the write, which may build on it; the look
+    // runs inside the write's own SQLite transaction, so it costs no further read.
+    QStringList dead;
+    try {
+        dead = DeadSessionsWithUndo();
+    } catch (...) {
+        sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    if (!dead.isEmpty()) {
+        sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
+        for (const QString& s : dead)
+            RecoverIfDead(s);
+        begin();
+    }
     InRowWrite = true;
     Kept.clear();
-    DropDeadUndo();
+    try {
+        DropDeadUndo();
+    } catch (...) { // the write does not start: nothing of it may stay open
+        EndRowWrite(false, 0);
+        throw;
+    }
 }
 
 void Connection::EndRowWrite(bool ok, int64_t txn)
@@ -686,7 +761,7 @@ void Connection::WriteKeptUndo()
     std::vector<KeptUndo> kept;
     kept.swap(Kept);
     if (!KeptUndoStmt
-        && sqlite3_prepare_v3(Db, "INSERT INTO main._vl_undo(session,txn,tbl,op,rid,rid2,data) VALUES(?1,?2,?3,?4,?5,?6,?7)",
+        && sqlite3_prepare_v3(Db, "INSERT INTO main._vl_undo(session,txn,tbl,op,rid,rid2,data,seq) VALUES(?1,?2,?3,?4,?5,?6,?7,?8)",
                               -1, SQLITE_PREPARE_PERSISTENT, &KeptUndoStmt, nullptr) != SQLITE_OK)
         Fail(sqlite3_extended_errcode(Db));
     sqlite3_stmt* ins = KeptUndoStmt;
@@ -699,6 +774,7 @@ void Connection::WriteKeptUndo()
         k.HasRid2 ? sqlite3_bind_int64(ins, 6, k.Rid2) : sqlite3_bind_null(ins, 6);
         k.HasData ? sqlite3_bind_blob(ins, 7, k.Data.constData(), int(k.Data.size()), SQLITE_STATIC)
                   : sqlite3_bind_null(ins, 7);
+        sqlite3_bind_int64(ins, 8, k.Seq);
         const int rc = sqlite3_step(ins);
         sqlite3_reset(ins);
         sqlite3_clear_bindings(ins);
@@ -952,12 +1028,22 @@ void Connection::RecoverDeadSessions()
     }
 }
 
-void Connection::NoticeDeadSessions()
+QStringList Connection::DeadSessionsWithUndo()
 {
+    // One statement (one read of the file) in the usual case: no other session has records.
+    if (!OthersStmt && sqlite3_prepare_v3(Db, "SELECT EXISTS(SELECT 1 FROM main._vl_undo WHERE session<?1)"
+                                              " OR EXISTS(SELECT 1 FROM main._vl_undo WHERE session>?1)",
+                                          -1, SQLITE_PREPARE_PERSISTENT, &OthersStmt, nullptr) != SQLITE_OK)
+        Fail(sqlite3_extended_errcode(Db));
+    sqlite3_bind_text(OthersStmt, 1, SessionUtf8.constData(), int(SessionUtf8.size()), SQLITE_STATIC);
+    const bool others = sqlite3_step(OthersStmt) == SQLITE_ROW && sqlite3_column_int(OthersStmt, 0) != 0;
+    sqlite3_reset(OthersStmt);
+    QStringList dead;
+    if (!others)
+        return dead;
     if (!NextSessionStmt && sqlite3_prepare_v3(Db, "SELECT session FROM main._vl_undo WHERE session>?1 ORDER BY session LIMIT 1",
                                                -1, SQLITE_PREPARE_PERSISTENT, &NextSessionStmt, nullptr) != SQLITE_OK)
         Fail(sqlite3_extended_errcode(Db));
-    QStringList dead;
     QByteArray last;
     for (;;) {
         sqlite3_bind_text(NextSessionStmt, 1, last.constData(), int(last.size()), SQLITE_TRANSIENT);
@@ -970,7 +1056,12 @@ void Connection::NoticeDeadSessions()
             dead << QString::fromUtf8(last);
     }
     sqlite3_reset(NextSessionStmt);
-    for (const QString& s : std::as_const(dead))
+    return dead;
+}
+
+void Connection::NoticeDeadSessions()
+{
+    for (const QString& s : DeadSessionsWithUndo())
         RecoverIfDead(s);
 }
 

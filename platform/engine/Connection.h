@@ -78,6 +78,7 @@ public:
     bool KeepingUndo = false;
     struct KeptUndo {
         int64_t Txn = 0;
+        int64_t Seq = 0;
         QByteArray Table;
         int Op = 0;
         int64_t Rid = 0;
@@ -119,6 +120,8 @@ public:
     // Undoes the work of the sessions that died with undo records in this file, as soon as a
     // statement of this session runs: one index probe per session that has any.
     void NoticeDeadSessions();
+    // The other sessions with undo records in this file that are no longer alive.
+    QStringList DeadSessionsWithUndo();
 
     // Current undo tag of the running statement (read by the triggers).
     int64_t CurrentTxn = 0;
@@ -147,6 +150,7 @@ private:
     sqlite3_stmt* BeginStmt = nullptr;
     sqlite3_stmt* CommitStmt = nullptr;
     sqlite3_stmt* NextSessionStmt = nullptr;
+    sqlite3_stmt* OthersStmt = nullptr;
     sqlite3_stmt* DropDeadStmt = nullptr;
     sqlite3_stmt* KeptUndoStmt = nullptr;
     bool InRowWrite = false;    // between BeginRowWrite and EndRowWrite

@@ -543,9 +543,7 @@ void Database::StartTransaction()
         Need(Conn, AliasName);
     if (InTransaction())
         throw EEngineError(Code::InTransaction, QStringLiteral("Transakce databáze %1 již běží.").arg(AliasName));
-    if (!Pg)
-        Conn->NoticeDeadSessions();
-    TxnId = Owner.NextTxn++;
+    TxnId = Owner.NextTxn++; // dead sessions are looked for by the transaction's first statement or write
     TxnDirty = false;
 }
 
@@ -966,8 +964,15 @@ void Database::Restructure(const TableDef& input)
         if (old.Field(f.Name))
             common << f.Name;
     const QString temp = QStringLiteral("_vl_new_") + def.Name;
+    const bool empty = !Q(c, QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(QuoteIdent(def.Name))).Row();
     c.Atomic([&] {
         DropTriggers(def.Name);
+        if (empty) { // no rows to carry: a rename would make SQLite re-read the whole schema
+            c.Run(QStringLiteral("DROP TABLE %1").arg(QuoteIdent(def.Name)));
+            BuildTable(def, def.Name, true);
+            FinishTable(def);
+            return;
+        }
         BuildTable(def, temp, false);
         c.Run(QStringLiteral("INSERT INTO %1(rowid,%2) SELECT rowid,%2 FROM %3")
                   .arg(QuoteIdent(temp), Cols(common), QuoteIdent(def.Name)));

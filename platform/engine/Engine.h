@@ -28,6 +28,11 @@ extern const char* const DirUsersLockName; // "Pdoxusrs.lck"
 extern const char* const PrivateLockName;  // "PDOXUSRS.LCK"
 extern const char* const TableUseName;     // "Tables.use": the table use of every session
 
+// The server's name and the directory's schema (its last name in lower case) of a server
+// directory "pg:<server>/<dir>".
+QString ServerNameOf(const QString& path);
+QString ServerSchemaOf(const QString& path);
+
 // Lock files are held under an OS file lock by the live sessions that use them.
 namespace LockFiles {
 // True when a live process holds the file (a stale file is not held).
@@ -216,6 +221,8 @@ public:
     // old one (kept as Tables.vldb.bak) only when whole; otherwise the old file stays as it
     // was and the error is raised. Needs the directory alone (TableBusy otherwise);
     // reconnects afterwards.
+    // On a server the rows stay where they are: in one server transaction the keys, indexes
+    // and triggers are made anew, and rows a key or link refuses go to the rejected rows.
     // progress: tables done of the total, after each table.
     QList<RebuildResult> Rebuild(const std::function<void(int done, int total)>& progress = {});
     // A consistent copy of the directory's file.
@@ -275,6 +282,9 @@ private:
     int PgUseTable(const QString& table, bool exclusive);
     void PgReleaseTable(int handle);
     TableCheck PgVerifyTable(const QString& table);
+    void PgCheckLinks(const TableDef& def, const QList<TableDef>& all, TableCheck& check);
+    QList<TableDef> PgCatalogDefs();
+    QList<RebuildResult> PgRebuild(const std::function<void(int done, int total)>& progress);
     void PgSyncIdentity(const QString& table);
     std::shared_ptr<PgServer> Pg;
     QString Schema; // the directory's schema on the server
@@ -337,6 +347,22 @@ public:
     // otherwise): layouts with keys, indexes, links and checks, then the rows. Serves the
     // migration between the storages (a folder and a server). Returns the rows copied.
     static int64_t CopyDirectory(Database& src, Database& dest);
+
+    // --- the directories of a database server as a whole (PgMaintenance.cpp) ---
+    // Whether the directory "pg:<server>/<dir>" is on the server.
+    bool ServerDirectoryExists(const QString& path);
+    // Whether a live session other than this one works on the directory's server (its Temp,
+    // table use, record locks or open work); what dead sessions left is cleaned up first.
+    bool ServerInUse(const QString& path);
+    // Copies server directories (one server) into empty folders of the file storage, all as
+    // they were at one moment and without the work of transactions still open.
+    void SnapshotServerDirectories(const QStringList& serverDirs, const QStringList& folders);
+    // Replaces server directories by copies of file storage folders, all or none: each folder
+    // is copied into a schema of its own, then one server transaction puts them all in place
+    // of the old ones. swapped runs in that transaction after each directory (a throw undoes
+    // every directory). Needs the directories alone.
+    void RestoreServerDirectories(const QStringList& folders, const QStringList& serverDirs,
+                                  const std::function<void(const QString& dir)>& swapped = {});
 
 private:
     friend class Database;

@@ -1,6 +1,7 @@
 // Verification, rebuild and snapshot of a directory's file.
 #include "platform/engine/Connection.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/PgStore.h"
 #include "platform/engine/LockFile.h"
 #include <QDir>
 #include <QFile>
@@ -410,6 +411,11 @@ void Database::CheckLinks(const QString& table, TableCheck& check)
 
 QList<RebuildResult> Database::Rebuild(const std::function<void(int done, int total)>& progress)
 {
+    if (IsServerPath(DirPath)) {
+        if (!Pg)
+            Connect();
+        return PgRebuild(progress);
+    }
     if (!IsConnected() && !QFileInfo(DirPath).isDir())
         throw EEngineError(Code::DatabaseMissing, QStringLiteral("Adresář %1 neexistuje.").arg(DirPath));
     if (!Owner.GetSession().IsOpen())

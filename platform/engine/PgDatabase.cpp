@@ -125,8 +125,9 @@ QString PgPasswordHash(const QString& salt, const QString& password)
                                                                      QCryptographicHash::Sha256).toHex());
 }
 
-// Schema of a directory "pg:<server>/<dir>": the directory's last name in lower case.
-QString PgSchemaOfPath(const QString& path)
+} // namespace
+
+QString ServerSchemaOf(const QString& path)
 {
     QString rest = path.mid(3);
     rest.replace('\\', '/');
@@ -139,7 +140,7 @@ QString PgSchemaOfPath(const QString& path)
     return last.toLower();
 }
 
-} // namespace
+QString ServerNameOf(const QString& path) { return QString(path).replace('\\', '/').mid(3).section('/', 0, 0); }
 
 std::shared_ptr<PgServer> Engine::ServerFor(const QString& name)
 {
@@ -158,9 +159,8 @@ void Database::PgConnect()
     Session& s = Owner.GetSession();
     if (!s.IsOpen())
         s.Open();
-    const QString server = QString(DirPath).replace('\\', '/').mid(3).section('/', 0, 0);
-    std::shared_ptr<PgServer> pg = Owner.ServerFor(server);
-    QString schema = PgSchemaOfPath(DirPath);
+    std::shared_ptr<PgServer> pg = Owner.ServerFor(ServerNameOf(DirPath));
+    QString schema = ServerSchemaOf(DirPath);
     if (schema.isEmpty())
         throw EEngineError(Code::DatabaseMissing, QStringLiteral("Adresář %1 neexistuje.").arg(DirPath));
     if (Temporary) { // work tables of this session alone
@@ -266,7 +266,7 @@ QStringList Database::PgTableNames()
 {
     PgRes r(Pg->Run(QStringLiteral("SELECT coalesce(t.def::jsonb->>'name', p.tablename) FROM pg_tables p"
                                    " LEFT JOIN _vl.tables t ON t.sch=p.schemaname AND t.name=p.tablename"
-                                   " WHERE p.schemaname=$1"),
+                                   " WHERE p.schemaname=$1 AND left(p.tablename, 4)<>'_vl_'"),
                     {Schema}, Schema));
     QStringList out;
     for (int i = 0; i < r.Rows(); ++i)
@@ -758,16 +758,209 @@ void Database::PgSyncIdentity(const QString& table)
                       {target, c}, Schema));
 }
 
+QList<TableDef> Database::PgCatalogDefs()
+{
+    QList<TableDef> all;
+    PgRes r(Pg->Run(QStringLiteral("SELECT def FROM _vl.tables WHERE sch=$1 ORDER BY name"), {Schema}, Schema));
+    for (int i = 0; i < r.Rows(); ++i)
+        all << TableDefFromJson(r.Text(i, 0).toUtf8());
+    return all;
+}
+
+namespace {
+
+const TableDef* PgDefNamed(const QList<TableDef>& all, const QString& name)
+{
+    for (const TableDef& d : all)
+        if (d.Name.compare(name, Qt::CaseInsensitive) == 0)
+            return &d;
+    return nullptr;
+}
+
+// Rows of the child (alias c) whose link names a master the parent table lacks.
+QString PgOrphanWhere(const QString& schema, const LinkDef& l, const TableDef& parent)
+{
+    QStringList notNull;
+    for (const QString& f : l.ChildFields)
+        notNull << QStringLiteral("c.%1 IS NOT NULL").arg(PgIdent(f));
+    return QStringLiteral("%1 AND NOT EXISTS(SELECT 1 FROM %2.%3 p WHERE %4)")
+        .arg(notNull.join(QStringLiteral(" AND ")), QuoteIdent(schema), PgIdent(parent.Name),
+             PgMatch(parent.PrimaryKey, QStringLiteral("p."), l.ChildFields, QStringLiteral("c.")));
+}
+
+// The key text of a row (alias g) as the rejected rows show it.
+QString PgRowKeySql(const TableDef& def)
+{
+    QStringList key;
+    for (const QString& f : def.PrimaryKey)
+        key << QStringLiteral("quote_nullable(g.%1)").arg(PgIdent(f));
+    return key.isEmpty() ? QStringLiteral("'rowid ' || g.rowid") : QStringLiteral("concat_ws(', ', %1)").arg(key.join(','));
+}
+
+} // namespace
+
+void Database::PgCheckLinks(const TableDef& def, const QList<TableDef>& all, TableCheck& check)
+{
+    for (const LinkDef& l : def.Links) {
+        const TableDef* parent = PgDefNamed(all, l.ParentTable);
+        if (!parent)
+            continue;
+        PgRes q(Pg->Run(QStringLiteral("SELECT count(*), min(c.rowid) FROM %1.%2 c WHERE %3")
+                            .arg(QuoteIdent(Schema), PgIdent(def.Name), PgOrphanWhere(Schema, l, *parent)),
+                        {}, Schema));
+        if (const int64_t n = q.Int(0, 0)) {
+            // A rebuild moves these rows to the rejected rows: they need the missing masters.
+            check.Level = 4;
+            check.Detail += QStringLiteral("%1 záznamů tabulky %2 odkazuje na chybějící záznam tabulky %3 (vazba %4, první"
+                                           " řádek %5).\n")
+                                .arg(n).arg(def.Name, parent->Name, l.Name).arg(q.Int(0, 1));
+        }
+    }
+}
+
 TableCheck Database::PgVerifyTable(const QString& table)
 {
     TableCheck check{PlainTableName(table), 0, QString()};
     try {
         PgRes(Pg->Run(QStringLiteral("SELECT count(*) FROM %1.%2").arg(QuoteIdent(Schema), PgIdent(check.Table)), {}, Schema));
+        const QList<TableDef> all = PgCatalogDefs();
+        const TableDef* def = PgDefNamed(all, check.Table);
+        if (!def)
+            return check;
+        // Every key, index and trigger of the layout must be there.
+        QStringList indexes, triggers;
+        {
+            PgRes r(Pg->Run(QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname=$1"), {Schema}, Schema));
+            for (int i = 0; i < r.Rows(); ++i)
+                indexes << r.Text(i, 0);
+        }
+        {
+            PgRes r(Pg->Run(QStringLiteral("SELECT tg.tgname, c.relname FROM pg_trigger tg JOIN pg_class c ON c.oid=tg.tgrelid"
+                                           " JOIN pg_namespace n ON n.oid=c.relnamespace WHERE n.nspname=$1 AND NOT tg.tgisinternal"),
+                            {Schema}, Schema));
+            for (int i = 0; i < r.Rows(); ++i)
+                triggers << r.Text(i, 1) + '.' + r.Text(i, 0);
+        }
+        const QString t = PgName(def->Name);
+        QStringList missing;
+        if (!def->PrimaryKey.isEmpty() && !indexes.contains(PgName(def->Name + QStringLiteral("$PrimaryKey"))))
+            missing << QStringLiteral("PrimaryKey");
+        for (const IndexDef& i : def->Indexes)
+            if (!indexes.contains(PgName(def->Name + '$' + i.Name)))
+                missing << i.Name;
+        if (!Temporary && !triggers.contains(t + QStringLiteral("._vl_undo")))
+            missing << QStringLiteral("_vl_undo");
+        for (int n = 1; n <= def->Links.size(); ++n) {
+            const QString base = QStringLiteral("_vl_ri_%1_%2_").arg(t).arg(n);
+            const QString parent = PgName(def->Links[n - 1].ParentTable);
+            for (const QString& trigger : {t + '.' + base + 'c', parent + '.' + base + "pd", parent + '.' + base + "pu"})
+                if (!triggers.contains(trigger))
+                    missing << trigger.section('.', 1);
+        }
+        if (!missing.isEmpty()) {
+            check.Level = 3;
+            check.Detail = QStringLiteral("Chybí klíče, indexy nebo vazby: ") + missing.join(QStringLiteral(", "));
+            return check;
+        }
+        PgCheckLinks(*def, all, check);
     } catch (const EEngineError& e) {
         check.Level = e.ErrorCode() == Code::TableMissing ? 3 : 4;
         check.Detail = e.Message();
     }
     return check;
+}
+
+QList<RebuildResult> Database::PgRebuild(const std::function<void(int done, int total)>& progress)
+{
+    const QList<TableDef> defs = PgCatalogDefs();
+    for (const QString& t : PgTableNames())
+        PgCheckExclusive(t); // the directory alone: no other session uses, locks or changes a table
+    const QString sch = QuoteIdent(Schema);
+    const QString rejected = sch + '.' + QuoteIdent(QString::fromLatin1(RejectedTableName));
+    QList<RebuildResult> results;
+    const auto resultOf = [&results](const QString& table) -> RebuildResult& {
+        for (RebuildResult& r : results)
+            if (r.Table.compare(table, Qt::CaseInsensitive) == 0)
+                return r;
+        results << RebuildResult{table, 0, 0, {}};
+        return results.last();
+    };
+    // Moves the rows of the table (alias c) that the condition finds to the rejected rows.
+    const auto reject = [&](const TableDef& def, const QString& where, const QString& reason) {
+        PgRes r(Pg->Run(QStringLiteral("WITH gone AS (DELETE FROM %1.%2 c WHERE %3 RETURNING c.*), kept AS ("
+                                       "INSERT INTO %4(tbl, rid, rowkey, reason, data) SELECT $1, g.rowid, %5, $2,"
+                                       " to_jsonb(g)::text FROM gone g RETURNING rowkey) SELECT rowkey FROM kept")
+                            .arg(sch, PgIdent(def.Name), where, rejected, PgRowKeySql(def)),
+                        {def.Name, reason}, Schema));
+        for (int i = 0; i < r.Rows(); ++i)
+            resultOf(def.Name).Rejected << RejectedRow{def.Name, r.Text(i, 0), reason};
+        return r.Rows() > 0;
+    };
+    Pg->SetTxn(0);
+    Pg->Atomic([&] {
+        // Rows move without the link triggers; every trigger is made anew at the end.
+        PgRes(Pg->Run(QStringLiteral("SELECT set_config('vl.replay', '1', true)"), {}, Schema));
+        Pg->RunPlain(QStringLiteral("CREATE TABLE IF NOT EXISTS %1(seq bigserial PRIMARY KEY, tbl text NOT NULL,"
+                                    " rid bigint, rowkey text, reason text, data text)").arg(rejected));
+        for (const TableDef& def : defs) {
+            resultOf(def.Name);
+            if (!PgTableExists(def.Name)) { // a table of the catalog that is gone is made empty
+                PgBuildTable(def, def.Name);
+                continue;
+            }
+            // Keys and indexes made anew; rows that a unique one refuses go first.
+            PgRes idx(Pg->Run(QStringLiteral("SELECT x.relname FROM pg_index i JOIN pg_class x ON x.oid=i.indexrelid"
+                                             " JOIN pg_class t ON t.oid=i.indrelid JOIN pg_namespace n ON n.oid=t.relnamespace"
+                                             " WHERE n.nspname=$1 AND t.relname=$2 AND NOT EXISTS(SELECT 1 FROM"
+                                             " pg_constraint k WHERE k.conindid=i.indexrelid)"),
+                              {Schema, PgName(def.Name)}, Schema));
+            for (int i = 0; i < idx.Rows(); ++i)
+                Pg->RunPlain(QStringLiteral("DROP INDEX %1.%2").arg(sch, QuoteIdent(idx.Text(i, 0))));
+            QList<IndexDef> all;
+            if (!def.PrimaryKey.isEmpty())
+                all << IndexDef{QStringLiteral("PrimaryKey"), def.PrimaryKey, true, false};
+            all << def.Indexes;
+            for (const IndexDef& i : std::as_const(all)) {
+                if (i.Unique) {
+                    QStringList same;
+                    for (const QString& f : i.Fields) {
+                        const FieldDef* fd = def.Field(f);
+                        const bool text = fd && (fd->Type == FieldType::String || fd->Type == FieldType::Memo);
+                        same << (i.CaseInsensitive && text ? QStringLiteral("lower(p.%1)=lower(c.%1)") : QStringLiteral("p.%1=c.%1"))
+                                    .arg(PgIdent(f));
+                    }
+                    reject(def, QStringLiteral("EXISTS(SELECT 1 FROM %1.%2 p WHERE p.rowid<c.rowid AND %3)")
+                                    .arg(sch, PgIdent(def.Name), same.join(QStringLiteral(" AND "))),
+                           QStringLiteral("klíč: ") + i.Name);
+                }
+                Pg->RunPlain(PgIndexSql(def, Schema, def.Name, i));
+            }
+        }
+        // Rows whose master is missing leave their table; a row that goes may leave its own
+        // details without their master, so until nothing moves.
+        for (bool moved = true; moved;) {
+            moved = false;
+            for (const TableDef& def : defs)
+                for (const LinkDef& l : def.Links) {
+                    const TableDef* parent = PgDefNamed(defs, l.ParentTable);
+                    if (!parent)
+                        throw EEngineError(Code::TableMissing, QStringLiteral("Tabulka %1 vazby %2 neexistuje.").arg(l.ParentTable, l.Name));
+                    moved = reject(def, PgOrphanWhere(Schema, l, *parent),
+                                   QStringLiteral("vazba %1 na tabulku %2").arg(l.Name, parent->Name))
+                            || moved;
+                }
+        }
+        for (int i = 0; i < defs.size(); ++i) {
+            PgFinishTable(defs[i]);
+            PgRes n(Pg->Run(QStringLiteral("SELECT count(*) FROM %1.%2").arg(sch, PgIdent(defs[i].Name)), {}, Schema));
+            resultOf(defs[i].Name).RowsSalvaged = n.Int(0, 0);
+            if (progress)
+                progress(i + 1, int(defs.size()));
+        }
+    });
+    Defs.clear();
+    Pg->ForgetPrepared();
+    return results;
 }
 
 } // namespace engine

@@ -1,5 +1,6 @@
 // The server storage over libpq: connection, dialect, undo, locks and live sessions.
 #include "platform/engine/PgStore.h"
+#include "platform/engine/PgUndo.h"
 #include "platform/engine/Connection.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/SqlDialect.h"
@@ -426,6 +427,10 @@ PGresult* PgServer::Run(const QString& sql, const QVariantList& values, const QS
 
 void PgServer::RunPlain(const QString& sql)
 {
+    if (sql == QLatin1String("ROLLBACK")) { // the settings made in the transaction go with it
+        SentSchema = QStringLiteral("\n");
+        SentTxn = -1;
+    }
     const QByteArray u = sql.toUtf8();
     PGresult* r = PQexec(C, u.constData());
     if (PQresultStatus(r) != PGRES_COMMAND_OK && PQresultStatus(r) != PGRES_TUPLES_OK)
@@ -496,6 +501,25 @@ bool PgServer::IsSessionAlive(const QString& id)
     return !got;
 }
 
+void PgApplyUndo(PgServer& pg, PGresult* sel, const QStringList& schemas)
+{
+    const int rows = PQntuples(sel);
+    for (int i = 0; i < rows; ++i) {
+        const QString sch = QString::fromUtf8(PQgetvalue(sel, i, 0));
+        if (!schemas.isEmpty() && !schemas.contains(sch))
+            continue;
+        const QString target = QuoteIdent(sch) + '.' + QuoteIdent(QString::fromUtf8(PQgetvalue(sel, i, 1)));
+        const int op = atoi(PQgetvalue(sel, i, 2));
+        const qlonglong rid = atoll(PQgetvalue(sel, i, 3));
+        const qlonglong rid2 = atoll(PQgetvalue(sel, i, 4));
+        PQclear(pg.Run(QStringLiteral("DELETE FROM %1 WHERE rowid=$1").arg(target), {op == 2 ? rid2 : rid}));
+        if (op == 2 || op == 3)
+            PQclear(pg.Run(QStringLiteral("INSERT INTO %1 OVERRIDING SYSTEM VALUE SELECT * FROM"
+                                          " jsonb_populate_record(NULL::%1, $1::jsonb)").arg(target),
+                           {QString::fromUtf8(PQgetvalue(sel, i, 5))}));
+    }
+}
+
 void PgServer::ReplayUndo(const QString& session, int64_t txn)
 {
     Atomic([&] {
@@ -503,23 +527,11 @@ void PgServer::ReplayUndo(const QString& session, int64_t txn)
         PGresult* sel = Run(QStringLiteral("SELECT sch, tbl, op, rid, rid2, data::text FROM _vl.undo WHERE session=$1"
                                            " AND ($2::bigint=0 OR txn=$2::bigint) ORDER BY seq DESC"),
                             {session, qlonglong(txn)}, SentSchema);
-        const int rows = PQntuples(sel);
-        for (int i = 0; i < rows; ++i) {
-            const QString target = QuoteIdent(QString::fromUtf8(PQgetvalue(sel, i, 0))) + '.'
-                                   + QuoteIdent(QString::fromUtf8(PQgetvalue(sel, i, 1)));
-            const int op = atoi(PQgetvalue(sel, i, 2));
-            const qlonglong rid = atoll(PQgetvalue(sel, i, 3));
-            const qlonglong rid2 = atoll(PQgetvalue(sel, i, 4));
-            try {
-                PQclear(Run(QStringLiteral("DELETE FROM %1 WHERE rowid=$1").arg(target), {op == 2 ? rid2 : rid}, SentSchema));
-                if (op == 2 || op == 3)
-                    PQclear(Run(QStringLiteral("INSERT INTO %1 OVERRIDING SYSTEM VALUE SELECT * FROM"
-                                               " jsonb_populate_record(NULL::%1, $1::jsonb)").arg(target),
-                                {QString::fromUtf8(PQgetvalue(sel, i, 5))}, SentSchema));
-            } catch (...) {
-                PQclear(sel);
-                throw;
-            }
+        try {
+            PgApplyUndo(*this, sel, {});
+        } catch (...) {
+            PQclear(sel);
+            throw;
         }
         PQclear(sel);
         PQclear(Run(QStringLiteral("DELETE FROM _vl.undo WHERE session=$1 AND ($2::bigint=0 OR txn=$2::bigint)"),
@@ -642,6 +654,10 @@ void PgServer::Fail(PGresult* r, const QString& context)
             code = Code::CheckViolation;
             text = QStringLiteral("Hodnota pole %1 neodpovídá kontrole platnosti.").arg(field.isEmpty() ? what : field);
         }
+    } else if (state == QLatin1String("22007") || state == QLatin1String("22008")) {
+        // a date that is no day (31 February) or no date at all
+        code = Code::CheckViolation;
+        text = QStringLiteral("Hodnota %1 není platné datum.").arg(primary.section('"', 1, 1));
     } else if (state == QLatin1String("22001")) {
         code = Code::CheckViolation;
         text = QStringLiteral("Hodnota je delší, než pole dovoluje.");

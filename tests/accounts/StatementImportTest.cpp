@@ -3,6 +3,7 @@
 // account from the description, the colours, booking with the overwrite question, and
 // broken or hostile files that must change nothing.
 #include "accounts/AccountTables.h"
+#include "accounts/DataFinFlt_f.h"
 #include "accounts/MoneyTables.h"
 #include "accounts/StatementFiles.h"
 #include "accounts/VnejPohImView_f.h"
@@ -10,6 +11,8 @@
 #include "accounts/VnpohIm_DM.h"
 #include "core/WorkingDate.h"
 #include "framework/ModuleHooks.h"
+#include "framework/QueryPanels.h"
+#include "framework/search/SearchConditions.h"
 #include "framework/u_TFilterQuery.h"
 #include "framework/u_TPayments.h"
 #include "platform/engine/Engine.h"
@@ -471,6 +474,84 @@ TEST_P(StatementTest, BookingWithTheOverwriteQuestion)
     EXPECT_EQ(StatementMessageOf([&] { m->BookImported(); }), "Nemáte právo zápisu do knihy, doklady nelze zaúčtovat");
 }
 
+// "Filtr importu": conditions on the staged documents, on their account rows and on the
+// account from the description; the list keeps to its own book and its share counts.
+TEST_P(StatementTest, ImportFilterOnDocumentsSharesAndDescriptionAccount)
+{
+    WriteMoneyData(In("bank.xml"), FiveDocs, true);
+    WriteMoneyData(In("cash.xml"), FiveDocs.mid(3, 2), false);
+    auto m = Module<TDM_VnpohIm>(0);
+    auto cash = Module<TDM_VnpohIm>(1);
+    ASSERT_TRUE(m->ImportFile(In("bank.xml")));
+    ASSERT_TRUE(cash->ImportFile(In("cash.xml")));
+    // V-003 completed by hand over two accounts
+    Db().InsertRow("IMUhrada", {"Doklad", "Banka", "Indx", "Podil", "Cena"}, {"V-003", true, "001", 50.0, qlonglong(1500000)});
+    Db().InsertRow("IMUhrada", {"Doklad", "Banka", "Indx", "Podil", "Cena"}, {"V-003", true, "002", 50.0, qlonglong(1500000)});
+
+    auto panel = [](TVnejPohImFlt& f, const char* name) { return f.findChild<TParentPanel*>(QString::fromLatin1(name)); };
+    auto list = [&](TVnejPohImFlt& f, const char* name, const char* value) {
+        auto* p = qobject_cast<TQueryPanel_listtable*>(panel(f, name));
+        ASSERT_TRUE(p) << name;
+        p->SetValueText(value);
+        p->ActiveCondition->setChecked(true);
+    };
+    auto interval = [&](TVnejPohImFlt& f, const char* name, const char* from, const char* to) {
+        auto* p = qobject_cast<TQueryPanel_interval*>(panel(f, name));
+        ASSERT_TRUE(p) << name;
+        p->SetFromText(from);
+        p->SetToText(to);
+    };
+    struct TCase {
+        const char* Name;
+        std::function<void(TVnejPohImFlt&)> Set;
+        QStringList Listed; // number and its share count
+    };
+    const QList<TCase> cases = {
+        {"none", [](TVnejPohImFlt&) {}, {"V-001 1", "V-002 0", "V-003 2", "V-004 0", "V-005 1"}},
+        {"share account 001", [&](TVnejPohImFlt& f) { list(f, "QueryPanel_Konta_Indx", "001"); }, {"V-003 2", "V-005 1"}},
+        {"share up to 60 %", [&](TVnejPohImFlt& f) { interval(f, "QueryPanel_Konta_Podil", "", "60"); }, {"V-003 2"}},
+        {"account from the description", [&](TVnejPohImFlt& f) { list(f, "QueryPanel_Konto", "042"); }, {"V-001 1"}},
+        {"amount up to 300 and a share",
+         [&](TVnejPohImFlt& f) {
+             interval(f, "QueryPanel_Castka", "", "300");
+             interval(f, "QueryPanel_Konta_Cena", "1", "");
+         },
+         {"V-003 2", "V-005 1"}},
+        {"number and date",
+         [&](TVnejPohImFlt& f) {
+             interval(f, "QueryPanel_CisDokl", "V-002", "V-004");
+             qobject_cast<TQueryPanel_date*>(panel(f, "QueryPanel_Datum"))->SetFromText("4.3.2004");
+         },
+         {"V-004 0"}},
+    };
+    for (const TCase& c : cases) {
+        m->Sc_Read->Clear();
+        std::unique_ptr<QDialog> own(m->GetFilterClass()(nullptr, m->Sc_Read));
+        auto* f = qobject_cast<TVnejPohImFlt*>(own.get());
+        ASSERT_TRUE(f);
+        EXPECT_EQ(f->windowTitle(), "Filtr importu");
+        f->show();
+        c.Set(*f);
+        f->Button1->click();
+        EXPECT_FALSE(f->isVisible()) << c.Name << ": " << Prompts.Messages.join('|').toStdString();
+        m->ScSQLA_Read->Execute();
+        QStringList listed;
+        for (m->Q_Read->First(); !m->Q_Read->Eof(); m->Q_Read->Next())
+            listed << m->Q_Read->FieldByName("CisDokl").AsString() + " " + m->Q_Read->FieldByName("Rozpocitano_na").AsString();
+        EXPECT_EQ(listed, c.Listed) << c.Name;
+    }
+    // the cash import filters its own rows only
+    cash->Sc_Read->Clear();
+    std::unique_ptr<QDialog> own(cash->GetFilterClass()(nullptr, cash->Sc_Read));
+    auto* f = qobject_cast<TVnejPohImFlt*>(own.get());
+    f->show();
+    interval(*f, "QueryPanel_Castka", "50", "");
+    f->Button1->click();
+    cash->ScSQLA_Read->Execute();
+    ASSERT_EQ(cash->Q_Read->RecordCount(), 1);
+    EXPECT_EQ(cash->Q_Read->FieldByName("CisDokl").AsString(), "V-004");
+}
+
 // The window: "Naplnit" in place of the insert button, "Zaúčtovat" beside the edit buttons,
 // disabled together with them.
 TEST_P(StatementTest, ImportWindowButtons)
@@ -486,6 +567,7 @@ TEST_P(StatementTest, ImportWindowButtons)
     view.SetDataModule(m);
     EXPECT_EQ(view.windowTitle(), "Import - Pokladna");
     EXPECT_EQ(view.btnInsert->text(), "Naplnit");
+    EXPECT_FALSE(view.btnSelect->isHidden()); // "Filtr importu"
     EXPECT_TRUE(view.btnZauctovat->isEnabled());
     view.SetEditable(false);
     EXPECT_FALSE(view.btnZauctovat->isEnabled());

@@ -10,6 +10,7 @@
 #include "platform/registry/Registry.h"
 #include "tests/core/shell/ShellTestSupport.h"
 #include "tests/fixtures/ClubFixture.h"
+#include "tests/support/PgTest.h"
 #include "tests/support/TestSupport.h"
 #include <QDir>
 #include <QFile>
@@ -25,6 +26,17 @@ protected:
         registry::SetLocation(Tmp.File("reg"));
         SetWorkstationDir(Tmp.File("ws"));
         Data = Tmp.File("Klub");
+        if (OnServer) {
+            TServerSettings s;
+            s.Host = vltest::PgServerFolder();
+            if (s.Host.isEmpty())
+                GTEST_SKIP() << "no PostgreSQL server for the tests";
+            s.Database = vltest::NewPgDatabase();
+            s.User = vltest::PgTestUser();
+            TMainSettings().SetServerSettings(s);
+            TMainSettings().RegisterServer();
+            Data = QStringLiteral("pg:") + QLatin1String(ServerDataDirName);
+        }
         RegisterAgendaModules();
         CreateDataDirectory(Data, "Heslo-42");
         PrepareWorkstation(GetWorkstationDir(), Data, "Aeroklub Dolní Lhota");
@@ -34,8 +46,10 @@ protected:
         Main->Init(QStringList{});
         Main->Startup();
         Main->OpenDataDir(Data);
-        FillClub(Year(), TClubSize{40, 5, 5, 1}.NoFleet());
+        FillClub(Year(), Club());
     }
+    // The club the data set is filled with.
+    virtual TClubSize Club() const { return TClubSize{40, 5, 5, 1}.NoFleet(); }
     void TearDown() override
     {
         Main.reset();
@@ -77,6 +91,8 @@ protected:
         return Rows(db, "SELECT COUNT(*) FROM " + table).value(0).toInt();
     }
 
+    // The data set on the test server instead of a folder (set before SetUp).
+    bool OnServer = false;
     vltest::TempDir Tmp;
     TRecordingPrompter Prompts;
     QString Data;

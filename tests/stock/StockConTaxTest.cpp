@@ -4,6 +4,14 @@
 #include "platform/registry/Registry.h"
 #include "stock/StockConTaxCalc_DM.h"
 #include "stock/StockConTax_DM.h"
+#include "stock/StockConTaxFlt_f.h"
+#include "stock/StockConTaxInit_f.h"
+#include "stock/StockConTaxView_f.h"
+#include "framework/EditControls.h"
+#include "framework/QueryPanels.h"
+#include "framework/search/SearchConditions.h"
+#include <QCheckBox>
+#include <QPushButton>
 #include "stock/StockCurrentSupply_DM.h"
 #include "tests/fixtures/ClubFixture.h"
 #include "tests/fixtures/YearFixture.h"
@@ -265,4 +273,60 @@ TEST_F(ConTaxTest, SettingsReadEmptyUntilAComputationWritesThem)
     EXPECT_EQ(p[2], "1235");
     EXPECT_EQ(p[3], "1.23");
     EXPECT_TRUE(p[4].startsWith("1 230,00") || p[4].startsWith(QString::fromUtf8("1\u00a0230,00"))) << p[4].toStdString();
+}
+
+// "Filtr letů, které neodpovídají LP" of the flights source: by fuel (typed or from the
+// supply chooser) and by the consumption per flight.
+TEST_F(ConTaxTest, FlightsSourceFilterByFuelAndConsumption)
+{
+    Quarter();
+    Run();
+    auto flights = Opened(std::make_unique<TDM_StockConTaxSrcFlights>());
+    TStockConTaxSrcView view;
+    view.OwnsModule = false;
+    view.SetDataModule(flights.get());
+    EXPECT_TRUE(view.btnSelect->isEnabled());
+    const auto saved = TStockConTaxInit::ChooseSupply;
+    TStockConTaxInit::ChooseSupply = [](QWidget*, QString& name) {
+        name = QStringLiteral("Natural");
+        return true;
+    };
+    struct TCase {
+        const char* Name;
+        std::function<void(TStockConTaxFlightFlt&)> Set;
+        QStringList Listed;
+    };
+    const QList<TCase> cases = {
+        {"typed fuel", [](TStockConTaxFlightFlt& f) { f.QueryPanel_Palivo->SetValueText("Avgas"); }, {"MO-040001 Avgas", "PL-040004 Avgas"}},
+        {"fuel from the chooser", [](TStockConTaxFlightFlt& f) { f.QueryPanel_Palivo->Edit->ButtonClick(); }, {"MO-040001 Natural"}},
+        {"not the fuel",
+         [](TStockConTaxFlightFlt& f) {
+             f.QueryPanel_Palivo->SetValueText("Avgas");
+             f.QueryPanel_Palivo->Negation->setChecked(true);
+         },
+         {"MO-040001 Natural"}},
+        {"consumption from 14 to 15",
+         [](TStockConTaxFlightFlt& f) {
+             f.QueryPanel_Spotreba->SetFromText("14");
+             f.QueryPanel_Spotreba->SetToText("15");
+         },
+         {"MO-040001 Natural", "PL-040004 Avgas"}},
+    };
+    for (const TCase& c : cases) {
+        flights->Sc_Read->Clear();
+        std::unique_ptr<QDialog> own(flights->GetFilterClass()(nullptr, flights->Sc_Read));
+        auto* f = qobject_cast<TStockConTaxFlightFlt*>(own.get());
+        ASSERT_TRUE(f);
+        EXPECT_EQ(f->windowTitle(), QString::fromUtf8("Filtr letů, které neodpovídají LP"));
+        f->show();
+        c.Set(*f);
+        f->Button1->click();
+        EXPECT_FALSE(f->isVisible()) << c.Name;
+        flights->ScSQLA_Read->Execute();
+        QStringList listed;
+        for (flights->Q_Read->First(); !flights->Q_Read->Eof(); flights->Q_Read->Next())
+            listed << flights->Q_Read->FieldByName("Cislo_dokladu").AsString() + " " + flights->Q_Read->FieldByName("Druh_Paliva").AsString();
+        EXPECT_EQ(listed, c.Listed) << c.Name;
+    }
+    TStockConTaxInit::ChooseSupply = saved;
 }

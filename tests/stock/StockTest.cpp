@@ -1221,7 +1221,12 @@ TEST_F(StockSupplyTest, TheDocumentFilterSelectsByTypePlaceAndLevySide)
     Save({1, 6, 3});
     Save({2, 3, 2, 7, true});
     Save({1, 3, 1, 0, false, "F", QDate(2005, 3, 1), 2});
+    Save({0, 7, 5});
     struct Case { const char* What; std::function<void(TStockChangeFlt&)> Set; int Listed; };
+    const auto unit = [](TQueryPanel_listtable* p, const char* name, bool negated = false) {
+        p->SetValueText(QString::fromUtf8(name));
+        p->Negation->setChecked(negated);
+    };
     const Case cases[] = {
         {"issues", [](TStockChangeFlt& f) {
              f.QueryPanel_Typ->SetItemIndex(1);
@@ -1229,6 +1234,19 @@ TEST_F(StockSupplyTest, TheDocumentFilterSelectsByTypePlaceAndLevySide)
          }, 2},
         {"a register place", [](TStockChangeFlt& f) { f.QueryPanel_EvidMisto->SetValueText(QString::fromUtf8("Místo A")); }, 3},
         {"a supply", [](TStockChangeFlt& f) { f.QueryPanel_Zasoba->SetValueText("Olej"); }, 1},
+        // by the stock and the stock place above the document's register place
+        {"a stock", [&](TStockChangeFlt& f) { unit(f.QueryPanel_Sklad, "Hangár"); }, 4},
+        {"another stock", [&](TStockChangeFlt& f) { unit(f.QueryPanel_Sklad, "Čerpací stanice"); }, 1},
+        {"not the stock", [&](TStockChangeFlt& f) { unit(f.QueryPanel_Sklad, "Hangár", true); }, 1},
+        {"a stock place", [&](TStockChangeFlt& f) {
+             unit(f.QueryPanel_Sklad, "Čerpací stanice");
+             unit(f.QueryPanel_SkladMisto, "Nádrž 1");
+         }, 1},
+        {"a stock place and a register place", [&](TStockChangeFlt& f) {
+             unit(f.QueryPanel_Sklad, "Hangár");
+             unit(f.QueryPanel_SkladMisto, "Regál 1");
+             unit(f.QueryPanel_EvidMisto, "Místo B");
+         }, 1},
     };
     for (const Case& c : cases) {
         Changes->Sc_Read->Clear();
@@ -1241,4 +1259,23 @@ TEST_F(StockSupplyTest, TheDocumentFilterSelectsByTypePlaceAndLevySide)
         Changes->ScSQLA_Read->Execute();
         EXPECT_EQ(Changes->Q_Read->RecordCount(), c.Listed) << c.What;
     }
+
+    // the stock place opens with a stock; each chooser offers the units under the parent
+    Changes->Sc_Read->Clear();
+    TStockChangeFlt f(nullptr, Changes->Sc_Read, Changes.get());
+    f.show();
+    const auto offered = [](TQueryPanel_listtable* p) { return p->Edit->LookUp()->LookUpTableFilter; };
+    EXPECT_FALSE(f.QueryPanel_SkladMisto->ActiveCondition->isEnabled());
+    EXPECT_EQ(offered(f.QueryPanel_EvidMisto), "(Uroven = 3)");
+    unit(f.QueryPanel_Sklad, "Hangár");
+    EXPECT_TRUE(f.QueryPanel_SkladMisto->ActiveCondition->isEnabled());
+    EXPECT_EQ(offered(f.QueryPanel_SkladMisto), "(Uroven = 2) and (NadJedID = 1) and (NadJedVytvoreno = 1)");
+    EXPECT_EQ(offered(f.QueryPanel_EvidMisto), "(Uroven = 3) and (((NadJedID = 2) and (NadJedVytvoreno = 1)))");
+    EXPECT_ANY_THROW(unit(f.QueryPanel_SkladMisto, "Nádrž 1")); // not a place of this stock
+    unit(f.QueryPanel_SkladMisto, "Regál 1");
+    EXPECT_EQ(offered(f.QueryPanel_EvidMisto), "(Uroven = 3) and (NadJedID = 2) and (NadJedVytvoreno = 1)");
+    f.QueryPanel_Sklad->ActiveCondition->setChecked(false);
+    EXPECT_FALSE(f.QueryPanel_SkladMisto->ActiveCondition->isChecked());
+    EXPECT_FALSE(f.QueryPanel_SkladMisto->ActiveCondition->isEnabled());
+    EXPECT_EQ(offered(f.QueryPanel_EvidMisto), "(Uroven = 3)");
 }

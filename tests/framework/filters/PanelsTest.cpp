@@ -11,7 +11,7 @@
 
 namespace {
 
-struct RecordingPrompter : IPrompter {
+struct PanelsPrompter : IPrompter {
     QStringList Messages;
     void Message(TMsgKind, const QString& text) override { Messages << text; }
     bool AskYesNo(const QString&) override { return true; }
@@ -23,7 +23,7 @@ protected:
     TSearchConditions Sc;
     TSearchCondSQLAdaptor Adaptor;
     TTable* Kody = nullptr;
-    RecordingPrompter Rec;
+    PanelsPrompter Rec;
 
     void SetUp() override
     {

@@ -158,6 +158,27 @@ TEST(SQLStatement, DetailTablesGoToSubSelects)
               R"((Upper(MOUHR."Indx") like Upper(:VLSC1))))");
 }
 
+// A master under an alias: its own fields and the detail links name the alias; a detail table
+// the statement joins (for a count) still goes to a sub-select when its fields say not direct.
+TEST(SQLStatement, AliasedMasterAndJoinedDetailTable)
+{
+    TSqlTable im = Table(QStringLiteral("IMPohyb"), {QStringLiteral("CisDokl"), QStringLiteral("Castka")});
+    TSqlTable uhr = Table(QStringLiteral("IMUhrada"), {QStringLiteral("Doklad"), QStringLiteral("Indx")}, TSqlFieldKind::String);
+    uhr.MasterFields = QStringLiteral("CisDokl;Banka");
+    uhr.MasterTableName = im.TableName;
+    for (TSqlField& f : uhr.Fields) f.Info = TFieldInfo{QStringLiteral("IMUHRADA"), false};
+    TSQLStatement s;
+    s.SetSQL(QStringLiteral("SELECT P.CisDokl, COUNT(U.Indx) FROM IMPohyb P LEFT OUTER JOIN IMUhrada U ON (U.Doklad = P.CisDokl) "
+                            "GROUP BY P.CisDokl"));
+    s.SetMasterTable(im, QStringLiteral("P"));
+    s.AddCondition(Cond(im, QStringLiteral("Castka"), QStringLiteral(" > "), 100));
+    s.AddCondition(Cond(uhr, QStringLiteral("Indx"), QStringLiteral(" = "), QStringLiteral("042")));
+    EXPECT_EQ(CollapseBlanks(s.GetSQL()).trimmed(),
+              R"(SELECT P.CisDokl, COUNT(U.Indx) FROM IMPohyb P LEFT OUTER JOIN IMUhrada U ON (U.Doklad = P.CisDokl) )"
+              R"(WHERE (P."Castka" > :VLSC1) AND P."CisDokl" IN (SELECT "Doklad" FROM IMUHRADA WHERE )"
+              R"((Upper(IMUHRADA."Indx") = Upper(:VLSC2))) GROUP BY P.CisDokl)");
+}
+
 TEST(SQLStatement, RejectsIncompleteRecords)
 {
     TSQLStatement s;

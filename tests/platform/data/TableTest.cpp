@@ -227,6 +227,33 @@ TEST_P(TableFixture, KeySearchRangesLocateAndFilter)
     EXPECT_EQ(Doklady.FieldByName("Doklad").AsString(), "MO-040003");
 }
 
+// A lookup on the order's leading field is found by bisection: it must answer as a scan does,
+// with the Czech order (CH after H), exact values only, the filter and a row just posted.
+TEST_P(TableFixture, LookupsByTheOrderAnswerAsAScan)
+{
+    for (auto [k, n] : {std::pair{"CH", "Chí"}, {"Č", "Čárka"}, {"H", "Hotel"}, {"Ž", "Žeton"}, {"C", "Cé"}}) {
+        Kody.Append(); Kody.FieldByName("Kod").SetAsString(k); Kody.FieldByName("Nazev").SetAsString(n); Kody.Post();
+    }
+    Kody.Refresh();
+    const auto name = [&](const QVariant& code) { return Kody.Lookup("Kod", code, "Nazev").toString(); };
+    for (auto [k, n] : {std::pair{"A", "Alfa"}, {"B", "Beta"}, {"C", "Cé"}, {"Č", "Čárka"}, {"H", "Hotel"}, {"CH", "Chí"}, {"Ž", "Žeton"}})
+        EXPECT_EQ(name(QString::fromUtf8(k)), QString::fromUtf8(n)) << k;
+    for (const char* missing : {"X", "č", "ch", ""}) EXPECT_FALSE(Kody.Lookup("Kod", QString::fromUtf8(missing), "Nazev").isValid()) << missing;
+    EXPECT_EQ(Kody.Lookup("Nazev", QString::fromUtf8("Čárka"), "Kod").toString(), QString::fromUtf8("Č")); // not the order: a scan
+    Kody.SetFilter("Kod <> 'H'");
+    Kody.SetFiltered(true);
+    EXPECT_FALSE(Kody.Lookup("Kod", "H", "Nazev").isValid());
+    EXPECT_EQ(name("CH"), QString::fromUtf8("Chí"));
+    Kody.SetFiltered(false);
+    Kody.Append(); Kody.FieldByName("Kod").SetAsString("BB"); Kody.FieldByName("Nazev").SetAsString("Béčko"); Kody.Post();
+    EXPECT_EQ(name("BB"), QString::fromUtf8("Béčko"));
+    // the lookup field of the documents follows the key it is given
+    Doklady.Edit();
+    Doklady.FieldByName("Kod").SetAsString(QString::fromUtf8("Č"));
+    EXPECT_EQ(Doklady.FieldByName("KodNazev").AsString(), QString::fromUtf8("Čárka"));
+    Doklady.Cancel();
+}
+
 TEST_P(TableFixture, FailingPostKeepsRowAndUserValues)
 {
     Doklady.Append();

@@ -319,6 +319,59 @@ TEST_P(StorageTest, KilledChildLeavesNoTraceOfItsTransactionAndNoLock)
     EXPECT_EQ(EngineRows(db, "use"), 0);
 }
 
+TEST_F(EngineTest, UndoTableOfAnOlderFileIsConvertedAndADeadSessionsWorkStillUndone)
+{
+    const QString dir = Dir("ROK.001");
+    QStringList before;
+    {
+        auto e = NewEngine();
+        Database& db = e->OpenDatabase("data", dir);
+        db.CreateTable(Persons());
+        db.InsertRow("Lide", {"Indx", "Jmeno"}, {"001", "původní"});
+        before = Dump(db, "Lide");
+    }
+    // The undo table of older builds, and a session that died inside a transaction after it
+    // inserted 002 and then changed both rows (replayed in the wrong order, 002 would stay).
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open((dir + "/" + TablesFileName).toUtf8().constData(), &raw), SQLITE_OK);
+    RegisterEngineFunctions(raw, nullptr);
+    const auto fixed = [raw](const char* name, auto result) {
+        sqlite3_create_function(raw, name, 0, SQLITE_UTF8, nullptr, result, nullptr, nullptr);
+    };
+    fixed("vl_txn", [](sqlite3_context* c, int, sqlite3_value**) { sqlite3_result_int(c, 7); });
+    fixed("vl_session", [](sqlite3_context* c, int, sqlite3_value**) { sqlite3_result_text(c, "gone-1", -1, SQLITE_STATIC); });
+    fixed("vl_keeping", [](sqlite3_context* c, int, sqlite3_value**) { sqlite3_result_int(c, 0); });
+    ASSERT_EQ(sqlite3_exec(raw,
+                           "DROP TABLE _vl_undo;"
+                           "CREATE TABLE _vl_undo(seq INTEGER PRIMARY KEY, session TEXT NOT NULL, txn INTEGER NOT NULL,"
+                           " tbl TEXT NOT NULL, op INTEGER NOT NULL, rid INTEGER, rid2 INTEGER, data BLOB);"
+                           "CREATE INDEX _vl_undo_session ON _vl_undo(session, txn);"
+                           "INSERT INTO Lide(Indx, Jmeno) VALUES('002', 'nový');"
+                           "UPDATE Lide SET Jmeno = 'změněno';",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(raw);
+    sqlite3_close(raw);
+
+    auto e = NewEngine();
+    Database& db = e->OpenDatabase("data", dir);
+    EXPECT_EQ(Dump(db, "Lide"), before);
+    EXPECT_EQ(EngineRows(db, "undo"), 0);
+    Cursor layout = db.Query("SELECT sql, (SELECT count(*) FROM sqlite_master WHERE tbl_name = '_vl_undo' AND type = 'index'"
+                             " AND sql IS NOT NULL) FROM sqlite_master WHERE name = '_vl_undo'");
+    ASSERT_TRUE(layout.Next());
+    EXPECT_TRUE(layout.Text(0).contains("WITHOUT ROWID")) << qPrintable(layout.Text(0));
+    EXPECT_EQ(layout.Int(1), 0) << "no separate index is left to write";
+    layout.Close();
+    // The file's own triggers write into the new table.
+    db.StartTransaction();
+    db.InsertRow("Lide", {"Indx"}, {"003"});
+    db.Exec("UPDATE Lide SET Jmeno = 'jiné' WHERE Indx = '001'");
+    EXPECT_EQ(EngineRows(db, "undo"), 2);
+    db.Rollback();
+    EXPECT_EQ(Dump(db, "Lide"), before);
+}
+
 TEST_F(EngineTest, SessionAlreadyOpenStopsSeeingADeadSessionsWorkAtOnce)
 {
     const QString dir = Dir("ROK.001");
@@ -620,11 +673,19 @@ TEST_P(StorageTest, FiveErrorCodesAriseFromRealStatementsAndTranslate)
     EXPECT_EQ(CodeOf([&] { db.Exec("UPDATE Mouhr SET Cena = -1"); }), Code::MinValue);
     EXPECT_EQ(CodeOf([&] { db.Exec("INSERT INTO Mouhr(Indx) VALUES('001')"); }), Code::RequiredField);
     EXPECT_EQ(CodeOf([&] { db.Query("SELECT * FROM Neni"); }), Code::TableMissing);
-    // Dates written by SQL must be real days; the one shown as empty before is refused.
-    if (db.IsOnServer()) // the rest checks the file storage's date rule, not carried to the server yet
-        GTEST_SKIP() << "date checks are not on the server yet";
-    for (const char* bad : {"2026-02-31", "2025-02-29", "2026-13-01", "2026-1-5", "31.1.2026", "x"})
+    // Dates written by SQL or bound must be real days; the one shown as empty before is refused.
+    for (const char* bad : {"2026-02-31", "2025-02-29", "2026-13-01", "31.1.2026", "x"}) {
         EXPECT_EQ(CodeOf([&] { db.Exec(QString("UPDATE Lide SET Datum = '%1'").arg(bad)); }), Code::CheckViolation) << bad;
+        EXPECT_EQ(CodeOf([&] { db.Exec("UPDATE Lide SET Datum = :D", {{"D", QString(bad)}}); }), Code::CheckViolation) << bad;
+    }
+    // A day without its leading zeros: text that would sort wrongly in the file; the server
+    // keeps it as the day it names.
+    if (db.IsOnServer()) {
+        EXPECT_EQ(db.Exec("UPDATE Lide SET Datum = '2026-1-5'"), 1);
+        EXPECT_TRUE(Dump(db, "Lide").value(0).contains("2026-01-05")) << Dump(db, "Lide").join(';').toStdString();
+    } else {
+        EXPECT_EQ(CodeOf([&] { db.Exec("UPDATE Lide SET Datum = '2026-1-5'"); }), Code::CheckViolation);
+    }
     EXPECT_EQ(db.Exec("UPDATE Lide SET Datum = '2024-02-29'"), 1);
     EXPECT_EQ(db.Exec("UPDATE Lide SET Datum = NULL"), 1);
 
@@ -656,6 +717,14 @@ TEST_P(StorageTest, OtherAliasesInOneStatementAndSavedAnswers)
     EXPECT_EQ(data.SaveQueryResult("SELECT Indx, Castka FROM :OldYear:KontaOzn WHERE Castka > :M", {{"M", 0}},
                                    ":Temp:Transfer"), 2);
     EXPECT_EQ(temp.GetTableDef("Transfer.DB").Fields.at(1).Type, FieldType::Currency);
+    // saved again: the same layout holds only the new answer, another layout replaces it
+    const QString transfer = "SELECT Indx, Castka FROM :OldYear:KontaOzn WHERE Castka > :M";
+    EXPECT_EQ(data.SaveQueryResult(transfer, {{"M", 60000}}, ":Temp:Transfer"), 1);
+    EXPECT_EQ(Dump(temp, "Transfer").size(), 1);
+    EXPECT_EQ(data.SaveQueryResult("SELECT Indx FROM :OldYear:KontaOzn", {}, ":Temp:Transfer"), 2);
+    EXPECT_EQ(temp.GetTableDef("Transfer").Fields.size(), 1);
+    EXPECT_EQ(data.SaveQueryResult(transfer, {{"M", 0}}, ":Temp:Transfer"), 2);
+    EXPECT_EQ(Dump(temp, "Transfer").size(), 2);
     BatchMoveSpec move;
     move.Source = &temp;
     move.SourceTable = "Transfer";

@@ -1,0 +1,453 @@
+#include "maintenance/u_DBOperations.h"
+#include "accounts/JobsTerms_DM.h"
+#include "accounts/Konta_DM.h"
+#include "accounts/NabKont_DM.h"
+#include "accounts/Organizace_DM.h"
+#include "accounts/Persons_DM.h"
+#include "core/Databases.h"
+#include "core/Konstanty.h"
+#include "core/PomProc.h"
+#include "core/Prompter.h"
+#include "core/Term_DM.h"
+#include "core/u_InstanceParams.h"
+#include "flights/ActualFlights_DM.h"
+#include "flights/AircraftKinds_f.h"
+#include "flights/Ltd_DM.h"
+#include "framework/CEIndxSelection_DM.h"
+#include "framework/Waiting_f.h"
+#include "framework/YearTables.h"
+#include "maintenance/DirectoryFiles.h"
+#include "maintenance/YearCloseTexts.h"
+#include "platform/Exception.h"
+#include "platform/data/DBTables.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/PgStore.h"
+#include "stock/StockCodeLists_f.h"
+#include "stock/StockSupply_DM.h"
+#include "stock/StockUnit_DM.h"
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <QSet>
+#include <QWidget>
+
+namespace {
+
+const char DboMarkerTable[] = "VLUzaverka"; // lives in a new year's directory until its closing ends
+
+engine::Engine& DboEngine() { return engine::Engine::Default(); }
+engine::Database& DboYear() { return DboEngine().GetDatabase(QStringLiteral("data")); }
+QString DboThree(int number) { return PadLeftZeros(QString::number(number), 3); }
+QString DboYearDir(const QString& numberText) { return GetDataRootDir() + TDirectoryMan::GetYearDirName(numberText); }
+bool DboOnServer(const QString& dir) { return engine::IsServerPath(dir); }
+
+// Whether the directory holds anything: a folder that exists, a server schema with tables.
+bool DboDirExists(const QString& dir)
+{
+    if (!DboOnServer(dir))
+        return QFileInfo::exists(dir);
+    TDirectoryDatabase probe(dir);
+    return !probe.Db().TableNames().isEmpty();
+}
+
+// The remains of a closing that was killed: its marker table is still there.
+bool DboIsLeftover(const QString& dir)
+{
+    if (!DboOnServer(dir) && !HasTablesFile(dir))
+        return false;
+    TDirectoryDatabase probe(dir);
+    return probe.Db().TableExists(QString::fromLatin1(DboMarkerTable));
+}
+
+void DboRemoveDir(const QString& dir, const QString& numberText)
+{
+    if (!DboOnServer(dir)) {
+        DirectoryMan->DeleteYearDir(numberText);
+        return;
+    }
+    TDirectoryDatabase t(dir);
+    for (int round = 0; round < 8 && !t.Db().TableNames().isEmpty(); ++round)
+        for (const QString& table : t.Db().TableNames()) {
+            try {
+                t.Db().DeleteTable(table); // children first: a parent with children waits a round
+            } catch (...) {
+            }
+        }
+}
+
+void DboMakeDir(const QString& dir, const QString& numberText)
+{
+    if (!DboOnServer(dir))
+        DirectoryMan->CreateYearDir(numberText);
+    TDirectoryDatabase d(dir);
+    engine::TableDef marker;
+    marker.Name = QString::fromLatin1(DboMarkerTable);
+    marker.Fields = {engine::FieldDef(QStringLiteral("Obdobi"), engine::FieldType::Integer)};
+    d.Db().CreateTable(marker);
+}
+
+void DboRollbackIfOpen(const QString& alias)
+{
+    try {
+        if (engine::Database* db = DboEngine().FindDatabase(alias); db && db->IsConnected() && db->InTransaction())
+            db->Rollback();
+    } catch (...) {
+    }
+}
+
+template <class M> std::unique_ptr<M> DboModule()
+{
+    auto m = std::make_unique<M>();
+    m->DM_FinEvCreate();
+    return m;
+}
+
+// The program's open data sets on the year directory, closed while the tables are rebuilt.
+class TDboClosedDataSets {
+public:
+    explicit TDboClosedDataSets(const QString& yearDir)
+    {
+        QList<QObject*> roots;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            roots << w;
+        if (qApp)
+            roots << qApp;
+        QSet<TDBDataSet*> seen;
+        for (QObject* root : roots)
+            for (TDBDataSet* ds : root->findChildren<TDBDataSet*>()) {
+                if (seen.contains(ds) || !ds->Active())
+                    continue;
+                seen.insert(ds);
+                try {
+                    if (ds->Database().Path() != yearDir)
+                        continue;
+                } catch (...) {
+                    continue;
+                }
+                ds->DisableControls();
+                ds->Close();
+                Closed << ds;
+            }
+    }
+    ~TDboClosedDataSets()
+    {
+        for (int i = int(Closed.size()) - 1; i >= 0; --i) {
+            TDBDataSet* ds = Closed[i];
+            if (!ds)
+                continue;
+            try {
+                ds->Open();
+                ds->EnableControls();
+                ds->Refresh();
+            } catch (const std::exception& e) {
+                ds->EnableControls();
+                ShowError(QString::fromUtf8(SDataSetReopenFailed).arg(ErrorText(e), ds->objectName()));
+            }
+        }
+    }
+
+private:
+    QList<QPointer<TDBDataSet>> Closed;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------- TDataSetAlone
+
+TDataSetAlone::TDataSetAlone()
+{
+    Support = &DboEngine().GetDatabase(QStringLiteral("Support"));
+    Handle = Support->UseTable(QStringLiteral("Obdobi"), true);
+}
+
+TDataSetAlone::~TDataSetAlone()
+{
+    try {
+        if (Support && Support->IsConnected())
+            Support->ReleaseTable(Handle);
+    } catch (...) {
+    }
+}
+
+// ---------------------------------------------------------------- TBlockingProgress
+
+TBlockingProgress::TBlockingProgress()
+{
+    Form = GetWaitingForm();
+    WasModal = Form->windowModality() == Qt::ApplicationModal;
+    if (!WasModal) {
+        const bool visible = Form->isVisible();
+        if (visible)
+            Form->hide();
+        Form->setWindowModality(Qt::ApplicationModal);
+        if (visible)
+            Form->show();
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+TBlockingProgress::~TBlockingProgress()
+{
+    QApplication::restoreOverrideCursor();
+    if (!WasModal && WaitingFormUsers() > 1) {
+        Form->hide();
+        Form->setWindowModality(Qt::NonModal);
+    }
+    ReleaseWaitingForm();
+}
+
+// ---------------------------------------------------------------- TDBOperations
+
+TDBOperations::TDBOperations(QObject* owner) : QObject(owner) { setObjectName(QStringLiteral("DBOperations")); }
+
+void TDBOperations::Step(const QString& name)
+{
+    if (OnStep)
+        OnStep(name);
+}
+
+QStringList TDBOperations::CloseYearSteps()
+{
+    QStringList steps{QStringLiteral("ActualizeCurrent"), QStringLiteral("Directory"), QStringLiteral("OldYear"),
+                      QStringLiteral("Term"), QStringLiteral("Tables"), QStringLiteral("Rules")};
+    steps << YearCarryStepNames();
+    steps << QStringLiteral("DualCurrency") << QStringLiteral("Activate") << QStringLiteral("JobsTerm")
+          << QStringLiteral("Finish");
+    return steps;
+}
+
+void TDBOperations::ActualizeCurrent(const TInstanceParams* params)
+{
+    Step(QStringLiteral("ActualizeCurrent"));
+    DboModule<TDM_Ltd>()->ActualAll(params);
+    {
+        // the members' flight totals of every person
+        TDM_CEIndxSelection selection;
+        selection.ClearSelection();
+        selection.T_CEKontaVyb->Close();
+        DboYear().Exec(QStringLiteral("INSERT INTO :Temp:CEKontaVyb (Indx, Param1) SELECT Indx, Indx FROM Lide"));
+        TDM_ActualFlights flights;
+        flights.Execute();
+    }
+    auto stock = DboModule<TDM_StockRegister>();
+    stock->NoQuestion = true;
+    stock->ActualSupplyNoAsk();
+}
+
+void TDBOperations::CloseYear(const QString& newName, const TInstanceParams* params)
+{
+    if (!DM_Term || !DM_Data)
+        throw Exception(QStringLiteral("Období nejsou načtena."));
+    TDataSetAlone alone;
+    TBlockingProgress progress;
+    TfrmWaiting& w = progress.Window();
+    w.Start(0, QString::fromUtf8(SActualizeProgress));
+    ActualizeCurrent(params);
+    DM_Term->SetCreatingNewYear(true);
+
+    const TTerm& current = DM_Term->GetCurrentTerm();
+    const int oldNumber = current.GetNumber();
+    const QString oldName = current.GetName();
+    const QString oldText = current.GetNumberText();
+    const int newNumber = DM_Term->GetLastTermNumber() + 1;
+    const QString newText = DboThree(newNumber);
+    const QString newDir = DboYearDir(newText);
+    engine::Database& support = DboEngine().GetDatabase(QStringLiteral("Support"));
+    bool dirMade = false;
+    std::unique_ptr<TDM_PreviousData> previous;
+    try {
+        Step(QStringLiteral("Directory"));
+        if (DboDirExists(newDir)) {
+            if (!DboIsLeftover(newDir))
+                throw Exception(QString::fromUtf8(SYearDirExists).arg(QDir::toNativeSeparators(newDir)));
+            DboRemoveDir(newDir, newText); // what a killed closing left
+        }
+        DboMakeDir(newDir, newText);
+        dirMade = true;
+
+        Step(QStringLiteral("OldYear"));
+        previous = std::make_unique<TDM_PreviousData>();
+        previous->SetYearDirectory(oldText);
+        DboEngine().GetDatabase(QStringLiteral("OldYear")).TableNames(); // the old year must open
+
+        // The period row stays in a transaction until the end: a kill leaves it to the undo.
+        Step(QStringLiteral("Term"));
+        support.StartTransaction();
+        DM_Term->CreateNextTerm(newName);
+        DM_Term->GetCurrentTerm().Activate(true);
+
+        Step(QStringLiteral("Tables"));
+        w.Start(20, QString::fromUtf8(SNewTablesProgress));
+        CreateYearDatabaseFromCatalogue(DboYear());
+        w.Complete();
+
+        Step(QStringLiteral("Rules"));
+        w.Start(220, QString::fromUtf8(STablePropertiesProgress));
+        RebuildYearTables(
+            DboYear(), [&w](int done, int total, const QString&) { w.SetPosition(done * 220 / std::max(1, total)); }, true);
+        w.SetPosition(220);
+
+        const QStringList carrySteps = YearCarryStepNames();
+        w.Start(int(carrySteps.size()), QString::fromUtf8(SCodeListsTransferProgress));
+        int carried = 0;
+        TYearCarry carry{QStringLiteral("OldYear"), oldName, newNumber, params};
+        RunYearCarrySteps(carry, [&](const QString& name) {
+            Step(name);
+            const char* text = carried == 0 ? SCodeListsTransferProgress : SAccountTablesProgress;
+            w.StepTo(carried++, QString::fromUtf8(text));
+        });
+        w.Complete();
+
+        Step(QStringLiteral("DualCurrency"));
+        {
+            TDM_DualCurrencyParams dual;
+            dual.OpenParams();
+            if (params)
+                dual.LoadFromParams(*params);
+            dual.ApplyParams();
+        }
+        Step(QStringLiteral("Activate"));
+        DM_Term->GetCurrentTerm().Activate(false);
+        previous.reset();
+
+        Step(QStringLiteral("JobsTerm"));
+        {
+            TDM_JobsTerms terms;
+            terms.CreateFirstTerm();
+        }
+        Step(QStringLiteral("Finish"));
+        DboYear().DeleteTable(QString::fromLatin1(DboMarkerTable));
+        support.Commit();
+    } catch (...) {
+        previous.reset();
+        DM_Term->SetCreatingNewYear(false);
+        DboRollbackIfOpen(QStringLiteral("data"));
+        DboRollbackIfOpen(QStringLiteral("Support"));
+        try {
+            DM_Term->SwitchTerm(oldNumber);
+        } catch (...) {
+        }
+        if (dirMade) {
+            try {
+                DboRemoveDir(newDir, newText);
+            } catch (...) {
+            }
+        }
+        throw;
+    }
+    DM_Term->SetCreatingNewYear(false);
+    DM_Term->SwitchTerm(newNumber);
+}
+
+void TDBOperations::RecreateIndexes()
+{
+    TDataSetAlone alone;
+    TBlockingProgress progress;
+    TfrmWaiting& w = progress.Window();
+    w.Start(220, QString::fromUtf8(STablePropertiesProgress));
+    engine::Database& year = DboYear();
+    TDboClosedDataSets closed(year.Path());
+    RebuildYearTables(year, [&w](int done, int total, const QString&) { w.SetPosition(done * 220 / std::max(1, total)); });
+    w.SetPosition(220);
+}
+
+void TDBOperations::AddYear(bool actualize, bool transfer)
+{
+    if (actualize) {
+        TBlockingProgress progress;
+        progress.Window().Start(0, QString::fromUtf8(SActualizeProgress));
+        ActualizeCurrent(nullptr);
+    }
+    const TTerm& current = DM_Term->GetCurrentTerm();
+    const int n = current.GetNumber();
+    const QString oldText = current.GetNumberText();
+    Step(QStringLiteral("Switch"));
+    DM_Term->SwitchTerm(n + 1);
+    if (!transfer)
+        return;
+    TInstanceParams params;
+    DM_Term->GetCurrentTerm().WriteCurrencyParams(params);
+    DM_Term->SwitchTerm(n);
+    Step(QStringLiteral("Accounts"));
+    DboModule<TDM_Kont>()->ActualAll(&params);
+    DM_Term->SwitchTerm(n + 1);
+    TDM_PreviousData previous;
+    previous.SetYearDirectory(oldText);
+    TransferInitialStates(&params);
+}
+
+void TDBOperations::TransferAddedCodeListItems()
+{
+    TBlockingProgress progress;
+    TfrmWaiting& w = progress.Window();
+    w.Start(1, QString::fromUtf8(SAddedCodesProgress));
+    Step(QStringLiteral("AddedCodeItems"));
+    // kinds before the types that refer to them
+    {
+        TSprDruhy kinds;
+        kinds.TransferAddedToNew();
+    }
+    {
+        TSprTyp types;
+        types.TransferAddedToNew();
+    }
+    {
+        TStockPriceType prices;
+        prices.TransferAddedToNew();
+    }
+    {
+        TStockSupplyType supplies;
+        supplies.TransferAddedToNew();
+    }
+    w.Step();
+}
+
+void TDBOperations::TransferInitialStates(const TInstanceParams* params)
+{
+    TBlockingProgress progress;
+    TfrmWaiting& w = progress.Window();
+    TransferAddedCodeListItems();
+    const QString text = QString::fromUtf8(SOpeningBalancesProgress);
+    w.Start(6, text);
+    const QString period = DM_Term->GetCurrentTerm().GetName();
+    const QString old = QStringLiteral("OldYear");
+    int done = 0;
+    const auto run = [&](const char* name, TDM_Main& m) {
+        Step(QString::fromLatin1(name));
+        m.TransferAddedToNew();
+        m.TransferOpeningStates(old, false, params, period);
+        w.StepTo(++done, text);
+    };
+    run("TDM_NabKont", *DboModule<TDM_NabKont>());
+    run("TDM_StockSupply", *DboModule<TDM_StockSupply>());
+    run("TDM_Ltd", *DboModule<TDM_Ltd>());
+    run("TDM_Persons", *DboModule<TDM_Persons>());
+    TransferFlightTotals(DboYear(), DM_Term->GetCurrentTerm().GetNumber(), false);
+    run("TDM_StockRegister", *DboModule<TDM_StockRegister>());
+    run("TDM_Organizace", *DboModule<TDM_Organizace>());
+}
+
+// ---------------------------------------------------------------- TYearManager
+
+void TYearManager::AddYears(int position, bool actualize, bool transfer)
+{
+    const int wanted = position + 1;
+    if (wanted < 1 || wanted > DM_Term->GetLastTermNumber())
+        throw Exception(QString::fromUtf8(SNoNewerYear));
+    if (DM_Term->GetCurrentTerm().GetNumber() < wanted) {
+        // recomputing and carrying over write the shared years: the data set alone meanwhile
+        std::unique_ptr<TDataSetAlone> alone;
+        std::unique_ptr<TBlockingProgress> progress;
+        if (actualize || transfer) {
+            alone = std::make_unique<TDataSetAlone>();
+            progress = std::make_unique<TBlockingProgress>();
+        }
+        TDBOperations ops;
+        ops.OnStep = OnStep;
+        while (DM_Term->GetCurrentTerm().GetNumber() < wanted)
+            ops.AddYear(actualize, transfer);
+    } else {
+        DM_Term->SwitchTerm(wanted);
+    }
+}

@@ -1,0 +1,30 @@
+#include "stock/StockConTaxFlt_f.h"
+#include "framework/EditControls.h"
+#include "framework/QueryPanels.h"
+#include "platform/data/DBTables.h"
+#include "stock/StockConTaxInit_f.h"
+#include "stock/StockConTax_DM.h"
+
+TStockConTaxFlightFlt::TStockConTaxFlightFlt(QWidget* owner, TSearchConditions* conditions, TDM_StockConTaxSrcFlights* module)
+    : TFilter(owner)
+{
+    setWindowTitle(QString::fromUtf8("Filtr letů, které neodpovídají LP"));
+    fSetSearchConditions(conditions);
+    QueryPanel_Palivo = new TQueryPanel_listtable(nullptr, QStringLiteral("QueryPanel_Palivo"));
+    QueryPanel_Palivo->SetField(&module->T_Flights->FieldByName("PalNazev"));
+    QueryPanel_Palivo->SetShowNegation(true);
+    QueryPanel_Palivo->SetLookUp(QStringLiteral("SkZasoba.DB"), QStringLiteral("data"), QStringLiteral("Nazev"), QStringLiteral("Nazev"));
+    QueryPanel_Palivo->Edit->LookUp()->LookUpEngine = module->Engine;
+    QueryPanel_Palivo->Edit->OnButtonClick = [this](tButtonEdit&) {
+        QString name;
+        if (!TStockConTaxInit::ChooseSupply(this, name)) return;
+        QueryPanel_Palivo->SetValueText(name);
+        QueryPanel_Palivo->Edit->SetText(name);
+    };
+    objMainPanel->AddPanel(QueryPanel_Palivo);
+    QueryPanel_Spotreba = new TQueryPanel_interval(nullptr, QStringLiteral("QueryPanel_Spotreba"));
+    QueryPanel_Spotreba->SetField(&module->T_Flights->FieldByName("PalSpotrebaLet"));
+    QueryPanel_Spotreba->SetShowNegation(true);
+    objMainPanel->AddPanel(QueryPanel_Spotreba);
+    resize(620, 240);
+}

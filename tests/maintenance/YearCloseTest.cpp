@@ -1,0 +1,420 @@
+// The year closing, the change of year and the rebuild of the year tables' rules on a data
+// set with a small club of one year, its fleet, stock and flights.
+#include "core/Term_DM.h"
+#include "core/u_InstanceParams.h"
+#include "framework/YearTables.h"
+#include "core/Dizizave_f.h"
+#include "core/Konstanty.h"
+#include "maintenance/AccountYear_f.h"
+#include "maintenance/MaintenanceMenu.h"
+#include "maintenance/YearCloseTexts.h"
+#include "maintenance/NewYear_f.h"
+#include "maintenance/TransferOptions_f.h"
+#include "maintenance/dbFixer_u.h"
+#include "maintenance/u_DBOperations.h"
+#include "tests/maintenance/MaintenanceFixture.h"
+#include "platform/engine/PgStore.h"
+#include "tests/support/PgTest.h"
+#include <QCheckBox>
+#include <QListWidget>
+
+namespace {
+
+class YearClose : public MaintenanceTest {
+protected:
+    TClubSize Club() const override
+    {
+        TClubSize s{12, 2, 3, 1};
+        s.Gliders = 2;
+        s.TowPlanes = 1;
+        s.Ultralights = 1;
+        s.Stocks = 1;
+        s.Supplies = 3;
+        s.Flights = 30;
+        return s;
+    }
+    // What the closing must leave as it was when it fails.
+    QStringList State()
+    {
+        QStringList s = Rows(Support(), "SELECT Obdobi, ObdNazev, Otevreno FROM Obdobi ORDER BY Obdobi");
+        s << QDir(Data + "/data").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+        s << "current " + QString::number(DM_Term->GetCurrentTerm().GetNumber()) << "data " + Year().Path();
+        s << "currency " + GetCurrencyString();
+        return s;
+    }
+    static std::unique_ptr<TInstanceParams> DialogParams()
+    {
+        auto p = std::make_unique<TInstanceParams>();
+        p->AddParam(ParamType::Boolean, "UseDualForTransfer").Value = false;
+        p->AddParam(ParamType::Boolean, "CalcDuals").Value = false;
+        p->AddParam(ParamType::String, "CurrencyCode").Value = QStringLiteral("EUR");
+        p->AddParam(ParamType::Integer, "RoundingMode").Value = 1;
+        return p;
+    }
+    void Close(const QString& name)
+    {
+        TDBOperations ops;
+        ops.CloseYear(name, DialogParams().get());
+    }
+    static QString Fails(const std::function<void()>& f)
+    {
+        try {
+            f();
+        } catch (const std::exception& e) {
+            return ErrorText(e);
+        }
+        return {};
+    }
+    // The engine code of the error a statement raises; 0 when it passes.
+    static int Refusal(engine::Database& db, const QString& sql)
+    {
+        try {
+            db.Exec(sql);
+        } catch (const engine::EEngineError& e) {
+            return e.ErrorCode();
+        }
+        return 0;
+    }
+};
+
+} // namespace
+
+TEST_F(YearClose, TheNewYearHasEveryTableWithTheCatalogueRulesAndTheCarriedData)
+{
+    const QString oldName = DM_Term->GetCurrentTerm().GetName();
+    Close("2099");
+    EXPECT_EQ(Rows(Support(), "SELECT Obdobi, ObdNazev, Otevreno FROM Obdobi ORDER BY Obdobi"),
+              QStringList({"1|" + oldName + "|T", "2|2099|T"}));
+    EXPECT_EQ(DM_Term->GetCurrentTerm().GetNumber(), 2);
+    EXPECT_FALSE(DM_Term->IsCreatingNewYear());
+    EXPECT_EQ(QFileInfo(Year().Path()).fileName(), "ROK.002");
+    EXPECT_EQ(GetCurrencyString(), "EUR"); // the dialog's settings are the new year's
+
+    // every table of the catalogue, with exactly its key, indexes, links and checks
+    const QList<engine::TableDef>& catalogue = YearTableCatalogue();
+    QList<engine::TableDef> made;
+    for (const engine::TableDef& rules : catalogue) {
+        ASSERT_TRUE(Year().TableExists(rules.Name)) << rules.Name.toStdString();
+        made << Year().GetTableDef(rules.Name);
+        EXPECT_EQ(RuleDifferences(made.last(), rules), QStringList()) << rules.Name.toStdString();
+    }
+    EXPECT_EQ(Year().TableNames().size(), catalogue.size());
+    const TRuleCounts n = CountRules(made);
+    EXPECT_EQ(n, CountRules(catalogue));
+    EXPECT_GT(n.Links, 50);
+    std::printf("year tables %d, keys %d, indexes %d, links %d, checks %d\n", n.Tables, n.Keys, n.Indexes, n.Links, n.Checks);
+
+    TDirectoryDatabase old(YearDir(1));
+    // opening balances are the old current balances
+    EXPECT_EQ(Rows(Year(), "SELECT Indx, Stav_Poc FROM KontaOzn ORDER BY Indx"),
+              Rows(old.Db(), "SELECT Indx, Stav_Akt FROM KontaOzn ORDER BY Indx"));
+    EXPECT_GT(Rows(old.Db(), "SELECT COUNT(*) FROM KontaOzn WHERE Stav_Akt <> 0").value(0).toInt(), 0);
+    // code lists, kinds and types, the fleet with its counters, lessors, stock of all three levels
+    for (const char* t : {"DruhyLtd", "TypyLtd", "Typysaz", "TypyClSz", "TypyClen", "Ukoly", "TypyLetu", "SkTypyCen", "SKTypyZas",
+                          "Lide", "Organizace", "Letadla", "Sazby", "Agregaty", "Pronajim", "PronDruh", "SkZasoba", "SkZasCena",
+                          "SkJedInfo", "BHParametry"})
+        EXPECT_EQ(Count(Year(), t), Count(old.Db(), t)) << t;
+    EXPECT_EQ(Rows(Year(), "SELECT Uroven, COUNT(*) FROM SkJednotka GROUP BY Uroven ORDER BY Uroven"),
+              Rows(old.Db(), "SELECT Uroven, COUNT(*) FROM SkJednotka GROUP BY Uroven ORDER BY Uroven"));
+    EXPECT_EQ(Rows(Year(), "SELECT Uroven FROM SkJednotka GROUP BY Uroven ORDER BY Uroven"), QStringList({"1", "2", "3"}));
+    // the opening supplies of the register places are the old current supplies
+    EXPECT_EQ(Rows(Year(), "SELECT JedID, ZasID, Evidencni, StavSeSPD FROM SkZasNaSk WHERE Obdobi = 'P' ORDER BY 1, 2, 3"),
+              Rows(old.Db(), "SELECT JedID, ZasID, Evidencni, StavSeSPD FROM SkZasNaSk WHERE Obdobi = 'C' "
+                             "AND (StavSeSPD <> 0 OR StavBezSPD <> 0) ORDER BY 1, 2, 3"));
+    EXPECT_GT(Count(Year(), "SkZasNaSk"), 0);
+    // counters continue, and the year's books are empty
+    EXPECT_EQ(Count(Year(), "DenikPoc"), Count(old.Db(), "DenikPoc"));
+    for (const char* t : {"MoKn", "PlKn", "Mouhr", "Pluhr", "FinEv", "VnejPohB", "SKPohyb"}) EXPECT_EQ(Count(Year(), t), 0) << t;
+    EXPECT_EQ(Rows(Year(), "SELECT CisObdobi, Otevreno FROM BHObdobi"), QStringList({"1|T"}));
+    EXPECT_EQ(Rows(Year(), "SELECT KodMeny, ModZaokrouhleni FROM DMParametry"), QStringList({"EUR|1"}));
+    EXPECT_FALSE(Year().TableExists("VLUzaverka"));
+}
+
+TEST_F(YearClose, TheNewYearsRulesRefuseAndCascadeAsTheCatalogueSays)
+{
+    Close("2099");
+    engine::Database& y = Year();
+    const QString plane = Rows(y, "SELECT Imatrikulace FROM Letadla ORDER BY Imatrikulace").value(0);
+    const QString pilot = Rows(y, "SELECT Indx FROM Lide ORDER BY Indx").value(0);
+    const QStringList others = Rows(y, "SELECT Indx FROM KontaOzn WHERE Typ_Konta = 'O' ORDER BY Indx");
+    ASSERT_FALSE(plane.isEmpty());
+    ASSERT_GE(others.size(), 2);
+    const QString other = others[0], crew = others[1];
+    const QString flight = QString("INSERT INTO MoKn (CisDokl, Datum, Imatrikulace, Clen1, Clen1Ozn, PilotMod%1) "
+                                   "VALUES ('%2', '2099-05-01', '%3', '%4', 'Pilot', 0%5)");
+    ASSERT_EQ(Refusal(y, flight.arg("", "MO-9901", plane, crew, "")), 0);
+    EXPECT_EQ(Rows(y, "SELECT PocStartu, Tisk, Evidencni FROM MoKn WHERE CisDokl = 'MO-9901'"), QStringList({"1|true|true"}));
+    struct TCase { const char* Name; QString Sql; int Code; } cases[] = {
+        {"no take-offs", flight.arg(", PocStartu", "MO-9902", plane, pilot, ", 0"), engine::Code::MinValue},
+        {"coefficient over 100", "UPDATE Sazby SET Koef = 101", engine::Code::MaxValue},
+        {"crew account renamed", "UPDATE KontaOzn SET Indx = 'Z1' WHERE Indx = '" + crew + "'", engine::Code::MasterHasDetails},
+        {"referenced account deleted", "DELETE FROM KontaOzn WHERE Indx = '" + pilot + "'", engine::Code::MasterHasDetails},
+        {"flight of an unknown aircraft", flight.arg("", "MO-9903", "XX-XXX", pilot, ""), engine::Code::MasterMissing},
+    };
+    for (const TCase& c : cases) EXPECT_EQ(Refusal(y, c.Sql), c.Code) << c.Name;
+    // the owner follows a renamed account
+    y.Exec("UPDATE Letadla SET Majitel = '" + other + "' WHERE Imatrikulace = '" + plane + "'");
+    ASSERT_EQ(Refusal(y, "UPDATE KontaOzn SET Indx = 'Z2' WHERE Indx = '" + other + "'"), 0);
+    EXPECT_EQ(Rows(y, "SELECT Majitel FROM Letadla WHERE Imatrikulace = '" + plane + "'"), QStringList({"Z2"}));
+}
+
+TEST_F(YearClose, AFailureAtAnyStepLeavesThePeriodsDirectoriesAndCurrentYearAsTheyWere)
+{
+    const QStringList before = State();
+    const QStringList steps = TDBOperations::CloseYearSteps();
+    EXPECT_TRUE(steps.contains("TDM_NabKont"));
+    EXPECT_TRUE(steps.contains("TDM_StockRegister"));
+    for (const QString& step : steps) {
+        TDBOperations ops;
+        ops.OnStep = [&](const QString& s) {
+            if (s == step) throw Exception("selhání v kroku " + s);
+        };
+        EXPECT_EQ(Fails([&] { ops.CloseYear("2099", DialogParams().get()); }), "selhání v kroku " + step);
+        EXPECT_EQ(State(), before) << step.toStdString();
+        EXPECT_FALSE(DM_Term->IsCreatingNewYear());
+    }
+    // nothing left behind stands in the way of the next closing
+    Close("2099");
+    EXPECT_EQ(DM_Term->GetCurrentTerm().GetNumber(), 2);
+}
+
+TEST_F(YearClose, AnExistingYearDirectoryIsRefusedAndKeptWhileAKilledClosingsRemainsGo)
+{
+    QDir().mkpath(YearDir(2));
+    {
+        QFile f(YearDir(2) + "/poznamky.txt");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("nechat");
+    }
+    const QStringList before = State();
+    const QString error = Fails([&] { Close("2099"); });
+    EXPECT_TRUE(error.contains(QDir::toNativeSeparators(YearDir(2)))) << error.toStdString();
+    EXPECT_EQ(State(), before);
+    EXPECT_TRUE(QFile::exists(YearDir(2) + "/poznamky.txt"));
+
+    // what a closing killed midway leaves (its marker table still there) is removed
+    QDir(YearDir(2)).removeRecursively();
+    QDir().mkpath(YearDir(2));
+    {
+        TDirectoryDatabase killed(YearDir(2));
+        engine::TableDef marker;
+        marker.Name = "VLUzaverka";
+        marker.Fields = {engine::FieldDef("Obdobi", engine::FieldType::Integer)};
+        killed.Db().CreateTable(marker);
+        killed.Db().CreateTable(Year().GetTableDef("KontaOzn"));
+    }
+    Close("2099");
+    EXPECT_EQ(DM_Term->GetCurrentTerm().GetNumber(), 2);
+    TDirectoryDatabase old(YearDir(1));
+    EXPECT_EQ(Count(Year(), "KontaOzn"), Count(old.Db(), "KontaOzn"));
+}
+
+TEST_F(YearClose, AnotherSessionOnTheDataKeepsTheClosingOut)
+{
+    engine::Engine other;
+    other.GetSession().SetPrivateDir(Tmp.File("priv2"));
+    other.GetSession().SetNetDir(engine::Engine::Default().GetSession().NetDir());
+    other.GetSession().Open();
+    const int use = other.OpenDatabase("Support", SupportDir()).UseTable("Obdobi");
+    const QStringList before = State();
+    EXPECT_EQ(Fails([&] { Close("2099"); }), "Tabulka Obdobi je používána jiným uživatelem.");
+    EXPECT_EQ(State(), before);
+    other.GetDatabase("Support").ReleaseTable(use);
+    Close("2099");
+    EXPECT_EQ(DM_Term->GetCurrentTerm().GetNumber(), 2);
+}
+
+TEST_F(YearClose, WalkingForwardRecomputesAndCarriesStatesAndAddedAccountsYearByYear)
+{
+    Close("2098");
+    Close("2099");
+    // back to the first year: a plain switch, no question
+    TfrmChangeYear back(true, {});
+    back.show();
+    back.ShowOptions = [](TfrmTransferOptions&) -> int { ADD_FAILURE() << "no options going back"; return 0; };
+    back.lstYears->setCurrentRow(0);
+    back.btnOKClick();
+    ASSERT_EQ(DM_Term->GetCurrentTerm().GetNumber(), 1);
+
+    // after the closings: a higher opening balance and a new account in the first year
+    Year().Exec("UPDATE KontaOzn SET Stav_Poc = Stav_Poc + 1000000 WHERE Indx = '001'");
+    Year().Exec("INSERT INTO KontaOzn (Indx, Oznaceni, Stav_Poc, Prevod, LetyPlati, Vytvoreno, Typ_Konta) "
+                "VALUES ('900', 'Nové konto', 3000000, '900', '900', 1, 'O')");
+    TDirectoryDatabase y1(YearDir(1)), y2(YearDir(2));
+    const auto state = [](engine::Database& db, const char* field, const char* indx) {
+        return Rows(db, QString("SELECT %1 FROM KontaOzn WHERE Indx = '%2'").arg(field, indx)).value(0);
+    };
+    const qlonglong firstBefore = state(y1.Db(), "Stav_Akt", "001").toLongLong();
+    QStringList steps;
+    TfrmChangeYear dlg(true, [] { return false; });
+    dlg.show();
+    dlg.Manager().OnStep = [&](const QString& s) { steps << s; };
+    QString oldLabel, newLabel;
+    dlg.ShowOptions = [&](TfrmTransferOptions& o) {
+        oldLabel = o.lblOldYear1->text();
+        newLabel = o.lblNewYear1->text();
+        o.chbActualize->setChecked(true);
+        o.chbTransfer->setChecked(true);
+        return int(QDialog::Accepted);
+    };
+    dlg.lstYears->setCurrentRow(2);
+    dlg.btnOKClick();
+    EXPECT_EQ(newLabel, "2099");
+    EXPECT_EQ(oldLabel, Rows(Support(), "SELECT ObdNazev FROM Obdobi WHERE Obdobi = 1").value(0));
+    EXPECT_EQ(DM_Term->GetCurrentTerm().GetNumber(), 3);
+    EXPECT_EQ(steps.count("Accounts"), 2);
+    EXPECT_EQ(steps.count("TDM_NabKont"), 2);
+    EXPECT_EQ(steps.count("Switch"), 2);
+
+    // each year opens with the recomputed current state of the year before
+    EXPECT_EQ(state(y2.Db(), "Stav_Poc", "001"), state(y1.Db(), "Stav_Akt", "001"));
+    EXPECT_EQ(state(Year(), "Stav_Poc", "001"), state(y2.Db(), "Stav_Akt", "001"));
+    EXPECT_EQ(state(y1.Db(), "Stav_Akt", "001").toLongLong(), firstBefore + 1000000); // recomputed
+    EXPECT_EQ(state(y2.Db(), "Stav_Akt", "001"), state(y2.Db(), "Stav_Poc", "001")); // recomputed, no movements
+    // the account added to the first year after its closing reaches both later years
+    EXPECT_EQ(state(y2.Db(), "Stav_Poc", "900"), "3000000");
+    EXPECT_EQ(state(Year(), "Stav_Poc", "900"), "3000000");
+}
+
+TEST_F(YearClose, AMemberLoginWalksForwardWithoutQuestionOrCarryOver)
+{
+    Close("2099");
+    DM_Term->SwitchTerm(1);
+    Year().Exec("UPDATE KontaOzn SET Stav_Poc = Stav_Poc + 1000000 WHERE Indx = '001'");
+    TfrmChangeYear dlg(true, [] { return true; });
+    dlg.show();
+    dlg.ShowOptions = [](TfrmTransferOptions&) -> int { ADD_FAILURE() << "no options for a member"; return 0; };
+    QStringList steps;
+    dlg.Manager().OnStep = [&](const QString& s) { steps << s; };
+    dlg.lstYears->setCurrentRow(1);
+    dlg.btnOKClick();
+    EXPECT_EQ(DM_Term->GetCurrentTerm().GetNumber(), 2);
+    EXPECT_EQ(steps, QStringList({"Switch"}));
+}
+
+TEST_F(YearClose, TheRebuildRestoresTheRulesAndNamesOrphanRows)
+{
+    engine::Database& y = Year();
+    const int flights = Count(y, "MoKn");
+    // damaged rules: indexes and a check gone, a link missing
+    for (const char* t : {"MoKn", "Sazby", "Mouhr"}) {
+        engine::TableDef d = y.GetTableDef(t);
+        d.Indexes.clear();
+        d.Links.clear();
+        for (engine::FieldDef& f : d.Fields) f.MaxValue = QVariant();
+        y.Restructure(d);
+        ASSERT_FALSE(RuleDifferences(y.GetTableDef(t), *CatalogueEntry(t)).isEmpty()) << t;
+    }
+    TDBOperations ops;
+    ops.RecreateIndexes();
+    for (const engine::TableDef& rules : YearTableCatalogue())
+        EXPECT_EQ(RuleDifferences(y.GetTableDef(rules.Name), rules), QStringList()) << rules.Name.toStdString();
+    EXPECT_EQ(Count(y, "MoKn"), flights);
+    ops.RecreateIndexes(); // again: the same
+    EXPECT_EQ(Refusal(y, "UPDATE Sazby SET Koef = 101"), engine::Code::MaxValue);
+
+    // a payer row of a flight that is gone stops the link, and is named
+    engine::TableDef d = y.GetTableDef("Mouhr");
+    d.Links.clear();
+    y.Restructure(d);
+    const QString account = Rows(y, "SELECT Indx FROM KontaOzn ORDER BY Indx").value(0);
+    y.Exec("INSERT INTO Mouhr (Doklad, Indx, Podil, Cena) VALUES ('MO-0000', '" + account + "', 100, 0)");
+    const QString error = Fails([&] { ops.RecreateIndexes(); });
+    EXPECT_TRUE(error.contains("tabulka Mouhr, klíč \"MO-0000;" + account + "\": vazba \"Doklad\"", Qt::CaseInsensitive))
+        << error.toStdString();
+    EXPECT_EQ(RuleDifferences(y.GetTableDef("Mouhr"), *CatalogueEntry("Mouhr")), QStringList({"chybí vazba \"VseKonta\"", "chybí vazba \"Doklad\""}));
+}
+
+TEST(NewYearDialog, ProposesTheYearAfterTheCurrentPeriodsYear)
+{
+    struct TCase { QDate Today; int Period; int Proposed; } cases[] = {
+        {QDate(2005, 3, 5), 2005, 2006}, {QDate(2005, 3, 5), 2004, 2005}, {QDate(2005, 12, 31), 2003, 2005}};
+    for (const TCase& c : cases) EXPECT_EQ(TfrmNewYear::ProposedYear(c.Today, c.Period), c.Proposed) << c.Period;
+}
+
+TEST_F(YearClose, VerificationFindsMissingRulesOfAYearTableAndTheRepairGivesThemBack)
+{
+    engine::Database& y = Year();
+    engine::TableDef d = y.GetTableDef("Sazby");
+    d.Indexes.clear();
+    for (engine::FieldDef& f : d.Fields) f.MaxValue = QVariant();
+    y.Restructure(d);
+    const int rates = Count(y, "Sazby");
+    TTableFixer fixer;
+    EXPECT_EQ(fixer.Verify(YearDir(1), "Sazby"), 3);
+    EXPECT_EQ(fixer.Verify(YearDir(1), "Letadla"), 0);
+    EXPECT_TRUE(fixer.Repair(YearDir(1), "Sazby").Rebuilt);
+    EXPECT_EQ(fixer.Verify(YearDir(1), "Sazby"), 0);
+    EXPECT_EQ(RuleDifferences(y.GetTableDef("Sazby"), *CatalogueEntry("Sazby")), QStringList());
+    EXPECT_EQ(Count(y, "Sazby"), rates);
+}
+
+namespace {
+class YearRulesOnStorage : public ::testing::TestWithParam<bool> {};
+} // namespace
+
+TEST_P(YearRulesOnStorage, TheRebuildGivesEveryTableItsRulesAndStopsAtOrphanRows)
+{
+    vltest::TempDir tmp;
+    engine::Engine& e = engine::Engine::Default();
+    if (!e.GetSession().IsOpen()) {
+        QDir().mkpath(tmp.File("Net"));
+        e.GetSession().SetNetDir(tmp.File("Net"));
+    }
+    RegisterAgendaModules();
+    QString dir = tmp.File("ROK.001");
+    QDir().mkpath(dir);
+    if (GetParam()) {
+        engine::ServerSettings s;
+        s.Host = vltest::PgServerFolder();
+        if (s.Host.isEmpty()) GTEST_SKIP() << "no PostgreSQL server";
+        s.DatabaseName = vltest::NewPgDatabase();
+        s.User = vltest::PgTestUser();
+        engine::SetServer("yearrules", s);
+        dir = engine::ServerPath("yearrules", "data/ROK.001");
+    }
+    engine::Database& y = e.OpenDatabase("RulesYear", dir);
+    struct TRemove { engine::Engine& E; ~TRemove() { E.RemoveDatabase("RulesYear"); } } remove{e};
+    CreateYearDatabase(y);
+    y.Exec("INSERT INTO KontaOzn (Indx, Oznaceni, Stav_Poc) VALUES ('001', 'Konto', 0)");
+    engine::TableDef d = y.GetTableDef("Mouhr");
+    d.Links.clear();
+    d.Indexes.clear();
+    y.Restructure(d);
+    y.Exec("INSERT INTO Mouhr (Doklad, Indx, Podil, Cena) VALUES ('MO-0000', '001', 100, 0)");
+    try {
+        RebuildYearTables(y);
+        FAIL() << "the orphan row passed";
+    } catch (const Exception& x) {
+        EXPECT_TRUE(x.Message().contains("tabulka Mouhr, klíč \"MO-0000;001\": vazba \"Doklad\" odkazuje na chybějící záznam "
+                                         "tabulky MoKn", Qt::CaseInsensitive))
+            << x.Message().toStdString();
+    }
+    EXPECT_EQ(RuleDifferences(y.GetTableDef("Mouhr"), *CatalogueEntry("Mouhr")).size(), 4); // two indexes, two links
+    y.Exec("DELETE FROM Mouhr");
+    int done = 0;
+    RebuildYearTables(y, [&](int n, int total, const QString&) { done = n; EXPECT_EQ(total, YearTableCatalogue().size()); });
+    EXPECT_EQ(done, YearTableCatalogue().size());
+    for (const engine::TableDef& rules : YearTableCatalogue())
+        EXPECT_EQ(RuleDifferences(y.GetTableDef(rules.Name), rules), QStringList()) << rules.Name.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Storages, YearRulesOnStorage, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "PostgreSQL" : "SQLite"; });
+
+TEST_F(YearClose, TheMenuAsksBeforeTheRebuildAndRunsItOnlyOnYes)
+{
+    THlavni w;
+    RegisterYearMenu(w, {});
+    engine::TableDef d = Year().GetTableDef("Sazby");
+    d.Indexes.clear();
+    Year().Restructure(d);
+    Prompts.Answer = false;
+    w.MenuItem("mnuZnovuvytvoreniIndexu")->trigger();
+    EXPECT_EQ(Prompts.Questions, QStringList{QString::fromUtf8(SRebuildIndexesQuestion)});
+    EXPECT_FALSE(RuleDifferences(Year().GetTableDef("Sazby"), *CatalogueEntry("Sazby")).isEmpty());
+    Prompts.Answer = true;
+    w.MenuItem("mnuZnovuvytvoreniIndexu")->trigger();
+    EXPECT_EQ(RuleDifferences(Year().GetTableDef("Sazby"), *CatalogueEntry("Sazby")), QStringList());
+    EXPECT_EQ(Prompts.Texts, QStringList{QString::fromUtf8(SRecreateIndexesDone)});
+}
