@@ -521,3 +521,54 @@ TEST_F(PilotLogFilterTest, FlightOverviewKeepsTheChosenCategories)
         EXPECT_EQ(kinds, c.Found) << c.Kinds.join(',').toStdString();
     }
 }
+
+#include "tests/flights/TechRecFixture.h"
+
+// The key conditions of the filters (two keys of a type, negated as one) on both storages.
+class PilotLogFilterStoragesTest : public TechRecFixture {};
+
+TEST_P(PilotLogFilterStoragesTest, MotorLogByDateKindAndTypeNegated)
+{
+    Fly(Plane, {QDate(2004, 5, 1), 30});
+    Fly(Plane, {QDate(2004, 5, 2), 45});
+    SelectAccounts(&Eng, {"001"});
+    TDM_PilotMotLog log;
+    log.Engine = &Eng;
+    log.DM_FinEvCreate();
+    log.Prepare(QString(), QString());
+    log.OpenDatasets(true);
+    log.Q_Read->ReopenWithSQL(true);
+    const QString type = [&] {
+        engine::Cursor c = Db().Query("SELECT T.Nazev FROM Letadla L INNER JOIN TypyLtd T ON (T.\"Index\" = L.Typ AND "
+                                      "T.Vytvoreno = L.TypVytvoreno) WHERE L.Imatrikulace = :R", {{"R", Plane}});
+        return c.Next() ? c.Text(0) : QString();
+    }();
+    const struct { const char* From; const char* Kind; bool KindNot; QString Type; bool TypeNot; int Rows; } cases[] = {
+        {"02.05.2004", "", false, "", false, 1},
+        {"", "Letoun", false, type, false, 2},
+        {"", "Letoun", true, "", false, 0},
+        {"", "", false, type, true, 0},
+        {"02.05.2004", "Kluzák", true, type, false, 1},
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<QDialog> dlg(log.GetFilterClass()(nullptr, log.Sc_Read));
+        auto* f = dynamic_cast<TPilotMotLogFlt*>(dlg.get());
+        ASSERT_TRUE(f);
+        f->show();
+        f->QueryPanel_Datum->EditFrom->setText(QString::fromLatin1(c.From));
+        f->QueryPanel_Datum->ActiveCondition->setChecked(*c.From);
+        f->QueryPanel_Druh->Edit->SetValue(QString(), QString::fromUtf8(c.Kind));
+        f->QueryPanel_Druh->ActiveCondition->setChecked(*c.Kind);
+        f->QueryPanel_Druh->Negation->setChecked(c.KindNot);
+        f->QueryPanel_Typ->Edit->SetValue(QString(), c.Type);
+        f->QueryPanel_Typ->ActiveCondition->setChecked(!c.Type.isEmpty());
+        f->QueryPanel_Typ->Negation->setChecked(c.TypeNot);
+        f->Button1->click();
+        ASSERT_FALSE(f->isVisible()) << Prompts.Messages.join('|').toStdString();
+        log.ScSQLA_Read->Execute();
+        EXPECT_EQ(log.Q_Read->RecordCount(), c.Rows) << c.From << "|" << c.Kind << c.KindNot << "|" << c.TypeNot;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Storages, PilotLogFilterStoragesTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "PostgreSQL" : "SQLite"; });
