@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include "framework/u_TFilterQuery.h"
+#include "tests/fixtures/ReportCapture.h"
 #include "tests/flights/TechRecFixture.h"
 
 namespace {
@@ -118,26 +119,10 @@ TEST_P(AircraftBookTest, DateFiltersAndTheBooksOwnReport)
     }
     EXPECT_EQ(NewAircraftBook(0)->FilterTitle(), "Filtr");
 
-    engine::Engine& def = engine::Engine::Default();
-    QDir().mkpath(Tmp.File("support"));
-    def.GetSession().SetNetDir(Tmp.File("net"));
-    engine::Database& support = def.OpenDatabase("Support", Tmp.File("support"));
-    struct R { ~R() { engine::Engine::Default().RemoveDatabase("Support"); SetReportModuleFactory({}); } } reset;
-    CreateLayoutsTable(support);
-    RegisterAircraftTemplates();
-    FillDefaultTemplates(support);
-    PrintAccessLevel() = [](int) { return 0; };
-    const QString pdf = Tmp.File("MotorKn.pdf");
-    QString printed;
-    SetReportModuleFactory([&](TDM_Read&) {
-        auto print = std::make_unique<TDM_Print>();
-        print->RunPrintDialog = [p = print.get(), &pdf, &printed] {
-            printed = p->ReportName();
-            p->PrintMainLayout();
-            p->SavePdf(pdf);
-        };
-        return std::unique_ptr<TDM_Report>(std::move(print));
-    });
+    engine::Engine::Default().GetSession().SetNetDir(Tmp.File("net"));
+    TReportCapture capture(Tmp.Path(), &RegisterAircraftTemplates);
+    const QString& pdf = capture.Pdf;
+    const QString& printed = capture.ReportName;
     book->PrintBook();
     EXPECT_EQ(printed, "MotorKn");
     QProcess tool;

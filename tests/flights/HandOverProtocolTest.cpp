@@ -6,6 +6,7 @@
 #include "framework/print/Print_DM.h"
 #include "framework/u_TFilterQuery.h"
 #include "platform/data/DBTables.h"
+#include "tests/fixtures/ReportCapture.h"
 #include "tests/flights/TechRecFixture.h"
 #include <QProcess>
 #include <QPushButton>
@@ -127,26 +128,10 @@ TEST_P(HandOverProtocolTest, PrintsTheEditedProtocol)
     Aircraft();
     Component("Motor A", 3, 600);
     Component("STK", QVariant(), QVariant(), QVariant(), QVariant(), QDate(2005, 3, 1));
-    engine::Engine& def = engine::Engine::Default();
-    QDir().mkpath(Tmp.File("support"));
-    def.GetSession().SetNetDir(Tmp.File("net"));
-    engine::Database& support = def.OpenDatabase("Support", Tmp.File("support"));
-    struct R { ~R() { engine::Engine::Default().RemoveDatabase("Support"); SetReportModuleFactory({}); } } reset;
-    CreateLayoutsTable(support);
-    RegisterAircraftTemplates();
-    FillDefaultTemplates(support);
-    PrintAccessLevel() = [](int) { return 0; };
-    const QString pdf = Tmp.File("LtdProt.pdf");
-    QString printed;
-    SetReportModuleFactory([&](TDM_Read&) {
-        auto print = std::make_unique<TDM_Print>();
-        print->RunPrintDialog = [p = print.get(), &pdf, &printed] {
-            printed = p->ReportName();
-            p->PrintMainLayout();
-            p->SavePdf(pdf);
-        };
-        return std::unique_ptr<TDM_Report>(std::move(print));
-    });
+    engine::Engine::Default().GetSession().SetNetDir(Tmp.File("net"));
+    TReportCapture capture(Tmp.Path(), &RegisterAircraftTemplates);
+    const QString& pdf = capture.Pdf;
+    const QString& printed = capture.ReportName;
     auto p = Built();
     p->InsertChecklistRow();
     p->T_LtdProtDod->FieldByName("Nazev").SetAsString(QString::fromUtf8("Palubní deník"));

@@ -14,6 +14,7 @@
 #include "framework/u_TFilterQuery.h"
 #include "framework/u_TTableCopy.h"
 #include "platform/engine/Engine.h"
+#include "tests/fixtures/ReportCapture.h"
 #include "tests/flights/BookFixture.h"
 #include "tests/flights/TechRecFixture.h"
 #include <QProcess>
@@ -338,24 +339,9 @@ TEST_F(SummaryTest, TheNewYearTakesTheSummariesWithTheirTrees)
 
 TEST_F(SummaryTest, TheFormPrintsEveryFilledCellUnderItsBlock)
 {
-    engine::Engine& def = engine::Engine::Default();
-    QDir().mkpath(Tmp.File("support"));
-    def.GetSession().SetNetDir(Tmp.File("net"));
-    engine::Database& support = def.OpenDatabase("Support", Tmp.File("support"));
-    struct R { ~R() { engine::Engine::Default().RemoveDatabase("Support"); SetReportModuleFactory({}); } } reset;
-    CreateLayoutsTable(support);
-    RegisterSummaryTemplates();
-    FillDefaultTemplates(support);
-    PrintAccessLevel() = [](int) { return 0; };
-    const QString pdf = Tmp.File("PrVzor1.pdf");
-    SetReportModuleFactory([&](TDM_Read&) {
-        auto print = std::make_unique<TDM_Print>();
-        print->RunPrintDialog = [p = print.get(), &pdf] {
-            p->PrintMainLayout();
-            p->SavePdf(pdf);
-        };
-        return std::unique_ptr<TDM_Report>(std::move(print));
-    });
+    engine::Engine::Default().GetSession().SetNetDir(Tmp.File("net"));
+    TReportCapture capture(Tmp.Path(), &RegisterSummaryTemplates);
+    const QString& pdf = capture.Pdf;
 
     auto p1 = Summary<TDM_SummaryP1>();
     p1->InsertRecord();
