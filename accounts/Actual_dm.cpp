@@ -191,26 +191,28 @@ void TDM_Actual::Execute()
         db.SaveQueryResult(QStringLiteral("SELECT u.Doklad, u.RecId, u.ParaIndx, u.Indx, u.Cena FROM ParaUhr u "
                                           "JOIN PaKn p ON p.CisDokl = u.Doklad WHERE u.UhrTyp = 'A' AND p.Datum <= :Date"),
                            {params.first()}, QStringLiteral(":Temp:ParaUhrA"));
-    replace(QStringLiteral("Obraty"), {FieldDef(QStringLiteral("Indx"), FieldType::String, 5),
-                                       FieldDef(QStringLiteral("castka"), FieldType::Currency),
-                                       FieldDef(QStringLiteral("Vydej"), FieldType::Boolean)});
+    // the movements summed per account: for the interval balances into ":Temp:ObratySum",
+    // for the balances straight into the update
     const QString changes = ChangesSql();
-    if (!changes.isEmpty()) db.Exec(QStringLiteral("INSERT INTO :Temp:Obraty (Indx, castka, Vydej) ") + changes, params);
     Step(4);
-    if (!SumsOnly || AccountIndex == QLatin1String("%") || WriteSums) {
+    const QString sums = changes.isEmpty()
+        ? QStringLiteral("SELECT '' AS Indx, 0 AS Castka WHERE 1 = 0")
+        : QStringLiteral("SELECT Indx, SUM(castka) AS Castka FROM (") + changes +
+              QStringLiteral(") AS m WHERE COALESCE(Indx, '') <> '' GROUP BY Indx");
+    if (SumsOnly) {
         replace(QStringLiteral("ObratySum"), {FieldDef(QStringLiteral("Indx"), FieldType::String, 5),
                                               FieldDef(QStringLiteral("Castka"), FieldType::Currency)},
-                {QStringLiteral("Indx")}); // the updates below look every account up in it
-        temp.Exec(QStringLiteral("INSERT INTO ObratySum (Indx, Castka) SELECT Indx, SUM(castka) FROM Obraty "
-                                 "WHERE COALESCE(Indx, '') <> '' GROUP BY Indx"));
+                {QStringLiteral("Indx")}); // the interval balances look every account up in it
+        db.Exec(QStringLiteral("INSERT INTO :Temp:ObratySum (Indx, Castka) ") + sums, params);
+        Step(6);
+        return;
     }
     Step(6);
-    if (SumsOnly) return;
     // the three updates stand or fall together
     const bool own = !db.InTransaction();
     if (own) db.StartTransaction();
     try {
-        UpdateBalances(db, params);
+        UpdateBalances(db, params, sums);
         if (own) db.Commit();
     } catch (...) {
         if (own) try { db.Rollback(); } catch (...) {}
@@ -222,27 +224,33 @@ namespace {
 // Only rows whose value changes are written (fewer undo records and locks on a rerun).
 QString ActualChangedCondition(const QString& field, const QString& value)
 {
-    return QStringLiteral(" AND ((%1 IS NULL) <> ((%2) IS NULL) OR %1 <> (%2))").arg(field, value);
+    return QStringLiteral("%1 IS DISTINCT FROM (%2)").arg(field, value);
 }
 } // namespace
 
-void TDM_Actual::UpdateBalances(engine::Database& db, const engine::ParamList& params)
+void TDM_Actual::UpdateBalances(engine::Database& db, const engine::ParamList& params, const QString& sums)
 {
-    const engine::ParamList indx = {params.last()};
-    // with movements the opening balance (empty as 0) plus their sum, else the opening one
-    const QString balance = QStringLiteral("COALESCE(COALESCE(Stav_Poc, 0) + (SELECT s.Castka FROM :Temp:ObratySum s "
-                                           "WHERE s.Indx = KontaOzn.Indx), Stav_Poc)");
-    db.Exec(QStringLiteral("UPDATE KontaOzn SET Stav_Akt = %1 WHERE Indx LIKE :Indx").arg(balance) +
-                ActualChangedCondition(QStringLiteral("Stav_Akt"), balance),
-            indx);
-    Step(9);
-    Step(10);
     // Stav_Akt x ReffRate / Rate to the ten-thousandth, ties to even; no rate gives 0
     const TCurrencyExchangeRate& rate = GetExchangeRate();
     qint64 num = 0, den = 1;
     if (!RateRatio(rate.ReffRate, rate.Rate, num, den)) num = 0;
-    const QString dual = SqlDivRoundEven(QStringLiteral("Stav_Akt * :KurzVztaznyKDualM"), QStringLiteral(":KurzKDualM"));
-    db.Exec(QStringLiteral("UPDATE KontaOzn SET Dual_Stav_Akt = ") + dual + QStringLiteral(" WHERE Indx LIKE :Indx") +
-                ActualChangedCondition(QStringLiteral("Dual_Stav_Akt"), dual),
-            {params.last(), {QStringLiteral("KurzKDualM"), den}, {QStringLiteral("KurzVztaznyKDualM"), num}});
+    // with movements the opening balance (empty as 0) plus their sum, else the opening one;
+    // both balances in one pass, each account's sum looked up once and its row by rowid
+    const QString balance = QStringLiteral("COALESCE(COALESCE(k.Stav_Poc, 0) + s.Castka, k.Stav_Poc)");
+    const QString all = AccountIndex == QLatin1String("%") ? QString() : QStringLiteral(" WHERE k.Indx LIKE :Indx");
+    const QString fresh = QStringLiteral("SELECT k.rowid AS r, %1 AS Stav, %2 AS Dual FROM KontaOzn k "
+                                         "LEFT JOIN (%3) AS s ON s.Indx = k.Indx%4")
+                              .arg(balance, num == 0 ? balance + QStringLiteral(" * 0")
+                                                   : SqlDivRoundEven(balance + QStringLiteral(" * :KurzVztaznyKDualM"),
+                                                                     QStringLiteral(":KurzKDualM")),
+                                   sums, all);
+    Step(9);
+    db.Exec(QStringLiteral("UPDATE KontaOzn SET Stav_Akt = n.Stav, Dual_Stav_Akt = n.Dual FROM (") + fresh +
+                QStringLiteral(") AS n WHERE KontaOzn.rowid = n.r AND (") +
+                ActualChangedCondition(QStringLiteral("KontaOzn.Stav_Akt"), QStringLiteral("n.Stav")) +
+                QStringLiteral(" OR ") +
+                ActualChangedCondition(QStringLiteral("KontaOzn.Dual_Stav_Akt"), QStringLiteral("n.Dual")) +
+                QStringLiteral(")"),
+            {params.first(), params.last(), {QStringLiteral("KurzKDualM"), den}, {QStringLiteral("KurzVztaznyKDualM"), num}});
+    Step(10);
 }

@@ -48,7 +48,7 @@ public:
 
 private:
     void Execute();
-    void UpdateBalances(engine::Database& db, const engine::ParamList& params);
+    void UpdateBalances(engine::Database& db, const engine::ParamList& params, const QString& sums);
     void Step(int position);
     bool Has(const QString& table) const;
 
