@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <memory>
+#include <QElapsedTimer>
+#include <cstdio>
 
 namespace {
 
@@ -63,6 +65,8 @@ void BM_CloseFlightYear(benchmark::State& state)
     for (auto _ : state) {
         TInstanceParams params;
         TDBOperations ops;
+        QElapsedTimer t; t.start(); QString last = "start";
+        if (qEnvironmentVariableIsSet("VL_STEPS")) ops.OnStep = [&](const QString& n) { std::fprintf(stderr, "%s %.1f\n", qPrintable(last), t.nsecsElapsed() / 1e6); t.restart(); last = n; };
         ops.CloseYear("2099", &params);
         state.PauseTiming();
         d.Undo();

@@ -13,12 +13,6 @@ void TDM_ActualFlights::Execute()
     step(0);
     engine::Engine& eng = Engine ? *Engine : engine::Engine::Default();
     engine::Database& temp = eng.GetDatabase(QStringLiteral("Temp"));
-    for (bool glider : {true, false}) {
-        TDM_LogPrepare prepare(this, glider);
-        prepare.Engine = Engine;
-        prepare.SetDateRange({}, DateLimit);
-        prepare.Execute();
-    }
     AttachDatabase();
     struct Detach { TDM_ActualFlights& m; ~Detach() { try { m.DetachDatabase(); } catch (...) {} } } detach{*this};
     engine::Database& db = Db();
@@ -34,7 +28,7 @@ void TDM_ActualFlights::Execute()
     obrat.Fields << FieldDef(QStringLiteral("DruhyPilot"), FieldType::Integer) << FieldDef(QStringLiteral("DruhyPilotPS"), FieldType::Integer)
                  << FieldDef(QStringLiteral("PoslStart"), FieldType::Date);
     temp.CreateTable(obrat);
-    const QString into = QStringLiteral("INSERT INTO NalObrat (InCl, Druh, DruhVytvoreno, Typ, TypVytvoreno, ") +
+    const QString into = QStringLiteral("INSERT INTO :Temp:NalObrat (InCl, Druh, DruhVytvoreno, Typ, TypVytvoreno, ") +
                          PersonKindSums(QStringLiteral("%1")) + QStringLiteral(", PoslStart) SELECT Indx, Druh, DruhVytvoreno, TypID, TypVytvoreno, ");
     const QString common = QStringLiteral(
         "COALESCE(SUM(Velici * CasLetu), 0), COALESCE(SUM(Velici * PocStartu), 0), COALESCE(SUM(Dvoji * CasLetu), 0), "
@@ -42,12 +36,18 @@ void TDM_ActualFlights::Execute()
         "COALESCE(SUM(PristrojeDoba), 0), COALESCE(SUM(Pristroje * PocStartu), 0), COALESCE(SUM(AkrobLet * CasLetu), 0), "
         "COALESCE(SUM(AkrobLet * PocStartu), 0), COALESCE(SUM(NocniDoba), 0), COALESCE(SUM(NocniLet * PocStartu), 0), ");
     const QString group = QStringLiteral(" GROUP BY Indx, Druh, DruhVytvoreno, TypID, TypVytvoreno");
-    temp.Exec(into + common +
-              QStringLiteral("COALESCE(SUM(IFRDoba), 0), COALESCE(SUM(IFR * PocStartu), 0), COALESCE(SUM(DruhyPilot * CasLetu), 0), "
-                             "COALESCE(SUM(DruhyPilot * PocStartu), 0), MAX(Datum) FROM LetyPilMoKn") + group);
+    // the pilot-log rows of both books summed as they are read, never stored
+    const auto sum = [&](bool glider, const QString& fields) {
+        TDM_LogPrepare prepare(this, glider);
+        prepare.SetDateRange({}, DateLimit);
+        db.Exec(into + common + fields + QStringLiteral(", MAX(Datum) FROM (") + prepare.PrepareSQL() + QStringLiteral(") AS l") + group,
+                {{QStringLiteral("DateFrom"), prepare.DateFrom()}, {QStringLiteral("DateTo"), prepare.DateTo()}});
+    };
+    sum(false, QStringLiteral("COALESCE(SUM(IFRDoba), 0), COALESCE(SUM(IFR * PocStartu), 0), COALESCE(SUM(DruhyPilot * CasLetu), 0), "
+                              "COALESCE(SUM(DruhyPilot * PocStartu), 0)"));
     step(6);
     // a glider flight has no second pilot and no IFR
-    temp.Exec(into + common + QStringLiteral("0, 0, 0, 0, MAX(Datum) FROM LetyPilPlKn") + group);
+    sum(true, QStringLiteral("0, 0, 0, 0"));
     step(12);
 
     const bool own = !db.InTransaction();

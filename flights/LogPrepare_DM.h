@@ -1,7 +1,8 @@
 #pragma once
 // The pilot flights of the selected persons (Temp CEKontaVyb): one row per flight and role
 // with the role flags, from the book or (cumulative) from its summary book, saved as
-// LetyPilMoKn / LetyPilPlKn of "Temp". The pilot logs and the members' flight totals read them.
+// LetyPilMoKn / LetyPilPlKn of "Temp" for the pilot logs; the members' flight totals sum the
+// same statement as it is read.
 #include <QDate>
 #include <QObject>
 
@@ -22,6 +23,8 @@ public:
     // Bounds of the flights' dates, both included; an invalid date leaves that side open
     // (1.1.1000 and 1.1.3000).
     void SetDateRange(const QDate& from, const QDate& to);
+    QDate DateFrom() const { return From; }
+    QDate DateTo() const { return To; }
     QString TableName() const { return Glider ? QStringLiteral("LetyPilPlKn") : QStringLiteral("LetyPilMoKn"); }
     // Builds the table; returns its row count.
     int64_t Execute();
