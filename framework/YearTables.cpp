@@ -230,8 +230,7 @@ void ResetYearTableCatalogue() { CatalogueStore().reset(); }
 void CreateYearDatabaseFromCatalogue(engine::Database& year)
 {
     const QList<engine::TableDef>& catalogue = YearTableCatalogue();
-    for (const engine::TableDef& def : catalogue)
-        year.CreateTable(def);
+    year.CreateTables(catalogue);
     for (const engine::TableDef& def : catalogue) {
         const auto seed = CatalogueSeeds().constFind(def.Name.toLower());
         if (seed == CatalogueSeeds().constEnd())

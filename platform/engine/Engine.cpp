@@ -804,14 +804,24 @@ void Database::BuildTable(const TableDef& def, const QString& sqlName, bool with
         c.Run(IndexSql(def, def.Name, idx));
 }
 
-void Database::FinishTable(const TableDef& def)
+static void PutDef(QList<TableDef>& all, const TableDef& def)
 {
-    Connection& c = *Conn;
-    QList<TableDef> all = CatalogDefs();
     all.erase(std::remove_if(all.begin(), all.end(),
                              [&](const TableDef& d) { return d.Name.compare(def.Name, Qt::CaseInsensitive) == 0; }),
               all.end());
     all << def;
+}
+
+void Database::FinishTable(const TableDef& def)
+{
+    QList<TableDef> all = CatalogDefs();
+    PutDef(all, def);
+    FinishTable(def, all);
+}
+
+void Database::FinishTable(const TableDef& def, const QList<TableDef>& all)
+{
+    Connection& c = *Conn;
     DropTriggers(def.Name);
     for (const QString& sql : TriggerSql(def, !Temporary, all))
         c.Run(sql);
@@ -868,6 +878,35 @@ void Database::CreateTable(const TableDef& input)
     c.Atomic([&] {
         BuildTable(def, def.Name, true);
         FinishTable(def);
+    });
+    c.ClearCache();
+}
+
+void Database::CreateTables(const QList<TableDef>& inputs)
+{
+    if (Pg) {
+        for (const TableDef& def : inputs)
+            PgCreateTable(def);
+        return;
+    }
+    Connection& c = Need(Conn, AliasName);
+    QList<TableDef> defs;
+    for (const TableDef& input : inputs) {
+        TableDef def = input;
+        def.Name = PlainTableName(def.Name);
+        CheckDef(def);
+        if (TableExists(def.Name))
+            throw EEngineError(Code::General, QStringLiteral("Tabulka %1 již existuje.").arg(def.Name));
+        defs << def;
+    }
+    // the catalogue read once: each table's triggers see the tables made before it
+    c.Atomic([&] {
+        QList<TableDef> all = CatalogDefs();
+        for (const TableDef& def : std::as_const(defs)) {
+            BuildTable(def, def.Name, true);
+            PutDef(all, def);
+            FinishTable(def, all);
+        }
     });
     c.ClearCache();
 }

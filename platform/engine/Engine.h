@@ -180,6 +180,7 @@ public:
     QStringList TableNames() const; // plain names, sorted
     TableDef GetTableDef(const QString& table) const; // throws TableMissing
     void CreateTable(const TableDef& def);            // replaces nothing; exists -> error
+    void CreateTables(const QList<TableDef>& defs);   // in that order; in a folder all or none
     void EmptyTable(const QString& table);            // exclusive use
     void DeleteTable(const QString& table);           // exclusive use
     // Adds a secondary index (or the primary key when name is "PrimaryKey").
@@ -246,6 +247,7 @@ private:
     void DropTriggers(const QString& table);
     void BuildTable(const TableDef& def, const QString& sqlName, bool withIndexes);
     void FinishTable(const TableDef& def);
+    void FinishTable(const TableDef& def, const QList<TableDef>& all); // all: every table's layout, def's among them
     void CheckExclusive(const QString& table);
     void Reindex(const TableDef& def);
     void CheckLinks(const QString& table, TableCheck& check);
