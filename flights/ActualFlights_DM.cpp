@@ -40,7 +40,7 @@ void TDM_ActualFlights::Execute()
     const auto sum = [&](bool glider, const QString& fields) {
         TDM_LogPrepare prepare(this, glider);
         prepare.SetDateRange({}, DateLimit);
-        db.Exec(into + common + fields + QStringLiteral(", MAX(Datum) FROM (") + prepare.PrepareSQL() + QStringLiteral(") AS l") + group,
+        db.Exec(into + common + fields + QStringLiteral(", MAX(Datum) FROM (") + prepare.TotalsSQL() + QStringLiteral(") AS l") + group,
                 {{QStringLiteral("DateFrom"), prepare.DateFrom()}, {QStringLiteral("DateTo"), prepare.DateTo()}});
     };
     sum(false, QStringLiteral("COALESCE(SUM(IFRDoba), 0), COALESCE(SUM(IFR * PocStartu), 0), COALESCE(SUM(DruhyPilot * CasLetu), 0), "

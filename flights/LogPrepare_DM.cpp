@@ -25,15 +25,21 @@ const TLogRole GliderRoles[] = {{false, "0", "", "", 1, 0, 0, 0},     {false, "1
                                 {false, "3, 4", "", "", 1, 0, 0, 0}, {true, "1, 4", "", "", 1, 0, 0, 1},
                                 {true, "3", "", "", 0, 0, 1, 0}};
 
-QString LogJoins(const QString& source, const TLogRole& r, bool needSecond, bool cumulative)
+// A role whose PIC is member 2 (or who is member 2) has no row without member 2.
+bool LogNeedsSecond(const TLogRole& r, bool glider)
+{
+    return r.Second || (!glider && QLatin1String(r.Pic) != QLatin1String("1"));
+}
+
+QString LogJoins(const QString& source, bool second, const QString& functions, bool needSecond, bool cumulative)
 {
     return QStringLiteral(" FROM %1 K INNER JOIN :Temp:CEKontaVyb C ON (C.Indx = K.%2) "
                           "INNER JOIN Letadla L ON (L.Imatrikulace = K.Imatrikulace) "
                           "INNER JOIN TypyLtd T ON (T.\"Index\" = L.Typ AND T.Vytvoreno = L.TypVytvoreno) "
                           "INNER JOIN KontaOzn K1 ON (K1.Indx = K.Clen1) %3 JOIN KontaOzn K2 ON (K2.Indx = K.Clen2) "
                           "WHERE K.PilotMod IN (%4) AND K.Datum >= :DateFrom AND K.Datum <= :DateTo%5")
-        .arg(source, r.Second ? QStringLiteral("Clen2") : QStringLiteral("Clen1"),
-             needSecond ? QStringLiteral("INNER") : QStringLiteral("LEFT OUTER"), QString::fromLatin1(r.Functions),
+        .arg(source, second ? QStringLiteral("Clen2") : QStringLiteral("Clen1"),
+             needSecond ? QStringLiteral("INNER") : QStringLiteral("LEFT OUTER"), functions,
              cumulative ? QStringLiteral(" AND K.Indx = C.Indx") : QString());
 }
 } // namespace
@@ -80,7 +86,7 @@ QString TDM_LogPrepare::PrepareSQL() const
             const QString picSql = pic == QLatin1String("1")   ? QStringLiteral("COALESCE(K1.Oznaceni, '')")
                                    : pic == QLatin1String("2") ? QStringLiteral("COALESCE(K2.Oznaceni, '')")
                                                                : QStringLiteral("K2.Oznaceni || ' (' || K1.Oznaceni || ')'");
-            const bool needSecond = r.Second || pic != QLatin1String("1");
+            const bool needSecond = LogNeedsSecond(r, false);
             parts << QStringLiteral("SELECT C.Indx AS Indx, K.Datum AS Datum, K.MistVzletu AS MistVzletu, K.CasStartu AS CasStartu, "
                                     "K.MistPrist AS MistPrist, K.CasPrist AS CasPrist, T.Nazev AS Typ, T.Druh AS Druh, "
                                     "K.Imatrikulace AS Imatrikulace, %1 AS Vicepilotni, K.CasLetu AS CasLetu, "
@@ -92,7 +98,7 @@ QString TDM_LogPrepare::PrepareSQL() const
                          .arg(multi, picSql, LogFlag("NocniLet"), LogFlag("IFR"))
                          .arg(r.Velici).arg(r.DruhyPilot).arg(r.Dvoji).arg(r.Instruktor)
                          .arg(LogFlag("Pristroje"), LogFlag("AkrobLet")) +
-                     LogJoins(source, r, needSecond, Cumulative);
+                     LogJoins(source, r.Second, QString::fromLatin1(r.Functions), needSecond, Cumulative);
         }
     } else {
         for (const TLogRole& r : GliderRoles)
@@ -106,7 +112,45 @@ QString TDM_LogPrepare::PrepareSQL() const
                                     "T.Vytvoreno AS TypVytvoreno, T.DruhVytvoreno AS DruhVytvoreno")
                          .arg(r.Dvoji).arg(r.Velici).arg(r.Instruktor)
                          .arg(LogFlag("Pristroje"), LogFlag("NocniLet"), LogFlag("AkrobLet")) +
-                     LogJoins(source, r, r.Second, Cumulative);
+                     LogJoins(source, r.Second, QString::fromLatin1(r.Functions), r.Second, Cumulative);
+    }
+    return parts.join(QStringLiteral(" UNION ALL "));
+}
+
+QString TDM_LogPrepare::TotalsSQL() const
+{
+    const QString source = Glider ? QStringLiteral("PlKn") : QStringLiteral("MoKn");
+    QStringList parts;
+    for (bool second : {false, true}) {
+        QStringList functions, needing;
+        QString velici, druhy, dvoji, instruktor;
+        const auto add = [&](const TLogRole& r) {
+            if (r.Second != second) return;
+            const QString f = QString::fromLatin1(r.Functions);
+            functions << f;
+            if (LogNeedsSecond(r, Glider)) needing << f;
+            const QString when = QStringLiteral(" WHEN K.PilotMod IN (%1) THEN ").arg(f);
+            velici += when + QString::number(r.Velici);
+            druhy += when + QString::number(r.DruhyPilot);
+            dvoji += when + QString::number(r.Dvoji);
+            instruktor += when + QString::number(r.Instruktor);
+        };
+        if (Glider) for (const TLogRole& r : GliderRoles) add(r);
+        else for (const TLogRole& r : MotorRoles) add(r);
+        const auto flag = [](const QString& whens) { return QStringLiteral("CASE") + whens + QStringLiteral(" END"); };
+        QString sql = QStringLiteral("SELECT C.Indx AS Indx, T.Druh AS Druh, T.DruhVytvoreno AS DruhVytvoreno, T.\"Index\" AS TypID, "
+                                     "T.Vytvoreno AS TypVytvoreno, K.Datum AS Datum, K.CasLetu AS CasLetu, K.PocStartu AS PocStartu, "
+                                     "%1 AS Velici, %2 AS Dvoji, %3 AS Instruktor, %4 AS Pristroje, K.PristrojeDoba AS PristrojeDoba, "
+                                     "%5 AS AkrobLet, %6 AS NocniLet, K.NocniDoba AS NocniDoba")
+                          .arg(flag(velici), flag(dvoji), flag(instruktor), LogFlag("Pristroje"), LogFlag("AkrobLet"),
+                               LogFlag("NocniLet"));
+        if (!Glider)
+            sql += QStringLiteral(", %1 AS DruhyPilot, %2 AS IFR, K.IFRDoba AS IFRDoba").arg(flag(druhy), LogFlag("IFR"));
+        // member 2 is always needed on his own side; on member 1's only by some roles
+        sql += LogJoins(source, second, functions.join(QStringLiteral(", ")), second, false);
+        if (!second && !needing.isEmpty())
+            sql += QStringLiteral(" AND (K.PilotMod NOT IN (%1) OR K2.Indx IS NOT NULL)").arg(needing.join(QStringLiteral(", ")));
+        parts << sql;
     }
     return parts.join(QStringLiteral(" UNION ALL "));
 }

@@ -2,7 +2,7 @@
 // The pilot flights of the selected persons (Temp CEKontaVyb): one row per flight and role
 // with the role flags, from the book or (cumulative) from its summary book, saved as
 // LetyPilMoKn / LetyPilPlKn of "Temp" for the pilot logs; the members' flight totals sum the
-// same statement as it is read.
+// same rows as they are read.
 #include <QDate>
 #include <QObject>
 
@@ -30,6 +30,9 @@ public:
     int64_t Execute();
     // The statement over the book (or its summary book); parameters DateFrom and DateTo.
     QString PrepareSQL() const;
+    // The same rows of the book (not cumulative) in one pass per crew member, with only the
+    // columns the members' flight totals sum; the same parameters.
+    QString TotalsSQL() const;
     bool IsGlider() const { return Glider; }
 
 protected:

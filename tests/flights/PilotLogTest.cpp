@@ -189,6 +189,46 @@ TEST_F(PilotFlightsTest, EveryPilotFunctionGivesEachCrewMemberHisRole)
               QStringList({"001:1:0:0", "002:0:1:0", "004:1:0:0", "005:1:0:0", "010:1:0:1", "010:0:1:0", "010:1:0:1"}));
 }
 
+TEST_F(PilotFlightsTest, TheTotalsPassSumsWhatThePilotLogRowsSum)
+{
+    // every function with and without member 2, in both books, with and without night
+    int n = 0;
+    for (bool glider : {false, true})
+        for (int f = 0; f <= 4; ++f)
+            for (const char* second : {"010", ""}) {
+                ++n;
+                TTestFlight t{QStringLiteral("%1-2600%2").arg(glider ? "PO" : "MO").arg(n, 2, 10, QLatin1Char('0')), Day.addDays(n),
+                              {}, QStringLiteral("00%1").arg(f + 1), QString::fromLatin1(second), f, 600 + n, 640 + n, 20 + n};
+                t.Night = n % 3 == 0;
+                t.Starts = 1 + n % 2;
+                Add(glider, t);
+            }
+    Select({"001", "002", "003", "004", "005", "010"});
+    for (bool glider : {false, true}) {
+        TDM_LogPrepare p(nullptr, glider);
+        p.SetDateRange({}, {});
+        const auto run = [&](const QString& rows) {
+            QStringList out;
+            const QString more = glider ? QString() : QStringLiteral(", SUM(DruhyPilot * CasLetu), SUM(IFR)");
+            engine::Cursor c = Db().Query(QStringLiteral("SELECT Indx, Druh, TypID, COUNT(*), SUM(Velici * CasLetu), SUM(Velici * PocStartu), "
+                                                         "SUM(Dvoji * CasLetu), SUM(Instruktor * CasLetu), SUM(NocniLet * PocStartu), "
+                                                         "SUM(NocniDoba), SUM(Pristroje), SUM(AkrobLet), MAX(Datum)%1 FROM (%2) AS l "
+                                                         "GROUP BY Indx, Druh, TypID ORDER BY Indx, Druh, TypID")
+                                              .arg(more, rows),
+                                          {{"DateFrom", p.DateFrom()}, {"DateTo", p.DateTo()}});
+            while (c.Next()) {
+                QStringList cells;
+                for (int i = 0; i < c.ColumnCount(); ++i) cells << c.Text(i);
+                out << cells.join(':');
+            }
+            return out;
+        };
+        const QStringList logRows = run(p.PrepareSQL());
+        EXPECT_EQ(logRows.size(), glider ? 5 : 6) << glider; // function 2 flies no glider
+        EXPECT_EQ(run(p.TotalsSQL()), logRows) << glider;
+    }
+}
+
 TEST_F(PilotFlightsTest, CumulativeLogsCountAFlightOfTwoSelectedMembersOnceForEach)
 {
     // two dual circuits of 002 with 010 as instructor merge into one run for each of them
