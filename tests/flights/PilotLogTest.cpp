@@ -309,10 +309,20 @@ TEST_F(PilotFlightsTest, CurrentTotalsPlusStartingTotalsGiveTheTotalsAcrossTwoYe
     // kind 1 gliders, 2 aeroplanes
     EXPECT_EQ(rows(kinds), QStringList({"B:1:0:0:30:1:2026-05-09", "B:2:60:1:0:0:2026-05-09", "C:1:0:0:30:1:2026-05-09",
                                         "C:2:60:1:0:0:2026-05-09"}));
-    // a second run replaces the rows
+    // a rerun over the same flights rewrites no row; a second run replaces the rows that change
+    // (a row of someone not selected, written after them: a rewritten row would come after it)
+    const int created = Count("SELECT DruhVytvoreno FROM ScNal WHERE Druh = 1");
+    Db().InsertRow("ScNal", {"Incl", "Druh", "DruhVytvoreno", "Obdobi", "Solo"}, {"002", 1, created, "P", 5});
+    const QString rowIds = "SELECT rowid, Incl, Obdobi, Druh FROM ScNal ORDER BY 1";
+    const QStringList before = rows(rowIds);
+    run(Day.addDays(1));
+    EXPECT_EQ(rows(rowIds), before);
     run({});
     EXPECT_EQ(Count("SELECT SUM(Solo) FROM ScNal WHERE Incl = '001' AND Obdobi = 'C'"), 160);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM ScNal WHERE Incl = '001'"), 4);
     run(Day.addDays(1));
+    EXPECT_EQ(rows(kinds), QStringList({"B:1:0:0:30:1:2026-05-09", "B:2:60:1:0:0:2026-05-09", "C:1:0:0:30:1:2026-05-09",
+                                        "C:2:60:1:0:0:2026-05-09"}));
 
     // year two: the old year's totals are the starting totals
     const QString oldDir = Tmp.File("data");
