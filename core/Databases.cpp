@@ -227,6 +227,10 @@ void TDM_Data::SetYearDirectoryPath(const QString& dir)
     int done = 0;
     try {
         for (; done < Names.size(); ++done) {
+            // a connection already open on that directory stays (no reconnect, no re-read schema)
+            const engine::Database* db = e.FindDatabase(Names[done]);
+            if (db && db->IsConnected() && db->Path() == dir)
+                continue;
             e.CloseDatabase(Names[done]);
             e.SetDatabasePath(Names[done], dir);
         }
