@@ -862,6 +862,9 @@ QString Connection::SchemaFor(const QString& alias)
     sqlite3_bind_text(s.S, 1, file.constData(), int(file.size()), SQLITE_TRANSIENT);
     if (!s || sqlite3_step(s.S) != SQLITE_DONE)
         Fail(sqlite3_extended_errcode(Db));
+    // an attached file (a WAL file, its own connection made it so) commits as that
+    // connection does: no sync per commit
+    Run(QStringLiteral("PRAGMA %1.synchronous=NORMAL").arg(QuoteIdent(schema)));
     Attached.insert(schema.toLower(), dir);
     return schema;
 }

@@ -6,7 +6,9 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QHash>
 #include <QJsonObject>
+#include <QMutex>
 #include <QTime>
 #include <sqlite3.h>
 
@@ -274,7 +276,29 @@ static QStringList Strings(const QJsonValue& v)
     return out;
 }
 
+static TableDef ParseTableDefJson(const QByteArray& json);
+
+// A layout is read far more often than written (every table open, every statement on it):
+// the parsed layouts are kept by their text, which they are a function of.
 TableDef TableDefFromJson(const QByteArray& json)
+{
+    static QMutex lock;
+    static QHash<QByteArray, TableDef> parsed;
+    {
+        QMutexLocker hold(&lock);
+        const auto it = parsed.constFind(json);
+        if (it != parsed.constEnd())
+            return it.value();
+    }
+    TableDef d = ParseTableDefJson(json);
+    QMutexLocker hold(&lock);
+    if (parsed.size() >= 4096)
+        parsed.clear();
+    parsed.insert(json, d);
+    return d;
+}
+
+static TableDef ParseTableDefJson(const QByteArray& json)
 {
     const QJsonObject o = QJsonDocument::fromJson(json).object();
     TableDef d;
