@@ -379,11 +379,18 @@ void RebuildYearTables(engine::Database& year, const std::function<void(int, int
                        bool onlyDiffering)
 {
     const QList<engine::TableDef>& catalogue = YearTableCatalogue();
+    // the year's layouts read at once (a table made by SQL alone is looked at by itself)
+    QHash<QString, engine::TableDef> layouts;
+    if (onlyDiffering)
+        for (const engine::TableDef& d : year.AllTableDefs())
+            layouts.insert(d.Name.toLower(), d);
     int done = 0;
     for (const engine::TableDef& rules : catalogue) {
-        if (!year.TableExists(rules.Name))
+        const auto known = layouts.constFind(rules.Name.toLower());
+        if (known == layouts.constEnd() && !year.TableExists(rules.Name))
             throw Exception(QStringLiteral("Tabulka %1 v adresáři roku chybí, její vlastnosti nelze nastavit.").arg(rules.Name));
-        if (onlyDiffering && RuleDifferences(year.GetTableDef(rules.Name), rules).isEmpty()) {
+        if (onlyDiffering &&
+            RuleDifferences(known != layouts.constEnd() ? known.value() : year.GetTableDef(rules.Name), rules).isEmpty()) {
             if (progress)
                 progress(++done, int(catalogue.size()), rules.Name);
             continue;

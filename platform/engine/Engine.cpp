@@ -765,6 +765,11 @@ QStringList TriggerSql(const TableDef& def, bool undo, const QList<TableDef>& al
 
 } // namespace
 
+QList<TableDef> Database::AllTableDefs() const
+{
+    return Pg ? const_cast<Database*>(this)->PgCatalogDefs() : CatalogDefs();
+}
+
 QList<TableDef> Database::CatalogDefs() const
 {
     QList<TableDef> out;
@@ -819,13 +824,14 @@ void Database::FinishTable(const TableDef& def)
     FinishTable(def, all);
 }
 
-void Database::FinishTable(const TableDef& def, const QList<TableDef>& all)
+void Database::FinishTable(const TableDef& def, const QList<TableDef>& all, bool fresh)
 {
     Connection& c = *Conn;
-    DropTriggers(def.Name);
+    if (!fresh) // a table just made has neither triggers nor rows
+        DropTriggers(def.Name);
     for (const QString& sql : TriggerSql(def, !Temporary, all))
         c.Run(sql);
-    for (const LinkDef& l : def.Links) { // existing rows must have their masters
+    for (const LinkDef& l : fresh ? QList<LinkDef>() : def.Links) { // existing rows must have their masters
         const TableDef* parent = nullptr;
         for (const TableDef& d : all)
             if (d.Name.compare(l.ParentTable, Qt::CaseInsensitive) == 0)
@@ -905,7 +911,7 @@ void Database::CreateTables(const QList<TableDef>& inputs)
         for (const TableDef& def : std::as_const(defs)) {
             BuildTable(def, def.Name, true);
             PutDef(all, def);
-            FinishTable(def, all);
+            FinishTable(def, all, true);
         }
     });
     c.ClearCache();

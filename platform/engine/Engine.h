@@ -179,6 +179,7 @@ public:
     bool TableExists(const QString& table) const;
     QStringList TableNames() const; // plain names, sorted
     TableDef GetTableDef(const QString& table) const; // throws TableMissing
+    QList<TableDef> AllTableDefs() const;             // the layouts of the tables made through the engine
     void CreateTable(const TableDef& def);            // replaces nothing; exists -> error
     void CreateTables(const QList<TableDef>& defs);   // in that order; in a folder all or none
     void EmptyTable(const QString& table);            // exclusive use
@@ -247,7 +248,8 @@ private:
     void DropTriggers(const QString& table);
     void BuildTable(const TableDef& def, const QString& sqlName, bool withIndexes);
     void FinishTable(const TableDef& def);
-    void FinishTable(const TableDef& def, const QList<TableDef>& all); // all: every table's layout, def's among them
+    // all: every table's layout, def's among them; fresh: def's table was just made
+    void FinishTable(const TableDef& def, const QList<TableDef>& all, bool fresh = false);
     void CheckExclusive(const QString& table);
     void Reindex(const TableDef& def);
     void CheckLinks(const QString& table, TableCheck& check);
