@@ -19,6 +19,7 @@
 #include <memory>
 #include <QElapsedTimer>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -65,8 +66,9 @@ void BM_CloseFlightYear(benchmark::State& state)
     for (auto _ : state) {
         TInstanceParams params;
         TDBOperations ops;
-        QElapsedTimer t; t.start(); QString last = "start";
-        if (qEnvironmentVariableIsSet("VL_STEPS")) ops.OnStep = [&](const QString& n) { std::fprintf(stderr, "%s %.1f\n", qPrintable(last), t.nsecsElapsed() / 1e6); t.restart(); last = n; };
+        const auto cpu = [] { timespec ts; clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts); return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6; };
+        double t = cpu(); QString last = "start";
+        if (qEnvironmentVariableIsSet("VL_STEPS")) ops.OnStep = [&](const QString& n) { const double now = cpu(); std::fprintf(stderr, "%s %.1f\n", qPrintable(last), now - t); t = now; last = n; };
         ops.CloseYear("2099", &params);
         state.PauseTiming();
         d.Undo();

@@ -1,6 +1,7 @@
 #include "framework/Waiting_f.h"
 #include "platform/data/Currency.h"
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QScreen>
@@ -9,7 +10,17 @@
 namespace {
 TfrmWaiting* Shared = nullptr;
 int Users = 0;
-void ProcessMessages() { QCoreApplication::processEvents(); }
+// Paints and input at most every 25 ms (a new phase at once): the steps of a long run cost
+// no repaint each.
+QElapsedTimer LastPump;
+bool PumpDue() { return !LastPump.isValid() || LastPump.elapsed() >= 25; }
+void ProcessMessages(bool now = false)
+{
+    if (!now && !PumpDue())
+        return;
+    QCoreApplication::processEvents();
+    LastPump.start();
+}
 } // namespace
 
 TfrmWaiting::TfrmWaiting(QWidget* owner)
@@ -33,16 +44,19 @@ void TfrmWaiting::Start(int maximum, const QString& text)
 {
     Max = maximum;
     Count = 0;
+    prbWaiting->setUpdatesEnabled(true);
     prbWaiting->setValue(0);
     prbWaiting->setVisible(Max != 0);
     SetText(text);
     show();
-    ProcessMessages();
+    ProcessMessages(true);
 }
 
 void TfrmWaiting::SetPosition(int n)
 {
     const int pos = (n == 0 || Max == 0) ? 0 : int(DivRoundEven(__int128(n) * prbWaiting->maximum(), Max));
+    // between pumps the bar takes the value without painting it (it paints at the next one)
+    prbWaiting->setUpdatesEnabled(PumpDue());
     prbWaiting->setValue(std::clamp(pos, prbWaiting->minimum(), prbWaiting->maximum()));
     Count = n;
     ProcessMessages();
