@@ -146,10 +146,16 @@ QString TDM_LogPrepare::TotalsSQL() const
                                LogFlag("NocniLet"));
         if (!Glider)
             sql += QStringLiteral(", %1 AS DruhyPilot, %2 AS IFR, K.IFRDoba AS IFRDoba").arg(flag(druhy), LogFlag("IFR"));
-        // member 2 is always needed on his own side; on member 1's only by some roles
-        sql += LogJoins(source, second, functions.join(QStringLiteral(", ")), second, false);
+        // The books' links make both members accounts, so the names the logs join are left
+        // out: member 2 is there when his field is filled (always on his own side, on member
+        // 1's only for some roles).
+        sql += QStringLiteral(" FROM %1 K INNER JOIN :Temp:CEKontaVyb C ON (C.Indx = K.%2) "
+                              "INNER JOIN Letadla L ON (L.Imatrikulace = K.Imatrikulace) "
+                              "INNER JOIN TypyLtd T ON (T.\"Index\" = L.Typ AND T.Vytvoreno = L.TypVytvoreno) "
+                              "WHERE K.PilotMod IN (%3) AND K.Datum >= :DateFrom AND K.Datum <= :DateTo")
+                   .arg(source, second ? QStringLiteral("Clen2") : QStringLiteral("Clen1"), functions.join(QStringLiteral(", ")));
         if (!second && !needing.isEmpty())
-            sql += QStringLiteral(" AND (K.PilotMod NOT IN (%1) OR K2.Indx IS NOT NULL)").arg(needing.join(QStringLiteral(", ")));
+            sql += QStringLiteral(" AND (K.PilotMod NOT IN (%1) OR K.Clen2 IS NOT NULL)").arg(needing.join(QStringLiteral(", ")));
         parts << sql;
     }
     return parts.join(QStringLiteral(" UNION ALL "));
