@@ -236,6 +236,16 @@ void LikeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL)
         return sqlite3_result_null(ctx);
+    if (argc == 2) {
+        // "%" (any text, the usual "every row" pattern) needs no folding
+        const auto* p = sqlite3_value_text(argv[0]);
+        const int n = sqlite3_value_bytes(argv[0]);
+        int i = 0;
+        while (i < n && p[i] == '%')
+            ++i;
+        if (n > 0 && i == n)
+            return sqlite3_result_int(ctx, 1);
+    }
     char32_t esc = 0;
     if (argc == 3) {
         const std::u32string e = Folded(argv[2]);

@@ -230,7 +230,17 @@ TEST_P(StorageTest, CzechOrderUpperLikeAndCaseInsensitiveUniqueIndex)
     Cursor u = db.Query("SELECT Upper(Jmeno) FROM Lide WHERE Upper(Jmeno) LIKE :P", {{"P", "ŘEH%"}});
     ASSERT_TRUE(u.Next());
     EXPECT_EQ(u.Text(0), "ŘEHOŘ");
-    EXPECT_EQ(db.Query("SELECT count(*) FROM Lide WHERE Jmeno LIKE 'čech'").Next(), true);
+    // "every row" patterns match every text and no NULL; an escaped percent sign is itself
+    db.InsertRow("Lide", {"Indx", "Jmeno"}, {"N", QVariant()});
+    db.InsertRow("Lide", {"Indx", "Jmeno"}, {"S", "5 % sleva"});
+    const auto count = [&](const QString& where) {
+        Cursor c = db.Query("SELECT count(*) FROM Lide WHERE " + where);
+        return c.Next() ? c.Int(0) : -1;
+    };
+    EXPECT_EQ(count("Jmeno LIKE '%'"), 9);
+    EXPECT_EQ(count("Jmeno LIKE '%%'"), 9);
+    EXPECT_EQ(count("Jmeno LIKE '%!%%' ESCAPE '!'"), 1);
+    EXPECT_EQ(count("Indx LIKE '%'"), 10);
 }
 
 TEST_P(StorageTest, TypedValuesRoundTripAndOneNameGetsOneValue)
