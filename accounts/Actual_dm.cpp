@@ -174,13 +174,7 @@ void TDM_Actual::Execute()
         def.Name = name;
         def.Fields = fields;
         if (!key.isEmpty()) def.Indexes = {{name + QStringLiteral("Key"), key, false, false}};
-        if (temp.TableExists(name)) {
-            // the last run's table of the same layout is only emptied: no schema change, so
-            // the statements on it stay prepared
-            if (temp.GetTableDef(name) == def) return temp.EmptyTable(name);
-            temp.DeleteTable(name);
-        }
-        temp.CreateTable(def);
+        temp.RenewTable(def);
     };
     const engine::ParamList params = {{QStringLiteral("Date"), DateLimit.toString(QStringLiteral("yyyy-MM-dd"))},
                                       {QStringLiteral("Indx"), AccountIndex}};

@@ -18,7 +18,6 @@ void TDM_ActualFlights::Execute()
     engine::Database& db = Db();
     CreateFlightTotalsTables(db);
 
-    if (temp.TableExists(QStringLiteral("NalObrat"))) temp.DeleteTable(QStringLiteral("NalObrat"));
     engine::TableDef obrat;
     obrat.Name = QStringLiteral("NalObrat");
     obrat.Fields = {FieldDef(QStringLiteral("InCl"), FieldType::String, 5), FieldDef(QStringLiteral("Druh"), FieldType::Integer),
@@ -27,7 +26,7 @@ void TDM_ActualFlights::Execute()
     for (const char* f : PersonKindSumFields()) obrat.Fields << FieldDef(QString::fromLatin1(f), FieldType::Integer);
     obrat.Fields << FieldDef(QStringLiteral("DruhyPilot"), FieldType::Integer) << FieldDef(QStringLiteral("DruhyPilotPS"), FieldType::Integer)
                  << FieldDef(QStringLiteral("PoslStart"), FieldType::Date);
-    temp.CreateTable(obrat);
+    temp.RenewTable(obrat);
     const QString into = QStringLiteral("INSERT INTO :Temp:NalObrat (InCl, Druh, DruhVytvoreno, Typ, TypVytvoreno, ") +
                          PersonKindSums(QStringLiteral("%1")) + QStringLiteral(", PoslStart) SELECT Indx, Druh, DruhVytvoreno, TypID, TypVytvoreno, ");
     const QString common = QStringLiteral(
@@ -62,11 +61,7 @@ void TDM_ActualFlights::Execute()
             d.Fields << f;
         }
         d.Indexes = {{d.Name + QStringLiteral("Key"), real.PrimaryKey, false, false}};
-        if (temp.TableExists(d.Name)) {
-            if (temp.GetTableDef(d.Name) == d) return temp.EmptyTable(d.Name);
-            temp.DeleteTable(d.Name);
-        }
-        temp.CreateTable(d);
+        temp.RenewTable(d);
     };
     scratch(QStringLiteral("ScNal"));
     scratch(QStringLiteral("DtNal"));

@@ -334,7 +334,6 @@ void TDM_LtdCountersActual::Prepare(const QString& registration)
     engine::Database& temp = eng.GetDatabase(QStringLiteral("Temp"));
     engine::Database& db = eng.GetDatabase(DatabaseName);
     const QString table = QString::fromLatin1(CounterDaySumsTable);
-    if (temp.TableExists(table)) temp.DeleteTable(table);
     using engine::FieldDef;
     using engine::FieldType;
     engine::TableDef def;
@@ -344,7 +343,7 @@ void TDM_LtdCountersActual::Prepare(const QString& registration)
                   FieldDef(QStringLiteral("PHodin"), FieldType::Integer), FieldDef(QStringLiteral("PHodinAkrob"), FieldType::Integer),
                   FieldDef(QStringLiteral("PHodinAkrobDrak"), FieldType::Integer)};
     def.PrimaryKey = {QStringLiteral("Imatrikulace"), QStringLiteral("Datum"), QStringLiteral("AkrobLetInt")};
-    temp.CreateTable(def);
+    temp.RenewTable(def);
     if (OnProgress) OnProgress(1, 2, text);
     int step = 2;
     const QString like = registration.isEmpty() ? QStringLiteral("%") : registration;
@@ -484,8 +483,7 @@ void UpdateFlightStats(engine::Engine* engine, const QString& databaseName, cons
     def.Name = QStringLiteral("LtdNalety");
     def.Fields = {FieldDef(QStringLiteral("Imatrikulace"), FieldType::String, 5), FieldDef(QStringLiteral("CasLetu"), FieldType::Integer),
                   FieldDef(QStringLiteral("PocStartu"), FieldType::Integer), FieldDef(QStringLiteral("CasLetuAkrob"), FieldType::Integer)};
-    if (temp.TableExists(def.Name)) temp.DeleteTable(def.Name);
-    temp.CreateTable(def);
+    temp.RenewTable(def);
     for (const char* book : {"MoKn", "PlKn"}) {
         if (!db.TableExists(QString::fromLatin1(book))) continue;
         db.Exec(QStringLiteral("INSERT INTO :Temp:LtdNalety (Imatrikulace, CasLetu, PocStartu, CasLetuAkrob) "

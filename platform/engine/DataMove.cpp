@@ -158,16 +158,7 @@ int64_t Database::SaveQueryResult(const QString& sql, const ParamList& params, c
         def.Fields << FieldOf(cur, i, n);
         cols << Column{n, i};
     }
-    // A table of the same layout (the last answer of the same query) is only emptied: its
-    // file's schema stays, and so do the statements prepared on it.
-    if (!dest->TableExists(name)) {
-        dest->CreateTable(def);
-    } else if (dest->GetTableDef(name) == def) {
-        dest->EmptyTable(name);
-    } else {
-        dest->DeleteTable(name);
-        dest->CreateTable(def);
-    }
+    dest->RenewTable(def); // the last answer of the same query: only emptied
     if (Pg || dest->Pg)
         return CopyRowsThroughRows(cur, hasRow, *dest, name, cols, QString(), false);
     return CopyRows(cur, hasRow, *dest, Engine::Need(*dest), name, cols, dest->TxnTag());

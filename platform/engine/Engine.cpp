@@ -917,6 +917,18 @@ void Database::CreateTables(const QList<TableDef>& inputs)
     c.ClearCache();
 }
 
+void Database::RenewTable(const TableDef& def)
+{
+    if (TableExists(def.Name)) {
+        TableDef wanted = def;
+        wanted.Name = PlainTableName(def.Name);
+        if (GetTableDef(wanted.Name) == wanted)
+            return EmptyTable(wanted.Name);
+        DeleteTable(wanted.Name);
+    }
+    CreateTable(def);
+}
+
 void Database::CheckExclusive(const QString& table)
 {
     Connection& c = *Conn;

@@ -182,6 +182,9 @@ public:
     QList<TableDef> AllTableDefs() const;             // the layouts of the tables made through the engine
     void CreateTable(const TableDef& def);            // replaces nothing; exists -> error
     void CreateTables(const QList<TableDef>& defs);   // in that order; in a folder all or none
+    // An empty table of that layout: one of the same layout is only emptied (no schema change,
+    // so the statements prepared on it stay), another one is replaced.
+    void RenewTable(const TableDef& def);
     void EmptyTable(const QString& table);            // exclusive use
     void DeleteTable(const QString& table);           // exclusive use
     // Adds a secondary index (or the primary key when name is "PrimaryKey").
