@@ -312,6 +312,12 @@ Connection::~Connection()
     }
     if (OpenWriteConn == this)
         OpenWriteConn = nullptr;
+    if (FlushTimer) { // a timer is stopped in its own thread
+        if (FlushTimer->thread() == QThread::currentThread())
+            delete FlushTimer;
+        else
+            FlushTimer->deleteLater();
+    }
     sqlite3_finalize(BeginStmt);
     sqlite3_finalize(CommitStmt);
     sqlite3_finalize(NextSessionStmt);
@@ -468,15 +474,20 @@ void Connection::FlushOthers()
 
 void Connection::ScheduleFlush()
 {
-    if (FlushScheduled)
-        return;
-    FlushScheduled = true;
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [w = weak_from_this()] {
-        if (const std::shared_ptr<Connection> c = w.lock()) {
-            c->FlushScheduled = false;
-            c->FlushPending();
-        }
-    }, Qt::QueuedConnection);
+    // A zero-interval timer fires at the event loop's next turn like a posted call, but
+    // without the dispatcher's wake-up (a write and a read of its event descriptor).
+    if (!FlushTimer) {
+        FlushTimer = new QTimer;
+        FlushTimer->setSingleShot(true);
+        FlushTimer->setInterval(0);
+        FlushTimer->setTimerType(Qt::PreciseTimer);
+        QObject::connect(FlushTimer, &QTimer::timeout, [w = weak_from_this()] {
+            if (const std::shared_ptr<Connection> c = w.lock())
+                c->FlushPending();
+        });
+    }
+    if (!FlushTimer->isActive())
+        FlushTimer->start();
 }
 
 void Connection::BeginRowWrite()

@@ -11,6 +11,7 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+class QTimer;
 
 namespace engine {
 
@@ -154,7 +155,7 @@ private:
     sqlite3_stmt* DropDeadStmt = nullptr;
     sqlite3_stmt* KeptUndoStmt = nullptr;
     bool InRowWrite = false;    // between BeginRowWrite and EndRowWrite
-    bool FlushScheduled = false;
+    QTimer* FlushTimer = nullptr; // fires ScheduleFlush's flush; made in the main thread
     QHash<int64_t, QString> LostWrites;
 
     struct Cached {

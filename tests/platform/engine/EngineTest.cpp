@@ -4,6 +4,8 @@
 #include "platform/engine/CzechText.h"
 #include "platform/engine/SqlDialect.h"
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QFile>
 #include <algorithm>
 #include <random>
@@ -531,6 +533,51 @@ TEST_P(StorageTest, LastWriteOfAnOpenTransactionKeepsNobodyWaiting)
     for (Cursor c = da.Query("SELECT Indx FROM Lide ORDER BY Indx"); c.Next();)
         keys << c.Text(0);
     EXPECT_EQ(keys, QStringList({"B1", "P1"}));
+}
+
+// The open write must be committed by whatever runs the event loop: a handler's
+// processEvents or the modal loop of a dialog. A plain SQLite handle without a busy wait
+// tells whether the write lock is still held.
+TEST_F(EngineTest, OpenWriteIsCommittedByTheNextTurnOfAnyEventLoop)
+{
+    const struct {
+        const char* Loop;
+        std::function<void()> Run;
+    } cases[] = {
+        {"processEvents", [] { QCoreApplication::processEvents(); }},
+        {"modal loop", [] {
+             QEventLoop loop;
+             QTimer::singleShot(50, &loop, &QEventLoop::quit);
+             loop.exec();
+         }},
+    };
+    const QString dir = Dir("ROK.001");
+    auto e = NewEngine();
+    Database& db = e->OpenDatabase("data", dir);
+    db.CreateTable(Persons());
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open((dir + "/" + TablesFileName).toUtf8().constData(), &raw), SQLITE_OK);
+    const auto writable = [raw] {
+        const int rc = sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK)
+            sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr);
+        return rc == SQLITE_OK;
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        db.StartTransaction();
+        db.InsertRow("Lide", {"Indx"}, {QString("R%1").arg(++n)});
+        EXPECT_FALSE(writable()) << c.Loop << ": the write stays open while the handler runs";
+        c.Run();
+        EXPECT_TRUE(writable()) << c.Loop;
+        db.InsertRow("Lide", {"Indx"}, {QString("S%1").arg(n)});
+        c.Run();
+        db.Commit();
+        EXPECT_TRUE(writable()) << c.Loop;
+    }
+    sqlite3_close(raw);
+    EXPECT_EQ(Dump(db, "Lide").size(), 4);
+    QCoreApplication::processEvents();
 }
 
 TEST_P(StorageTest, RecordLockOfAnotherProcessIsRefusedAtOnceAndFreedWhenItDies)
