@@ -504,13 +504,19 @@ void Connection::BeginRowWrite()
     };
     begin();
     // A dead session's work is undone before the write, which may build on it; the look
-    // runs inside the write's own SQLite transaction, so it costs no further read.
+    // runs inside the write's own SQLite transaction, so it costs no further read. When the
+    // last write found no other session's records and no other connection has changed the
+    // file since it committed, there are still none: no look.
     QStringList dead;
-    try {
-        dead = DeadSessionsWithUndo();
-    } catch (...) {
-        sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
+    WriteSawNoOthers = NoOthersKnown && DataVersion() == NoOthersVersion;
+    NoOthersKnown = false;
+    if (!WriteSawNoOthers) {
+        try {
+            dead = DeadSessionsWithUndo(&WriteSawNoOthers);
+        } catch (...) {
+            sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
     }
     if (!dead.isEmpty()) {
         sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -539,6 +545,7 @@ void Connection::EndRowWrite(bool ok, int64_t txn)
         if (!sqlite3_get_autocommit(Db))
             sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
         DeadUndoDropped(false);
+        RowWriteCommitted(false);
         return;
     }
     if (txn != 0 && MayKeepOpen() && !sqlite3_get_autocommit(Db)) {
@@ -547,8 +554,6 @@ void Connection::EndRowWrite(bool ok, int64_t txn)
         ScheduleFlush();
         return;
     }
-    char* err = nullptr;
-    int rc = SQLITE_OK;
     try {
         WriteKeptUndo();
     } catch (...) {
@@ -557,17 +562,17 @@ void Connection::EndRowWrite(bool ok, int64_t txn)
         DeadUndoDropped(false);
         throw;
     }
-    rc = sqlite3_exec(Db, "COMMIT", nullptr, nullptr, &err);
-    if (rc != SQLITE_OK) {
-        const int ext = sqlite3_extended_errcode(Db);
-        const QString msg = QString::fromUtf8(err ? err : sqlite3_errstr(rc));
-        sqlite3_free(err);
+    int ext = 0;
+    QString msg;
+    if (!CommitSqlite(ext, msg)) {
         if (!sqlite3_get_autocommit(Db))
             sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
         DeadUndoDropped(false);
+        RowWriteCommitted(false);
         Fail(ext, msg);
     }
     DeadUndoDropped(true);
+    RowWriteCommitted(true);
 }
 
 void Connection::FlushPending()
@@ -578,23 +583,23 @@ void Connection::FlushPending()
     OpenWriteTxn = 0;
     if (OpenWriteConn == this)
         OpenWriteConn = nullptr;
-    char* err = nullptr;
-    int rc = SQLITE_OK;
+    int ext = 0;
+    QString msg;
+    bool ok = false;
     try {
         WriteKeptUndo();
-        rc = sqlite3_exec(Db, "COMMIT", nullptr, nullptr, &err);
+        ok = CommitSqlite(ext, msg);
     } catch (const EEngineError& e) {
-        rc = SQLITE_ERROR;
-        err = sqlite3_mprintf("%s", e.Message().toUtf8().constData());
+        msg = e.Message();
     }
-    if (rc != SQLITE_OK) {
-        LostWrites.insert(txn, QString::fromUtf8(err ? err : sqlite3_errstr(rc)));
-        sqlite3_free(err);
+    if (!ok) {
+        LostWrites.insert(txn, msg);
         if (!sqlite3_get_autocommit(Db))
             sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
         qWarning("engine: a write of transaction %lld could not be committed", static_cast<long long>(txn));
     }
-    DeadUndoDropped(rc == SQLITE_OK);
+    DeadUndoDropped(ok);
+    RowWriteCommitted(ok);
 }
 
 void Connection::CommitOpenWrite(int64_t txn)
@@ -611,20 +616,50 @@ void Connection::CommitOpenWrite(int64_t txn)
     if (OpenWriteConn == this)
         OpenWriteConn = nullptr;
     Kept.clear(); // the transaction ends: its undo is not needed
-    if (!CommitStmt && sqlite3_prepare_v3(Db, "COMMIT", -1, SQLITE_PREPARE_PERSISTENT, &CommitStmt, nullptr) != SQLITE_OK)
-        Fail(sqlite3_extended_errcode(Db));
-    const int rc = sqlite3_step(CommitStmt);
-    const int ext = sqlite3_extended_errcode(Db);
-    const QString msg = rc == SQLITE_DONE ? QString() : QString::fromUtf8(sqlite3_errmsg(Db));
-    sqlite3_reset(CommitStmt);
-    if (rc != SQLITE_DONE) {
+    int ext = 0;
+    QString msg;
+    if (!CommitSqlite(ext, msg)) {
         if (!sqlite3_get_autocommit(Db))
             sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
         DeadUndoDropped(false);
+        RowWriteCommitted(false);
         LostWrites.insert(txn, msg); // the last write went with it: the transaction can only roll back
         Fail(ext, msg);
     }
     DeadUndoDropped(true);
+    RowWriteCommitted(true);
+}
+
+unsigned Connection::DataVersion() const
+{
+    unsigned v = 0;
+    return sqlite3_file_control(Db, "main", SQLITE_FCNTL_DATA_VERSION, &v) == SQLITE_OK ? v : 0;
+}
+
+void Connection::RowWriteCommitted(bool ok)
+{
+    // Our own commit moves the version too: taken now, it changes again only when another
+    // connection writes the file.
+    NoOthersKnown = ok && WriteSawNoOthers;
+    if (NoOthersKnown)
+        NoOthersVersion = DataVersion();
+    WriteSawNoOthers = false;
+}
+
+bool Connection::CommitSqlite(int& ext, QString& msg)
+{
+    if (!CommitStmt && sqlite3_prepare_v3(Db, "COMMIT", -1, SQLITE_PREPARE_PERSISTENT, &CommitStmt, nullptr) != SQLITE_OK) {
+        ext = sqlite3_extended_errcode(Db);
+        msg = QString::fromUtf8(sqlite3_errmsg(Db));
+        return false;
+    }
+    const int rc = sqlite3_step(CommitStmt);
+    if (rc != SQLITE_DONE) {
+        ext = sqlite3_extended_errcode(Db);
+        msg = QString::fromUtf8(sqlite3_errmsg(Db));
+    }
+    sqlite3_reset(CommitStmt);
+    return rc == SQLITE_DONE;
 }
 
 void Connection::RollbackOpenWrite()
@@ -638,6 +673,7 @@ void Connection::RollbackOpenWrite()
     if (!sqlite3_get_autocommit(Db))
         sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
     DeadUndoDropped(false);
+    RowWriteCommitted(false);
 }
 
 QString Connection::CommitLogPath(const QString& session) const
@@ -650,10 +686,8 @@ bool Connection::EndCommitted(int64_t txn)
     if (!MayKeepOpen() || !sqlite3_get_autocommit(Db))
         return false;
     // Undo in other files (statements on ":Alias:" tables) goes at once.
-    for (const QString& schema : UndoSchemas()) {
-        if (schema == QLatin1String("main"))
-            continue;
-        Stmt q(Db, QStringLiteral("SELECT 1 FROM %1._vl_undo WHERE session=?1 AND txn=?2 LIMIT 1").arg(QuoteIdent(schema)));
+    for (auto it = Attached.constBegin(); it != Attached.constEnd(); ++it) {
+        Stmt q(Db, QStringLiteral("SELECT 1 FROM %1._vl_undo WHERE session=?1 AND txn=?2 LIMIT 1").arg(QuoteIdent(it.key())));
         sqlite3_bind_text(q.S, 1, SessionUtf8.constData(), int(SessionUtf8.size()), SQLITE_STATIC);
         sqlite3_bind_int64(q.S, 2, txn);
         if (!q || sqlite3_step(q.S) != SQLITE_DONE)
@@ -759,10 +793,12 @@ void Connection::DropDeadUndoNow()
         DeadUndoDropped(false);
         throw;
     }
-    const int rc = sqlite3_exec(Db, "COMMIT", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK && !sqlite3_get_autocommit(Db))
+    int ext = 0;
+    QString msg;
+    const bool ok = CommitSqlite(ext, msg);
+    if (!ok && !sqlite3_get_autocommit(Db))
         sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
-    DeadUndoDropped(rc == SQLITE_OK);
+    DeadUndoDropped(ok);
 }
 
 void Connection::WriteKeptUndo()
@@ -1039,7 +1075,7 @@ void Connection::RecoverDeadSessions()
     }
 }
 
-QStringList Connection::DeadSessionsWithUndo()
+QStringList Connection::DeadSessionsWithUndo(bool* noOthers)
 {
     // One statement (one read of the file) in the usual case: no other session has records.
     if (!OthersStmt && sqlite3_prepare_v3(Db, "SELECT EXISTS(SELECT 1 FROM main._vl_undo WHERE session<?1)"
@@ -1049,6 +1085,8 @@ QStringList Connection::DeadSessionsWithUndo()
     sqlite3_bind_text(OthersStmt, 1, SessionUtf8.constData(), int(SessionUtf8.size()), SQLITE_STATIC);
     const bool others = sqlite3_step(OthersStmt) == SQLITE_ROW && sqlite3_column_int(OthersStmt, 0) != 0;
     sqlite3_reset(OthersStmt);
+    if (noOthers)
+        *noOthers = !others;
     QStringList dead;
     if (!others)
         return dead;

@@ -121,8 +121,9 @@ public:
     // Undoes the work of the sessions that died with undo records in this file, as soon as a
     // statement of this session runs: one index probe per session that has any.
     void NoticeDeadSessions();
-    // The other sessions with undo records in this file that are no longer alive.
-    QStringList DeadSessionsWithUndo();
+    // The other sessions with undo records in this file that are no longer alive; noOthers:
+    // set when no other session has any.
+    QStringList DeadSessionsWithUndo(bool* noOthers = nullptr);
 
     // Current undo tag of the running statement (read by the triggers).
     int64_t CurrentTxn = 0;
@@ -133,6 +134,15 @@ public:
 
 private:
     void WriteKeptUndo();
+    // COMMIT of the SQLite transaction that is open; false with the error when it failed.
+    bool CommitSqlite(int& ext, QString& msg);
+    // The file's data version as this connection saw it last (SQLITE_FCNTL_DATA_VERSION).
+    unsigned DataVersion() const;
+    // After the row write's SQLite transaction ended (ok: committed).
+    void RowWriteCommitted(bool ok);
+    bool WriteSawNoOthers = false; // the running row write found no other session's undo
+    bool NoOthersKnown = false;    // ... and committed at data version NoOthersVersion
+    unsigned NoOthersVersion = 0;
     void ScheduleFlush();
     void FlushOthers();
     QString CommitLogPath(const QString& session) const;

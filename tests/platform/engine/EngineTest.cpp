@@ -394,6 +394,37 @@ TEST_F(EngineTest, SessionAlreadyOpenStopsSeeingADeadSessionsWorkAtOnce)
     db.Rollback();
 }
 
+// A row write looks for dead sessions only when the file changed since its last write:
+// a session that wrote and died in between is undone by the next post, before any query.
+TEST_F(EngineTest, PostAfterAnotherSessionWroteAndDiedUndoesItsWorkFirst)
+{
+    const QString dir = Dir("ROK.001");
+    auto e = NewEngine();
+    Database& db = e->OpenDatabase("data", dir);
+    db.CreateTable(Persons());
+    for (const char* k : {"001", "002", "003"})
+        db.InsertRow("Lide", {"Indx", "Jmeno"}, {k, "původní"});
+    auto child = StartChild("txn-kill", dir);
+    if (child->processId() > 0) // a child that ended already has no id: kill(0) would hit the whole group
+        ::kill(pid_t(child->processId()), SIGKILL);
+    child->waitForFinished(5000);
+    db.InsertRow("Lide", {"Indx", "Jmeno"}, {"004", "nový"});
+    sqlite3* raw = nullptr; // read past the engine, whose queries would undo it themselves
+    ASSERT_EQ(sqlite3_open((dir + "/" + TablesFileName).toUtf8().constData(), &raw), SQLITE_OK);
+    RegisterEngineFunctions(raw, nullptr);
+    const auto count = [raw](const char* sql) {
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(raw, sql, -1, &s, nullptr);
+        const int64_t n = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : -1;
+        sqlite3_finalize(s);
+        return n;
+    };
+    EXPECT_EQ(count("SELECT count(*) FROM Lide"), 4);
+    EXPECT_EQ(count("SELECT count(*) FROM Lide WHERE Jmeno = 'původní'"), 3);
+    EXPECT_EQ(count("SELECT count(*) FROM _vl_undo"), 0);
+    sqlite3_close(raw);
+}
+
 TEST_F(EngineTest, PlainTableUseDoesNotWaitForAnotherProcesssOpenWrite)
 {
     const QString dir = Dir("ROK.001");
