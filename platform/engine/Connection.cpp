@@ -10,6 +10,8 @@
 #include <atomic>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <map>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -305,6 +307,8 @@ Connection::~Connection()
         DropDeadUndoNow();
     } catch (...) { // the log stays: the recovery of this session drops them
     }
+    if (LogMap)
+        ::munmap(LogMap, CommitLogBytes);
     if (CommitLog >= 0) {
         ::close(CommitLog);
         if (DeadTxns.empty())
@@ -693,13 +697,11 @@ bool Connection::EndCommitted(int64_t txn)
         if (!q || sqlite3_step(q.S) != SQLITE_DONE)
             return false;
     }
-    if (CommitLog < 0) {
-        CommitLog = ::open(QFile::encodeName(CommitLogPath(QString::fromUtf8(SessionUtf8))).constData(),
-                           O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-        if (CommitLog < 0)
-            return false;
-    }
-    if (::write(CommitLog, &txn, sizeof txn) != ssize_t(sizeof txn))
+    if (CommitLog < 0 && !OpenCommitLog())
+        return false;
+    if (LogMap && LogUsed < CommitLogSlots)
+        __atomic_store_n(&LogMap[LogUsed++], txn, __ATOMIC_RELEASE);
+    else if (::write(CommitLog, &txn, sizeof txn) != ssize_t(sizeof txn)) // after the mapped page
         return false;
     DeadTxns.push_back(txn);
     if (!DropScheduled) { // an idle session drops them a little later (nobody waits for it)
@@ -717,6 +719,29 @@ bool Connection::EndCommitted(int64_t txn)
     return true;
 }
 
+bool Connection::OpenCommitLog()
+{
+    CommitLog = ::open(QFile::encodeName(CommitLogPath(QString::fromUtf8(SessionUtf8))).constData(),
+                       O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    if (CommitLog < 0)
+        return false;
+    // A new log gets its first page allocated on disk and mapped: a line is then a store
+    // into the page cache, which outlives a killed process as a write() does, without the
+    // system call. Empty slots read as 0, which is no transaction.
+    struct stat st;
+    if (::fstat(CommitLog, &st) != 0 || st.st_size != 0 || ::posix_fallocate(CommitLog, 0, CommitLogBytes) != 0)
+        return true; // lines are appended
+    void* map = ::mmap(nullptr, CommitLogBytes, PROT_READ | PROT_WRITE, MAP_SHARED, CommitLog, 0);
+    if (map == MAP_FAILED) {
+        if (::ftruncate(CommitLog, 0) != 0)
+            qWarning("engine: the commit log could not be emptied");
+        return true;
+    }
+    LogMap = static_cast<int64_t*>(map);
+    LogUsed = 0;
+    return true;
+}
+
 namespace {
 std::vector<int64_t> ReadCommitLog(const QString& path)
 {
@@ -728,7 +753,8 @@ std::vector<int64_t> ReadCommitLog(const QString& path)
     for (qsizetype i = 0; i + qsizetype(sizeof(int64_t)) <= bytes.size(); i += sizeof(int64_t)) {
         int64_t t;
         memcpy(&t, bytes.constData() + i, sizeof t);
-        out.push_back(t);
+        if (t != 0) // a free slot of the mapped page
+            out.push_back(t);
     }
     return out;
 }
@@ -775,8 +801,13 @@ void Connection::DeadUndoDropped(bool ok)
         // Lines of dropped transactions do no harm (numbers never come again in a session):
         // the log is emptied now and then only.
         DropsSinceTruncate = 0;
-        if (::ftruncate(CommitLog, 0) != 0)
+        // The mapped page stays (never cut below it, so the mapping stays valid): cleared.
+        if (::ftruncate(CommitLog, LogMap ? CommitLogBytes : 0) != 0)
             qWarning("engine: the commit log could not be emptied");
+        if (LogMap) {
+            memset(LogMap, 0, size_t(LogUsed) * sizeof(int64_t));
+            LogUsed = 0;
+        }
     }
     DroppingTxns.clear();
 }

@@ -153,7 +153,12 @@ private:
     void DropDeadUndoNow();
     std::vector<int64_t> DeadTxns;     // committed, records not yet dropped
     std::vector<int64_t> DroppingTxns; // dropped in the SQLite transaction that is open
+    bool OpenCommitLog();
     int CommitLog = -1;
+    static constexpr int CommitLogSlots = 512; // lines of the mapped first page
+    static constexpr int CommitLogBytes = CommitLogSlots * int(sizeof(int64_t));
+    int64_t* LogMap = nullptr; // the mapped first page (null: every line is appended)
+    int LogUsed = 0;           // its lines written
     bool DropScheduled = false;
     int DropsSinceTruncate = 0;
 

@@ -503,6 +503,9 @@ TEST_F(EngineTest, UncommittedMasterOfAnotherSessionIsNoMasterAndVerifyFindsOrph
 
 TEST_P(StorageTest, ChildKilledAfterCommitKeepsTheDocumentKilledBeforeLeavesNothing)
 {
+    QStringList many{"001|původní"}; // more commits than the log's first page holds
+    for (int i = 0; i < 600; ++i)
+        many << QString("S%1|").arg(i, 3, 10, QChar('0'));
     const struct {
         const char* Action;
         QStringList Rows;
@@ -510,6 +513,7 @@ TEST_P(StorageTest, ChildKilledAfterCommitKeepsTheDocumentKilledBeforeLeavesNoth
         {"commit-kill", {"001|původní", "C1|", "C2|"}},
         {"dialog-commit-kill", {"001|změněno", "D1|"}},
         {"open-write-kill", {"001|původní"}},
+        {"statements-commit-kill", many},
     };
     for (const auto& c : cases) {
         const QString dir = Dir(QString("ROK.") + c.Action);
