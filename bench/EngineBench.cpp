@@ -131,6 +131,45 @@ static void BM_RawSqliteInsertAcrossEventLoop(benchmark::State& state)
 }
 BENCHMARK(BM_RawSqliteInsertAcrossEventLoop)->Iterations(10000);
 
+// The raw insert and turn again, each commit also writing an undo-like row into a second
+// table and deleting the one before (the page a crash-safe undo costs): the floor of the
+// engine's way, for information.
+static void BM_RawSqliteInsertWithSecondPageAcrossEventLoop(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    sqlite3* db = nullptr;
+    sqlite3_open((dir.path() + "/raw.db").toUtf8().constData(), &db);
+    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
+                     "CREATE TABLE t(id INTEGER PRIMARY KEY, name TEXT, amount INTEGER);"
+                     "CREATE TABLE u(s TEXT, txn INTEGER, rid INTEGER, PRIMARY KEY(s, txn)) WITHOUT ROWID",
+                 nullptr, nullptr, nullptr);
+    sqlite3_stmt *ins = nullptr, *undo = nullptr, *drop = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO t(name, amount) VALUES (?, ?)", -1, &ins, nullptr);
+    sqlite3_prepare_v2(db, "INSERT INTO u VALUES ('s', ?, ?)", -1, &undo, nullptr);
+    sqlite3_prepare_v2(db, "DELETE FROM u WHERE s = 's' AND txn = ?", -1, &drop, nullptr);
+    int64_t txn = 0;
+    for (auto _ : state) {
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_bind_int64(drop, 1, txn++);
+        sqlite3_step(drop);
+        sqlite3_reset(drop);
+        sqlite3_bind_text(ins, 1, "Novák", -1, SQLITE_STATIC);
+        sqlite3_bind_int64(ins, 2, 12345);
+        sqlite3_step(ins);
+        sqlite3_reset(ins);
+        sqlite3_bind_int64(undo, 1, txn);
+        sqlite3_bind_int64(undo, 2, sqlite3_last_insert_rowid(db));
+        sqlite3_step(undo);
+        sqlite3_reset(undo);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        QCoreApplication::processEvents();
+    }
+    for (sqlite3_stmt* s : {ins, undo, drop})
+        sqlite3_finalize(s);
+    sqlite3_close(db);
+}
+BENCHMARK(BM_RawSqliteInsertWithSecondPageAcrossEventLoop)->Iterations(10000);
+
 // Reading 50,000 rows x 40 columns: each value by its type (integers, reals, text bytes).
 static constexpr int WideRows = 50000, WideCols = 40;
 

@@ -10,6 +10,8 @@
 #include <atomic>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <map>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -305,6 +307,8 @@ Connection::~Connection()
         DropDeadUndoNow();
     } catch (...) { // the log stays: the recovery of this session drops them
     }
+    if (LogMap)
+        ::munmap(LogMap, CommitLogBytes);
     if (CommitLog >= 0) {
         ::close(CommitLog);
         if (DeadTxns.empty())
@@ -312,6 +316,12 @@ Connection::~Connection()
     }
     if (OpenWriteConn == this)
         OpenWriteConn = nullptr;
+    if (FlushTimer) { // a timer is stopped in its own thread
+        if (FlushTimer->thread() == QThread::currentThread())
+            delete FlushTimer;
+        else
+            FlushTimer->deleteLater();
+    }
     sqlite3_finalize(BeginStmt);
     sqlite3_finalize(CommitStmt);
     sqlite3_finalize(NextSessionStmt);
@@ -468,15 +478,20 @@ void Connection::FlushOthers()
 
 void Connection::ScheduleFlush()
 {
-    if (FlushScheduled)
-        return;
-    FlushScheduled = true;
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [w = weak_from_this()] {
-        if (const std::shared_ptr<Connection> c = w.lock()) {
-            c->FlushScheduled = false;
-            c->FlushPending();
-        }
-    }, Qt::QueuedConnection);
+    // A zero-interval timer fires at the event loop's next turn like a posted call, but
+    // without the dispatcher's wake-up (a write and a read of its event descriptor).
+    if (!FlushTimer) {
+        FlushTimer = new QTimer;
+        FlushTimer->setSingleShot(true);
+        FlushTimer->setInterval(0);
+        FlushTimer->setTimerType(Qt::PreciseTimer);
+        QObject::connect(FlushTimer, &QTimer::timeout, [w = weak_from_this()] {
+            if (const std::shared_ptr<Connection> c = w.lock())
+                c->FlushPending();
+        });
+    }
+    if (!FlushTimer->isActive())
+        FlushTimer->start();
 }
 
 void Connection::BeginRowWrite()
@@ -493,13 +508,19 @@ void Connection::BeginRowWrite()
     };
     begin();
     // A dead session's work is undone before the write, which may build on it; the look
-    // runs inside the write's own SQLite transaction, so it costs no further read.
+    // runs inside the write's own SQLite transaction, so it costs no further read. When the
+    // last write found no other session's records and no other connection has changed the
+    // file since it committed, there are still none: no look.
     QStringList dead;
-    try {
-        dead = DeadSessionsWithUndo();
-    } catch (...) {
-        sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
+    WriteSawNoOthers = NoOthersKnown && DataVersion() == NoOthersVersion;
+    NoOthersKnown = false;
+    if (!WriteSawNoOthers) {
+        try {
+            dead = DeadSessionsWithUndo(&WriteSawNoOthers);
+        } catch (...) {
+            sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
     }
     if (!dead.isEmpty()) {
         sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -528,6 +549,7 @@ void Connection::EndRowWrite(bool ok, int64_t txn)
         if (!sqlite3_get_autocommit(Db))
             sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
         DeadUndoDropped(false);
+        RowWriteCommitted(false);
         return;
     }
     if (txn != 0 && MayKeepOpen() && !sqlite3_get_autocommit(Db)) {
@@ -536,8 +558,6 @@ void Connection::EndRowWrite(bool ok, int64_t txn)
         ScheduleFlush();
         return;
     }
-    char* err = nullptr;
-    int rc = SQLITE_OK;
     try {
         WriteKeptUndo();
     } catch (...) {
@@ -546,17 +566,17 @@ void Connection::EndRowWrite(bool ok, int64_t txn)
         DeadUndoDropped(false);
         throw;
     }
-    rc = sqlite3_exec(Db, "COMMIT", nullptr, nullptr, &err);
-    if (rc != SQLITE_OK) {
-        const int ext = sqlite3_extended_errcode(Db);
-        const QString msg = QString::fromUtf8(err ? err : sqlite3_errstr(rc));
-        sqlite3_free(err);
+    int ext = 0;
+    QString msg;
+    if (!CommitSqlite(ext, msg)) {
         if (!sqlite3_get_autocommit(Db))
             sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
         DeadUndoDropped(false);
+        RowWriteCommitted(false);
         Fail(ext, msg);
     }
     DeadUndoDropped(true);
+    RowWriteCommitted(true);
 }
 
 void Connection::FlushPending()
@@ -567,23 +587,23 @@ void Connection::FlushPending()
     OpenWriteTxn = 0;
     if (OpenWriteConn == this)
         OpenWriteConn = nullptr;
-    char* err = nullptr;
-    int rc = SQLITE_OK;
+    int ext = 0;
+    QString msg;
+    bool ok = false;
     try {
         WriteKeptUndo();
-        rc = sqlite3_exec(Db, "COMMIT", nullptr, nullptr, &err);
+        ok = CommitSqlite(ext, msg);
     } catch (const EEngineError& e) {
-        rc = SQLITE_ERROR;
-        err = sqlite3_mprintf("%s", e.Message().toUtf8().constData());
+        msg = e.Message();
     }
-    if (rc != SQLITE_OK) {
-        LostWrites.insert(txn, QString::fromUtf8(err ? err : sqlite3_errstr(rc)));
-        sqlite3_free(err);
+    if (!ok) {
+        LostWrites.insert(txn, msg);
         if (!sqlite3_get_autocommit(Db))
             sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
         qWarning("engine: a write of transaction %lld could not be committed", static_cast<long long>(txn));
     }
-    DeadUndoDropped(rc == SQLITE_OK);
+    DeadUndoDropped(ok);
+    RowWriteCommitted(ok);
 }
 
 void Connection::CommitOpenWrite(int64_t txn)
@@ -600,20 +620,50 @@ void Connection::CommitOpenWrite(int64_t txn)
     if (OpenWriteConn == this)
         OpenWriteConn = nullptr;
     Kept.clear(); // the transaction ends: its undo is not needed
-    if (!CommitStmt && sqlite3_prepare_v3(Db, "COMMIT", -1, SQLITE_PREPARE_PERSISTENT, &CommitStmt, nullptr) != SQLITE_OK)
-        Fail(sqlite3_extended_errcode(Db));
-    const int rc = sqlite3_step(CommitStmt);
-    const int ext = sqlite3_extended_errcode(Db);
-    const QString msg = rc == SQLITE_DONE ? QString() : QString::fromUtf8(sqlite3_errmsg(Db));
-    sqlite3_reset(CommitStmt);
-    if (rc != SQLITE_DONE) {
+    int ext = 0;
+    QString msg;
+    if (!CommitSqlite(ext, msg)) {
         if (!sqlite3_get_autocommit(Db))
             sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
         DeadUndoDropped(false);
+        RowWriteCommitted(false);
         LostWrites.insert(txn, msg); // the last write went with it: the transaction can only roll back
         Fail(ext, msg);
     }
     DeadUndoDropped(true);
+    RowWriteCommitted(true);
+}
+
+unsigned Connection::DataVersion() const
+{
+    unsigned v = 0;
+    return sqlite3_file_control(Db, "main", SQLITE_FCNTL_DATA_VERSION, &v) == SQLITE_OK ? v : 0;
+}
+
+void Connection::RowWriteCommitted(bool ok)
+{
+    // Our own commit moves the version too: taken now, it changes again only when another
+    // connection writes the file.
+    NoOthersKnown = ok && WriteSawNoOthers;
+    if (NoOthersKnown)
+        NoOthersVersion = DataVersion();
+    WriteSawNoOthers = false;
+}
+
+bool Connection::CommitSqlite(int& ext, QString& msg)
+{
+    if (!CommitStmt && sqlite3_prepare_v3(Db, "COMMIT", -1, SQLITE_PREPARE_PERSISTENT, &CommitStmt, nullptr) != SQLITE_OK) {
+        ext = sqlite3_extended_errcode(Db);
+        msg = QString::fromUtf8(sqlite3_errmsg(Db));
+        return false;
+    }
+    const int rc = sqlite3_step(CommitStmt);
+    if (rc != SQLITE_DONE) {
+        ext = sqlite3_extended_errcode(Db);
+        msg = QString::fromUtf8(sqlite3_errmsg(Db));
+    }
+    sqlite3_reset(CommitStmt);
+    return rc == SQLITE_DONE;
 }
 
 void Connection::RollbackOpenWrite()
@@ -627,6 +677,7 @@ void Connection::RollbackOpenWrite()
     if (!sqlite3_get_autocommit(Db))
         sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
     DeadUndoDropped(false);
+    RowWriteCommitted(false);
 }
 
 QString Connection::CommitLogPath(const QString& session) const
@@ -639,22 +690,18 @@ bool Connection::EndCommitted(int64_t txn)
     if (!MayKeepOpen() || !sqlite3_get_autocommit(Db))
         return false;
     // Undo in other files (statements on ":Alias:" tables) goes at once.
-    for (const QString& schema : UndoSchemas()) {
-        if (schema == QLatin1String("main"))
-            continue;
-        Stmt q(Db, QStringLiteral("SELECT 1 FROM %1._vl_undo WHERE session=?1 AND txn=?2 LIMIT 1").arg(QuoteIdent(schema)));
+    for (auto it = Attached.constBegin(); it != Attached.constEnd(); ++it) {
+        Stmt q(Db, QStringLiteral("SELECT 1 FROM %1._vl_undo WHERE session=?1 AND txn=?2 LIMIT 1").arg(QuoteIdent(it.key())));
         sqlite3_bind_text(q.S, 1, SessionUtf8.constData(), int(SessionUtf8.size()), SQLITE_STATIC);
         sqlite3_bind_int64(q.S, 2, txn);
         if (!q || sqlite3_step(q.S) != SQLITE_DONE)
             return false;
     }
-    if (CommitLog < 0) {
-        CommitLog = ::open(QFile::encodeName(CommitLogPath(QString::fromUtf8(SessionUtf8))).constData(),
-                           O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-        if (CommitLog < 0)
-            return false;
-    }
-    if (::write(CommitLog, &txn, sizeof txn) != ssize_t(sizeof txn))
+    if (CommitLog < 0 && !OpenCommitLog())
+        return false;
+    if (LogMap && LogUsed < CommitLogSlots)
+        __atomic_store_n(&LogMap[LogUsed++], txn, __ATOMIC_RELEASE);
+    else if (::write(CommitLog, &txn, sizeof txn) != ssize_t(sizeof txn)) // after the mapped page
         return false;
     DeadTxns.push_back(txn);
     if (!DropScheduled) { // an idle session drops them a little later (nobody waits for it)
@@ -672,6 +719,29 @@ bool Connection::EndCommitted(int64_t txn)
     return true;
 }
 
+bool Connection::OpenCommitLog()
+{
+    CommitLog = ::open(QFile::encodeName(CommitLogPath(QString::fromUtf8(SessionUtf8))).constData(),
+                       O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    if (CommitLog < 0)
+        return false;
+    // A new log gets its first page allocated on disk and mapped: a line is then a store
+    // into the page cache, which outlives a killed process as a write() does, without the
+    // system call. Empty slots read as 0, which is no transaction.
+    struct stat st;
+    if (::fstat(CommitLog, &st) != 0 || st.st_size != 0 || ::posix_fallocate(CommitLog, 0, CommitLogBytes) != 0)
+        return true; // lines are appended
+    void* map = ::mmap(nullptr, CommitLogBytes, PROT_READ | PROT_WRITE, MAP_SHARED, CommitLog, 0);
+    if (map == MAP_FAILED) {
+        if (::ftruncate(CommitLog, 0) != 0)
+            qWarning("engine: the commit log could not be emptied");
+        return true;
+    }
+    LogMap = static_cast<int64_t*>(map);
+    LogUsed = 0;
+    return true;
+}
+
 namespace {
 std::vector<int64_t> ReadCommitLog(const QString& path)
 {
@@ -683,7 +753,8 @@ std::vector<int64_t> ReadCommitLog(const QString& path)
     for (qsizetype i = 0; i + qsizetype(sizeof(int64_t)) <= bytes.size(); i += sizeof(int64_t)) {
         int64_t t;
         memcpy(&t, bytes.constData() + i, sizeof t);
-        out.push_back(t);
+        if (t != 0) // a free slot of the mapped page
+            out.push_back(t);
     }
     return out;
 }
@@ -730,8 +801,13 @@ void Connection::DeadUndoDropped(bool ok)
         // Lines of dropped transactions do no harm (numbers never come again in a session):
         // the log is emptied now and then only.
         DropsSinceTruncate = 0;
-        if (::ftruncate(CommitLog, 0) != 0)
+        // The mapped page stays (never cut below it, so the mapping stays valid): cleared.
+        if (::ftruncate(CommitLog, LogMap ? CommitLogBytes : 0) != 0)
             qWarning("engine: the commit log could not be emptied");
+        if (LogMap) {
+            memset(LogMap, 0, size_t(LogUsed) * sizeof(int64_t));
+            LogUsed = 0;
+        }
     }
     DroppingTxns.clear();
 }
@@ -748,10 +824,12 @@ void Connection::DropDeadUndoNow()
         DeadUndoDropped(false);
         throw;
     }
-    const int rc = sqlite3_exec(Db, "COMMIT", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK && !sqlite3_get_autocommit(Db))
+    int ext = 0;
+    QString msg;
+    const bool ok = CommitSqlite(ext, msg);
+    if (!ok && !sqlite3_get_autocommit(Db))
         sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
-    DeadUndoDropped(rc == SQLITE_OK);
+    DeadUndoDropped(ok);
 }
 
 void Connection::WriteKeptUndo()
@@ -1031,7 +1109,7 @@ void Connection::RecoverDeadSessions()
     }
 }
 
-QStringList Connection::DeadSessionsWithUndo()
+QStringList Connection::DeadSessionsWithUndo(bool* noOthers)
 {
     // One statement (one read of the file) in the usual case: no other session has records.
     if (!OthersStmt && sqlite3_prepare_v3(Db, "SELECT EXISTS(SELECT 1 FROM main._vl_undo WHERE session<?1)"
@@ -1041,6 +1119,8 @@ QStringList Connection::DeadSessionsWithUndo()
     sqlite3_bind_text(OthersStmt, 1, SessionUtf8.constData(), int(SessionUtf8.size()), SQLITE_STATIC);
     const bool others = sqlite3_step(OthersStmt) == SQLITE_ROW && sqlite3_column_int(OthersStmt, 0) != 0;
     sqlite3_reset(OthersStmt);
+    if (noOthers)
+        *noOthers = !others;
     QStringList dead;
     if (!others)
         return dead;

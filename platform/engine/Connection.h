@@ -11,6 +11,7 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+class QTimer;
 
 namespace engine {
 
@@ -120,8 +121,9 @@ public:
     // Undoes the work of the sessions that died with undo records in this file, as soon as a
     // statement of this session runs: one index probe per session that has any.
     void NoticeDeadSessions();
-    // The other sessions with undo records in this file that are no longer alive.
-    QStringList DeadSessionsWithUndo();
+    // The other sessions with undo records in this file that are no longer alive; noOthers:
+    // set when no other session has any.
+    QStringList DeadSessionsWithUndo(bool* noOthers = nullptr);
 
     // Current undo tag of the running statement (read by the triggers).
     int64_t CurrentTxn = 0;
@@ -132,6 +134,15 @@ public:
 
 private:
     void WriteKeptUndo();
+    // COMMIT of the SQLite transaction that is open; false with the error when it failed.
+    bool CommitSqlite(int& ext, QString& msg);
+    // The file's data version as this connection saw it last (SQLITE_FCNTL_DATA_VERSION).
+    unsigned DataVersion() const;
+    // After the row write's SQLite transaction ended (ok: committed).
+    void RowWriteCommitted(bool ok);
+    bool WriteSawNoOthers = false; // the running row write found no other session's undo
+    bool NoOthersKnown = false;    // ... and committed at data version NoOthersVersion
+    unsigned NoOthersVersion = 0;
     void ScheduleFlush();
     void FlushOthers();
     QString CommitLogPath(const QString& session) const;
@@ -142,7 +153,12 @@ private:
     void DropDeadUndoNow();
     std::vector<int64_t> DeadTxns;     // committed, records not yet dropped
     std::vector<int64_t> DroppingTxns; // dropped in the SQLite transaction that is open
+    bool OpenCommitLog();
     int CommitLog = -1;
+    static constexpr int CommitLogSlots = 512; // lines of the mapped first page
+    static constexpr int CommitLogBytes = CommitLogSlots * int(sizeof(int64_t));
+    int64_t* LogMap = nullptr; // the mapped first page (null: every line is appended)
+    int LogUsed = 0;           // its lines written
     bool DropScheduled = false;
     int DropsSinceTruncate = 0;
 
@@ -154,7 +170,7 @@ private:
     sqlite3_stmt* DropDeadStmt = nullptr;
     sqlite3_stmt* KeptUndoStmt = nullptr;
     bool InRowWrite = false;    // between BeginRowWrite and EndRowWrite
-    bool FlushScheduled = false;
+    QTimer* FlushTimer = nullptr; // fires ScheduleFlush's flush; made in the main thread
     QHash<int64_t, QString> LostWrites;
 
     struct Cached {

@@ -55,6 +55,16 @@ TEST(EngineChild, Run)
         db.Commit();
         ready();
         QThread::sleep(60);
+    } else if (action == "statements-commit-kill") { // many committed, the last one open
+        for (int i = 0; i < 600; ++i) {
+            db.StartTransaction();
+            db.Exec("INSERT INTO Lide(Indx) VALUES(:I)", {{"I", QString("S%1").arg(i, 3, 10, QChar('0'))}});
+            db.Commit();
+        }
+        db.StartTransaction();
+        db.Exec("INSERT INTO Lide(Indx) VALUES('OPEN')");
+        ready();
+        QThread::sleep(60);
     } else if (action == "open-write-kill") { // dies with its last write not yet committed in SQLite
         db.StartTransaction();
         db.InsertRow("Lide", {"Indx"}, {"O1"});

@@ -4,6 +4,8 @@
 #include "platform/engine/CzechText.h"
 #include "platform/engine/SqlDialect.h"
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QFile>
 #include <algorithm>
 #include <random>
@@ -402,6 +404,37 @@ TEST_F(EngineTest, SessionAlreadyOpenStopsSeeingADeadSessionsWorkAtOnce)
     db.Rollback();
 }
 
+// A row write looks for dead sessions only when the file changed since its last write:
+// a session that wrote and died in between is undone by the next post, before any query.
+TEST_F(EngineTest, PostAfterAnotherSessionWroteAndDiedUndoesItsWorkFirst)
+{
+    const QString dir = Dir("ROK.001");
+    auto e = NewEngine();
+    Database& db = e->OpenDatabase("data", dir);
+    db.CreateTable(Persons());
+    for (const char* k : {"001", "002", "003"})
+        db.InsertRow("Lide", {"Indx", "Jmeno"}, {k, "původní"});
+    auto child = StartChild("txn-kill", dir);
+    if (child->processId() > 0) // a child that ended already has no id: kill(0) would hit the whole group
+        ::kill(pid_t(child->processId()), SIGKILL);
+    child->waitForFinished(5000);
+    db.InsertRow("Lide", {"Indx", "Jmeno"}, {"004", "nový"});
+    sqlite3* raw = nullptr; // read past the engine, whose queries would undo it themselves
+    ASSERT_EQ(sqlite3_open((dir + "/" + TablesFileName).toUtf8().constData(), &raw), SQLITE_OK);
+    RegisterEngineFunctions(raw, nullptr);
+    const auto count = [raw](const char* sql) {
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(raw, sql, -1, &s, nullptr);
+        const int64_t n = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : -1;
+        sqlite3_finalize(s);
+        return n;
+    };
+    EXPECT_EQ(count("SELECT count(*) FROM Lide"), 4);
+    EXPECT_EQ(count("SELECT count(*) FROM Lide WHERE Jmeno = 'původní'"), 3);
+    EXPECT_EQ(count("SELECT count(*) FROM _vl_undo"), 0);
+    sqlite3_close(raw);
+}
+
 TEST_F(EngineTest, PlainTableUseDoesNotWaitForAnotherProcesssOpenWrite)
 {
     const QString dir = Dir("ROK.001");
@@ -480,6 +513,9 @@ TEST_F(EngineTest, UncommittedMasterOfAnotherSessionIsNoMasterAndVerifyFindsOrph
 
 TEST_P(StorageTest, ChildKilledAfterCommitKeepsTheDocumentKilledBeforeLeavesNothing)
 {
+    QStringList many{"001|původní"}; // more commits than the log's first page holds
+    for (int i = 0; i < 600; ++i)
+        many << QString("S%1|").arg(i, 3, 10, QChar('0'));
     const struct {
         const char* Action;
         QStringList Rows;
@@ -487,6 +523,7 @@ TEST_P(StorageTest, ChildKilledAfterCommitKeepsTheDocumentKilledBeforeLeavesNoth
         {"commit-kill", {"001|původní", "C1|", "C2|"}},
         {"dialog-commit-kill", {"001|změněno", "D1|"}},
         {"open-write-kill", {"001|původní"}},
+        {"statements-commit-kill", many},
     };
     for (const auto& c : cases) {
         const QString dir = Dir(QString("ROK.") + c.Action);
@@ -541,6 +578,51 @@ TEST_P(StorageTest, LastWriteOfAnOpenTransactionKeepsNobodyWaiting)
     for (Cursor c = da.Query("SELECT Indx FROM Lide ORDER BY Indx"); c.Next();)
         keys << c.Text(0);
     EXPECT_EQ(keys, QStringList({"B1", "P1"}));
+}
+
+// The open write must be committed by whatever runs the event loop: a handler's
+// processEvents or the modal loop of a dialog. A plain SQLite handle without a busy wait
+// tells whether the write lock is still held.
+TEST_F(EngineTest, OpenWriteIsCommittedByTheNextTurnOfAnyEventLoop)
+{
+    const struct {
+        const char* Loop;
+        std::function<void()> Run;
+    } cases[] = {
+        {"processEvents", [] { QCoreApplication::processEvents(); }},
+        {"modal loop", [] {
+             QEventLoop loop;
+             QTimer::singleShot(50, &loop, &QEventLoop::quit);
+             loop.exec();
+         }},
+    };
+    const QString dir = Dir("ROK.001");
+    auto e = NewEngine();
+    Database& db = e->OpenDatabase("data", dir);
+    db.CreateTable(Persons());
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open((dir + "/" + TablesFileName).toUtf8().constData(), &raw), SQLITE_OK);
+    const auto writable = [raw] {
+        const int rc = sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK)
+            sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr);
+        return rc == SQLITE_OK;
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        db.StartTransaction();
+        db.InsertRow("Lide", {"Indx"}, {QString("R%1").arg(++n)});
+        EXPECT_FALSE(writable()) << c.Loop << ": the write stays open while the handler runs";
+        c.Run();
+        EXPECT_TRUE(writable()) << c.Loop;
+        db.InsertRow("Lide", {"Indx"}, {QString("S%1").arg(n)});
+        c.Run();
+        db.Commit();
+        EXPECT_TRUE(writable()) << c.Loop;
+    }
+    sqlite3_close(raw);
+    EXPECT_EQ(Dump(db, "Lide").size(), 4);
+    QCoreApplication::processEvents();
 }
 
 TEST_P(StorageTest, RecordLockOfAnotherProcessIsRefusedAtOnceAndFreedWhenItDies)
