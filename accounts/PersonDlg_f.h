@@ -12,6 +12,7 @@ class QLineEdit;
 class TDBCheckBox;
 class TDBGrid;
 class TDBMemo;
+namespace engine { class Engine; }
 class TDBUser;
 class TDM_Persons;
 class TTable;
@@ -19,8 +20,11 @@ class TTable;
 // The rate code lists ("Správa letových sazeb", "Typy členských sazeb") belong to the
 // flights, which install their choosers here; each gives the chosen mark, empty on cancel.
 // Without one the button stays disabled and the mark is typed.
+// So do the aircraft kinds and types of the persons' filter: the chosen row's Index and
+// name, false on cancel.
 struct TPersonRateChoosers {
     std::function<QString(QWidget* owner)> FlightRate, MemberRate;
+    std::function<bool(engine::Engine* engine, QString& key, QString& text)> AircraftKind, AircraftType;
 };
 TPersonRateChoosers& PersonRateChoosers();
 

@@ -209,12 +209,22 @@ void TPersonsFlt::BindPersonFields(TDM_Persons& m)
     rateList(QueryPanel_LetSaz, false);
     rateList(QueryPanel_ClenSaz, true);
 
+    // the aircraft kinds' and types' lists of the flight books, when installed
+    const auto aircraftList = [&m](TQueryPanel_listtable* p, bool kind) {
+        const TPersonRateChoosers& c = PersonRateChoosers();
+        const auto& choose = kind ? c.AircraftKind : c.AircraftType;
+        if (!choose) return;
+        p->Edit->CodeListForm = [&m, choose](QString& key, QString& text) { return choose(m.Engine, key, text); };
+    };
+
     QueryPanel_ScNalObdobi->SetField(&m.T_ScNal->FieldByName("Obdobi"));
     lookup(QueryPanel_ScNalDruh, m.T_ScNal->FieldByName("Druh"), "DruhyLtd.DB", "Druh", "Index");
+    aircraftList(QueryPanel_ScNalDruh, true);
     for (int k = 0; k < KindTotalPanels.size(); ++k)
         KindTotalPanels[k]->SetField(&m.T_ScNal->FieldByName(QString::fromLatin1(KindTotalFields[k].Field)));
     QueryPanel_DtNalObdobi->SetField(&m.T_DtNal->FieldByName("Obdobi"));
     lookup(QueryPanel_DtNalTyp, m.T_DtNal->FieldByName("Typ"), "TypyLtd.DB", "Nazev", "Index");
+    aircraftList(QueryPanel_DtNalTyp, false);
     for (int k = 0; k < TypeTotalPanels.size(); ++k)
         TypeTotalPanels[k]->SetField(&m.T_DtNal->FieldByName(QString::fromLatin1(TypeTotalFields[k].Field)));
 }

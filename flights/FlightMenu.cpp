@@ -2,6 +2,7 @@
 #include "accounts/PersonDlg_f.h"
 #include "core/Dizizave_f.h"
 #include "flights/AircraftKinds_f.h"
+#include "flights/CodeListChoice.h"
 #include "flights/FlightTypes_f.h"
 #include "flights/FlightVATView_f.h"
 #include "flights/FlightVAT_DM.h"
@@ -98,7 +99,19 @@ template <class T> QString ChooseRateMark(QWidget* owner)
 void InstallPersonRateChoosers()
 {
     PersonRateChoosers() = {[](QWidget* o) { return ChooseRateMark<TSprSaz>(o); },
-                            [](QWidget* o) { return ChooseRateMark<TSprClenSaz>(o); }};
+                            [](QWidget* o) { return ChooseRateMark<TSprClenSaz>(o); },
+                            [](engine::Engine* e, QString& key, QString& text) {
+                                return RunCodeListChooser<TSprDruhy>(e, [&](TSprDruhy& w) {
+                                    key = QString::number(w.SelectedIndex());
+                                    text = w.SelectedDruh;
+                                });
+                            },
+                            [](engine::Engine* e, QString& key, QString& text) {
+                                return RunCodeListChooser<TSprTyp>(e, [&](TSprTyp& w) {
+                                    key = QString::number(w.SelectedIndex());
+                                    text = w.SelectedNazev();
+                                });
+                            }};
 }
 
 void RegisterFlightCodeLists(THlavni& main)

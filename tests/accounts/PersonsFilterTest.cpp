@@ -1,5 +1,6 @@
 // "Filtr lidí" over the rates and the flight totals, on both storages.
 #include "accounts/PersonFlightTotals.h"
+#include "accounts/PersonDlg_f.h"
 #include "accounts/PersonsFlt_f.h"
 #include "accounts/Persons_DM.h"
 #include "framework/EditControls.h"
@@ -12,6 +13,7 @@
 #include "tests/fixtures/ClubFixture.h"
 #include "tests/fixtures/YearFixture.h"
 #include "tests/support/PgTest.h"
+#include <QToolButton>
 #include <QCheckBox>
 #include <QPushButton>
 
@@ -110,7 +112,27 @@ TEST_P(PersonsFilterTest, RatesAndFlightTotalsOfAKindOrTypeInTheChosenTotals)
          },
          {"001"}},
         {"a type flown", [&](TPersonsFlt& f) { f.QueryPanel_DtNalTyp->Edit->SetText(typeName); }, {"002"}},
+        // the flight books' lists, here stand-ins answering the same rows
+        {"a type flown, chosen from its list", [&](TPersonsFlt& f) { f.QueryPanel_DtNalTyp->Edit->Button()->click(); }, {"002"}},
+        {"total solo of a kind chosen from its list",
+         [&](TPersonsFlt& f) {
+             period(f.QueryPanel_ScNalObdobi, 0);
+             f.QueryPanel_ScNalDruh->Edit->Button()->click();
+             static_cast<TQueryPanel_CustomInterval*>(f.KindTotalPanels[0])->SetFromText("300");
+         },
+         {"001"}},
     };
+    const TPersonRateChoosers saved = PersonRateChoosers();
+    struct R { TPersonRateChoosers s; ~R() { PersonRateChoosers() = s; } } restore{saved};
+    const auto answer = [](int key, const QString& name) {
+        return [key, name](engine::Engine*, QString& k, QString& t) {
+            k = QString::number(key);
+            t = name;
+            return true;
+        };
+    };
+    PersonRateChoosers().AircraftKind = answer(kind, kindName);
+    PersonRateChoosers().AircraftType = answer(type, typeName);
     for (const TCase& c : cases) {
         m->Sc_Read->Clear();
         std::unique_ptr<QDialog> own(m->GetFilterClass()(nullptr, m->Sc_Read));
