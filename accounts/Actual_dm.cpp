@@ -81,23 +81,29 @@ QString TDM_Actual::ChangesSql() const
 {
     TablesOfYear.clear();
     QStringList parts;
+    // The aircraft's own amount of a flight in one source: its price less the instructor's
+    // part and, launched by a winch, the winch's part (no price counts as 0 there); a flight
+    // without a price and without an instructor is no movement of the aircraft.
+    const QString instr = QStringLiteral("f.InstrCena > 0 AND ") + IsFilled(QStringLiteral("f.IndxZaInstr"));
+    const QString instrPart = QStringLiteral("CASE WHEN %1 THEN f.InstrCena ELSE 0 END").arg(instr);
+    const QString aircraft = QStringLiteral("CASE WHEN f.Cena IS NULL THEN CASE WHEN %1 THEN -f.InstrCena END "
+                                            "ELSE f.Cena - %2 END")
+                                 .arg(instr, instrPart);
     // the instructor's part goes from the aircraft to the instructor (not for a drop's tow,
     // which is no movement of its own)
     const auto instructor = [&](const QString& book, const QString& notTow = QString()) {
-        const QString cond = QStringLiteral("f.InstrCena > 0 AND ") + IsFilled(QStringLiteral("f.IndxZaInstr")) +
-                             (notTow.isEmpty() ? QString() : QStringLiteral(" AND ") + notTow);
-        const QString from = book + QStringLiteral(" f");
-        parts << Source(from, QStringLiteral("f.Datum"), QStringLiteral("f.Imatrikulace"), cond, QStringLiteral("-f.InstrCena"), false)
-              << Source(from, QStringLiteral("f.Datum"), QStringLiteral("f.IndxZaInstr"), cond, QStringLiteral("f.InstrCena"), false);
+        const QString cond = instr + (notTow.isEmpty() ? QString() : QStringLiteral(" AND ") + notTow);
+        parts << Source(book + QStringLiteral(" f"), QStringLiteral("f.Datum"), QStringLiteral("f.IndxZaInstr"), cond,
+                        QStringLiteral("f.InstrCena"), false);
     };
     if (Has(QStringLiteral("PlKn"))) {
         instructor(QStringLiteral("PlKn"));
-        // never NULL: a flight with an empty launch kind goes through row 3
+        // never NULL: a flight with an empty launch kind is no winch launch
         const QString winch = IsFilled(QStringLiteral("f.IndxZaNavijak")) + QStringLiteral(" AND COALESCE(f.ZpusVzlet, '') = 'N'");
-        parts << Source(QStringLiteral("PlKn f"), QStringLiteral("f.Datum"), QStringLiteral("f.Imatrikulace"),
-                        QStringLiteral("NOT (") + winch + QStringLiteral(")"), QStringLiteral("f.Cena"), false)
-              << Source(QStringLiteral("PlKn f"), QStringLiteral("f.Datum"), QStringLiteral("f.Imatrikulace"), winch,
-                        QStringLiteral("COALESCE(f.Cena, 0) - COALESCE(f.NavijakCena, 0)"), false)
+        parts << Source(QStringLiteral("PlKn f"), QStringLiteral("f.Datum"), QStringLiteral("f.Imatrikulace"), QString(),
+                        QStringLiteral("CASE WHEN %1 THEN COALESCE(f.Cena, 0) - COALESCE(f.NavijakCena, 0) - %2 ELSE %3 END")
+                            .arg(winch, instrPart, aircraft),
+                        false)
               << Source(QStringLiteral("PlKn f"), QStringLiteral("f.Datum"), QStringLiteral("f.IndxZaNavijak"), winch,
                         QStringLiteral("f.NavijakCena"), false);
         if (Has(QStringLiteral("PlUhr")))
@@ -111,8 +117,7 @@ QString TDM_Actual::ChangesSql() const
                   IsFilled(QStringLiteral("v.CisDoklPaKn")) + QStringLiteral(")")
             : QString();
         instructor(QStringLiteral("MoKn"), notTow);
-        parts << Source(QStringLiteral("MoKn f"), QStringLiteral("f.Datum"), QStringLiteral("f.Imatrikulace"), notTow,
-                        QStringLiteral("f.Cena"), false);
+        parts << Source(QStringLiteral("MoKn f"), QStringLiteral("f.Datum"), QStringLiteral("f.Imatrikulace"), notTow, aircraft, false);
         if (Has(QStringLiteral("MoUhr")))
             parts << Source(QStringLiteral("MoUhr u JOIN MoKn f ON f.CisDokl = u.Doklad"), QStringLiteral("f.Datum"),
                             QStringLiteral("u.Indx"), notTow, QStringLiteral("-u.Cena"), true);

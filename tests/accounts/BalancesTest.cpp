@@ -128,7 +128,7 @@ TEST_F(BalancesTest, OneAccountLeavesTheOthersAlone)
 TEST_F(BalancesTest, EverySourceCreditsTheTransferAccountWithItsSign)
 {
     CreateAccountsTables(Db());
-    for (const char* a : {"GLD", "MOT", "PIL", "INS", "WIN", "CLUB", "STK", "PARA", "JMP"}) Account(a, 100);
+    for (const char* a : {"GLD", "GL2", "MOT", "PIL", "INS", "WIN", "CLUB", "STK", "PARA", "JMP"}) Account(a, 100);
     Account("SUB", 50, "PIL"); // pays through PIL
     Account("IDLE", 70);
     Table("PlKn", {S("CisDokl"), D("Datum"), S("Imatrikulace", 5), S("ZpusVzlet", 1), S("IndxZaNavijak", 5), M("NavijakCena"),
@@ -151,6 +151,11 @@ TEST_F(BalancesTest, EverySourceCreditsTheTransferAccountWithItsSign)
     Db().InsertRow("PlKn", {"CisDokl", "Datum", "Imatrikulace", "ZpusVzlet", "IndxZaNavijak", "NavijakCena", "Cena"},
                    {"PO-2", d, "GLD", "A", "WIN", Kc(120), Kc(80)});
     Db().InsertRow("PlUhr", {"Doklad", "Indx", "Cena"}, {"PO-2", "PIL", Kc(80)});
+    // flights without a price: the instructor's part still leaves the aircraft; without an
+    // instructor nothing moves
+    Db().InsertRow("PlKn", {"CisDokl", "Datum", "Imatrikulace", "ZpusVzlet", "IndxZaInstr", "InstrCena"},
+                   {"PO-3", d, "GL2", "A", "INS", Kc(40)});
+    Db().InsertRow("MoKn", {"CisDokl", "Datum", "Imatrikulace"}, {"MO-3", d, "MOT"});
     // a motor flight, and one that carries a parachute drop (nothing through the book)
     Db().InsertRow("MoKn", {"CisDokl", "Datum", "Imatrikulace", "Cena"}, {"MO-1", d, "MOT", Kc(1000)});
     Db().InsertRow("MoUhr", {"Doklad", "Indx", "Cena"}, {"MO-1", "PIL", Kc(1000)});
@@ -170,7 +175,7 @@ TEST_F(BalancesTest, EverySourceCreditsTheTransferAccountWithItsSign)
 
     Run();
     const QMap<QString, qlonglong> want = {
-        {"GLD", 100 + 380 - 50 + 80}, {"WIN", 100 + 120}, {"INS", 100 + 50},
+        {"GLD", 100 + 380 - 50 + 80}, {"GL2", 100 - 40}, {"WIN", 100 + 120}, {"INS", 100 + 50 + 40},
         {"PIL", 100 - 300 - 200 - 80 - 1000}, {"SUB", 50}, // SUB's own balance stays its opening one
         {"MOT", 100 + 1000 + 300}, {"CLUB", 100 - 40 - 30 - 0}, {"STK", 100 + 40},
         {"PARA", 100 - 30 - 300}, {"JMP", 100 + 60}, {"IDLE", 70}};
