@@ -905,11 +905,14 @@ void Database::CreateTables(const QList<TableDef>& inputs)
             throw EEngineError(Code::General, QStringLiteral("Tabulka %1 již existuje.").arg(def.Name));
         defs << def;
     }
-    // the catalogue read once: each table's triggers see the tables made before it
+    // The catalogue read once; every table and index first, then the triggers (SQLite reads
+    // its schema table again for each statement, so those come while it is short), each
+    // table's seeing the tables before it.
     c.Atomic([&] {
         QList<TableDef> all = CatalogDefs();
-        for (const TableDef& def : std::as_const(defs)) {
+        for (const TableDef& def : std::as_const(defs))
             BuildTable(def, def.Name, true);
+        for (const TableDef& def : std::as_const(defs)) {
             PutDef(all, def);
             FinishTable(def, all, true);
         }
