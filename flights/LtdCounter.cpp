@@ -416,14 +416,14 @@ void NextCounterIndexAndOrder(engine::Database& db, const QString& registration,
 }
 
 QStringList TransferCounterStates(engine::Engine* engine, const QString& oldDatabase, const QString& oldYearName,
-                                  const QString& newDatabase, const TCounterProgress& progress)
+                                  const QString& newDatabase, const TCounterProgress& progress, bool sumsReady)
 {
     engine::Engine& eng = CounterEngine(engine);
     engine::Database& db = eng.GetDatabase(newDatabase);
     engine::Database& old = eng.GetDatabase(oldDatabase);
     TDM_LtdCountersActual sums(engine);
     sums.SetDatabase(oldDatabase);
-    sums.Prepare();
+    if (!sumsReady) sums.Prepare();
     struct TRow { QString Reg, Name; int Index, Link; bool Starts; };
     QList<TRow> rows;
     {

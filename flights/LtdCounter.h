@@ -198,9 +198,11 @@ void NextCounterIndexAndOrder(engine::Database& db, const QString& registration,
 // take that counter's final reading (initial value, correction and the old year's flights
 // from its start date) as their initial value. A counter whose reading cannot be computed
 // keeps its value and is returned ("registration name"); a link to a counter the old year
-// does not have raises.
+// does not have raises. sumsReady: Temp LetyLtdSum already holds the old year's daily sums of
+// every aircraft (the year closing's recompute has just made them).
 QStringList TransferCounterStates(engine::Engine* engine, const QString& oldDatabase, const QString& oldYearName,
-                                  const QString& newDatabase = QStringLiteral("data"), const TCounterProgress& progress = {});
+                                  const QString& newDatabase = QStringLiteral("data"), const TCounterProgress& progress = {},
+                                  bool sumsReady = false);
 
 // The year figures of the aircraft (Letadla LetosPStartu, LetosPHodin, LetosAkrobPHodin)
 // from their own-documentation flights in the range (open bounds: all); one aircraft or all

@@ -660,7 +660,8 @@ void TDM_Ltd::TransferCounterStates(const QString& sourceDatabase, const QString
 {
     const QStringList unread =
         ::TransferCounterStates(Engine, sourceDatabase, oldYearName,
-                                TDBDataSet::ResolveDatabaseName(QStringLiteral("data"), ModuleDatabaseName), OnProgress);
+                                TDBDataSet::ResolveDatabaseName(QStringLiteral("data"), ModuleDatabaseName), OnProgress,
+                                CounterSumsReady);
     if (!unread.isEmpty())
         ShowWarning(QString::fromUtf8(SCounterStatesNotCarried) + QStringLiteral("\n") + unread.join(QStringLiteral("\n")));
     if (T_DenikPoc->Active()) T_DenikPoc->Refresh();

@@ -73,6 +73,8 @@ public:
                                const QString& periodName) override;
     // The same; the counters whose reading could not be computed are reported and keep their value.
     void TransferCounterStates(const QString& sourceDatabase, const QString& oldYearName);
+    // Set by the year closing: the old year's daily sums per aircraft are in Temp already.
+    bool CounterSumsReady = false;
 
     // The year figures and the stock consumption of one aircraft or of all (empty) over the
     // range, under the progress window; the consumption rows are re-read when open.

@@ -31,6 +31,7 @@ struct TYearCarry {
     QString OldYearName;               // the closing period's name
     int NewPeriod = 0;                 // the new period's number
     const TInstanceParams* Params = nullptr; // the new-year dialog's currency settings, or none
+    bool Recomputed = false;           // the old year was recomputed just before (its work tables stand)
 };
 using TYearCarryStep = std::function<void(const TYearCarry& carry)>;
 // order: the place in the closing's carry-over (code lists first, then the master data);

@@ -77,7 +77,13 @@ void MtRegisterCarrySteps()
     RegisterYearCarryStep(130, QStringLiteral("TDM_Organizace"), [](const TYearCarry& c) { MtCarryModule<TDM_Organizace>(c, false, true); });
     RegisterYearCarryStep(140, QStringLiteral("TDM_StockSupply"), [](const TYearCarry& c) { MtCarryModule<TDM_StockSupply>(c, true, true); });
     RegisterYearCarryStep(150, QStringLiteral("TDM_Pronajim"), [](const TYearCarry& c) { TransferPronajimTables(c.OldDatabase); });
-    RegisterYearCarryStep(160, QStringLiteral("TDM_Ltd"), [](const TYearCarry& c) { MtCarryModule<TDM_Ltd>(c, false, true); });
+    // the recompute's daily flight sums per aircraft serve the counter states
+    RegisterYearCarryStep(160, QStringLiteral("TDM_Ltd"), [](const TYearCarry& c) {
+        TDM_Ltd m;
+        m.DM_FinEvCreate();
+        m.CounterSumsReady = c.Recomputed;
+        m.TransferDetailsToNew(c.OldDatabase);
+    });
     // stocks, stock places and register places with their accounts and opening supplies
     RegisterYearCarryStep(170, QStringLiteral("TDM_StockRegister"), [](const TYearCarry& c) { MtCarryModule<TDM_StockRegister>(c, true, true); });
     RegisterYearCarryStep(180, QStringLiteral("TDM_PaPriceList"), [](const TYearCarry& c) { MtCarryModule<TDM_PaPriceList>(c, true, true); });
