@@ -358,9 +358,12 @@ void TDM_LtdCountersActual::Prepare(const QString& registration)
                                "CAST(SUM(CASE WHEN K.AkrobLet = 'T' THEN COALESCE(K.CasLetu, 0) ELSE 0 END) AS INTEGER) "
                                "FROM ")
                     + QString::fromLatin1(book)
+                    // every row is read anyway (LIKE takes no index): the conditions and the
+                    // grouping are written so that the planner scans the book rather than
+                    // walk an index and fetch each row
                     + QStringLiteral(" K WHERE (K.VztahKLetadlu IN (0, 2) OR K.AktVlastniDokument = 'T') "
-                                     "AND K.Imatrikulace LIKE :Imatrikulace AND K.Datum IS NOT NULL "
-                                     "GROUP BY K.Imatrikulace, K.Datum, CASE WHEN K.AkrobLet = 'T' THEN 1 ELSE 0 END"),
+                                     "AND K.Imatrikulace LIKE :Imatrikulace AND CASE WHEN K.Datum IS NULL THEN 0 ELSE 1 END = 1 "
+                                     "GROUP BY CASE WHEN K.AkrobLet = 'T' THEN 1 ELSE 0 END, K.Datum, K.Imatrikulace"),
                 {{QStringLiteral("Imatrikulace"), like}});
         if (OnProgress) OnProgress(1, step, text);
     }
