@@ -173,14 +173,6 @@ void TDM_Actual::Execute()
     AttachDatabase();
     struct Detach { TDM_Actual& m; ~Detach() { try { m.DetachDatabase(); } catch (...) {} } } detach{*this};
     engine::Database& db = Db();
-    engine::Database& temp = (Engine ? *Engine : engine::Engine::Default()).GetDatabase(QStringLiteral("Temp"));
-    const auto replace = [&](const QString& name, const QList<engine::FieldDef>& fields, const QStringList& key = {}) {
-        engine::TableDef def;
-        def.Name = name;
-        def.Fields = fields;
-        if (!key.isEmpty()) def.Indexes = {{name + QStringLiteral("Key"), key, false, false}};
-        temp.RenewTable(def);
-    };
     const engine::ParamList params = {{QStringLiteral("Date"), DateLimit.toString(QStringLiteral("yyyy-MM-dd"))},
                                       {QStringLiteral("Indx"), AccountIndex}};
     using engine::FieldDef;
@@ -199,15 +191,17 @@ void TDM_Actual::Execute()
         : QStringLiteral("SELECT Indx, SUM(castka) AS Castka FROM (") + changes +
               QStringLiteral(") AS m WHERE COALESCE(Indx, '') <> '' GROUP BY Indx");
     if (SumsOnly) {
-        replace(QStringLiteral("ObratySum"), {FieldDef(QStringLiteral("Indx"), FieldType::String, 5),
-                                              FieldDef(QStringLiteral("Castka"), FieldType::Currency)},
-                {QStringLiteral("Indx")}); // the interval balances look every account up in it
+        engine::TableDef def;
+        def.Name = QStringLiteral("ObratySum");
+        def.Fields = {FieldDef(QStringLiteral("Indx"), FieldType::String, 5), FieldDef(QStringLiteral("Castka"), FieldType::Currency)};
+        def.Indexes = {{QStringLiteral("ObratySumKey"), {QStringLiteral("Indx")}, false, false}}; // looked up per account
+        (Engine ? *Engine : engine::Engine::Default()).GetDatabase(QStringLiteral("Temp")).RenewTable(def);
         db.Exec(QStringLiteral("INSERT INTO :Temp:ObratySum (Indx, Castka) ") + sums, params);
         Step(6);
         return;
     }
     Step(6);
-    // the three updates stand or fall together
+    // the update as one transaction of the engine: undone whole when it fails
     const bool own = !db.InTransaction();
     if (own) db.StartTransaction();
     try {

@@ -31,15 +31,18 @@ bool LogNeedsSecond(const TLogRole& r, bool glider)
     return r.Second || (!glider && QLatin1String(r.Pic) != QLatin1String("1"));
 }
 
-QString LogJoins(const QString& source, bool second, const QString& functions, bool needSecond, bool cumulative)
+// names: the members' accounts joined for their names (K1, K2; member 2 needed or not).
+QString LogJoins(const QString& source, bool second, const QString& functions, bool needSecond, bool cumulative,
+                 bool names = true)
 {
+    const QString members = names ? QStringLiteral("INNER JOIN KontaOzn K1 ON (K1.Indx = K.Clen1) %1 JOIN KontaOzn K2 ON (K2.Indx = K.Clen2) ")
+                                        .arg(needSecond ? QStringLiteral("INNER") : QStringLiteral("LEFT OUTER"))
+                                  : QString();
     return QStringLiteral(" FROM %1 K INNER JOIN :Temp:CEKontaVyb C ON (C.Indx = K.%2) "
                           "INNER JOIN Letadla L ON (L.Imatrikulace = K.Imatrikulace) "
                           "INNER JOIN TypyLtd T ON (T.\"Index\" = L.Typ AND T.Vytvoreno = L.TypVytvoreno) "
-                          "INNER JOIN KontaOzn K1 ON (K1.Indx = K.Clen1) %3 JOIN KontaOzn K2 ON (K2.Indx = K.Clen2) "
-                          "WHERE K.PilotMod IN (%4) AND K.Datum >= :DateFrom AND K.Datum <= :DateTo%5")
-        .arg(source, second ? QStringLiteral("Clen2") : QStringLiteral("Clen1"),
-             needSecond ? QStringLiteral("INNER") : QStringLiteral("LEFT OUTER"), functions,
+                          "%3WHERE K.PilotMod IN (%4) AND K.Datum >= :DateFrom AND K.Datum <= :DateTo%5")
+        .arg(source, second ? QStringLiteral("Clen2") : QStringLiteral("Clen1"), members, functions,
              cumulative ? QStringLiteral(" AND K.Indx = C.Indx") : QString());
 }
 } // namespace
@@ -149,11 +152,7 @@ QString TDM_LogPrepare::TotalsSQL() const
         // The books' links make both members accounts, so the names the logs join are left
         // out: member 2 is there when his field is filled (always on his own side, on member
         // 1's only for some roles).
-        sql += QStringLiteral(" FROM %1 K INNER JOIN :Temp:CEKontaVyb C ON (C.Indx = K.%2) "
-                              "INNER JOIN Letadla L ON (L.Imatrikulace = K.Imatrikulace) "
-                              "INNER JOIN TypyLtd T ON (T.\"Index\" = L.Typ AND T.Vytvoreno = L.TypVytvoreno) "
-                              "WHERE K.PilotMod IN (%3) AND K.Datum >= :DateFrom AND K.Datum <= :DateTo")
-                   .arg(source, second ? QStringLiteral("Clen2") : QStringLiteral("Clen1"), functions.join(QStringLiteral(", ")));
+        sql += LogJoins(source, second, functions.join(QStringLiteral(", ")), false, false, false);
         if (!second && !needing.isEmpty())
             sql += QStringLiteral(" AND (K.PilotMod NOT IN (%1) OR K.Clen2 IS NOT NULL)").arg(needing.join(QStringLiteral(", ")));
         parts << sql;

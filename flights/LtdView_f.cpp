@@ -142,27 +142,28 @@ bool TLtdView::AskStatsRange(QDate& from, QDate& to)
     return ok;
 }
 
-void TLtdView::UpdateStats()
+bool TLtdView::RunStatsAsked(QDate& from, QDate& to)
 {
     TDM_Ltd* m = Aircraft();
-    if (!m) return;
-    QDate from, to;
-    if (!AskStatsRange(from, to)) return;
+    if (!m || !AskStatsRange(from, to)) return false;
     m->UpdateAllStats(from, to);
     m->RefreshRead();
+    return true;
+}
+
+void TLtdView::UpdateStats()
+{
+    QDate from, to;
+    RunStatsAsked(from, to);
 }
 
 void TLtdView::PrintConsumption()
 {
-    TDM_Ltd* m = Aircraft();
-    if (!m) return;
     QDate from, to;
-    if (!AskStatsRange(from, to)) return;
-    m->UpdateAllStats(from, to);
-    m->RefreshRead();
+    if (!RunStatsAsked(from, to)) return;
     const QStringList params = {QStringLiteral("DatumOd=") + (from.isValid() ? ShortDateText(from) : QString()),
                                 QStringLiteral("DatumDo=") + (to.isValid() ? ShortDateText(to) : QString())};
-    m->Print(QStringLiteral("StatLtd"), true, &params);
+    Aircraft()->Print(QStringLiteral("StatLtd"), true, &params);
 }
 
 void TLtdView::TakeOver()
@@ -173,26 +174,26 @@ void TLtdView::TakeOver()
     m->AssignExistingAccount();
 }
 
-void TLtdView::Book(int kind)
+TDM_Ltd* TLtdView::CurrentAircraft(QString& registration, QString& book)
 {
     TDM_Ltd* m = Aircraft();
-    if (!m || !m->Q_Read->Active() || m->Q_Read->IsEmpty()) return;
-    const QString registration = m->Q_Read->FieldByName("Indx").AsString();
-    QString book;
+    if (!m || !m->Q_Read->Active() || m->Q_Read->IsEmpty()) return nullptr;
+    registration = m->Q_Read->FieldByName("Indx").AsString();
     int engines = 0;
     m->GetBookAndEngines(registration, book, engines);
-    ShowAircraftBook(this, m->Engine, registration, book, kind);
+    return m;
+}
+
+void TLtdView::Book(int kind)
+{
+    QString registration, book;
+    if (TDM_Ltd* m = CurrentAircraft(registration, book)) ShowAircraftBook(this, m->Engine, registration, book, kind);
 }
 
 void TLtdView::BoardLog(bool printOnly)
 {
-    TDM_Ltd* m = Aircraft();
-    if (!m || !m->Q_Read->Active() || m->Q_Read->IsEmpty()) return;
-    const QString registration = m->Q_Read->FieldByName("Indx").AsString();
-    QString book;
-    int engines = 0;
-    m->GetBookAndEngines(registration, book, engines);
-    ShowBoardLog(this, m->Engine, registration, book, printOnly);
+    QString registration, book;
+    if (TDM_Ltd* m = CurrentAircraft(registration, book)) ShowBoardLog(this, m->Engine, registration, book, printOnly);
 }
 
 void TLtdView::HandOverProtocol()

@@ -48,6 +48,12 @@ public:
     // The range dialog; tests answer it.
     std::function<bool(TAllItemsFlt&)> AskRange;
     bool AskStatsRange(QDate& from, QDate& to);
+
+private:
+    // The figures of every aircraft over the range asked for; false when cancelled.
+    bool RunStatsAsked(QDate& from, QDate& to);
+    // The current aircraft's module with its registration and book; none on an empty list.
+    TDM_Ltd* CurrentAircraft(QString& registration, QString& book);
     // The registrations of the selected rows, or of the current row.
     QStringList SelectedRegistrations();
     // "pro servis" (1) and "pro pronajímatele" (0).

@@ -291,7 +291,8 @@ void TDBOperations::CloseYear(const QString& newName, const TInstanceParams* par
         const QStringList carrySteps = YearCarryStepNames();
         w.Start(int(carrySteps.size()), QString::fromUtf8(SCodeListsTransferProgress));
         int carried = 0;
-        TYearCarry carry{QStringLiteral("OldYear"), oldName, newNumber, params, true};
+        TYearCarry carry{QStringLiteral("OldYear"), oldName, newNumber, params};
+        carry.Recomputed = true; // ActualizeCurrent above
         RunYearCarrySteps(carry, [&](const QString& name) {
             Step(name);
             const char* text = carried == 0 ? SCodeListsTransferProgress : SAccountTablesProgress;
