@@ -27,27 +27,15 @@ void TDM_ActualFlights::Execute()
     obrat.Fields << FieldDef(QStringLiteral("DruhyPilot"), FieldType::Integer) << FieldDef(QStringLiteral("DruhyPilotPS"), FieldType::Integer)
                  << FieldDef(QStringLiteral("PoslStart"), FieldType::Date);
     temp.RenewTable(obrat);
-    const QString into = QStringLiteral("INSERT INTO :Temp:NalObrat (InCl, Druh, DruhVytvoreno, Typ, TypVytvoreno, ") +
-                         PersonKindSums(QStringLiteral("%1")) + QStringLiteral(", PoslStart) SELECT Indx, Druh, DruhVytvoreno, TypID, TypVytvoreno, ");
-    const QString common = QStringLiteral(
-        "COALESCE(SUM(Velici * CasLetu), 0), COALESCE(SUM(Velici * PocStartu), 0), COALESCE(SUM(Dvoji * CasLetu), 0), "
-        "COALESCE(SUM(Dvoji * PocStartu), 0), COALESCE(SUM(Instruktor * CasLetu), 0), COALESCE(SUM(Instruktor * PocStartu), 0), "
-        "COALESCE(SUM(PristrojeDoba), 0), COALESCE(SUM(Pristroje * PocStartu), 0), COALESCE(SUM(AkrobLet * CasLetu), 0), "
-        "COALESCE(SUM(AkrobLet * PocStartu), 0), COALESCE(SUM(NocniDoba), 0), COALESCE(SUM(NocniLet * PocStartu), 0), ");
-    const QString group = QStringLiteral(" GROUP BY Indx, Druh, DruhVytvoreno, TypID, TypVytvoreno");
-    // the pilot-log rows of both books summed as they are read, never stored
-    const auto sum = [&](bool glider, const QString& fields) {
+    // the pilot-log roles of both books summed as they are read, never stored
+    for (bool glider : {false, true}) {
         TDM_LogPrepare prepare(this, glider);
         prepare.SetDateRange({}, DateLimit);
-        db.Exec(into + common + fields + QStringLiteral(", MAX(Datum) FROM (") + prepare.TotalsSQL() + QStringLiteral(") AS l") + group,
+        db.Exec(QStringLiteral("INSERT INTO :Temp:NalObrat (InCl, Druh, DruhVytvoreno, Typ, TypVytvoreno, ") +
+                    PersonKindSums(QStringLiteral("%1")) + QStringLiteral(", PoslStart) ") + prepare.TotalsSQL(),
                 {{QStringLiteral("DateFrom"), prepare.DateFrom()}, {QStringLiteral("DateTo"), prepare.DateTo()}});
-    };
-    sum(false, QStringLiteral("COALESCE(SUM(IFRDoba), 0), COALESCE(SUM(IFR * PocStartu), 0), COALESCE(SUM(DruhyPilot * CasLetu), 0), "
-                              "COALESCE(SUM(DruhyPilot * PocStartu), 0)"));
-    step(6);
-    // a glider flight has no second pilot and no IFR
-    sum(true, QStringLiteral("0, 0, 0, 0"));
-    step(12);
+        step(glider ? 12 : 6);
+    }
 
     // The new "B" and "C" rows are worked out apart; only the rows that differ are then
     // deleted and written (a rerun over unchanged books writes nothing).

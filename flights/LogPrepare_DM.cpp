@@ -1,5 +1,6 @@
 #include "flights/LogPrepare_DM.h"
 #include "flights/KnihaSummary_DM.h"
+#include "accounts/PersonFlightTotals.h"
 #include "core/Konstanty.h"
 #include "framework/Waiting_f.h"
 #include "platform/engine/Engine.h"
@@ -123,7 +124,20 @@ QString TDM_LogPrepare::PrepareSQL() const
 QString TDM_LogPrepare::TotalsSQL() const
 {
     const QString source = Glider ? QStringLiteral("PlKn") : QStringLiteral("MoKn");
-    QStringList parts;
+    // One pass over the book sums its flights per crew, aircraft and pilot function; each
+    // member's roles then follow from the function, so the few groups are split between the
+    // two members, meet the selection, the aircraft and their types, and are summed per kind
+    // and type.
+    const auto times = [](const QString& f) { return QStringLiteral("SUM(%1 * K.PocStartu)").arg(f); };
+    QStringList groupSums = {QStringLiteral("SUM(K.CasLetu) AS Cas"), QStringLiteral("SUM(K.PocStartu) AS Starty"),
+                             QStringLiteral("SUM(K.PristrojeDoba) AS Pristroje"), times(LogFlag("Pristroje")) + QStringLiteral(" AS PristrojePS"),
+                             QStringLiteral("SUM(%1 * K.CasLetu) AS Akrobacie").arg(LogFlag("AkrobLet")),
+                             times(LogFlag("AkrobLet")) + QStringLiteral(" AS AkrobaciePS"), QStringLiteral("SUM(K.NocniDoba) AS VNoci"),
+                             times(LogFlag("NocniLet")) + QStringLiteral(" AS VNociPS")};
+    // a glider flight has no second pilot and no IFR
+    if (!Glider)
+        groupSums << QStringLiteral("SUM(K.IFRDoba) AS IFR") << times(LogFlag("IFR")) + QStringLiteral(" AS IFRPS");
+    QStringList all, members;
     for (bool second : {false, true}) {
         QStringList functions, needing;
         QString velici, druhy, dvoji, instruktor;
@@ -132,7 +146,7 @@ QString TDM_LogPrepare::TotalsSQL() const
             const QString f = QString::fromLatin1(r.Functions);
             functions << f;
             if (LogNeedsSecond(r, Glider)) needing << f;
-            const QString when = QStringLiteral(" WHEN K.PilotMod IN (%1) THEN ").arg(f);
+            const QString when = QStringLiteral(" WHEN g.PilotMod IN (%1) THEN ").arg(f);
             velici += when + QString::number(r.Velici);
             druhy += when + QString::number(r.DruhyPilot);
             dvoji += when + QString::number(r.Dvoji);
@@ -140,24 +154,40 @@ QString TDM_LogPrepare::TotalsSQL() const
         };
         if (Glider) for (const TLogRole& r : GliderRoles) add(r);
         else for (const TLogRole& r : MotorRoles) add(r);
-        const auto flag = [](const QString& whens) { return QStringLiteral("CASE") + whens + QStringLiteral(" END"); };
-        QString sql = QStringLiteral("SELECT C.Indx AS Indx, T.Druh AS Druh, T.DruhVytvoreno AS DruhVytvoreno, T.\"Index\" AS TypID, "
-                                     "T.Vytvoreno AS TypVytvoreno, K.Datum AS Datum, K.CasLetu AS CasLetu, K.PocStartu AS PocStartu, "
-                                     "%1 AS Velici, %2 AS Dvoji, %3 AS Instruktor, %4 AS Pristroje, K.PristrojeDoba AS PristrojeDoba, "
-                                     "%5 AS AkrobLet, %6 AS NocniLet, K.NocniDoba AS NocniDoba")
-                          .arg(flag(velici), flag(dvoji), flag(instruktor), LogFlag("Pristroje"), LogFlag("AkrobLet"),
-                               LogFlag("NocniLet"));
-        if (!Glider)
-            sql += QStringLiteral(", %1 AS DruhyPilot, %2 AS IFR, K.IFRDoba AS IFRDoba").arg(flag(druhy), LogFlag("IFR"));
-        // The books' links make both members accounts, so the names the logs join are left
-        // out: member 2 is there when his field is filled (always on his own side, on member
-        // 1's only for some roles).
-        sql += LogJoins(source, second, functions.join(QStringLiteral(", ")), false, false, false);
+        all << functions;
+        const auto flag = [](const QString& whens) { return QStringLiteral("(CASE") + whens + QStringLiteral(" END)"); };
+        const auto both = [](const QString& f, const char* name) {
+            return QStringLiteral("%1 * g.Cas AS %2, %1 * g.Starty AS %2PS").arg(f, QLatin1String(name));
+        };
+        QString sql = QStringLiteral("SELECT g.%1 AS Clen, g.Imatrikulace AS Imatrikulace, %2, %3, %4, g.Pristroje AS Pristroje, "
+                                     "g.PristrojePS AS PristrojePS, g.Akrobacie AS Akrobacie, g.AkrobaciePS AS AkrobaciePS, "
+                                     "g.VNoci AS VNoci, g.VNociPS AS VNociPS, %5, g.PoslStart AS PoslStart FROM g "
+                                     "WHERE g.PilotMod IN (%6)")
+                          .arg(second ? QStringLiteral("Clen2") : QStringLiteral("Clen1"), both(flag(velici), "Solo"),
+                               both(flag(dvoji), "Dvoji"), both(flag(instruktor), "Instruktor"),
+                               Glider ? QStringLiteral("0 AS IFR, 0 AS IFRPS, 0 AS DruhyPilot, 0 AS DruhyPilotPS")
+                                      : QStringLiteral("g.IFR AS IFR, g.IFRPS AS IFRPS, ") + both(flag(druhy), "DruhyPilot"),
+                               functions.join(QStringLiteral(", ")));
+        // The books' links make both members accounts: member 2 is there when his field is
+        // filled (always on his own side, on member 1's only for some roles).
         if (!second && !needing.isEmpty())
-            sql += QStringLiteral(" AND (K.PilotMod NOT IN (%1) OR K.Clen2 IS NOT NULL)").arg(needing.join(QStringLiteral(", ")));
-        parts << sql;
+            sql += QStringLiteral(" AND (g.PilotMod NOT IN (%1) OR g.Clen2 IS NOT NULL)").arg(needing.join(QStringLiteral(", ")));
+        members << sql;
     }
-    return parts.join(QStringLiteral(" UNION ALL "));
+    all.removeDuplicates();
+    return QStringLiteral("WITH g AS (SELECT K.Clen1 AS Clen1, K.Clen2 AS Clen2, K.Imatrikulace AS Imatrikulace, "
+                          "K.PilotMod AS PilotMod, %1, MAX(K.Datum) AS PoslStart FROM %2 K "
+                          "WHERE K.PilotMod IN (%3) AND K.Datum >= :DateFrom AND K.Datum <= :DateTo "
+                          "GROUP BY K.Clen1, K.Clen2, K.Imatrikulace, K.PilotMod) ")
+               .arg(groupSums.join(QStringLiteral(", ")), source, all.join(QStringLiteral(", "))) +
+           QStringLiteral("SELECT C.Indx AS Indx, T.Druh AS Druh, T.DruhVytvoreno AS DruhVytvoreno, T.\"Index\" AS TypID, "
+                          "T.Vytvoreno AS TypVytvoreno, ") +
+           PersonKindSums(QStringLiteral("COALESCE(SUM(m.%1), 0) AS %1")) +
+           QStringLiteral(", MAX(m.PoslStart) AS PoslStart FROM (") + members.join(QStringLiteral(" UNION ALL ")) +
+           QStringLiteral(") AS m INNER JOIN :Temp:CEKontaVyb C ON (C.Indx = m.Clen) "
+                          "INNER JOIN Letadla L ON (L.Imatrikulace = m.Imatrikulace) "
+                          "INNER JOIN TypyLtd T ON (T.\"Index\" = L.Typ AND T.Vytvoreno = L.TypVytvoreno) "
+                          "GROUP BY C.Indx, T.Druh, T.DruhVytvoreno, T.\"Index\", T.Vytvoreno");
 }
 
 void TDM_LogPrepare::BeforePrepare()

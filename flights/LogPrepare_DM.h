@@ -30,8 +30,10 @@ public:
     int64_t Execute();
     // The statement over the book (or its summary book); parameters DateFrom and DateTo.
     QString PrepareSQL() const;
-    // The same rows of the book (not cumulative) in one pass per crew member, with only the
-    // columns the members' flight totals sum; the same parameters.
+    // The members' flight totals of the book (not cumulative) per selected account, aircraft
+    // kind and type: the account, Druh, DruhVytvoreno, TypID, TypVytvoreno, the sums named as
+    // the totals' fields (PersonKindSums) and PoslStart; one pass per crew member, the same
+    // parameters.
     QString TotalsSQL() const;
     bool IsGlider() const { return Glider; }
 

@@ -207,15 +207,9 @@ TEST_F(PilotFlightsTest, TheTotalsPassSumsWhatThePilotLogRowsSum)
     for (bool glider : {false, true}) {
         TDM_LogPrepare p(nullptr, glider);
         p.SetDateRange({}, {});
-        const auto run = [&](const QString& rows) {
+        const auto rows = [&](const QString& sql) {
             QStringList out;
-            const QString more = glider ? QString() : QStringLiteral(", SUM(DruhyPilot * CasLetu), SUM(IFR)");
-            engine::Cursor c = Db().Query(QStringLiteral("SELECT Indx, Druh, TypID, COUNT(*), SUM(Velici * CasLetu), SUM(Velici * PocStartu), "
-                                                         "SUM(Dvoji * CasLetu), SUM(Instruktor * CasLetu), SUM(NocniLet * PocStartu), "
-                                                         "SUM(NocniDoba), SUM(Pristroje), SUM(AkrobLet), MAX(Datum)%1 FROM (%2) AS l "
-                                                         "GROUP BY Indx, Druh, TypID ORDER BY Indx, Druh, TypID")
-                                              .arg(more, rows),
-                                          {{"DateFrom", p.DateFrom()}, {"DateTo", p.DateTo()}});
+            engine::Cursor c = Db().Query(sql, {{"DateFrom", p.DateFrom()}, {"DateTo", p.DateTo()}});
             while (c.Next()) {
                 QStringList cells;
                 for (int i = 0; i < c.ColumnCount(); ++i) cells << c.Text(i);
@@ -223,9 +217,19 @@ TEST_F(PilotFlightsTest, TheTotalsPassSumsWhatThePilotLogRowsSum)
             }
             return out;
         };
-        const QStringList logRows = run(p.PrepareSQL());
+        // the log's rows summed into the totals' fields
+        const QString times = "COALESCE(SUM(%1 * CasLetu), 0), COALESCE(SUM(%1 * PocStartu), 0)";
+        const QString logSums =
+            QStringList({times.arg("Velici"), times.arg("Dvoji"), times.arg("Instruktor"),
+                         "COALESCE(SUM(PristrojeDoba), 0), COALESCE(SUM(Pristroje * PocStartu), 0)", times.arg("AkrobLet"),
+                         "COALESCE(SUM(NocniDoba), 0), COALESCE(SUM(NocniLet * PocStartu), 0)",
+                         glider ? "0, 0, 0, 0" : "COALESCE(SUM(IFRDoba), 0), COALESCE(SUM(IFR * PocStartu), 0), " + times.arg("DruhyPilot")})
+                .join(", ");
+        const QString keys = "Indx, Druh, DruhVytvoreno, TypID, TypVytvoreno";
+        const QStringList logRows = rows(QString("SELECT %1, %2, MAX(Datum) FROM (%3) AS l GROUP BY %1 ORDER BY %1")
+                                             .arg(keys, logSums, p.PrepareSQL()));
         EXPECT_EQ(logRows.size(), glider ? 5 : 6) << glider; // function 2 flies no glider
-        EXPECT_EQ(run(p.TotalsSQL()), logRows) << glider;
+        EXPECT_EQ(rows(QString("SELECT * FROM (%1) AS t ORDER BY %2").arg(p.TotalsSQL(), keys)), logRows) << glider;
     }
 }
 
