@@ -65,11 +65,17 @@ static void BM_EnginePostTransactions(benchmark::State& state)
 BENCHMARK(BM_EnginePostTransactions)->Iterations(10000);
 BENCHMARK(BM_EnginePostTransactions);
 
-// The document dialog's case: the row is posted, the event loop runs (the open write is
-// committed so that nobody waits), then the transaction commits.
-static void BM_EnginePostAcrossEventLoop(benchmark::State& state)
+// The document dialog's case: the row is posted, the event loop runs, then the transaction
+// commits. withOther: another session is live in the network directory, so the loop's turn
+// commits the open write with its undo (nobody waits) and the commit drops it.
+static void PostAcrossEventLoop(benchmark::State& state, bool withOther)
 {
     BenchEngine b;
+    Engine other;
+    if (withOther) {
+        other.GetSession().SetNetDir(b.E.GetSession().NetDir());
+        other.GetSession().Open();
+    }
     TableDef d;
     d.Name = "t";
     d.Fields = {FieldDef("name", FieldType::String, 30), FieldDef("amount", FieldType::Currency)};
@@ -83,7 +89,13 @@ static void BM_EnginePostAcrossEventLoop(benchmark::State& state)
         b.Db->Commit();
     }
 }
+
+// A lone session (the club's single PC): its write stays open until the commit.
+static void BM_EnginePostAcrossEventLoop(benchmark::State& state) { PostAcrossEventLoop(state, false); }
 BENCHMARK(BM_EnginePostAcrossEventLoop)->Iterations(10000);
+
+static void BM_EnginePostAcrossEventLoopWithOtherSession(benchmark::State& state) { PostAcrossEventLoop(state, true); }
+BENCHMARK(BM_EnginePostAcrossEventLoopWithOtherSession)->Iterations(10000);
 
 static void BM_RawSqliteInsert10000(benchmark::State& state)
 {

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QThread>
+#include <chrono>
 #include <QTimer>
 #include <atomic>
 #include <cstring>
@@ -316,11 +317,13 @@ Connection::~Connection()
     }
     if (OpenWriteConn == this)
         OpenWriteConn = nullptr;
-    if (FlushTimer) { // a timer is stopped in its own thread
-        if (FlushTimer->thread() == QThread::currentThread())
-            delete FlushTimer;
+    for (QTimer* t : {FlushTimer, WatchTimer}) { // a timer is stopped in its own thread
+        if (!t)
+            continue;
+        if (t->thread() == QThread::currentThread())
+            delete t;
         else
-            FlushTimer->deleteLater();
+            t->deleteLater();
     }
     sqlite3_finalize(BeginStmt);
     sqlite3_finalize(CommitStmt);
@@ -494,6 +497,36 @@ void Connection::ScheduleFlush()
         FlushTimer->start();
 }
 
+bool Connection::Alone(bool fresh)
+{
+    const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch()).count();
+    if (fresh || AloneCheckedNs < 0 || now - AloneCheckedNs > int64_t(WatchMs) * 1000000) {
+        AloneAnswer = !Owner.GetSession().OthersLive();
+        AloneCheckedNs = now;
+    }
+    return AloneAnswer;
+}
+
+void Connection::WatchOpenWrite()
+{
+    if (!WatchTimer) {
+        WatchTimer = new QTimer;
+        WatchTimer->setInterval(WatchMs);
+        QObject::connect(WatchTimer, &QTimer::timeout, [w = weak_from_this()] {
+            const std::shared_ptr<Connection> c = w.lock();
+            if (!c)
+                return;
+            if (!c->OpenWriteTxn)
+                c->WatchTimer->stop();
+            else if (!c->Alone(true))
+                c->FlushPending();
+        });
+    }
+    if (!WatchTimer->isActive())
+        WatchTimer->start();
+}
+
 void Connection::BeginRowWrite()
 {
     FlushOthers();
@@ -555,7 +588,10 @@ void Connection::EndRowWrite(bool ok, int64_t txn)
     if (txn != 0 && MayKeepOpen() && !sqlite3_get_autocommit(Db)) {
         OpenWriteTxn = txn;
         OpenWriteConn = this;
-        ScheduleFlush();
+        if (Alone(false))
+            WatchOpenWrite();
+        else
+            ScheduleFlush();
         return;
     }
     try {

@@ -66,8 +66,13 @@ public:
     // the write (the "open write"): the transaction's Commit then drops the undo records and
     // commits both in one SQLite commit. The open write is committed before any other
     // statement that writes (here or on another connection of the process), before any
-    // statement of another connection, and when the event loop next runs, so it never makes
-    // another alias, process or workstation wait longer than the current handler runs.
+    // statement of another connection, and, while another session is live in the network
+    // directory, when the event loop next runs: it never makes another alias, process or
+    // workstation wait longer than the current handler runs. A session that is alone keeps
+    // it across the event loop until the transaction's Commit or Rollback; a watch timer
+    // (WatchMs) flushes it as soon as another session appears, so a newcomer waits at most
+    // the running handler and one watch interval. Killed with it, the session leaves nothing:
+    // SQLite drops the uncommitted transaction with its row.
     // Outside the main thread, or without an application object, writes commit at once.
     // The undo records of the open write are kept in memory (tables of the main file whose
     // triggers ask vl_keeping()) and written into _vl_undo only when the write is flushed;
@@ -145,6 +150,14 @@ private:
     unsigned NoOthersVersion = 0;
     void ScheduleFlush();
     void FlushOthers();
+    // Whether no other session is live; the answer is read again when older than WatchMs
+    // (always with fresh).
+    bool Alone(bool fresh);
+    void WatchOpenWrite();
+    static constexpr int WatchMs = 50;
+    int64_t AloneCheckedNs = -1; // monotonic time of the last answer; -1: none yet
+    bool AloneAnswer = false;
+    QTimer* WatchTimer = nullptr; // flushes a lone session's open write when others appear
     QString CommitLogPath(const QString& session) const;
     // Deletes the dead records inside the SQLite transaction that is open.
     void DropDeadUndo();

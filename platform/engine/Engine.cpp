@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -207,7 +208,11 @@ void Session::Open()
     for (const QString& f : QDir(net).entryList({QStringLiteral("*.ses")}, QDir::Files))
         LockFiles::RemoveIfStale(QDir(net).filePath(f));
     auto reg = std::make_unique<LockFile>(QDir(net).filePath(id + QStringLiteral(".ses")));
-    if (!reg->Lock(true))
+    // The id is new: only another session's look at the directory (IsHeld) can hold its
+    // lock, and only for a moment.
+    for (int attempt = 0; attempt < 20 && !reg->Lock(true); ++attempt)
+        QThread::msleep(1);
+    if (!reg->IsLocked())
         throw EEngineError(Code::General, QStringLiteral("Síťový adresář %1 nelze použít.").arg(net));
     if (!PrivateDirPath.isEmpty()) {
         QDir().mkpath(PrivateDirPath);
@@ -272,6 +277,20 @@ QStringList Session::LiveSessions() const
         if (LockFile::IsHeld(QDir(NetDir()).filePath(f)))
             out << f.chopped(4);
     return out;
+}
+
+bool Session::OthersLive() const
+{
+    const QString own = SessionId + QStringLiteral(".ses");
+    bool ownSeen = false;
+    for (QDirIterator it(NetDir(), {QStringLiteral("*.ses")}, QDir::Files); it.hasNext();) {
+        it.next();
+        if (it.fileName() == own)
+            ownSeen = true;
+        else if (LockFile::IsHeld(it.filePath()))
+            return true;
+    }
+    return !ownSeen;
 }
 
 void Session::TakeDirLocks(const QString& dir)

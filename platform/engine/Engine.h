@@ -68,6 +68,9 @@ public:
     bool IsSessionAlive(const QString& id) const;
     // Ids of the live sessions registered in the network directory.
     QStringList LiveSessions() const;
+    // Whether a session other than this one is live in the network directory; also true
+    // when the directory does not list this session's own entry (it cannot be read).
+    bool OthersLive() const;
 
 private:
     friend class Engine;

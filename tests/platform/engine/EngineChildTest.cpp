@@ -1,6 +1,8 @@
 // The child side of the tests that need a second process.
 #include "platform/engine/Engine.h"
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include "platform/engine/PgStore.h"
 #include <QFile>
 #include <QThread>
@@ -71,6 +73,16 @@ TEST(EngineChild, Run)
         db.UpdateRow("Lide", db.FindRow("Lide", {"001"}), {"Jmeno"}, {"změněno"});
         ready();
         QThread::sleep(60);
+    } else if (action == "loop-open-write-kill") { // alone, the event loop runs with its last write open
+        db.StartTransaction();
+        db.InsertRow("Lide", {"Indx"}, {"L1"});
+        db.UpdateRow("Lide", db.FindRow("Lide", {"001"}), {"Jmeno"}, {"změněno"});
+        QEventLoop loop;
+        QTimer::singleShot(150, &loop, &QEventLoop::quit);
+        loop.exec();
+        ready();
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        loop.exec();
     } else if (action == "lock-hold") {
         db.LockRecord("Lide", extra.toLongLong());
         ready();

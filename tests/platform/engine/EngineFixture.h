@@ -5,7 +5,11 @@
 #include "tests/support/TestSupport.h"
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QProcess>
+#include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 // Engines of their own (each one session) on folders of a temporary directory; child
@@ -88,8 +92,31 @@ protected:
         return out;
     }
 
-    // Starts a child with an action; waits for its "READY" line.
-    std::unique_ptr<QProcess> StartChild(const QString& action, const QString& dir, const QString& extra = {})
+    // Runs an event loop (as a dialog waiting for the user does) until done() or ms elapsed.
+    static bool RunLoopUntil(const std::function<bool()>& done, int ms)
+    {
+        QEventLoop loop;
+        QElapsedTimer t;
+        t.start();
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+            if (done() || t.elapsed() > ms)
+                loop.quit();
+        });
+        tick.start(5);
+        if (!done())
+            loop.exec();
+        return done();
+    }
+    static bool FinishedInLoop(QProcess& p, int ms)
+    {
+        return RunLoopUntil([&p] { return p.state() == QProcess::NotRunning; }, ms);
+    }
+
+    // Starts a child with an action; waits for its "READY" line, in an event loop with
+    // inLoop, else blocked.
+    std::unique_ptr<QProcess> StartChild(const QString& action, const QString& dir, const QString& extra = {},
+                                         bool inLoop = false)
     {
         auto p = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -103,6 +130,13 @@ protected:
         p->start(QCoreApplication::applicationFilePath(), {"--gtest_filter=EngineChild.Run"});
         EXPECT_TRUE(p->waitForStarted(10000));
         QByteArray out;
+        if (inLoop) {
+            RunLoopUntil([&] {
+                out += p->readAllStandardOutput();
+                return out.contains("READY") || p->state() == QProcess::NotRunning;
+            }, 20000);
+            out += p->readAllStandardOutput();
+        }
         while (!out.contains("READY") && p->waitForReadyRead(20000))
             out += p->readAllStandardOutput();
         EXPECT_TRUE(out.contains("READY")) << out.constData() << p->readAllStandardError().constData();

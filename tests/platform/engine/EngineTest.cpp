@@ -519,10 +519,12 @@ TEST_P(StorageTest, ChildKilledAfterCommitKeepsTheDocumentKilledBeforeLeavesNoth
     const struct {
         const char* Action;
         QStringList Rows;
+        bool WriteOpen = false; // the child is killed holding its SQLite write
     } cases[] = {
         {"commit-kill", {"001|původní", "C1|", "C2|"}},
         {"dialog-commit-kill", {"001|změněno", "D1|"}},
-        {"open-write-kill", {"001|původní"}},
+        {"open-write-kill", {"001|původní"}, true},
+        {"loop-open-write-kill", {"001|původní"}, true},
         {"statements-commit-kill", many},
     };
     for (const auto& c : cases) {
@@ -534,6 +536,12 @@ TEST_P(StorageTest, ChildKilledAfterCommitKeepsTheDocumentKilledBeforeLeavesNoth
             db.InsertRow("Lide", {"Indx", "Jmeno"}, {"001", "původní"});
         }
         auto child = StartChild(c.Action, dir);
+        if (c.WriteOpen && !OnServer) {
+            sqlite3* raw = nullptr; // no session: the child stays alone
+            ASSERT_EQ(sqlite3_open((dir + "/" + TablesFileName).toUtf8().constData(), &raw), SQLITE_OK);
+            EXPECT_EQ(sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_BUSY) << c.Action;
+            sqlite3_close(raw);
+        }
         if (child->processId() > 0) // a child that ended already has no id: kill(0) would hit the whole group
             ::kill(pid_t(child->processId()), SIGKILL);
         child->waitForFinished(5000);
@@ -568,10 +576,9 @@ TEST_P(StorageTest, LastWriteOfAnOpenTransactionKeepsNobodyWaiting)
     EXPECT_EQ(seen.Int(0), 2) << "the other session reads the open transaction's row";
     seen.Close();
     da.InsertRow("Lide", {"Indx"}, {"A2"});
-    QCoreApplication::processEvents(); // the dialog waits for the user
     t.restart();
-    auto child = StartChild("write", dir, "P1");
-    EXPECT_TRUE(child->waitForFinished(5000));
+    auto child = StartChild("write", dir, "P1", true); // the dialog waits for the user
+    EXPECT_TRUE(FinishedInLoop(*child, 5000));
     EXPECT_LT(t.elapsed(), 4000);
     da.Rollback();
     QStringList keys;
@@ -580,10 +587,35 @@ TEST_P(StorageTest, LastWriteOfAnOpenTransactionKeepsNobodyWaiting)
     EXPECT_EQ(keys, QStringList({"B1", "P1"}));
 }
 
-// The open write must be committed by whatever runs the event loop: a handler's
-// processEvents or the modal loop of a dialog. A plain SQLite handle without a busy wait
-// tells whether the write lock is still held.
-TEST_F(EngineTest, OpenWriteIsCommittedByTheNextTurnOfAnyEventLoop)
+// A lone session idles in the dialog's loop with its write open; a process that starts and
+// writes meanwhile is let through by the watch, and the rollback still undoes the row.
+TEST_F(EngineTest, LoneSessionsOpenWriteGivesWayToAProcessThatStarts)
+{
+    const QString dir = Dir("ROK.001");
+    auto e = NewEngine();
+    Database& db = e->OpenDatabase("data", dir);
+    db.CreateTable(Persons());
+    db.StartTransaction();
+    db.InsertRow("Lide", {"Indx"}, {"A1"});
+    QElapsedTimer t;
+    t.start();
+    auto child = StartChild("write", dir, "P1", true);
+    EXPECT_TRUE(FinishedInLoop(*child, 15000));
+    EXPECT_EQ(child->exitCode(), 0) << child->readAllStandardError().constData();
+    EXPECT_LT(t.elapsed(), 5000) << "the child's busy wait is 10 s";
+    db.Rollback();
+    QStringList keys;
+    for (Cursor c = db.Query("SELECT Indx FROM Lide ORDER BY Indx"); c.Next();)
+        keys << c.Text(0);
+    EXPECT_EQ(keys, QStringList({"P1"}));
+    EXPECT_EQ(EngineRows(db, "undo"), 0);
+}
+
+// While another session is live, the open write must be committed by whatever runs the
+// event loop: a handler's processEvents or the modal loop of a dialog. A session alone keeps
+// it until its Commit, which then writes the row and no undo. A plain SQLite handle (no
+// session) without a busy wait tells whether the write lock is still held.
+TEST_F(EngineTest, OpenWriteIsCommittedByTheNextTurnOfAnyEventLoopWhileAnotherSessionIsLive)
 {
     const struct {
         const char* Loop;
@@ -592,7 +624,7 @@ TEST_F(EngineTest, OpenWriteIsCommittedByTheNextTurnOfAnyEventLoop)
         {"processEvents", [] { QCoreApplication::processEvents(); }},
         {"modal loop", [] {
              QEventLoop loop;
-             QTimer::singleShot(50, &loop, &QEventLoop::quit);
+             QTimer::singleShot(120, &loop, &QEventLoop::quit); // the watch timer fires meanwhile
              loop.exec();
          }},
     };
@@ -602,13 +634,34 @@ TEST_F(EngineTest, OpenWriteIsCommittedByTheNextTurnOfAnyEventLoop)
     db.CreateTable(Persons());
     sqlite3* raw = nullptr;
     ASSERT_EQ(sqlite3_open((dir + "/" + TablesFileName).toUtf8().constData(), &raw), SQLITE_OK);
+    RegisterEngineFunctions(raw, nullptr);
     const auto writable = [raw] {
         const int rc = sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         if (rc == SQLITE_OK)
             sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr);
         return rc == SQLITE_OK;
     };
+    const auto committed = [raw](const char* table) {
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(raw, QByteArray("SELECT count(*) FROM ").append(table).constData(), -1, &s, nullptr);
+        const int64_t n = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : -1;
+        sqlite3_finalize(s);
+        return n;
+    };
     int n = 0;
+    for (const auto& c : cases) {
+        db.StartTransaction();
+        db.InsertRow("Lide", {"Indx"}, {QString("A%1").arg(++n)});
+        c.Run();
+        EXPECT_FALSE(writable()) << c.Loop << ": alone, the write stays open across the loop";
+        const int64_t before = committed("Lide");
+        db.Commit();
+        EXPECT_TRUE(writable()) << c.Loop;
+        EXPECT_EQ(committed("Lide"), before + 1) << c.Loop;
+        EXPECT_EQ(committed("_vl_undo"), 0) << c.Loop;
+    }
+    auto other = NewEngine(); // another workstation starts
+    QThread::msleep(60);      // the answer "alone" is read again after one watch interval
     for (const auto& c : cases) {
         db.StartTransaction();
         db.InsertRow("Lide", {"Indx"}, {QString("R%1").arg(++n)});
@@ -620,8 +673,18 @@ TEST_F(EngineTest, OpenWriteIsCommittedByTheNextTurnOfAnyEventLoop)
         db.Commit();
         EXPECT_TRUE(writable()) << c.Loop;
     }
+    // A lone session's open write is flushed by the watch when another session appears.
+    other.reset();
+    db.StartTransaction();
+    db.InsertRow("Lide", {"Indx"}, {"W1"});
+    cases[1].Run();
+    EXPECT_FALSE(writable());
+    other = NewEngine();
+    cases[1].Run();
+    EXPECT_TRUE(writable()) << "the watch saw the new session";
+    db.Rollback();
     sqlite3_close(raw);
-    EXPECT_EQ(Dump(db, "Lide").size(), 4);
+    EXPECT_EQ(Dump(db, "Lide").size(), 6);
     QCoreApplication::processEvents();
 }
 
