@@ -23,23 +23,23 @@ void SingleColumn(TSpravaDom& w, const char* title, const char* table, const cha
 
 TSprPruk::TSprPruk(QWidget* parent) : TSpravaDom(parent)
 {
-    SingleColumn(*this, "Průkazy způsobilosti a kvalifikace", "PrukLook.DB", "NAZEV", 25, "Název");
+    SingleColumn(*this, "Průkazy způsobilosti a kvalifikace", TableFile, "NAZEV", 25, "Název");
 }
 
 TSprKvalif::TSprKvalif(QWidget* parent) : TSpravaDom(parent)
 {
-    SingleColumn(*this, "Ostatní zařazení a kvalifikace", "KvalLook.DB", "Kval", 21, "Kvalifikace");
+    SingleColumn(*this, "Ostatní zařazení a kvalifikace", TableFile, "Kval", 21, "Kvalifikace");
 }
 
 TSprOdbo::TSprOdbo(QWidget* parent) : TSpravaDom(parent)
 {
-    SingleColumn(*this, "Zařazení v odbornosti", "OdboLook.DB", "Odbor", 25, "Odbornost");
+    SingleColumn(*this, "Zařazení v odbornosti", TableFile, "Odbor", 25, "Odbornost");
 }
 
 TSprTypyClen::TSprTypyClen(QWidget* parent) : TSpravaDom(parent)
 {
     setWindowTitle(QStringLiteral("Typy členství"));
-    Table1->SetTableName(QStringLiteral("TypyClen.DB"));
+    Table1->SetTableName(QString::fromLatin1(TableFile));
     Table1->AddFields({IntegerField("TypyClenID", true), StringField("Clenstvi", 25), StringField("Clen", 1)});
     Table1->SetIndexFieldNames(QStringLiteral("TypyClenID"));
     KeyFieldName = QStringLiteral("TypyClenID");

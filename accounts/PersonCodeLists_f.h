@@ -9,18 +9,21 @@ class TDBCheckBox;
 class TSprPruk : public TSpravaDom {
     Q_OBJECT
 public:
+    static constexpr const char* TableFile = "PrukLook.DB"; // the code list's table
     explicit TSprPruk(QWidget* parent = nullptr);
 };
 
 class TSprKvalif : public TSpravaDom {
     Q_OBJECT
 public:
+    static constexpr const char* TableFile = "KvalLook.DB"; // the code list's table
     explicit TSprKvalif(QWidget* parent = nullptr);
 };
 
 class TSprOdbo : public TSpravaDom {
     Q_OBJECT
 public:
+    static constexpr const char* TableFile = "OdboLook.DB"; // the code list's table
     explicit TSprOdbo(QWidget* parent = nullptr);
 };
 
@@ -29,6 +32,7 @@ public:
 class TSprTypyClen : public TSpravaDom {
     Q_OBJECT
 public:
+    static constexpr const char* TableFile = "TypyClen.DB"; // the code list's table
     explicit TSprTypyClen(QWidget* parent = nullptr);
     void Button1Click();
     void Button5Click();

@@ -27,7 +27,7 @@ void AddYearBoundKey(TSpravaDom& list)
 TSprDruhy::TSprDruhy(QWidget* parent) : TSpravaDom(parent)
 {
     setWindowTitle(QStringLiteral("Druhy letadel"));
-    Table1->SetTableName(QStringLiteral("DruhyLtd.DB"));
+    Table1->SetTableName(QString::fromLatin1(TableFile));
     Table1->AddFields({IntegerField("Index", true), IntegerField("Vytvoreno", true), StringField("Druh", 15),
                        StringField("Kniha", 1)});
     AddYearBoundKey(*this);
@@ -64,7 +64,7 @@ TSprTyp::TSprTyp(QWidget* parent) : TSpravaDom(parent)
     T_Druhy->AddFields({IntegerField("Index"), IntegerField("Vytvoreno"), StringField("Druh", 15), StringField("Kniha", 1)});
     T_Druhy->SetIndexFieldNames(QStringLiteral("Index;Vytvoreno"));
     T_Druhy->SetReadOnly(true);
-    Table1->SetTableName(QStringLiteral("TypyLtd.DB"));
+    Table1->SetTableName(QString::fromLatin1(TableFile));
     Table1->AddFields({IntegerField("Index", true), IntegerField("Vytvoreno", true), IntegerField("Druh"),
                        IntegerField("DruhVytvoreno"), StringField("Nazev", 9)});
     // the kind's name, looked up by both halves of its key

@@ -8,6 +8,7 @@ class QLineEdit;
 class TSprDruhy : public TSpravaDom {
     Q_OBJECT
 public:
+    static constexpr const char* TableFile = "DruhyLtd.DB"; // the code list's table
     explicit TSprDruhy(QWidget* parent = nullptr);
     int SelectedIndex() const;
     int SelectedVytvoreno() const;
@@ -21,6 +22,7 @@ private:
 class TSprTyp : public TSpravaDom {
     Q_OBJECT
 public:
+    static constexpr const char* TableFile = "TypyLtd.DB"; // the code list's table
     explicit TSprTyp(QWidget* parent = nullptr);
     ~TSprTyp() override;
     TTable* T_Druhy;       // kinds, for the kind's name

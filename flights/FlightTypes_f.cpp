@@ -13,7 +13,7 @@
 TSprUkol::TSprUkol(QWidget* parent) : TSpravaDom(parent)
 {
     setWindowTitle(QStringLiteral("Úkoly"));
-    Table1->SetTableName(QStringLiteral("Ukoly.DB"));
+    Table1->SetTableName(QString::fromLatin1(TableFile));
     Table1->AddFields({StringField("Ukol", 12, true)});
     Table1->FieldByName("Ukol").SetDisplayLabel(QStringLiteral("Úkol"));
     Table1->SetIndexFieldNames(QStringLiteral("Ukol"));
@@ -22,7 +22,7 @@ TSprUkol::TSprUkol(QWidget* parent) : TSpravaDom(parent)
 TSprDalsiTypyLetu::TSprDalsiTypyLetu(QWidget* parent) : TSpravaDom(parent)
 {
     setWindowTitle(QStringLiteral("Další typy letu"));
-    Table1->SetTableName(QStringLiteral("DalsiTypyletu.DB"));
+    Table1->SetTableName(QString::fromLatin1(TableFile));
     Table1->AddFields({StringField("Typ", 11, true)});
     Table1->SetIndexFieldNames(QStringLiteral("Typ"));
 }
@@ -30,7 +30,7 @@ TSprDalsiTypyLetu::TSprDalsiTypyLetu(QWidget* parent) : TSpravaDom(parent)
 TSprTypyLetu::TSprTypyLetu(QWidget* parent) : TSpravaDom(parent)
 {
     setWindowTitle(QStringLiteral("Typy letu"));
-    Table1->SetTableName(QStringLiteral("TypyLetu.DB"));
+    Table1->SetTableName(QString::fromLatin1(TableFile));
     Table1->AddFields({StringField("Typ", 11, true), StringField("PronDPHSport", 1)});
     Table1->SetIndexFieldNames(QStringLiteral("Typ"));
     TField& dph = Table1->FieldByName("PronDPHSport");

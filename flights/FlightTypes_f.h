@@ -8,12 +8,14 @@ class TDBCheckBox;
 class TSprUkol : public TSpravaDom {
     Q_OBJECT
 public:
+    static constexpr const char* TableFile = "Ukoly.DB"; // the code list's table
     explicit TSprUkol(QWidget* parent = nullptr);
 };
 
 class TSprDalsiTypyLetu : public TSpravaDom {
     Q_OBJECT
 public:
+    static constexpr const char* TableFile = "DalsiTypyletu.DB"; // the code list's table
     explicit TSprDalsiTypyLetu(QWidget* parent = nullptr);
 };
 
@@ -21,6 +23,7 @@ public:
 class TSprTypyLetu : public TSpravaDom {
     Q_OBJECT
 public:
+    static constexpr const char* TableFile = "TypyLetu.DB"; // the code list's table
     explicit TSprTypyLetu(QWidget* parent = nullptr);
     void Button1Click();
     void Button5Click();

@@ -14,7 +14,7 @@
 TSprSaz::TSprSaz(QWidget* parent) : TSpravaDom(parent)
 {
     setWindowTitle(QStringLiteral("Správa letových sazeb"));
-    Table1->SetTableName(QStringLiteral("Typysaz.DB"));
+    Table1->SetTableName(QString::fromLatin1(TableFile));
     Table1->AddFields({StringField("Oznaceni", 1, true), StringField("Nazev", 15), SmallIntField("SazbaDPH")});
     Table1->FieldByName("Oznaceni").SetDisplayLabel(QStringLiteral("Označení"));
     Table1->FieldByName("Nazev").SetDisplayLabel(QStringLiteral("Název"));
@@ -26,7 +26,7 @@ TSprSaz::TSprSaz(QWidget* parent) : TSpravaDom(parent)
 TSprClenSaz::TSprClenSaz(QWidget* parent) : TSpravaDom(parent)
 {
     setWindowTitle(QStringLiteral("Typy členských sazeb"));
-    Table1->SetTableName(QStringLiteral("TypyClSz.db"));
+    Table1->SetTableName(QString::fromLatin1(TableFile));
     Table1->AddFields({StringField("Oznaceni", 1, true), StringField("Nazev", 15), BCDField("PovinnostCelHod"),
                        BCDField("PovinnostHod"), BCDField("HranOdmenHod")});
     const char* labels[][2] = {{"Oznaceni", "Označení"}, {"Nazev", "Název"}, {"PovinnostCelHod", "Roční povinnost BH"},

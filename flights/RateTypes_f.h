@@ -8,6 +8,7 @@
 class TSprSaz : public TSpravaDom {
     Q_OBJECT
 public:
+    static constexpr const char* TableFile = "Typysaz.DB"; // the code list's table
     explicit TSprSaz(QWidget* parent = nullptr);
 };
 
@@ -15,6 +16,7 @@ public:
 class TSprClenSaz : public TSpravaDom {
     Q_OBJECT
 public:
+    static constexpr const char* TableFile = "TypyClSz.db"; // the code list's table
     explicit TSprClenSaz(QWidget* parent = nullptr);
     void Button1Click();
     void Button5Click();

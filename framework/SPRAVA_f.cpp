@@ -31,9 +31,6 @@ TSpravaDom::TSpravaDom(QWidget* parent) : TSingeltonForm(parent)
     DataSource1 = new TDataSource(this, Table1);
     DataSource1->AutoEdit = false;
     DataSource1->OnStateChange = [this](TDataSource&) { UpdateEditors(); };
-    SimpleBMove = new TSimpleBMove(this);
-    SimpleBMove->Destination = Table1;
-    SimpleBMove->DestDB = QStringLiteral("data");
 
     auto* main = new QHBoxLayout(this);
     main->setContentsMargins(6, 6, 6, 6);
@@ -199,11 +196,20 @@ void TSpravaDom::CreateTable() { Table1->CreateTable(SplitFieldNames(Table1->Ind
 
 void TSpravaDom::TransferToNew(const QString& sourceDatabase)
 {
-    SimpleBMove->SourceDB = sourceDatabase;
-    SimpleBMove->SourceTableName = Table1->TableName();
-    SimpleBMove->Mode = batAppend;
-    SimpleBMove->Engine = &Table1->Engine();
-    SimpleBMove->Execute();
+    TransferTableToNew(Table1->TableName(), sourceDatabase, &Table1->Engine());
+    if (Table1->Active()) Table1->Refresh();
+}
+
+void TSpravaDom::TransferTableToNew(const QString& table, const QString& sourceDatabase, engine::Engine* engine)
+{
+    TSimpleBMove move(nullptr);
+    move.Engine = engine;
+    move.SourceDB = sourceDatabase;
+    move.SourceTableName = table;
+    move.DestDB = QStringLiteral("data");
+    move.DestTableName = table;
+    move.Mode = batAppend;
+    move.Execute();
 }
 
 void TSpravaDom::TransferAddedToNew()

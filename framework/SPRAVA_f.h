@@ -4,6 +4,7 @@
 #include "core/SingeltonForm_f.h"
 #include <QVariant>
 
+namespace engine { class Engine; }
 class QFrame;
 class QPushButton;
 class TDataSet;
@@ -11,7 +12,6 @@ class TDataSource;
 class TDBEdit;
 class TDBGrid;
 class TDrawDBGrid;
-class TSimpleBMove;
 class TTable;
 class TDataDlg;
 class TDM_Main;
@@ -26,7 +26,6 @@ public:
     TDBGrid* DBGrid1;
     TDataSource* DataSource1;
     TTable* Table1;
-    TSimpleBMove* SimpleBMove;
     QFrame* pnlEdit; // the edit strip of the current row
 
     int AccessObject = 13;
@@ -39,6 +38,9 @@ public:
     virtual TTable* GetTable() { return Table1; }
     virtual void SetEditable(bool editable);
     virtual void TransferAddedToNew();
+    // Appends the rows of a code list's table of the source database to the same table of
+    // "data" (the carry into a new year needs no window of the list).
+    static void TransferTableToNew(const QString& table, const QString& sourceDatabase, engine::Engine* engine = nullptr);
 
     void Button1Click();
     void Button5Click();

@@ -47,8 +47,7 @@ template <class M> void MtCarryModule(const TYearCarry& c, bool master, bool det
 }
 template <class W> void MtCarryCodeList(const TYearCarry& c)
 {
-    W w;
-    w.TransferToNew(c.OldDatabase);
+    TSpravaDom::TransferTableToNew(QString::fromLatin1(W::TableFile), c.OldDatabase);
 }
 
 void MtRegisterCarrySteps()

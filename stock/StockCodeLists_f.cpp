@@ -25,7 +25,7 @@ TStockPriceType::TStockPriceType(QWidget* parent) : TStockCodeList(parent)
     setWindowTitle(QStringLiteral("Typy skladových cen"));
     AccessObject = StockAccessObject;
     KeyFieldName = QStringLiteral("Oznaceni");
-    Table1->SetTableName(QStringLiteral("SkTypyCen.DB"));
+    Table1->SetTableName(QString::fromLatin1(TableFile));
     Table1->AddFields({StringField("Oznaceni", 1), StringField("Nazev", 15, true), SmallIntField("SazbaDPH", true),
                        BooleanField("Hlavni")});
     Table1->SetIndexFieldNames(QStringLiteral("Oznaceni"));
@@ -49,7 +49,7 @@ TStockSupplyType::TStockSupplyType(QWidget* parent) : TStockCodeList(parent)
     setWindowTitle(QStringLiteral("Typy skladových zásob"));
     AccessObject = StockAccessObject;
     KeyFieldName = KeyExpression(QString());
-    Table1->SetTableName(QStringLiteral("SKTypyZas.DB"));
+    Table1->SetTableName(QString::fromLatin1(TableFile));
     Table1->AddFields({IntegerField("TypZasID", true), IntegerField("TypZasVytvoreno", true), StringField("Nazev", 30)});
     Table1->SetIndexFieldNames(QStringLiteral("Nazev"));
     for (const char* f : {"TypZasID", "TypZasVytvoreno"}) Table1->FieldByName(f).Visible = false;

@@ -13,12 +13,14 @@ public:
 class TStockPriceType : public TStockCodeList {
     Q_OBJECT
 public:
+    static constexpr const char* TableFile = "SkTypyCen.DB"; // the code list's table
     explicit TStockPriceType(QWidget* parent = nullptr);
 };
 
 class TStockSupplyType : public TStockCodeList {
     Q_OBJECT
 public:
+    static constexpr const char* TableFile = "SKTypyZas.DB"; // the code list's table
     explicit TStockSupplyType(QWidget* parent = nullptr);
     int SelectedId() const;
     int SelectedCreated() const;

@@ -233,6 +233,21 @@ int64_t Engine::BatchMove(const BatchMoveSpec& batch)
     }
     if (src.Pg || dest.Pg)
         return CopyRowsThroughRows(cur, hasRow, dest, destName, cols, QString::fromUtf8(update), batch.SkipProblems);
+    // A table appended to another file of this engine: the destination's connection reads it
+    // itself, one statement for all the rows (each row still meets the table's rules).
+    if (batch.Mode == BatchMode::Append && batch.SourceSql.isEmpty() && !batch.SkipProblems && &src.Owner == this) {
+        if (!hasRow)
+            return 0;
+        QStringList to, from;
+        for (const Column& c : cols) {
+            to << QuoteIdent(c.Dest);
+            from << QuoteIdent(cur.ColumnName(c.Source));
+        }
+        cur = Cursor();
+        return dest.Exec(QStringLiteral("INSERT INTO %1(%2) SELECT %3 FROM :%4:%5")
+                             .arg(QuoteIdent(destName), to.join(','), from.join(','), src.Alias(),
+                                  QuoteIdent(PlainTableName(batch.SourceTable))));
+    }
     return CopyRows(cur, hasRow, dest, Need(dest), destName, cols, dest.TxnTag(), update, batch.SkipProblems);
 }
 
