@@ -71,8 +71,8 @@ public:
     // workstation wait longer than the current handler runs. A session that is alone keeps
     // it across the event loop until the transaction's Commit or Rollback; a watch timer
     // (WatchMs) flushes it as soon as another session appears, so a newcomer waits at most
-    // the running handler and one watch interval. Killed with it, the session leaves nothing:
-    // SQLite drops the uncommitted transaction with its row.
+    // the running handler and about two watch intervals. Killed with it, the session leaves
+    // nothing: SQLite drops the uncommitted transaction with its row.
     // Outside the main thread, or without an application object, writes commit at once.
     // The undo records of the open write are kept in memory (tables of the main file whose
     // triggers ask vl_keeping()) and written into _vl_undo only when the write is flushed;
