@@ -17,7 +17,6 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <memory>
-#include <QElapsedTimer>
 #include <cstdio>
 #include <ctime>
 

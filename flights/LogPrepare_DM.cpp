@@ -32,18 +32,16 @@ bool LogNeedsSecond(const TLogRole& r, bool glider)
     return r.Second || (!glider && QLatin1String(r.Pic) != QLatin1String("1"));
 }
 
-// names: the members' accounts joined for their names (K1, K2; member 2 needed or not).
-QString LogJoins(const QString& source, bool second, const QString& functions, bool needSecond, bool cumulative,
-                 bool names = true)
+// The members' accounts are joined for their names (K1, K2; member 2 needed or not).
+QString LogJoins(const QString& source, const TLogRole& r, bool needSecond, bool cumulative)
 {
-    const QString members = names ? QStringLiteral("INNER JOIN KontaOzn K1 ON (K1.Indx = K.Clen1) %1 JOIN KontaOzn K2 ON (K2.Indx = K.Clen2) ")
-                                        .arg(needSecond ? QStringLiteral("INNER") : QStringLiteral("LEFT OUTER"))
-                                  : QString();
     return QStringLiteral(" FROM %1 K INNER JOIN :Temp:CEKontaVyb C ON (C.Indx = K.%2) "
                           "INNER JOIN Letadla L ON (L.Imatrikulace = K.Imatrikulace) "
                           "INNER JOIN TypyLtd T ON (T.\"Index\" = L.Typ AND T.Vytvoreno = L.TypVytvoreno) "
-                          "%3WHERE K.PilotMod IN (%4) AND K.Datum >= :DateFrom AND K.Datum <= :DateTo%5")
-        .arg(source, second ? QStringLiteral("Clen2") : QStringLiteral("Clen1"), members, functions,
+                          "INNER JOIN KontaOzn K1 ON (K1.Indx = K.Clen1) %3 JOIN KontaOzn K2 ON (K2.Indx = K.Clen2) "
+                          "WHERE K.PilotMod IN (%4) AND K.Datum >= :DateFrom AND K.Datum <= :DateTo%5")
+        .arg(source, r.Second ? QStringLiteral("Clen2") : QStringLiteral("Clen1"),
+             needSecond ? QStringLiteral("INNER") : QStringLiteral("LEFT OUTER"), QString::fromLatin1(r.Functions),
              cumulative ? QStringLiteral(" AND K.Indx = C.Indx") : QString());
 }
 } // namespace
@@ -102,7 +100,7 @@ QString TDM_LogPrepare::PrepareSQL() const
                          .arg(multi, picSql, LogFlag("NocniLet"), LogFlag("IFR"))
                          .arg(r.Velici).arg(r.DruhyPilot).arg(r.Dvoji).arg(r.Instruktor)
                          .arg(LogFlag("Pristroje"), LogFlag("AkrobLet")) +
-                     LogJoins(source, r.Second, QString::fromLatin1(r.Functions), needSecond, Cumulative);
+                     LogJoins(source, r, needSecond, Cumulative);
         }
     } else {
         for (const TLogRole& r : GliderRoles)
@@ -116,7 +114,7 @@ QString TDM_LogPrepare::PrepareSQL() const
                                     "T.Vytvoreno AS TypVytvoreno, T.DruhVytvoreno AS DruhVytvoreno")
                          .arg(r.Dvoji).arg(r.Velici).arg(r.Instruktor)
                          .arg(LogFlag("Pristroje"), LogFlag("NocniLet"), LogFlag("AkrobLet")) +
-                     LogJoins(source, r.Second, QString::fromLatin1(r.Functions), r.Second, Cumulative);
+                     LogJoins(source, r, r.Second, Cumulative);
     }
     return parts.join(QStringLiteral(" UNION ALL "));
 }

@@ -2,7 +2,7 @@
 // The pilot flights of the selected persons (Temp CEKontaVyb): one row per flight and role
 // with the role flags, from the book or (cumulative) from its summary book, saved as
 // LetyPilMoKn / LetyPilPlKn of "Temp" for the pilot logs; the members' flight totals sum the
-// same rows as they are read.
+// same roles straight from the book (TotalsSQL).
 #include <QDate>
 #include <QObject>
 
@@ -32,7 +32,7 @@ public:
     QString PrepareSQL() const;
     // The members' flight totals of the book (not cumulative) per selected account, aircraft
     // kind and type: the account, Druh, DruhVytvoreno, TypID, TypVytvoreno, the sums named as
-    // the totals' fields (PersonKindSums) and PoslStart; one pass per crew member, the same
+    // the totals' fields (PersonKindSums) and PoslStart; one pass over the book, the same
     // parameters.
     QString TotalsSQL() const;
     bool IsGlider() const { return Glider; }

@@ -194,12 +194,6 @@ QVariant TSpravaDom::Lookup(const QString& keyFields, const QVariant& keyValues,
 
 void TSpravaDom::CreateTable() { Table1->CreateTable(SplitFieldNames(Table1->IndexFieldNames())); }
 
-void TSpravaDom::TransferToNew(const QString& sourceDatabase)
-{
-    TransferTableToNew(Table1->TableName(), sourceDatabase, &Table1->Engine());
-    if (Table1->Active()) Table1->Refresh();
-}
-
 void TSpravaDom::TransferTableToNew(const QString& table, const QString& sourceDatabase, engine::Engine* engine)
 {
     TSimpleBMove move(nullptr);

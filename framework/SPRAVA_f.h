@@ -49,7 +49,6 @@ public:
     void Table1NewRecord(TDataSet& ds);
     QVariant Lookup(const QString& keyFields, const QVariant& keyValues, const QString& resultFields);
     void CreateTable();
-    void TransferToNew(const QString& sourceDatabase);
     // Builds the edit strip from Table1's fields (descendants call it after adding fields).
     void BuildEditors();
 

@@ -483,18 +483,23 @@ void Connection::ScheduleFlush()
 {
     // A zero-interval timer fires at the event loop's next turn like a posted call, but
     // without the dispatcher's wake-up (a write and a read of its event descriptor).
-    if (!FlushTimer) {
-        FlushTimer = new QTimer;
-        FlushTimer->setSingleShot(true);
-        FlushTimer->setInterval(0);
-        FlushTimer->setTimerType(Qt::PreciseTimer);
-        QObject::connect(FlushTimer, &QTimer::timeout, [w = weak_from_this()] {
+    StartTimer(FlushTimer, 0, [](Connection& c) { c.FlushPending(); });
+}
+
+void Connection::StartTimer(QTimer*& timer, int ms, void (*onTimeout)(Connection&))
+{
+    if (!timer) {
+        timer = new QTimer;
+        timer->setSingleShot(ms == 0);
+        timer->setInterval(ms);
+        timer->setTimerType(Qt::PreciseTimer);
+        QObject::connect(timer, &QTimer::timeout, [w = weak_from_this(), onTimeout] {
             if (const std::shared_ptr<Connection> c = w.lock())
-                c->FlushPending();
+                onTimeout(*c);
         });
     }
-    if (!FlushTimer->isActive())
-        FlushTimer->start();
+    if (!timer->isActive())
+        timer->start();
 }
 
 bool Connection::Alone(bool fresh)
@@ -510,21 +515,12 @@ bool Connection::Alone(bool fresh)
 
 void Connection::WatchOpenWrite()
 {
-    if (!WatchTimer) {
-        WatchTimer = new QTimer;
-        WatchTimer->setInterval(WatchMs);
-        QObject::connect(WatchTimer, &QTimer::timeout, [w = weak_from_this()] {
-            const std::shared_ptr<Connection> c = w.lock();
-            if (!c)
-                return;
-            if (!c->OpenWriteTxn)
-                c->WatchTimer->stop();
-            else if (!c->Alone(true))
-                c->FlushPending();
-        });
-    }
-    if (!WatchTimer->isActive())
-        WatchTimer->start();
+    StartTimer(WatchTimer, WatchMs, [](Connection& c) {
+        if (!c.OpenWriteTxn)
+            c.WatchTimer->stop();
+        else if (!c.Alone(true))
+            c.FlushPending();
+    });
 }
 
 void Connection::BeginRowWrite()
@@ -579,10 +575,7 @@ void Connection::EndRowWrite(bool ok, int64_t txn)
     KeepingUndo = false;
     if (!ok) {
         Kept.clear();
-        if (!sqlite3_get_autocommit(Db))
-            sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
-        DeadUndoDropped(false);
-        RowWriteCommitted(false);
+        AbandonRowWrite();
         return;
     }
     if (txn != 0 && MayKeepOpen() && !sqlite3_get_autocommit(Db)) {
@@ -597,18 +590,13 @@ void Connection::EndRowWrite(bool ok, int64_t txn)
     try {
         WriteKeptUndo();
     } catch (...) {
-        if (!sqlite3_get_autocommit(Db))
-            sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
-        DeadUndoDropped(false);
+        AbandonRowWrite();
         throw;
     }
     int ext = 0;
     QString msg;
     if (!CommitSqlite(ext, msg)) {
-        if (!sqlite3_get_autocommit(Db))
-            sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
-        DeadUndoDropped(false);
-        RowWriteCommitted(false);
+        AbandonRowWrite();
         Fail(ext, msg);
     }
     DeadUndoDropped(true);
@@ -659,10 +647,7 @@ void Connection::CommitOpenWrite(int64_t txn)
     int ext = 0;
     QString msg;
     if (!CommitSqlite(ext, msg)) {
-        if (!sqlite3_get_autocommit(Db))
-            sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
-        DeadUndoDropped(false);
-        RowWriteCommitted(false);
+        AbandonRowWrite();
         LostWrites.insert(txn, msg); // the last write went with it: the transaction can only roll back
         Fail(ext, msg);
     }
@@ -702,6 +687,14 @@ bool Connection::CommitSqlite(int& ext, QString& msg)
     return rc == SQLITE_DONE;
 }
 
+void Connection::AbandonRowWrite()
+{
+    if (!sqlite3_get_autocommit(Db))
+        sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
+    DeadUndoDropped(false);
+    RowWriteCommitted(false);
+}
+
 void Connection::RollbackOpenWrite()
 {
     if (!OpenWriteTxn)
@@ -710,10 +703,7 @@ void Connection::RollbackOpenWrite()
     if (OpenWriteConn == this)
         OpenWriteConn = nullptr;
     Kept.clear();
-    if (!sqlite3_get_autocommit(Db))
-        sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
-    DeadUndoDropped(false);
-    RowWriteCommitted(false);
+    AbandonRowWrite();
 }
 
 QString Connection::CommitLogPath(const QString& session) const

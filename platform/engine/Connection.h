@@ -148,7 +148,11 @@ private:
     bool WriteSawNoOthers = false; // the running row write found no other session's undo
     bool NoOthersKnown = false;    // ... and committed at data version NoOthersVersion
     unsigned NoOthersVersion = 0;
+    // After a failed row write: its SQLite transaction rolled back, nothing of it kept.
+    void AbandonRowWrite();
     void ScheduleFlush();
+    // Starts the connection's timer (made once; ms 0: single shot at the next turn).
+    void StartTimer(QTimer*& timer, int ms, void (*onTimeout)(Connection&));
     void FlushOthers();
     // Whether no other session is live; the answer is read again when older than WatchMs
     // (always with fresh).

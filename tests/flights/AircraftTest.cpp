@@ -559,11 +559,8 @@ TEST_F(AircraftTest, YearTransferCarriesTheAircraftAndStartsTheCountersAnew)
     CreateAircraftTables(Db());
     auto accounts = Module<TDM_NabKont>();
     accounts->TransferMasterToNew("OldYear", nullptr);
-    for (TSpravaDom* w : std::initializer_list<TSpravaDom*>{new TSprDruhy, new TSprTyp, new TSprSaz}) {
-        std::unique_ptr<TSpravaDom> own(w);
-        w->Table1->SetEngine(&Eng);
-        w->TransferToNew("OldYear");
-    }
+    for (const char* table : {TSprDruhy::TableFile, TSprTyp::TableFile, TSprSaz::TableFile})
+        TSpravaDom::TransferTableToNew(QString::fromLatin1(table), "OldYear", &Eng);
     TransferPronajimTables("OldYear", &Eng);
     auto m = Module();
     m->TransferDetailsToNew("OldYear");
@@ -848,11 +845,8 @@ TEST_F(AircraftTest, AircraftAddedToTheOldYearFollowTheirAccounts)
     CreateAccountsTables(Db());
     CreateFlightCodeTables(Db());
     CreateAircraftTables(Db());
-    for (TSpravaDom* w : std::initializer_list<TSpravaDom*>{new TSprDruhy, new TSprTyp, new TSprSaz}) {
-        std::unique_ptr<TSpravaDom> own(w);
-        w->Table1->SetEngine(&Eng);
-        w->TransferToNew("OldYear");
-    }
+    for (const char* table : {TSprDruhy::TableFile, TSprTyp::TableFile, TSprSaz::TableFile})
+        TSpravaDom::TransferTableToNew(QString::fromLatin1(table), "OldYear", &Eng);
     TransferPronajimTables("OldYear", &Eng);
     // a glider is in the new year already
     Db().InsertRow("KontaOzn", {"Indx", "Oznaceni", "Stav_Poc", "Typ_Konta", "Vytvoreno"}, {"OK801", "L-13", 0, "A", 1});

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProcess>
+#include <csignal>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -111,6 +112,14 @@ protected:
     static bool FinishedInLoop(QProcess& p, int ms)
     {
         return RunLoopUntil([&p] { return p.state() == QProcess::NotRunning; }, ms);
+    }
+
+    // Kills the child at once and waits for its end.
+    static void KillChild(QProcess& p)
+    {
+        if (p.processId() > 0) // a child that ended already has no id: kill(0) would hit the whole group
+            ::kill(pid_t(p.processId()), SIGKILL);
+        p.waitForFinished(5000);
     }
 
     // Starts a child with an action; waits for its "READY" line, in an event loop with

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <random>
 #include <QThread>
-#include <signal.h>
 #include <sqlite3.h>
 
 using namespace engine;
@@ -318,9 +317,7 @@ TEST_P(StorageTest, KilledChildLeavesNoTraceOfItsTransactionAndNoLock)
         before = Dump(db, "Lide");
     }
     auto child = StartChild("txn-kill", dir);
-    if (child->processId() > 0) // a child that ended already has no id: kill(0) would hit the whole group
-        ::kill(pid_t(child->processId()), SIGKILL);
-    child->waitForFinished(5000);
+    KillChild(*child);
 
     auto e = NewEngine();
     Database& db = e->OpenDatabase("data", dir);
@@ -395,9 +392,7 @@ TEST_F(EngineTest, SessionAlreadyOpenStopsSeeingADeadSessionsWorkAtOnce)
     const QStringList before = Dump(db, "Lide");
     auto child = StartChild("txn-kill", dir);
     EXPECT_EQ(Dump(db, "Lide").size(), 52) << "the open transaction's rows are read";
-    if (child->processId() > 0) // a child that ended already has no id: kill(0) would hit the whole group
-        ::kill(pid_t(child->processId()), SIGKILL);
-    child->waitForFinished(5000);
+    KillChild(*child);
     EXPECT_EQ(Dump(db, "Lide"), before);
     db.StartTransaction(); // and the dead session's lock is gone
     EXPECT_NO_THROW(db.LockRecord("Lide", db.FindRow("Lide", {"003"})));
@@ -415,9 +410,7 @@ TEST_F(EngineTest, PostAfterAnotherSessionWroteAndDiedUndoesItsWorkFirst)
     for (const char* k : {"001", "002", "003"})
         db.InsertRow("Lide", {"Indx", "Jmeno"}, {k, "původní"});
     auto child = StartChild("txn-kill", dir);
-    if (child->processId() > 0) // a child that ended already has no id: kill(0) would hit the whole group
-        ::kill(pid_t(child->processId()), SIGKILL);
-    child->waitForFinished(5000);
+    KillChild(*child);
     db.InsertRow("Lide", {"Indx", "Jmeno"}, {"004", "nový"});
     sqlite3* raw = nullptr; // read past the engine, whose queries would undo it themselves
     ASSERT_EQ(sqlite3_open((dir + "/" + TablesFileName).toUtf8().constData(), &raw), SQLITE_OK);
@@ -542,9 +535,7 @@ TEST_P(StorageTest, ChildKilledAfterCommitKeepsTheDocumentKilledBeforeLeavesNoth
             EXPECT_EQ(sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_BUSY) << c.Action;
             sqlite3_close(raw);
         }
-        if (child->processId() > 0) // a child that ended already has no id: kill(0) would hit the whole group
-            ::kill(pid_t(child->processId()), SIGKILL);
-        child->waitForFinished(5000);
+        KillChild(*child);
         auto e = NewEngine();
         Database& db = e->OpenDatabase("data", dir);
         QStringList rows;
@@ -700,9 +691,7 @@ TEST_P(StorageTest, RecordLockOfAnotherProcessIsRefusedAtOnceAndFreedWhenItDies)
     t.start();
     EXPECT_EQ(CodeOf([&] { db.LockRecord("Lide", row); }), Code::RecordLocked);
     EXPECT_LT(t.elapsed(), 1000);
-    if (child->processId() > 0) // a child that ended already has no id: kill(0) would hit the whole group
-        ::kill(pid_t(child->processId()), SIGKILL);
-    child->waitForFinished(5000);
+    KillChild(*child);
     // The server lets a killed client's lock go when its backend notices the closed socket.
     for (int i = 0; OnServer && i < 100 && CodeOf([&] { db.LockRecord("Lide", row); }) == Code::RecordLocked; ++i)
         QThread::msleep(10);
