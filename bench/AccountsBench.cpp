@@ -1,9 +1,9 @@
 // Account agendas on a club of 400 person and organisation accounts and 30 other accounts:
 // opening the other-accounts window, opening the account chooser, typing an index.
-#include "accounts/AccountsCommon.h"
-#include "accounts/KontoView_f.h"
-#include "accounts/NabKont_f.h"
-#include "accounts/Others_DM.h"
+#include "accounts/common/AccountsCommon.h"
+#include "accounts/accounts/KontoView_f.h"
+#include "accounts/accounts/NabKont_f.h"
+#include "accounts/accounts/Others_DM.h"
 #include "framework/u_TFilterQuery.h"
 #include "framework/drdbgrid.h"
 #include "platform/engine/Engine.h"

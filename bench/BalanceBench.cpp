@@ -2,9 +2,9 @@
 // movements, on the demo club and on a club of 3,000 accounts with the same documents; the
 // activity statements of every account of the demo club's year with its flights; the demo
 // club's balances also on the PostgreSQL server (the suite's private one, tests/support/PgTest).
-#include "accounts/AccountsCommon.h"
-#include "accounts/AccountJournal_DM.h"
-#include "accounts/Actual_dm.h"
+#include "accounts/common/AccountsCommon.h"
+#include "accounts/activity/AccountJournal_DM.h"
+#include "accounts/activity/Actual_dm.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/PgStore.h"
 #include "tests/support/PgTest.h"

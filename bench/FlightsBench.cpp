@@ -1,11 +1,11 @@
 // The flight books on a season of 12,000 glider and motor flights with their tows: opening
 // each book's window, filtering it by a member, entering one motor flight through the module.
-#include "accounts/AccountsCommon.h"
-#include "flights/FlightPrice.h"
-#include "flights/KnihaFlt_f.h"
-#include "flights/KnihaView_f.h"
-#include "flights/MoKn_DM.h"
-#include "flights/PlKn_DM.h"
+#include "accounts/common/AccountsCommon.h"
+#include "flights/books/FlightPrice.h"
+#include "flights/books/KnihaFlt_f.h"
+#include "flights/books/KnihaView_f.h"
+#include "flights/books/MoKn_DM.h"
+#include "flights/books/PlKn_DM.h"
 #include "framework/search/SearchConditions.h"
 #include "framework/u_TFilterQuery.h"
 #include "framework/u_TPayments.h"

@@ -1,10 +1,10 @@
 // The parachute book: a drop of 20 jumpers carried by a motor flight; a change of the
 // flight's time reprices every jumper and posts the drop with the flight's payer rows.
-#include "accounts/AccountsCommon.h"
-#include "flights/FlightPrice.h"
-#include "flights/Kniha_DM.h"
-#include "flights/MoKn_DM.h"
-#include "flights/PaKn_DM.h"
+#include "accounts/common/AccountsCommon.h"
+#include "flights/books/FlightPrice.h"
+#include "flights/books/Kniha_DM.h"
+#include "flights/books/MoKn_DM.h"
+#include "flights/para/PaKn_DM.h"
 #include "framework/u_TFilterQuery.h"
 #include "framework/u_TTableCopy.h"
 #include "platform/engine/Engine.h"

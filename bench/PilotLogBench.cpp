@@ -1,9 +1,9 @@
 // The pilot logs over a season of 12,000 flights: the cumulative logs of all 400 members
 // and one member's detailed log.
-#include "accounts/AccountsCommon.h"
-#include "flights/FlightPrice.h"
-#include "flights/LogPrepare_DM.h"
-#include "flights/PilotLog_DM.h"
+#include "accounts/common/AccountsCommon.h"
+#include "flights/books/FlightPrice.h"
+#include "flights/pilotlogs/LogPrepare_DM.h"
+#include "flights/pilotlogs/PilotLog_DM.h"
 #include "framework/u_TFilterQuery.h"
 #include "platform/engine/Engine.h"
 #include "platform/registry/Registry.h"

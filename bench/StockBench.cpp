@@ -1,6 +1,6 @@
 // The fuel levy over a season of 12,000 flights with the fuel issues into the powered
 // aircraft and the receipts and sales of the fuels.
-#include "accounts/AccountsCommon.h"
+#include "accounts/common/AccountsCommon.h"
 #include "framework/ModuleHooks.h"
 #include "platform/engine/Engine.h"
 #include "platform/registry/Registry.h"

@@ -1,6 +1,6 @@
 // Aircraft counters over a season of 12,000 glider and motor flights of 25 aircraft.
-#include "flights/LtdBook_DM.h"
-#include "flights/LtdCounter.h"
+#include "flights/records/LtdBook_DM.h"
+#include "flights/records/LtdCounter.h"
 #include "framework/u_TFilterQuery.h"
 #include "platform/engine/Engine.h"
 #include "platform/registry/Registry.h"

@@ -1,5 +1,5 @@
 #include "maintenance/MaintenanceMenu.h"
-#include "accounts/PersonsView_f.h"
+#include "accounts/persons/PersonsView_f.h"
 #include "core/Databases.h"
 #include "core/Dizizave_f.h"
 #include "core/Konstanty.h"

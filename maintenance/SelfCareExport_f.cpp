@@ -1,5 +1,5 @@
 #include "maintenance/SelfCareExport_f.h"
-#include "accounts/PersonsView_f.h"
+#include "accounts/persons/PersonsView_f.h"
 #include "core/Konstanty.h"
 #include "core/Prompter.h"
 #include "framework/EditControls.h"

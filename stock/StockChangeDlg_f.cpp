@@ -1,5 +1,5 @@
 #include "stock/StockChangeDlg_f.h"
-#include "accounts/NabKont_DM.h"
+#include "accounts/accounts/NabKont_DM.h"
 #include "core/Exceptions.h"
 #include "core/Konstanty.h"
 #include "core/PomProc.h"

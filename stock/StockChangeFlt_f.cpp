@@ -1,5 +1,5 @@
 #include "stock/StockChangeFlt_f.h"
-#include "accounts/KontoFlt_f.h"
+#include "accounts/accounts/KontoFlt_f.h"
 #include "framework/EditControls.h"
 #include "framework/QueryPanels.h"
 #include "framework/u_TTableCopy.h"

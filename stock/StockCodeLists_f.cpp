@@ -1,5 +1,5 @@
 #include "stock/StockCodeLists_f.h"
-#include "accounts/AccountsCommon.h"
+#include "accounts/common/AccountsCommon.h"
 #include "core/SingeltonForm_f.h"
 #include "framework/DataUtils.h"
 #include "stock/StockCommon.h"

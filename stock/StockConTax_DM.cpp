@@ -2,7 +2,7 @@
 #include "core/PomProc.h"
 #include "core/Settings.h"
 #include "core/u_Time.h"
-#include "flights/FlightPrice.h"
+#include "flights/books/FlightPrice.h"
 #include "framework/u_TFilterQuery.h"
 #include "platform/data/DBTables.h"
 #include "platform/data/DataSource.h"

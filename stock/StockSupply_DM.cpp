@@ -1,5 +1,5 @@
 #include "stock/StockSupply_DM.h"
-#include "accounts/AccountsCommon.h"
+#include "accounts/common/AccountsCommon.h"
 #include "core/Exceptions.h"
 #include "core/Konstanty.h"
 #include "stock/StockCommon.h"

@@ -9,7 +9,7 @@
 // folder and the server ("pg:server").
 // No server password is taken on the command line: the user's .pgpass or peer
 // authentication on a Unix socket, or a question on the terminal.
-#include "accounts/Actual_dm.h"
+#include "accounts/activity/Actual_dm.h"
 #include "core/Databases.h"
 #include "core/Settings.h"
 #include "maintenance/ModuleTables.h"

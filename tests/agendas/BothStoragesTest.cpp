@@ -2,12 +2,12 @@
 // test server (PostgreSQL) gives every agenda window the same rows and the balance
 // computation the same balances.
 #include "accounts/AccountMenu.h"
-#include "accounts/Actual_dm.h"
+#include "accounts/activity/Actual_dm.h"
 #include "core/Dizizave_f.h"
 #include "core/SingeltonForm_f.h"
 #include "flights/FlightMenu.h"
-#include "flights/PaBill_DM.h"
-#include "flights/PaKn_DM.h"
+#include "flights/para/PaBill_DM.h"
+#include "flights/para/PaKn_DM.h"
 #include "framework/DataView_f.h"
 #include "framework/Read_DM.h"
 #include "framework/TaskManager_DM.h"

@@ -1,4 +1,4 @@
-#include "flights/Kniha_DM.h"
+#include "flights/books/Kniha_DM.h"
 #include "framework/u_TFilterQuery.h"
 #include "platform/engine/Engine.h"
 #include "platform/registry/Registry.h"

@@ -1,4 +1,4 @@
-#include "accounts/AccountTables.h"
+#include "accounts/accounts/AccountTables.h"
 #include "framework/ModuleHooks.h"
 #include "platform/engine/Engine.h"
 #include "stock/StockTables.h"

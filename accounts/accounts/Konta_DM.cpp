@@ -1,0 +1,258 @@
+#include "accounts/accounts/Konta_DM.h"
+#include "accounts/activity/Actual_dm.h"
+#include "accounts/activity/AllItemsFlt_f.h"
+#include "accounts/accounts/KontoFlt_f.h"
+#include "accounts/accounts/Others_DM.h"
+#include "core/Konstanty.h"
+#include "core/PomProc.h"
+#include "core/Term_DM.h"
+#include "core/u_InstanceParams.h"
+#include "framework/DataDialog_f.h"
+#include "framework/Waiting_f.h"
+#include "framework/u_TaskManager.h"
+#include "framework/TransferAdded_DM.h"
+#include "framework/u_TTableCopy.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/EngineError.h"
+
+std::function<bool(TAllItemsFlt&)> TDM_Kont::ShowDateDialog;
+
+namespace {
+// A delete refused by the references of the row: that row's transaction is rolled back.
+class ERowRefused : public Exception {
+public:
+    ERowRefused() : Exception(QString::fromUtf8(SRecordReferenced)) {}
+};
+} // namespace
+
+TDM_Kont::TDM_Kont(QObject* owner) : TDM_NabKont(owner) {}
+
+void TDM_Kont::CreateTables() { CreateDetailTables(); }
+
+bool TDM_Kont::IsTransferAccountOfOthers()
+{
+    engine::Cursor c = ModuleDatabase().Query(QStringLiteral("SELECT 1 FROM KontaOzn WHERE Prevod = :Indx AND Indx <> :Indx LIMIT 1"),
+                                              {{QStringLiteral("Indx"), T_Master->FieldByName("Indx").AsString()}});
+    return c.Next();
+}
+
+void TDM_Kont::DeleteRecordAction(bool& stop)
+{
+    SyncMasterToRead();
+    // other accounts' movements reach their balances through this one
+    if (IsTransferAccountOfOthers()) {
+        if (UseTransactions && TransactionPerRecord) throw ERowRefused();
+        if (FirstRefusal.isEmpty()) FirstRefusal = QString::fromUtf8(SRecordReferenced);
+        stop = false;
+        return;
+    }
+    BeforeDelete();
+    Operation = opDelete;
+    TField& prevod = T_Master->FieldByName("Prevod");
+    const QVariant oldPrevod = prevod.Value();
+    T_Master->Edit();
+    prevod.Clear();
+    T_Master->Post();
+    try {
+        T_Master->Delete();
+    } catch (const engine::EEngineError& e) {
+        if (e.ErrorCode() != engine::Code::MasterHasDetails) throw;
+        // The extension and detail rows went before the refusal: the row's own
+        // transaction brings them back.
+        if (UseTransactions && TransactionPerRecord) throw ERowRefused();
+        // the row stays as it was; the loop goes on with the next one
+        T_Master->Edit();
+        prevod.SetValue(oldPrevod);
+        T_Master->Post();
+        if (FirstRefusal.isEmpty()) FirstRefusal = QString::fromUtf8(SRecordReferenced);
+        stop = false;
+        return;
+    }
+    AfterDelete();
+    stop = false;
+}
+
+bool TDM_Kont::ProcessRecord(const TRowAction& action)
+{
+    try {
+        return TDM_NabKont::ProcessRecord(action);
+    } catch (const ERowRefused&) {
+        // rolled back by the base; the extension rows are read again too
+        for (TTableCopy* e : Extensions) {
+            try { if (e->Active() && e->State() == dsBrowse) e->Refresh(); } catch (...) {}
+        }
+        if (FirstRefusal.isEmpty()) FirstRefusal = QString::fromUtf8(SRecordReferenced);
+        return false;
+    }
+}
+
+void TDM_Kont::DeleteSelected()
+{
+    FirstRefusal.clear();
+    TDM_NabKont::DeleteSelected();
+    if (!FirstRefusal.isEmpty()) {
+        const QString text = FirstRefusal;
+        FirstRefusal.clear();
+        throw Exception(text);
+    }
+}
+
+void TDM_Kont::TransferAddedToNew()
+{
+    QList<TTable*> tables;
+    for (int tag : {1, 0})
+        for (TTableCopy* e : Extensions)
+            if ((e->property("Tag").toInt() == 1) == (tag == 1)) tables << e;
+    for (TDataSet* d : Details)
+        if (auto* t = qobject_cast<TTable*>(d)) tables << t;
+    if (tables.isEmpty()) return;
+    TDM_TransferAdded transfer(nullptr, CurrentPeriodDescription().toInt());
+    transfer.Engine = Engine;
+    transfer.DatabaseName = TDBDataSet::ResolveDatabaseName(QStringLiteral("data"), ModuleDatabaseName);
+    for (TTable* t : tables) {
+        // the field that carries the account's index: the table's first key field
+        const QString key = SplitFieldNames(t->IndexFieldNames()).value(0, QStringLiteral("Indx"));
+        transfer.TransferLinkedRows(*t, key);
+        if (t->Active()) t->Refresh();
+    }
+}
+
+void TDM_Kont::AssignExistingAccount()
+{
+    // The other accounts (no person, aircraft or organisation) to choose from.
+    const QString chosen = ChooseAccountIndex(this, nullptr, std::make_unique<TDM_Others>());
+    if (chosen.isEmpty()) return;
+
+    TakingOver = true;
+    const bool filtered = T_Master->Filtered();
+    struct R {
+        TDM_Kont& m; bool filtered;
+        ~R() {
+            m.TakingOver = false;
+            try { if (m.T_Master->State() == dsBrowse) m.T_Master->SetFiltered(filtered); } catch (...) {}
+        }
+    } restore{*this, filtered};
+    T_Master->SetFiltered(false);
+    OpenMaster(false);
+    if (!FindMasterKey(chosen)) throw Exception(QString::fromUtf8(SRecordAlreadyDeleted));
+    Operation = opEdit;
+    StartTransactionIfNone();
+    try {
+        T_Master->Edit();
+        // no extension row of this kind exists yet: the edit started none
+        for (TTableCopy* e : Extensions)
+            if (e->State() == dsEdit) e->Cancel();
+        InsertExtensions();
+    } catch (...) {
+        CancelRecord();
+        throw;
+    }
+    std::unique_ptr<TDataDlg> dialog(GetDataDlgClass()(nullptr));
+    dialog->SetDataModule(this);
+    try {
+        dialog->exec();
+    } catch (...) {
+        if (InTransaction()) CancelRecord();
+        throw;
+    }
+    if (InTransaction() || T_Master->State() != dsBrowse) CancelRecord();
+}
+
+// ---------------------------------------------------------------- balances
+
+bool TDM_Kont::AskBalanceDate()
+{
+    bool ok = false;
+    RunTempAgendaTask(13, [] { return new TAllItemsFlt(); }, [&](QWidget& w) {
+        auto& dialog = static_cast<TAllItemsFlt&>(w);
+        dialog.SetUpperLimitOnly(UpperLimitOnly);
+        dialog.SetRange(Range);
+        ok = ShowDateDialog ? ShowDateDialog(dialog) : dialog.Execute() == QDialog::Accepted;
+        if (!ok) return;
+        HasDateLimit = !dialog.IsMaxDateEmpty();
+        if (HasDateLimit) DateLimit = dialog.GetMaxDate();
+    });
+    return ok;
+}
+
+void TDM_Kont::RunActual()
+{
+    UpperLimitOnly = true;
+    if (!AskBalanceDate()) return;
+    RunPrepared();
+}
+
+void TDM_Kont::RunActualForRange(const TDateTimeRange& range)
+{
+    HasDateLimit = range.HasMaximum();
+    DateLimit = HasDateLimit ? range.Maximum().date() : QDate();
+    RunPrepared();
+}
+
+void TDM_Kont::RunPrepared()
+{
+    TDM_Actual actual;
+    actual.Engine = Engine;
+    if (DM_Term) {
+        TTermCurrencyParams& currency = DM_Term->GetCurrentTerm().GetCurrencyParams();
+        if (currency.UseDualPrices) actual.SetExchangeRate(currency.GetExchangeRate());
+    }
+    if (HasDateLimit) actual.SetDateLimit(DateLimit);
+    QString text = QString::fromUtf8(SAccountStatesProgress);
+    if (OneAccount) {
+        const QString indx = T_Master->FieldByName("Indx").AsString();
+        actual.SetAccountIndex(indx);
+        actual.SetPrivateDatabase(true);
+        text = Format(SAccountUpdateProgress, indx);
+    }
+    RunActualWithProgress(actual, text);
+}
+
+void TDM_Kont::RunActualWithProgress(TDM_Actual& actual, const QString& text)
+{
+    TfrmWaiting* waiting = GetWaitingForm();
+    struct Release { ~Release() { ReleaseWaitingForm(); } } release;
+    waiting->Start(actual.StepCount(), text);
+    actual.Progress = [waiting, text](int kind, int value, const QString&) { waiting->ProgressEvent(kind, value, text); };
+    actual.Run();
+}
+
+void TDM_Kont::ActualAll(const TInstanceParams* params)
+{
+    TDM_Actual actual;
+    actual.Engine = Engine;
+    if (UseDualForTransfer(params))
+        if (const TInstanceParams* node = params->FindNode(QStringLiteral("RateToDualCurrency"))) {
+            TCurrencyExchangeRate rate;
+            rate.LoadFromParams(*node);
+            actual.SetExchangeRate(rate);
+        }
+    RunActualWithProgress(actual, QString::fromUtf8(SAccountStatesProgress));
+}
+
+void TDM_Kont::ActualAccounts()
+{
+    OneAccount = false;
+    RunActual();
+}
+
+void TDM_Kont::ActualAccountTo(const TDateTimeRange& range)
+{
+    OneAccount = true;
+    struct Reset { TDM_Kont& m; ~Reset() { m.OneAccount = false; } } reset{*this};
+    RunActualForRange(range);
+    // the dialog's row takes the new balance, keeping what is being typed
+    TField& current = T_Master->FieldByName("Stav_Akt");
+    engine::Cursor c = ModuleDatabase().Query(QStringLiteral("SELECT Stav_Akt FROM KontaOzn WHERE Indx = :Indx"),
+                                              {{QStringLiteral("Indx"), T_Master->FieldByName("Indx").AsString()}});
+    if (!c.Next()) return;
+    if (T_Master->State() == dsBrowse) {
+        T_Master->Refresh();
+        return;
+    }
+    const bool was = current.ReadOnly;
+    current.ReadOnly = false;
+    if (c.IsNull(0)) current.Clear();
+    else current.SetAsCurrency(Currency::FromRaw(c.Int(0)));
+    current.ReadOnly = was;
+}

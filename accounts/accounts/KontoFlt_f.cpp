@@ -1,0 +1,107 @@
+#include "accounts/accounts/KontoFlt_f.h"
+#include "accounts/common/AccountsCommon.h"
+#include "accounts/accounts/NabKont_DM.h"
+#include "accounts/accounts/NabKont_f.h"
+#include "accounts/accounts/OthersFlt_f.h"
+#include "framework/EditControls.h"
+#include "framework/u_TFilterQuery.h"
+#include "framework/u_TaskManager.h"
+#include "platform/data/DBTables.h"
+#include <QLineEdit>
+
+TAccountIndexPanel::TAccountIndexPanel(QWidget* parent, const QString& name) : TQueryPanel_IntList(parent, name)
+{
+    for (tButtonEdit* e : {EditFrom, EditTo})
+        e->OnExit = [](tButtonEdit& edit) {
+            const QString padded = PadAccountIndex(edit.Text());
+            if (padded != edit.Text()) edit.SetText(padded);
+        };
+}
+
+QString TAccountIndexPanel::EncodeValue(const QString& text) const { return PadAccountIndex(text); }
+
+TKontoFlt::TKontoFlt(QWidget* owner) : TFilter(owner)
+{
+    setWindowTitle(QStringLiteral("Filtr konta"));
+    QueryPanel_Indx = new TAccountIndexPanel(nullptr, QStringLiteral("QueryPanel_Indx"));
+    QueryPanel_Den_Zvdn = new TQueryPanel_date(nullptr, QStringLiteral("QueryPanel_Den_Zvdn"));
+    QueryPanel_Den_Uknc = new TQueryPanel_date(nullptr, QStringLiteral("QueryPanel_Den_Uknc"));
+    QueryPanel_Stav_Akt = new TQueryPanel_interval(nullptr, QStringLiteral("QueryPanel_Stav_Akt"));
+    QueryPanel_Stav_Poc = new TQueryPanel_interval(nullptr, QStringLiteral("QueryPanel_Stav_Poc"));
+    for (TParentPanel* p : std::initializer_list<TParentPanel*>{QueryPanel_Indx, QueryPanel_Den_Zvdn, QueryPanel_Den_Uknc,
+                                                                 QueryPanel_Stav_Akt, QueryPanel_Stav_Poc})
+        objMainPanel->AddPanel(p);
+    const auto choose = [this](bool from) {
+        return [this, from](TQueryPanel_IntList& panel) {
+            const QString index = ChooseAccount();
+            if (index.isEmpty()) return;
+            if (from) panel.SetFromText(index);
+            else panel.SetToText(index);
+        };
+    };
+    QueryPanel_Indx->OnButtonFromClick = choose(true);
+    QueryPanel_Indx->OnButtonToClick = choose(false);
+    resize(660, 300);
+}
+
+TKontoFlt::TKontoFlt(QWidget* owner, TSearchConditions* conditions, TDM_Read* module, TTable& accounts)
+    : TKontoFlt(owner)
+{
+    SetUp(conditions, module, accounts);
+}
+
+void TKontoFlt::SetUp(TSearchConditions* conditions, TDM_Read* module, TTable& accounts)
+{
+    fSetSearchConditions(conditions);
+    SetDataModule(module);
+    BindFields(accounts);
+}
+
+void TKontoFlt::BindFields(TTable& accounts)
+{
+    QueryPanel_Indx->SetField(&accounts.FieldByName("Indx"));
+    QueryPanel_Den_Zvdn->SetField(&accounts.FieldByName("Den_Zvdn"));
+    QueryPanel_Den_Uknc->SetField(&accounts.FieldByName("Den_Uknc"));
+    QueryPanel_Stav_Akt->SetField(&accounts.FieldByName("Stav_Akt"));
+    QueryPanel_Stav_Poc->SetField(&accounts.FieldByName("Stav_Poc"));
+}
+
+QString TKontoFlt::ChooseAccount() { return ChooseAccountIndex(Module, this); }
+
+QString ChooseAccountIndex(TDM_Read* sessionModule, QWidget* owner, std::unique_ptr<TDM_NabKont> list)
+{
+    // The module outlives the chooser, whose columns are saved when it is finished.
+    std::unique_ptr<TDM_NabKont> m = list ? std::move(list) : std::make_unique<TDM_NabKont>();
+    m->Engine = sessionModule ? sessionModule->Engine : nullptr;
+    m->DM_FinEvCreate();
+    if (sessionModule) m->ModuleDatabaseName = sessionModule->ModuleDatabaseName;
+    struct R { TDM_NabKont& m; ~R() { try { m.CloseDatasets(true); } catch (...) {} } } close{*m};
+    QString result;
+    RunTempAgendaTask(13, [owner]() -> QWidget* { return new TNabKont(owner); }, [&](QWidget& w) {
+        auto& chooser = static_cast<TNabKont&>(w);
+        m->OpenDatasets(true);
+        chooser.SetAccountModule(m.get());
+        if (chooser.exec() == QDialog::Accepted && m->Q_Read->Active() && !m->Q_Read->IsEmpty())
+            result = m->Q_Read->FieldByName("Indx").AsString();
+    });
+    return result;
+}
+
+TOthersFlt::TOthersFlt(QWidget* owner) : TKontoFlt(owner)
+{
+    setWindowTitle(QStringLiteral("Filtr ostatních kont"));
+    QueryPanel_Oznaceni = new TQueryPanel_text(nullptr, QStringLiteral("QueryPanel_Oznaceni"));
+    objMainPanel->AddPanel(QueryPanel_Oznaceni);
+}
+
+TOthersFlt::TOthersFlt(QWidget* owner, TSearchConditions* conditions, TDM_Read* module, TTable& accounts)
+    : TOthersFlt(owner)
+{
+    SetUp(conditions, module, accounts); // here BindFields reaches the name panel too
+}
+
+void TOthersFlt::BindFields(TTable& accounts)
+{
+    TKontoFlt::BindFields(accounts);
+    QueryPanel_Oznaceni->SetField(&accounts.FieldByName("Oznaceni"));
+}

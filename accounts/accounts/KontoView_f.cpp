@@ -1,0 +1,55 @@
+#include "accounts/accounts/KontoView_f.h"
+#include "accounts/activity/Activity_f.h"
+#include "accounts/accounts/Konta_DM.h"
+#include "framework/ModuleHooks.h"
+#include "framework/Main_DM.h"
+#include "framework/u_TFilterQuery.h"
+#include <QFrame>
+#include <QMenu>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TKontoView::TKontoView(QWidget* parent) : TRecordView(parent)
+{
+    btnActFin = new QPushButton(QStringLiteral("Aktualizace financí"), pnlMenu);
+    btnActFin->setObjectName(QStringLiteral("btnActFin"));
+    btnActivity = new QPushButton(QStringLiteral("Aktivita"), pnlMenu);
+    btnActivity->setObjectName(QStringLiteral("btnActivity"));
+    for (QPushButton* b : {btnActFin, btnActivity}) {
+        b->setAutoDefault(false);
+        b->setMinimumWidth(96);
+        MenuLayout->insertWidget(MenuLayout->count() - 3, b);
+    }
+    mnuPrintActivity = pmnuPrint->addAction(QStringLiteral("aktivity kont"));
+    mnuPrintActivity->setObjectName(QStringLiteral("mnuPrintActivity"));
+    connect(btnActivity, &QPushButton::clicked, this, [this] {
+        RunShowingErrors([this] { if (TDM_Read* m = DataModule()) ShowAccountActivity(*m, false); });
+    });
+    connect(mnuPrintActivity, &QAction::triggered, this, [this] {
+        RunShowingErrors([this] { if (TDM_Read* m = DataModule()) ShowAccountActivity(*m, true); });
+    });
+    connect(btnActFin, &QPushButton::clicked, this, [this] { RunShowingErrors([this] { btnActFinClick(); }); });
+    connect(mnuPrintList, &QAction::triggered, this, [this] { RunShowingErrors([this] { PrintDefault(true); }); });
+    connect(pmnuPrintItem, &QAction::triggered, this, [this] { RunShowingErrors([this] { PrintDefault(false); }); });
+}
+
+void TKontoView::btnActFinClick()
+{
+    auto* module = qobject_cast<TDM_Kont*>(MainModule());
+    if (!module) return;
+    // the list shows the new balances, also after a failure
+    struct Refresh { TDM_Kont* m; ~Refresh() { try { m->RefreshRead(); } catch (...) {} } } refresh{module};
+    module->ActualAccounts();
+}
+
+TOthersView::TOthersView(QWidget* parent) : TKontoView(parent)
+{
+    pmnuPrintItem->setText(QStringLiteral("karty"));
+}
+
+void TOthersView::SetDataModule(TDM_Read* module)
+{
+    if (TField* f = module->Q_Read->FindField(QStringLiteral("Clen"))) f->Visible = false;
+    TKontoView::SetDataModule(module);
+    if (TDM_Main* m = MainModule()) m->OnCopyKey = [this](QString& key) { AskKeyValue(key); };
+}

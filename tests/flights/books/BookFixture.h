@@ -1,0 +1,38 @@
+// A year with a small club and the flight-book tables, pricing rounded to hundredths.
+#pragma once
+#include "flights/books/FlightPrice.h"
+#include "flights/books/Kniha_DM.h"
+#include "platform/registry/Registry.h"
+#include "tests/fixtures/ClubFixture.h"
+#include "tests/fixtures/YearFixture.h"
+#include <QDir>
+
+class BookFixture : public YearFixture {
+protected:
+    int ClubPersons = 12;
+    bool WithTemp = true;
+
+    void SetUp() override
+    {
+        YearFixture::SetUp();
+        if (WithTemp) {
+            QDir().mkpath(Tmp.File("temp"));
+            Eng.OpenDatabase("Temp", Tmp.File("temp"));
+        }
+        registry::SetLocation(Tmp.File("reg"));
+        SetFlightRoundingModeHook([] { return 0; });
+        TClubSize size;
+        size.Persons = ClubPersons;
+        size.Organisations = 1;
+        size.Others = 1;
+        size.Period = 2;
+        FillClub(Db(), size);
+        CreateFlightBookTables(Db());
+    }
+    void TearDown() override
+    {
+        SetFlightRoundingModeHook({});
+        registry::SetLocation(QString());
+        YearFixture::TearDown();
+    }
+};

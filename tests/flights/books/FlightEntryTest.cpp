@@ -1,0 +1,255 @@
+// The flight entry dialog's rules on a book module (TActivityCtl), the dialog's pilot
+// function group, and the books' member filter.
+#include "flights/books/ActivityCtl.h"
+#include "flights/books/ActivityDlg_f.h"
+#include "flights/books/KnihaFlt_f.h"
+#include "flights/books/MoKn_DM.h"
+#include "flights/books/PlKn_DM.h"
+#include "framework/search/SearchConditions.h"
+#include "framework/u_TFilterQuery.h"
+#include "framework/u_TPayments.h"
+#include "platform/engine/Engine.h"
+#include "platform/registry/Registry.h"
+#include "tests/fixtures/ClubFixture.h"
+#include "tests/fixtures/YearFixture.h"
+#include "tests/flights/books/BookFixture.h"
+#include <QApplication>
+#include <QCheckBox>
+#include <QRadioButton>
+#include <gtest/gtest.h>
+
+namespace {
+class FlightEntryTest : public BookFixture {
+protected:
+    FlightEntryTest() { ClubPersons = 14; }
+    template <class T> std::unique_ptr<T> Book() { return Opened(std::make_unique<T>()); }
+    static TField& F(TDM_Kniha& m, const char* name) { return m.T_Master->FieldByName(QString::fromUtf8(name)); }
+    // A new motor flight of member 001 on OKMUA at rate type C, entered as the dialog enters it.
+    static void Entered(TDM_Kniha& m, TActivityCtl& c, const char* registration = "OKMUA")
+    {
+        m.InsertRecord();
+        c.Show();
+        c.RegistrationEntered();
+        F(m, "Imatrikulace").SetAsString(QString::fromLatin1(registration));
+        c.RegistrationLeft();
+        F(m, "Clen1").SetText("1");
+        c.Member1Left();
+        F(m, "Sazba").SetAsString("C");
+        c.RateLeft(true);
+    }
+};
+} // namespace
+
+TEST_F(FlightEntryTest, TimesCompleteEachOtherAndPriceTheFlight)
+{
+    auto m = Book<TDM_Mokn>();
+    TActivityCtl c(*m);
+    Entered(*m, c);
+    c.TimesLeft("9:10", "9:55", "  :  ");
+    EXPECT_EQ(F(*m, "CasLetu").AsInteger(), 45);
+    EXPECT_EQ(F(*m, "CasLetu").DisplayText(), "0:45");
+    EXPECT_EQ(F(*m, "Cena").AsCurrency(), Currency::FromInt(2700)); // 45 minutes at 3600 per hour
+    // the default payer row carries the price
+    ASSERT_FALSE(m->T_Payments->IsEmpty());
+    EXPECT_EQ(m->T_Payments->FieldByName("Indx").AsString(), "001");
+    EXPECT_EQ(m->T_Payments->FieldByName("Cena").AsCurrency(), Currency::FromInt(2700));
+
+    // a cleared take-off comes back from landing - flight time; a cleared landing likewise
+    F(*m, "CasStartu").Clear();
+    c.TimesLeft("  :  ", "9:55", "0:45");
+    EXPECT_EQ(F(*m, "CasStartu").DisplayText(), "9:10");
+    F(*m, "CasPrist").Clear();
+    F(*m, "CasLetu").SetText("0:30");
+    c.TimesLeft("9:10", "", "0:30");
+    EXPECT_EQ(F(*m, "CasPrist").DisplayText(), "9:40");
+    EXPECT_EQ(m->T_Payments->FieldByName("Cena").AsCurrency(), Currency::FromInt(1800));
+    // a flight time that does not fit is refused
+    EXPECT_EQ(Error([&] { c.TimesLeft("9:10", "9:40", "0:50"); }), "Čas letu musí být menší nebo roven 0:30");
+    m->CancelRecord();
+}
+
+TEST_F(FlightEntryTest, MemberTwoSetsThePilotFunction)
+{
+    auto m = Book<TDM_PlKn>();
+    TActivityCtl c(*m);
+    Entered(*m, c, "OK801");
+    EXPECT_FALSE(c.PilotFunctionEnabled());
+    c.Member2Entered();
+    c.Member2Changed("0");
+    EXPECT_EQ(F(*m, "PilotMod").AsInteger(), 1);
+    c.Member2Changed("00");
+    F(*m, "Clen2").SetText("2");
+    EXPECT_TRUE(c.PilotFunctionEnabled());
+    c.PilotFunctionLeft();
+    EXPECT_EQ(F(*m, "IndxZaInstr").AsString(), "002"); // the instructor's account
+    // another function chosen by hand stays while member 2 is edited
+    c.SetPilotFunction(4);
+    c.Member2Changed("003");
+    EXPECT_EQ(F(*m, "PilotMod").AsInteger(), 4);
+    c.Member2Changed("");
+    EXPECT_EQ(F(*m, "PilotMod").AsInteger(), 0);
+    m->CancelRecord();
+}
+
+TEST_F(FlightEntryTest, TheChecksAtOKNameTheField)
+{
+    auto m = Book<TDM_Mokn>();
+    TActivityCtl c(*m);
+    Entered(*m, c);
+    QString focus;
+    EXPECT_EQ(Error([&] { c.PrePostCheck(focus); }), "Pole Čas letu musí mít hodnotu");
+    EXPECT_EQ(focus, "CasLetu");
+    c.TimesLeft("10:00", "10:30", "");
+    F(*m, "PocStartu").Clear();
+    focus.clear();
+    EXPECT_EQ(Error([&] { c.Validate(focus); }), "Pole P.startů musí mít hodnotu");
+    EXPECT_EQ(focus, "PocStartu");
+    F(*m, "PocStartu").SetAsInteger(1);
+    // an instructor price needs the instructor's account
+    F(*m, "Clen2").SetText("2");
+    c.SetPilotFunction(1);
+    m->ComputePrice();
+    F(*m, "IndxZaInstr").Clear();
+    EXPECT_EQ(Error([&] { c.Validate(focus); }), "Pole Konto instruktora musí mít hodnotu");
+    c.PilotFunctionLeft();
+    EXPECT_TRUE(c.Validate(focus));
+    m->PostRecord();
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM MoKn"), 1);
+}
+
+TEST_F(FlightEntryTest, LaunchAndDurationBoxes)
+{
+    auto m = Book<TDM_PlKn>();
+    TActivityCtl c(*m);
+    Entered(*m, c, "OK801");
+    c.TimesLeft("10:00", "10:40", "");
+    EXPECT_FALSE(c.WinchOperatorEnabled());
+    EXPECT_FALSE(c.MotorHoursEditable());
+    c.LaunchClicked("N");
+    EXPECT_TRUE(c.WinchOperatorEnabled());
+    EXPECT_EQ(F(*m, "NavijakCena").AsCurrency(), Currency::FromInt(150));
+    c.DurationBoxClicked("NocniLet", true);
+    EXPECT_EQ(F(*m, "NocniDoba").AsInteger(), 40);
+    c.DurationBoxClicked("NocniLet", false);
+    EXPECT_TRUE(F(*m, "NocniDoba").IsNull());
+    // a winch operator without an account is refused on leaving
+    F(*m, "IndxZaNavijak").SetAsString("999");
+    EXPECT_EQ(Error([&] { c.WinchOperatorLeft(); }), "Pole Navijákář nemá korektní hodnotu");
+    m->CancelRecord();
+}
+
+TEST_F(FlightEntryTest, ThePilotFunctionGroupShowsTheStoredValue)
+{
+    auto m = Book<TDM_Mokn>();
+    TActivityCtl c(*m);
+    Entered(*m, c);
+    c.TimesLeft("10:00", "10:30", "");
+    F(*m, "Clen2").SetText("2");
+    F(*m, "PilotMod").SetAsInteger(4); // "S examinátorem"
+    m->ComputePrice();
+    m->EnsureDefaultPayment();
+    m->PostRecord();
+    const QString number = F(*m, "CisDokl").AsString();
+
+    m->Q_Read->ReopenWithSQL(true);
+    ASSERT_TRUE(m->LocateKey(number));
+    m->EditCurrent();
+    TActivityDlg dlg;
+    dlg.SetDataModule(m.get());
+    dlg.show();
+    QApplication::processEvents();
+    EXPECT_EQ(dlg.drgPilotFunction->Value().toInt(), 4);
+    QRadioButton* checked = nullptr;
+    for (QRadioButton* b : dlg.drgPilotFunction->findChildren<QRadioButton*>())
+        if (b->isChecked()) checked = b;
+    ASSERT_NE(checked, nullptr);
+    EXPECT_EQ(checked->text(), "S &examinátorem");
+    EXPECT_EQ(dlg.windowTitle(), "Vložení letu letounu");
+    EXPECT_EQ(F(*m, "PilotMod").AsInteger(), 4);
+    dlg.reject();
+    EXPECT_EQ(Count("SELECT PilotMod FROM MoKn WHERE CisDokl = :D", {{"D", number}}), 4);
+}
+
+TEST_F(FlightEntryTest, TheMemberFilterMatchesEitherMember)
+{
+    auto m = Book<TDM_Mokn>();
+    TActivityCtl c(*m);
+    // 012 flies alone, with 013, and as the second member of 011; 001 flies alone
+    struct Crew { const char* One; const char* Two; };
+    for (const Crew& crew : {Crew{"12", ""}, Crew{"12", "13"}, Crew{"11", "12"}, Crew{"1", ""}, Crew{"10", "3"}}) {
+        m->InsertRecord();
+        F(*m, "Imatrikulace").SetAsString("OKMUA");
+        F(*m, "Clen1").SetText(crew.One);
+        if (*crew.Two) F(*m, "Clen2").SetText(crew.Two);
+        F(*m, "Sazba").SetAsString("C");
+        F(*m, "CasLetu").SetAsInteger(20);
+        m->LoadAircraftRate();
+        m->ComputePrice();
+        m->EnsureDefaultPayment();
+        m->PostRecord();
+    }
+    TEitherMemberPanel panel(nullptr, "QueryPanel_ClenOboji", &F(*m, "Clen1"), &F(*m, "Clen2"));
+    panel.SearchConditions = m->Sc_Read;
+    const auto rows = [&](const QString& value, bool negation) {
+        panel.SetValueText(value);
+        panel.ActiveCondition->setChecked(true);
+        panel.Negation->setChecked(negation);
+        panel.StoreSearchElement();
+        m->Sc_Read->SetActive(true);
+        m->ScSQLA_Read->Execute();
+        return m->Q_Read->RecordCount();
+    };
+    EXPECT_EQ(rows("12", false), 3);   // padded to 012, either member
+    EXPECT_EQ(rows("01*", false), 4);  // both members starting with 01
+    EXPECT_EQ(rows("", false), 0);     // no value: both members empty
+    // the panel reads its value back from the stored conditions
+    panel.SetValueText("x");
+    panel.ReadSearchElement();
+    EXPECT_EQ(panel.GetValueText(), "");
+    EXPECT_EQ(rows("013", false), 1);
+}
+
+TEST_F(FlightEntryTest, TheLeaseConditionsFormAChainAndTheFurtherTypesFilter)
+{
+    auto m = Book<TDM_Mokn>();
+    for (const char* further : {"Noční", "IFR"}) {
+        m->InsertRecord();
+        F(*m, "Imatrikulace").SetAsString("OKMUA");
+        F(*m, "Clen1").SetText("1");
+        F(*m, "Sazba").SetAsString("C");
+        F(*m, "CasLetu").SetAsInteger(20);
+        F(*m, "TypLetu3").SetAsString(QString::fromUtf8(further));
+        m->LoadAircraftRate();
+        m->ComputePrice();
+        m->EnsureDefaultPayment();
+        m->PostRecord();
+    }
+    TMoknFlt filter(nullptr, m->Sc_Read, m.get());
+    TQueryPanel_listtable &lessor = *filter.QueryPanel_Pronajim, &kind = *filter.QueryPanel_PronDruh, &rate = *filter.QueryPanel_PronSaz;
+    // only the lessor's condition can be switched on at first
+    EXPECT_TRUE(lessor.ActiveCondition->isEnabled());
+    EXPECT_FALSE(kind.ActiveCondition->isEnabled());
+    EXPECT_FALSE(rate.ActiveCondition->isEnabled());
+    lessor.ActiveCondition->setChecked(true);
+    EXPECT_TRUE(kind.ActiveCondition->isEnabled());
+    EXPECT_FALSE(rate.ActiveCondition->isEnabled());
+    kind.ActiveCondition->setChecked(true);
+    EXPECT_TRUE(rate.ActiveCondition->isEnabled());
+    rate.ActiveCondition->setChecked(true);
+    // the lessor off takes the kind and the rate with it
+    lessor.ActiveCondition->setChecked(false);
+    EXPECT_FALSE(kind.GetActiveCondition());
+    EXPECT_FALSE(rate.GetActiveCondition());
+    EXPECT_FALSE(kind.ActiveCondition->isEnabled());
+    EXPECT_FALSE(rate.ActiveCondition->isEnabled());
+
+    ASSERT_EQ(filter.FurtherTypePanels.size(), 3);
+    TQueryPanel_listtable& third = *filter.FurtherTypePanels[1];
+    third.SearchConditions = m->Sc_Read;
+    third.SetValueText(QString::fromUtf8("Noční"));
+    third.ActiveCondition->setChecked(true);
+    third.StoreSearchElement();
+    m->Sc_Read->SetActive(true);
+    m->ScSQLA_Read->Execute();
+    EXPECT_EQ(m->Q_Read->RecordCount(), 1);
+}
