@@ -1,5 +1,6 @@
 // Account agendas on a club of 400 person and organisation accounts and 30 other accounts:
 // opening the other-accounts window, opening the account chooser, typing an index.
+#include "bench/BenchSize.h"
 #include "accounts/common/AccountsCommon.h"
 #include "accounts/accounts/KontoView_f.h"
 #include "accounts/accounts/NabKont_f.h"
@@ -26,7 +27,7 @@ struct TClub {
         Eng.GetSession().SetNetDir(Dir.filePath("net"));
         Eng.GetSession().Open();
         Eng.OpenDatabase("data", Dir.filePath("data"));
-        FillClub(Eng.GetDatabase("data"), {360, 40, 30, 1});
+        FillClub(Eng.GetDatabase("data"), BenchClub({360, 40, 30, 1}));
         SetCurrentPeriodNumberHook([] { return 1; });
     }
 };
@@ -54,8 +55,8 @@ static void BM_OthersWindowOpen(benchmark::State& state)
         v.SetDataModule(m);
         v.show();
         QApplication::processEvents();
-        // persons, organisations and aircraft have agendas of their own: the 30 others
-        if (m->Q_Read->RecordCount() != 30) state.SkipWithError("wrong row count");
+        // persons, organisations and aircraft have agendas of their own: only the others
+        if (m->Q_Read->RecordCount() != BenchClub({360, 40, 30, 1}).Others) state.SkipWithError("wrong row count");
     }
 }
 BENCHMARK(BM_OthersWindowOpen)->Unit(benchmark::kMillisecond);

@@ -1,5 +1,6 @@
 // The backup of the demo club's data directory (a snapshot of each file while others may
 // work, then the archive) against `zip -r` of the same files.
+#include "bench/BenchSize.h"
 #include "core/Databases.h"
 #include "framework/NewDataSet.h"
 #include "maintenance/ModuleTables.h"
@@ -33,7 +34,7 @@ struct TDemoClubData {
         engine::Engine& e = engine::Engine::Default();
         TClubSize club = ClubYear();
         club.Start = QDate(2004, 1, 1);
-        FillClub(e.OpenDatabase("DemoYear", Year), club);
+        FillClub(e.OpenDatabase("DemoYear", Year), BenchClub(club));
         e.RemoveDatabase("DemoYear"); // written through: the files hold every row
         QDir().mkpath(Dir.filePath("out"));
     }

@@ -2,6 +2,7 @@
 // movements, on the demo club and on a club of 3,000 accounts with the same documents; the
 // activity statements of every account of the demo club's year with its flights; the demo
 // club's balances also on the PostgreSQL server (the suite's private one, tests/support/PgTest).
+#include "bench/BenchSize.h"
 #include "accounts/common/AccountsCommon.h"
 #include "accounts/activity/AccountJournal_DM.h"
 #include "accounts/activity/Actual_dm.h"
@@ -43,7 +44,7 @@ struct TBalanceClub {
         const int demo = size.Persons + size.Organisations + size.Others + size.Gliders + size.TowPlanes + size.Ultralights;
         size.Persons += accounts - demo;
         size.Flights = flights;
-        FillClub(Eng.OpenDatabase("data", data), size);
+        FillClub(Eng.OpenDatabase("data", data), BenchClub(size));
         Eng.OpenDatabase("Temp", temp);
         SetCurrentPeriodNumberHook([] { return 1; });
         Balances(); // the work tables exist from here on

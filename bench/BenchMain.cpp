@@ -1,3 +1,4 @@
+#include "bench/BenchSize.h"
 #include <QApplication>
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -75,6 +76,10 @@ public:
 
     void PrintSummary() const
     {
+        if (BenchSmoke()) {
+            std::printf("\nTiny data (VL_BENCH_SMOKE): the benchmarks ran; their figures are not measurements.\n");
+            return;
+        }
         bool header = false;
         for (const Pair& p : Pairs) {
             const auto m = Times.find(p.Measured), b = Times.find(p.Baseline);

@@ -1,5 +1,6 @@
 // A 40-column list of 50,000 rows: the engine's raw read against opening a table and
 // reading every cell through the grid model.
+#include "bench/BenchSize.h"
 #include "platform/data/DBTables.h"
 #include "platform/data/DataSource.h"
 #include "platform/engine/Engine.h"
@@ -10,7 +11,7 @@
 
 namespace {
 
-constexpr int RowCount = 50000;
+const int RowCount = BenchN(50000, 200);
 
 struct BigList {
     QTemporaryDir Dir;

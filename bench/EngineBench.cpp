@@ -1,5 +1,6 @@
 // The engine against plain SQLite on the same machine: single-row posts with undo, reading a
 // wide table, and the rollback of a large transaction.
+#include "bench/BenchSize.h"
 #include "platform/engine/Engine.h"
 #include <QCoreApplication>
 #include <QDir>
@@ -62,7 +63,7 @@ static void BM_EnginePostTransactions(benchmark::State& state)
         b.Db->Commit();
     }
 }
-BENCHMARK(BM_EnginePostTransactions)->Iterations(10000);
+BENCHMARK(BM_EnginePostTransactions)->Iterations(BenchN(10000, 20));
 BENCHMARK(BM_EnginePostTransactions);
 
 // The document dialog's case: the row is posted, the event loop runs, then the transaction
@@ -92,10 +93,10 @@ static void PostAcrossEventLoop(benchmark::State& state, bool withOther)
 
 // A lone session (the club's single PC): its write stays open until the commit.
 static void BM_EnginePostAcrossEventLoop(benchmark::State& state) { PostAcrossEventLoop(state, false); }
-BENCHMARK(BM_EnginePostAcrossEventLoop)->Iterations(10000);
+BENCHMARK(BM_EnginePostAcrossEventLoop)->Iterations(BenchN(10000, 20));
 
 static void BM_EnginePostAcrossEventLoopWithOtherSession(benchmark::State& state) { PostAcrossEventLoop(state, true); }
-BENCHMARK(BM_EnginePostAcrossEventLoopWithOtherSession)->Iterations(10000);
+BENCHMARK(BM_EnginePostAcrossEventLoopWithOtherSession)->Iterations(BenchN(10000, 20));
 
 static void BM_RawSqliteInsert10000(benchmark::State& state)
 {
@@ -117,7 +118,7 @@ static void BM_RawSqliteInsert10000(benchmark::State& state)
     sqlite3_finalize(ins);
     sqlite3_close(db);
 }
-BENCHMARK(BM_RawSqliteInsert10000)->Iterations(10000);
+BENCHMARK(BM_RawSqliteInsert10000)->Iterations(BenchN(10000, 20));
 
 // The same raw insert with the same event-loop turn, the reference of the dialog's case.
 static void BM_RawSqliteInsertAcrossEventLoop(benchmark::State& state)
@@ -141,7 +142,7 @@ static void BM_RawSqliteInsertAcrossEventLoop(benchmark::State& state)
     sqlite3_finalize(ins);
     sqlite3_close(db);
 }
-BENCHMARK(BM_RawSqliteInsertAcrossEventLoop)->Iterations(10000);
+BENCHMARK(BM_RawSqliteInsertAcrossEventLoop)->Iterations(BenchN(10000, 20));
 
 // The raw insert and turn again, each commit also writing an undo-like row into a second
 // table and deleting the one before (the page a crash-safe undo costs): the floor of the
@@ -180,10 +181,10 @@ static void BM_RawSqliteInsertWithSecondPageAcrossEventLoop(benchmark::State& st
         sqlite3_finalize(s);
     sqlite3_close(db);
 }
-BENCHMARK(BM_RawSqliteInsertWithSecondPageAcrossEventLoop)->Iterations(10000);
+BENCHMARK(BM_RawSqliteInsertWithSecondPageAcrossEventLoop)->Iterations(BenchN(10000, 20));
 
 // Reading 50,000 rows x 40 columns: each value by its type (integers, reals, text bytes).
-static constexpr int WideRows = 50000, WideCols = 40;
+static const int WideRows = BenchN(50000, 200), WideCols = 40;
 
 static void BM_EngineReadWide(benchmark::State& state)
 {

@@ -1,5 +1,6 @@
 // Data interchange: staging a bank statement of 2,000 documents from a "MoneyData" file,
 // and importing an interchange file of 5,000 motor flights into an empty motor book.
+#include "bench/BenchSize.h"
 #include "accounts/common/AccountsCommon.h"
 #include "accounts/accounts/AccountTables.h"
 #include "accounts/money/MoneyTables.h"
@@ -19,6 +20,8 @@
 #include <benchmark/benchmark.h>
 
 namespace {
+// Statement documents staged and interchange flights imported per run.
+const int StatementDocs = BenchN(2000, 50), ImportedFlights = BenchN(5000, 50);
 struct TExchangeClub {
     QTemporaryDir Dir;
     engine::Engine Eng;
@@ -35,7 +38,7 @@ struct TExchangeClub {
         TClubSize size;
         size.Persons = 60;
         size.Organisations = 4;
-        FillClub(Eng.GetDatabase("data"), size);
+        FillClub(Eng.GetDatabase("data"), BenchClub(size));
         CreateFlightBookTables(Eng.GetDatabase("data"));
         CreateParaBookTables(Eng.GetDatabase("data")); // a year holds the drops the motor book links
         SetCurrentPeriodNumberHook([] { return 1; });
@@ -44,7 +47,7 @@ struct TExchangeClub {
 
         // every third document names an account, every fifth is already booked
         QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"windows-1250\"?>\n<MoneyData><SeznamBankDokl>\n");
-        for (int i = 0; i < 2000; ++i)
+        for (int i = 0; i < StatementDocs; ++i)
             xml += QStringLiteral("<BankDokl><Doklad>V-%1</Doklad><Celkem>%2.50</Celkem><DatUcPr>2004-03-%3</DatUcPr>"
                                   "<Vydej>%4</Vydej><Popis>%5</Popis><Adresa><ObchNazev>Dodavatel %1</ObchNazev></Adresa>"
                                   "<SSazba>5</SSazba><ZSazba>22</ZSazba><SouhrnDPH><DPH5>0</DPH5><DPH22>%6</DPH22></SouhrnDPH>"
@@ -62,13 +65,13 @@ struct TExchangeClub {
         s.open(QIODevice::WriteOnly);
         s.write(EncodeWindows1250(xml));
         engine::Database& db = Eng.GetDatabase("data");
-        for (int i = 0; i < 2000; i += 5)
+        for (int i = 0; i < StatementDocs; i += 5)
             db.InsertRow("VnejPohB", {"CisDokl", "Datum", "Castka", "Vyber", "Evidencni"},
                          {QStringLiteral("V-%1").arg(i + 1, 5, 10, QLatin1Char('0')), QDate(2004, 3, 1), qlonglong((100 + i) * 10000 + 5000), false, "F"});
 
         QString flights = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Flight_Interchange OrganizationID=\"25000000\">\n");
         const QStringList motor = {"OKMUA", "OKNOB", "OKEKA", "OKD21"};
-        for (int i = 0; i < 5000; ++i)
+        for (int i = 0; i < ImportedFlights; ++i)
             flights += QStringLiteral("<Flight><Cislo_dokladu>X-%1</Cislo_dokladu><Datum>%2</Datum><Imatrikulace>%3</Imatrikulace>"
                                       "<Oznaceni_1>Pilot %4</Oznaceni_1><Oznaceni_2/><Pilotni_funkce>0</Pilotni_funkce>"
                                       "<Ukol>Vlek</Ukol><Cas_startu>%5</Cas_startu><Cas_pristani>%6</Cas_pristani>"
@@ -110,7 +113,7 @@ static void BM_StageStatement2000(benchmark::State& state)
         m.StageDocuments(docs);
     }
     engine::Cursor n = c.Eng.GetDatabase("data").Query("SELECT COUNT(*) FROM IMPohyb");
-    if (!n.Next() || n.Int(0) != 1600) state.SkipWithError("wrong staging");
+    if (!n.Next() || n.Int(0) != StatementDocs - StatementDocs / 5) state.SkipWithError("wrong staging");
 }
 BENCHMARK(BM_StageStatement2000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -128,6 +131,6 @@ static void BM_ImportFlights5000(benchmark::State& state)
         dispatch.Prepare();
         dispatch.ImportFile(c.Flights, flights, rejected);
     }
-    if (flights != 5000 || rejected != 0) state.SkipWithError("flights rejected");
+    if (flights != ImportedFlights || rejected != 0) state.SkipWithError("flights rejected");
 }
 BENCHMARK(BM_ImportFlights5000)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -1,5 +1,6 @@
 // The flight books on a season of 12,000 glider and motor flights with their tows: opening
 // each book's window, filtering it by a member, entering one motor flight through the module.
+#include "bench/BenchSize.h"
 #include "accounts/common/AccountsCommon.h"
 #include "flights/books/FlightPrice.h"
 #include "flights/books/KnihaFlt_f.h"
@@ -31,7 +32,7 @@ struct TFlightClub {
         Eng.GetSession().Open();
         Eng.OpenDatabase("data", Dir.filePath("data"));
         Eng.OpenDatabase("Temp", Dir.filePath("temp"));
-        FillClub(Eng.GetDatabase("data"), ClubFlightYear());
+        FillClub(Eng.GetDatabase("data"), BenchClub(ClubFlightYear()));
         SetCurrentPeriodNumberHook([] { return 1; });
         SetFlightRoundingModeHook([] { return 0; });
     }
@@ -98,9 +99,9 @@ template <class TView, class TModule> void FilterBook(benchmark::State& state)
 }
 } // namespace
 
-static void BM_GliderBookOpen(benchmark::State& state) { OpenBook<TPlKnView, TDM_PlKn>(state, 6000); }
+static void BM_GliderBookOpen(benchmark::State& state) { OpenBook<TPlKnView, TDM_PlKn>(state, BenchClub(ClubFlightYear()).Flights / 2); }
 BENCHMARK(BM_GliderBookOpen)->Unit(benchmark::kMillisecond);
-static void BM_MotorBookOpen(benchmark::State& state) { OpenBook<TMoknView, TDM_Mokn>(state, 6000); }
+static void BM_MotorBookOpen(benchmark::State& state) { OpenBook<TMoknView, TDM_Mokn>(state, BenchClub(ClubFlightYear()).Flights / 2); }
 BENCHMARK(BM_MotorBookOpen)->Unit(benchmark::kMillisecond);
 static void BM_GliderBookFilterMember(benchmark::State& state) { FilterBook<TPlKnView, TDM_PlKn>(state); }
 BENCHMARK(BM_GliderBookFilterMember)->Unit(benchmark::kMillisecond);

@@ -1,4 +1,5 @@
 // Login with a thousand database users: the keyed login index points at one row.
+#include "bench/BenchSize.h"
 #include "core/CentralTables.h"
 #include "core/DBUser_DM.h"
 #include "core/Login_DM.h"
@@ -61,7 +62,7 @@ struct LoginData {
 
 void BM_LoginThousandUsers(benchmark::State& state)
 {
-    LoginData data(1000);
+    LoginData data(BenchN(1000, 10));
     TDM_Login login;
     for (auto _ : state) {
         login.Login("posledni");

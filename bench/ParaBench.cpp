@@ -1,5 +1,6 @@
 // The parachute book: a drop of 20 jumpers carried by a motor flight; a change of the
 // flight's time reprices every jumper and posts the drop with the flight's payer rows.
+#include "bench/BenchSize.h"
 #include "accounts/common/AccountsCommon.h"
 #include "flights/books/FlightPrice.h"
 #include "flights/books/Kniha_DM.h"
@@ -33,7 +34,7 @@ struct TParaClub {
         size.Persons = 40;
         size.Organisations = 1;
         size.Others = 1;
-        FillClub(Eng.GetDatabase("data"), size);
+        FillClub(Eng.GetDatabase("data"), BenchClub(size));
         CreateFlightBookTables(Eng.GetDatabase("data"));
         CreateParaBookTables(Eng.GetDatabase("data"));
         SetCurrentPeriodNumberHook([] { return 1; });

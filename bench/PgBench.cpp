@@ -1,6 +1,7 @@
 // The engine on the PostgreSQL server against plain libpq on the same server, in the same run:
 // single-row posts with undo and reading a wide table. The server is the suite's private one
 // (tests/support/PgTest), started for the run when none is given.
+#include "bench/BenchSize.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/PgStore.h"
 #include "tests/support/PgTest.h"
@@ -13,7 +14,7 @@ using namespace engine;
 
 namespace {
 
-constexpr int PgWideRows = 50000, PgWideCols = 40;
+const int PgWideRows = BenchN(50000, 200), PgWideCols = 40;
 
 // A fresh database on the server, registered as "bench"; null settings when none runs.
 bool PgBenchServer(benchmark::State& state, ServerSettings& s)
@@ -87,7 +88,7 @@ static void BM_PgEnginePostTransactions(benchmark::State& state)
         b.Db->Commit();
     }
 }
-BENCHMARK(BM_PgEnginePostTransactions)->Iterations(10000);
+BENCHMARK(BM_PgEnginePostTransactions)->Iterations(BenchN(10000, 20));
 
 // The same rows through plain libpq, each insert in a transaction of its own: BEGIN, the
 // prepared insert, COMMIT (explicit), or the insert alone (autocommit).
@@ -111,8 +112,8 @@ static void RawPgInserts(benchmark::State& state, bool explicitTransactions)
 }
 static void BM_RawPgInsertTransactions10000(benchmark::State& state) { RawPgInserts(state, true); }
 static void BM_RawPgInsertAutocommit10000(benchmark::State& state) { RawPgInserts(state, false); }
-BENCHMARK(BM_RawPgInsertTransactions10000)->Iterations(10000);
-BENCHMARK(BM_RawPgInsertAutocommit10000)->Iterations(10000);
+BENCHMARK(BM_RawPgInsertTransactions10000)->Iterations(BenchN(10000, 20));
+BENCHMARK(BM_RawPgInsertAutocommit10000)->Iterations(BenchN(10000, 20));
 
 // Reading 50,000 rows x 40 columns: each value by its type (integers, reals, text bytes).
 static void BM_PgEngineReadWide(benchmark::State& state)

@@ -1,5 +1,6 @@
 // The pilot logs over a season of 12,000 flights: the cumulative logs of all 400 members
 // and one member's detailed log.
+#include "bench/BenchSize.h"
 #include "accounts/common/AccountsCommon.h"
 #include "flights/books/FlightPrice.h"
 #include "flights/pilotlogs/LogPrepare_DM.h"
@@ -27,7 +28,7 @@ struct TPilotLogClub {
         Eng.OpenDatabase("Temp", Dir.filePath("temp"));
         TClubSize size = ClubFlightYear();
         size.Persons = 400;
-        FillClub(Eng.GetDatabase("data"), size);
+        FillClub(Eng.GetDatabase("data"), BenchClub(size));
         SetCurrentPeriodNumberHook([] { return 1; });
     }
     // The selection table with the given accounts, or every person.

@@ -1,4 +1,5 @@
 // A 200-page list report to PDF against the same text lines painted straight to a PDF writer.
+#include "bench/BenchSize.h"
 #include "platform/data/Currency.h"
 #include "platform/report/PreparedReport.h"
 #include "platform/report/ReportDataSource.h"
@@ -12,7 +13,7 @@
 
 namespace {
 
-constexpr int Pages = 200;
+const int Pages = BenchN(200, 2);
 constexpr int LinesPerPage = 52;
 
 QList<QVariant> Row(int i)

@@ -1,5 +1,6 @@
 // The fuel levy over a season of 12,000 flights with the fuel issues into the powered
 // aircraft and the receipts and sales of the fuels.
+#include "bench/BenchSize.h"
 #include "accounts/common/AccountsCommon.h"
 #include "framework/ModuleHooks.h"
 #include "platform/engine/Engine.h"
@@ -25,7 +26,7 @@ struct TLevyClub {
         Eng.OpenDatabase("Temp", Dir.filePath("temp"));
         const TClubSize size = ClubFlightYear();
         engine::Database& year = Eng.GetDatabase("data");
-        FillClub(year, size);
+        FillClub(year, BenchClub(size));
         // the fuels (supplies 1-3) into the tow planes and ultralights, a receipt a week
         // and a sale now and then, on the first register place
         const QStringList fleet = ClubFleet(size).mid(size.Gliders);

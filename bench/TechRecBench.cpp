@@ -1,4 +1,5 @@
 // Aircraft counters over a season of 12,000 glider and motor flights of 25 aircraft.
+#include "bench/BenchSize.h"
 #include "flights/records/LtdBook_DM.h"
 #include "flights/records/LtdCounter.h"
 #include "framework/u_TFilterQuery.h"
@@ -32,7 +33,7 @@ struct TTechRecClub {
         Eng.GetSession().Open();
         Eng.OpenDatabase("data", Dir.filePath("data"));
         Eng.OpenDatabase("Temp", Dir.filePath("temp"));
-        FillClub(Eng.GetDatabase("data"), TechRecClubSize());
+        FillClub(Eng.GetDatabase("data"), BenchClub(TechRecClubSize()));
         Fleet = ClubFleet(TechRecClubSize());
     }
 };

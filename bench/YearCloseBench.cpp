@@ -1,5 +1,6 @@
 // The year closing of a club's year with a season of 12,000 flights against copying that
 // year's data file, and the rebuild of the rules of every year table of that year.
+#include "bench/BenchSize.h"
 #include "core/Databases.h"
 #include "core/Settings.h"
 #include "core/Term_DM.h"
@@ -39,7 +40,7 @@ struct TFlightYearData {
         Main->Init(QStringList{});
         Main->Startup();
         Main->OpenDataDir(Data);
-        FillClub(Year(), ClubFlightYear());
+        FillClub(Year(), BenchClub(ClubFlightYear()));
         TDBOperations().ActualizeCurrent(nullptr);
         YearTableCatalogue();
     }
