@@ -180,8 +180,7 @@ TDM_Term::TDM_Term(QObject* owner, TUserSettings* userSettings) : QObject(owner)
 TDM_Term::~TDM_Term()
 {
     try {
-        if (UserSettings && Current->IsAssigned())
-            UserSettings->SetWorkingNumber(Current->GetNumberText());
+        StoreWorkingNumber();
     } catch (...) {
     }
     if (DM_Term == this)
@@ -366,8 +365,24 @@ void TDM_Term::SetFirstOpenTerm(int number)
     }
 }
 
+void TDM_Term::StoreWorkingNumber()
+{
+    if (UserSettings && Current->IsAssigned())
+        UserSettings->SetWorkingNumber(Current->GetNumberText());
+}
+
+void TDM_Term::RequireNewTermName(const QString& name)
+{
+    QStringList names;
+    GetTermNames(names);
+    for (const QString& existing : names)
+        if (existing.trimmed().compare(name.trimmed(), Qt::CaseInsensitive) == 0)
+            throw Exception(Format(STermNameExists, name.trimmed()));
+}
+
 void TDM_Term::CreateNextTerm(const QString& name)
 {
+    RequireNewTermName(name);
     TTerm term(this);
     term.Number = GetLastTermNumber() + 1;
     term.SetName(name);

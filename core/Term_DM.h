@@ -114,7 +114,12 @@ public:
     int GetFirstOpenTerm();
     // Closes every period below the number and opens the rest, in one transaction.
     void SetFirstOpenTerm(int number);
+    // Refuses a name that a period has already.
     void CreateNextTerm(const QString& name);
+    // Raises "Období s názvem %s již existuje" when a period has the name.
+    void RequireNewTermName(const QString& name);
+    // Writes the current number, three digits, to "Workingnumb" now.
+    void StoreWorkingNumber();
     void SetCreatingNewYear(bool on);
     bool IsCreatingNewYear() const { return CreatingNewYear; }
     void ReloadCurrentTerm();

@@ -136,6 +136,8 @@ void TMain::OpenDirectory(const QString& dir, bool checkVersion)
     DM_ClientSettings->OpenOnDemand();
     if (checkVersion)
         CheckDataVersion();
+    if (OnSupportOpened)
+        OnSupportOpened(dir);
     Term->ReloadCurrentTerm();
     Term->GetCurrentTerm().Activate();
 }

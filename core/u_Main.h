@@ -55,6 +55,9 @@ public:
     // Called with a data directory before the engine opens any of its files (the finish of
     // an interrupted restore).
     std::function<void(const QString& directory)> OnBeforeOpenDirectory;
+    // Called with a data directory once its central tables are open, before the period is
+    // loaded (what a killed year closing left goes here).
+    std::function<void(const QString& directory)> OnSupportOpened;
 
     // Seams for the modules of login and rights: each makes its module with the owner given.
     std::function<QObject*(QObject* owner)> CreateUserAccess;

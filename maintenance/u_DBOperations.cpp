@@ -213,7 +213,7 @@ QStringList TDBOperations::CloseYearSteps()
                       QStringLiteral("Term"), QStringLiteral("Tables"), QStringLiteral("Rules")};
     steps << YearCarryStepNames();
     steps << QStringLiteral("DualCurrency") << QStringLiteral("Activate") << QStringLiteral("JobsTerm")
-          << QStringLiteral("Finish");
+          << QStringLiteral("Finish") << QStringLiteral("Commit");
     return steps;
 }
 
@@ -240,6 +240,7 @@ void TDBOperations::CloseYear(const QString& newName, const TInstanceParams* par
     if (!DM_Term || !DM_Data)
         throw Exception(QStringLiteral("Období nejsou načtena."));
     TDataSetAlone alone;
+    DM_Term->RequireNewTermName(newName);
     TBlockingProgress progress;
     TfrmWaiting& w = progress.Window();
     w.Start(0, QString::fromUtf8(SActualizeProgress));
@@ -255,6 +256,7 @@ void TDBOperations::CloseYear(const QString& newName, const TInstanceParams* par
     const QString newDir = DboYearDir(newText);
     engine::Database& support = DboEngine().GetDatabase(QStringLiteral("Support"));
     bool dirMade = false;
+    bool numberStored = false;
     std::unique_ptr<TDM_PreviousData> previous;
     try {
         Step(QStringLiteral("Directory"));
@@ -317,8 +319,12 @@ void TDBOperations::CloseYear(const QString& newName, const TInstanceParams* par
             TDM_JobsTerms terms;
             terms.CreateFirstTerm();
         }
+        // The new period is this user's working period from the commit on; a kill before it
+        // leaves a number without a row, which the next start puts right.
         Step(QStringLiteral("Finish"));
-        DboYear().DeleteTable(QString::fromLatin1(DboMarkerTable));
+        DM_Term->StoreWorkingNumber();
+        numberStored = true;
+        Step(QStringLiteral("Commit"));
         support.Commit();
     } catch (...) {
         previous.reset();
@@ -327,6 +333,8 @@ void TDBOperations::CloseYear(const QString& newName, const TInstanceParams* par
         DboRollbackIfOpen(QStringLiteral("Support"));
         try {
             DM_Term->SwitchTerm(oldNumber);
+            if (numberStored)
+                DM_Term->StoreWorkingNumber();
         } catch (...) {
         }
         if (dirMade) {
@@ -337,8 +345,53 @@ void TDBOperations::CloseYear(const QString& newName, const TInstanceParams* par
         }
         throw;
     }
+    // Done: the marker goes; one left by a kill here is dropped at the next start.
+    Step(QStringLiteral("Committed"));
+    try {
+        DboYear().DeleteTable(QString::fromLatin1(DboMarkerTable));
+    } catch (...) {
+    }
     DM_Term->SetCreatingNewYear(false);
     DM_Term->SwitchTerm(newNumber);
+}
+
+void TDBOperations::RemoveUnfinishedClosing()
+{
+    if (!DM_Term)
+        return;
+    engine::Database& support = DboEngine().GetDatabase(QStringLiteral("Support"));
+    int use = 0;
+    try {
+        use = support.UseTable(QStringLiteral("Obdobi")); // no closing runs while this is held
+    } catch (const engine::EEngineError&) {
+        return; // a closing of another workstation is running
+    }
+    struct TRelease {
+        engine::Database& Db;
+        int Use;
+        ~TRelease()
+        {
+            try {
+                Db.ReleaseTable(Use);
+            } catch (...) {
+            }
+        }
+    } release{support, use};
+    const int last = DM_Term->GetLastTermNumber();
+    for (const int n : {last, last + 1}) {
+        const QString text = DboThree(n);
+        const QString dir = DboYearDir(text);
+        if (n < 1 || !DboDirExists(dir) || !DboIsLeftover(dir))
+            continue;
+        if (n <= last) { // committed: only the marker stayed
+            TDirectoryDatabase done(dir);
+            done.Db().DeleteTable(QString::fromLatin1(DboMarkerTable));
+            continue;
+        }
+        DboRemoveDir(dir, text);
+        if (DM_Term->GetCurrentTerm().GetNumber() == n)
+            DM_Term->GetCurrentTerm().SetNumber(last); // stored just before the kill
+    }
 }
 
 void TDBOperations::RecreateIndexes()

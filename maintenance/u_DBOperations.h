@@ -46,7 +46,8 @@ class TDBOperations : public QObject {
 public:
     explicit TDBOperations(QObject* owner = nullptr);
 
-    // Called with each step's name before it runs (the tests make a step fail here).
+    // Called with each step's name before it runs (the tests make a step fail here), and with
+    // "Committed" once the new period is committed.
     std::function<void(const QString& step)> OnStep;
     // The steps of a closing, in the order they run.
     static QStringList CloseYearSteps();
@@ -54,9 +55,13 @@ public:
     // The year closing: the next period named newName with its directory, every year table
     // with its rules, the carry-over, and the switch to it. All or nothing: on a failure
     // (or a kill) the periods, the data directories and the current period stay as they
-    // were; only the totals recomputed first stay. An existing directory of the new year is
-    // refused, never emptied.
+    // were; only the totals recomputed first stay. A name that a period has already and an
+    // existing directory of the new year are refused, the directory never emptied.
     void CloseYear(const QString& newName, const TInstanceParams* params);
+    // What a closing killed before its commit left (the new year's directory, its marker
+    // still there, without a period row) goes; a marker beside its committed period is
+    // dropped. Runs when a data directory opens, with its central tables open.
+    static void RemoveUnfinishedClosing();
     // The current totals of the working year: aircraft and account states, the members'
     // flight totals, the current supplies of every stock place.
     void ActualizeCurrent(const TInstanceParams* params);

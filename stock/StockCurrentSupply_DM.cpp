@@ -77,11 +77,40 @@ void TDM_StockCurrentSupply::SetDateLimit(const QDate& date)
     DateLimitSet = true;
 }
 
+void TDM_StockCurrentSupply::SaveDatedStates()
+{
+    const QString places = QStringLiteral(":Temp:") + DatedTable() + QStringLiteral("R");
+    {
+        TDM_StockRegisterActual registers(this, Engine, DatabaseName);
+        registers.SetDateLimit(DateLimit);
+        registers.SaveDatedStates(DatedTable() + QStringLiteral("R"));
+    }
+    // the register places, then their sums per stock place and per stock (a register place
+    // whose stock place is missing adds to neither)
+    const QString sum = QStringLiteral("D.ZasID, D.ZasVytvoreno, D.Evidencni, ROUND(SUM(D.StavSeSPD), 2), "
+                                       "ROUND(SUM(D.StavBezSPD), 2) FROM %1 D "
+                                       "INNER JOIN SkJednotka R ON (R.JedID = D.JedID AND R.JedVytvoreno = D.JedVytvoreno) "
+                                       "INNER JOIN SkJednotka M ON (M.JedID = R.NadJedID AND M.JedVytvoreno = R.NadJedVytvoreno) ")
+                            .arg(places);
+    const QString group = QStringLiteral(", D.ZasID, D.ZasVytvoreno, D.Evidencni");
+    const QString sql =
+        QStringLiteral("SELECT JedID, JedVytvoreno, ZasID, ZasVytvoreno, Evidencni, StavSeSPD, StavBezSPD FROM %1 "
+                       "UNION ALL SELECT R.NadJedID, R.NadJedVytvoreno, ").arg(places)
+        + sum + QStringLiteral("GROUP BY R.NadJedID, R.NadJedVytvoreno") + group
+        + QStringLiteral(" UNION ALL SELECT M.NadJedID, M.NadJedVytvoreno, ") + sum
+        + QStringLiteral("WHERE M.NadJedID IS NOT NULL AND M.NadJedVytvoreno IS NOT NULL GROUP BY M.NadJedID, M.NadJedVytvoreno")
+        + group;
+    Db().SaveQueryResult(sql, {}, QStringLiteral(":Temp:") + DatedTable());
+}
+
 void TDM_StockCurrentSupply::ActualAll()
 {
+    if (DateLimitSet) {
+        SaveDatedStates();
+        return;
+    }
     {
         auto registers = std::make_unique<TDM_StockRegisterActual>(this, Engine, DatabaseName);
-        if (DateLimitSet) registers->SetDateLimit(DateLimit);
         registers->Execute();
     }
     TfrmWaiting* w = GetWaitingForm();

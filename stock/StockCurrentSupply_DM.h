@@ -26,8 +26,13 @@ public:
     // The rebuild counts only documents dated on or before the date.
     void SetDateLimit(const QDate& date);
     bool HasDateLimit() const { return DateLimitSet; }
-    // Register places from the documents, then the sums of the places and stocks.
+    QDate GetDateLimit() const { return DateLimit; }
+    // Register places from the documents, then the sums of the places and stocks. With a
+    // date limit the states of every level at that date go to the work table DatedTable of
+    // "Temp" (JedID, JedVytvoreno, ZasID, ZasVytvoreno, Evidencni, StavSeSPD, StavBezSPD);
+    // the stored supplies are then only read.
     void ActualAll();
+    static QString DatedTable() { return QStringLiteral("SkZasNaSkDat"); }
     // Books a signed quantity into the unit's current row and returns the row's new value in
     // the chosen column (without levy: StavBezSPD, else StavSeSPD); overDraw: below 0.
     double BookMovement(int unitId, int unitCreated, int supplyId, int supplyCreated, QChar recordFlag, bool withoutLevy,
@@ -38,6 +43,7 @@ public:
     void CloseSupplyTable();
 
 private:
+    void SaveDatedStates();
     engine::Database& Db() const;
     QDate DateLimit;
     bool DateLimitSet = false;

@@ -4,6 +4,7 @@
 #include "accounts/activity/AllItemsFlt_f.h"
 #include "accounts/accounts/NabKont_DM.h"
 #include "core/Konstanty.h"
+#include "core/Prompter.h"
 #include "core/u_Time.h"
 #include "stock/CEStockSel_DM.h"
 #include "stock/StockCommon.h"
@@ -13,6 +14,7 @@
 #include "framework/u_TFilterQuery.h"
 #include "framework/u_TTableCopy.h"
 #include "platform/data/DataSource.h"
+#include "platform/engine/Engine.h"
 
 namespace {
 const QString UnitKey = QStringLiteral("JedID;JedVytvoreno");
@@ -210,7 +212,33 @@ void TDM_StockUnit::ActualSupply()
     supplies.DatabaseName = ModuleDatabaseName;
     if (to.isValid()) supplies.SetDateLimit(to);
     supplies.ActualAll();
+    if (to.isValid()) {
+        ShowInfo(DatedSupplyReport(to));
+        return;
+    }
     if (T_SupplyOnStock->Active() && T_SupplyOnStock->State() == dsBrowse) T_SupplyOnStock->Refresh();
+}
+
+QString TDM_StockUnit::DatedSupplyReport(const QDate& date)
+{
+    const QString unit = T_Master->Active() ? T_Master->FieldByName(QStringLiteral("Nazev")).AsString().trimmed() : QString();
+    const QString day = date.toString(QStringLiteral("d.M.yyyy"));
+    QStringList lines;
+    if (T_Master->Active() && !T_Master->IsEmpty()) {
+        engine::Cursor c = ModuleDatabase().Query(
+            QStringLiteral("SELECT Z.Nazev, D.Evidencni, D.StavSeSPD, D.StavBezSPD FROM :Temp:%1 D "
+                           "LEFT OUTER JOIN SkZasoba Z ON (Z.ZasID = D.ZasID AND Z.ZasVytvoreno = D.ZasVytvoreno) "
+                           "WHERE D.JedID = :JedID AND D.JedVytvoreno = :JedVytvoreno ORDER BY Z.Nazev, D.Evidencni")
+                .arg(TDM_StockCurrentSupply::DatedTable()),
+            {{QStringLiteral("JedID"), T_Master->FieldByName(QStringLiteral("JedID")).AsInteger()},
+             {QStringLiteral("JedVytvoreno"), T_Master->FieldByName(QStringLiteral("JedVytvoreno")).AsInteger()}});
+        const auto n = [&](int i) { return QString::number(c.IsNull(i) ? 0.0 : c.Value(i).toDouble(), 'f', 2); };
+        while (c.Next())
+            lines << Format(SDatedSupplyLine, c.Text(0).trimmed(),
+                            QString::fromUtf8(c.Text(1) == QLatin1String("T") ? SDatedSupplyRecord : ""), n(2), n(3));
+    }
+    if (lines.isEmpty()) return Format(SDatedSuppliesNone, unit, day);
+    return Format(SDatedSuppliesHead, unit, day) + QStringLiteral("\n") + lines.join(QStringLiteral("\n"));
 }
 
 void TDM_StockUnit::ActualSupplyNoAsk()

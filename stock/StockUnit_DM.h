@@ -34,8 +34,12 @@ public:
     // list), into the selection table CESkladyVyb of "Temp".
     void StoreSelection(bool all) override;
     // Rebuilds the current supplies of every unit; unless in no-question mode it asks a last
-    // document date ("Filtr dokladů", empty: every document) or is cancelled there.
+    // document date ("Filtr dokladů", empty: every document) or is cancelled there. With a
+    // date the stored supplies stay: the states at that date are computed apart and the
+    // current unit's are shown.
     void ActualSupply();
+    // The current unit's states of the last dated rebuild, as the message shows them.
+    QString DatedSupplyReport(const QDate& date);
     void ActualSupplyNoAsk();
     bool NoQuestion = false;
     // Replaces the date question (the year closing's own, tests).

@@ -33,6 +33,7 @@
 #include "maintenance/MaintenanceMenu.h"
 #include "maintenance/RestoreSwap.h"
 #include "maintenance/ModuleTables.h"
+#include "maintenance/u_DBOperations.h"
 #include "platform/Exception.h"
 #include "platform/engine/BDERun.h"
 #include "platform/engine/Engine.h"
@@ -235,6 +236,7 @@ bool TVolarionApp::Start(const QStringList& arguments)
         LoginOrRepair(password, dir);
     };
     Controller->OnBeforeOpenDirectory = [](const QString& dir) { TRestoreSwap::Recover(dir); };
+    Controller->OnSupportOpened = [](const QString&) { TDBOperations::RemoveUnfinishedClosing(); };
 
     std::unique_ptr<TSplash> splash;
     if (!qEnvironmentVariableIsSet("VOLARION_SMOKE")) {

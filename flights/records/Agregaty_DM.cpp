@@ -32,9 +32,6 @@ QStringList CheckComponents(engine::Engine* engine, const QString& databaseName,
     TDM_LtdCountersActual sums(engine);
     sums.SetDatabase(databaseName);
     sums.Prepare(registration);
-    db.Exec(QStringLiteral("UPDATE Agregaty SET Prosly = 'F', PHodinNal = NULL, PStartuNal = NULL "
-                           "WHERE Imatrikulace LIKE :Imatrikulace"),
-            {{QStringLiteral("Imatrikulace"), like}});
     struct TRow { QString Reg, Name; QVariant Hours, Starts; };
     QList<TRow> rows;
     {
@@ -48,6 +45,8 @@ QStringList CheckComponents(engine::Engine* engine, const QString& databaseName,
     if (progress) progress(0, int(rows.size()) * 2, text);
     struct TEnd { const TProgressEvent& p; ~TEnd() { if (p) p(2, 0, QString()); } } end{progress};
     QStringList unread;
+    struct TReading { int Row; bool Starts; qlonglong Value; };
+    QList<TReading> readings; // every reading first: a failing counter leaves the stored states alone
     int step = 0;
     for (int first = 0; first < rows.size();) {
         int last = first;
@@ -77,28 +76,43 @@ QStringList CheckComponents(engine::Engine* engine, const QString& databaseName,
                 unread << QStringLiteral("%1 %2 (%3)").arg(rows[i].Reg, rows[i].Name, list.At(k)->Nazev);
                 continue;
             }
-            db.Exec(QStringLiteral("UPDATE Agregaty SET %1 = :v WHERE Imatrikulace = :r AND Nazev = :n")
-                        .arg(starts ? QStringLiteral("PStartuNal") : QStringLiteral("PHodinNal")),
-                    {{QStringLiteral("v"), value.toLongLong()}, {QStringLiteral("r"), rows[i].Reg},
-                     {QStringLiteral("n"), rows[i].Name}});
+            readings.append({i, starts, value.toLongLong()});
         }
         first = last;
     }
-    // the expiry of every row of the table
-    QList<std::pair<QString, QString>> expired;
-    {
-        const QDate today = QDate::currentDate();
-        engine::Cursor c = db.Query(QStringLiteral("SELECT Imatrikulace, Nazev, Datum, DnuPredem, PStartu, StartuPredem, "
-                                                   "PStartuNal, PHodin, HodinPredem, PHodinNal FROM Agregaty"));
-        while (c.Next()) {
-            const auto v = [&](int i) { return c.IsNull(i) ? QVariant() : c.Value(i); };
-            const TComponentLimits l{c.IsNull(2) ? QVariant() : QVariant(c.Date(2)), v(3), v(4), v(5), v(6), v(7), v(8), v(9)};
-            if (ComponentExpired(l, today)) expired.append({c.Text(0), c.Text(1)});
+    // then all writes in one transaction (or in the caller's)
+    const bool own = !db.InTransaction();
+    if (own) db.StartTransaction();
+    try {
+        db.Exec(QStringLiteral("UPDATE Agregaty SET Prosly = 'F', PHodinNal = NULL, PStartuNal = NULL "
+                               "WHERE Imatrikulace LIKE :Imatrikulace"),
+                {{QStringLiteral("Imatrikulace"), like}});
+        for (const TReading& r : readings)
+            db.Exec(QStringLiteral("UPDATE Agregaty SET %1 = :v WHERE Imatrikulace = :r AND Nazev = :n")
+                        .arg(r.Starts ? QStringLiteral("PStartuNal") : QStringLiteral("PHodinNal")),
+                    {{QStringLiteral("v"), r.Value}, {QStringLiteral("r"), rows[r.Row].Reg}, {QStringLiteral("n"), rows[r.Row].Name}});
+        // the expiry of every row of the table
+        QList<std::pair<QString, QString>> expired;
+        {
+            const QDate today = QDate::currentDate();
+            engine::Cursor c = db.Query(QStringLiteral("SELECT Imatrikulace, Nazev, Datum, DnuPredem, PStartu, StartuPredem, "
+                                                       "PStartuNal, PHodin, HodinPredem, PHodinNal FROM Agregaty"));
+            while (c.Next()) {
+                const auto v = [&](int i) { return c.IsNull(i) ? QVariant() : c.Value(i); };
+                const TComponentLimits l{c.IsNull(2) ? QVariant() : QVariant(c.Date(2)), v(3), v(4), v(5), v(6), v(7), v(8), v(9)};
+                if (ComponentExpired(l, today)) expired.append({c.Text(0), c.Text(1)});
+            }
         }
+        for (const auto& [reg, name] : expired)
+            db.Exec(QStringLiteral("UPDATE Agregaty SET Prosly = 'T' WHERE Imatrikulace = :r AND Nazev = :n"),
+                    {{QStringLiteral("r"), reg}, {QStringLiteral("n"), name}});
+        if (own) db.Commit();
+    } catch (...) {
+        if (own) {
+            try { db.Rollback(); } catch (...) {}
+        }
+        throw;
     }
-    for (const auto& [reg, name] : expired)
-        db.Exec(QStringLiteral("UPDATE Agregaty SET Prosly = 'T' WHERE Imatrikulace = :r AND Nazev = :n"),
-                {{QStringLiteral("r"), reg}, {QStringLiteral("n"), name}});
     return unread;
 }
 

@@ -6,6 +6,7 @@
 #include "framework/NewDataSet.h"
 #include "maintenance/DirectoryFiles.h"
 #include "maintenance/ModuleTables.h"
+#include "maintenance/u_DBOperations.h"
 #include "platform/engine/Engine.h"
 #include "platform/registry/Registry.h"
 #include "tests/core/shell/ShellTestSupport.h"
@@ -41,12 +42,18 @@ protected:
         CreateDataDirectory(Data, "Heslo-42");
         PrepareWorkstation(GetWorkstationDir(), Data, "Aeroklub Dolní Lhota");
         SetComponentValue("DBFixer", "logPath", "Log");
+        Start();
+        FillClub(Year(), Club());
+    }
+    // The program's controller on the data set, as a start of the program makes it.
+    void Start()
+    {
         Main = std::make_unique<TMain>();
         Main->SetProgramDir(Tmp.File("program"));
         Main->Init(QStringList{});
+        Main->OnSupportOpened = [](const QString&) { TDBOperations::RemoveUnfinishedClosing(); };
         Main->Startup();
         Main->OpenDataDir(Data);
-        FillClub(Year(), Club());
     }
     // The club the data set is filled with.
     virtual TClubSize Club() const { return TClubSize{40, 5, 5, 1}.NoFleet(); }

@@ -16,7 +16,13 @@
 #include "platform/engine/PgStore.h"
 #include "tests/support/PgTest.h"
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QDirIterator>
 #include <QListWidget>
+#include <QProcess>
+#include <QThread>
+#include <csignal>
+#include <unistd.h>
 
 namespace {
 
@@ -40,7 +46,13 @@ protected:
         s << QDir(Data + "/data").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
         s << "current " + QString::number(DM_Term->GetCurrentTerm().GetNumber()) << "data " + Year().Path();
         s << "currency " + GetCurrencyString();
+        s << "working " + StoredWorkingNumber();
         return s;
+    }
+    static QString StoredWorkingNumber()
+    {
+        TRegistry reg(RegRootKey::CurrentUser);
+        return reg.OpenKey(UserProductKey, false) ? reg.ReadString("Workingnumb") : QString();
     }
     static std::unique_ptr<TInstanceParams> DialogParams()
     {
@@ -160,6 +172,7 @@ TEST_F(YearClose, TheNewYearsRulesRefuseAndCascadeAsTheCatalogueSays)
 
 TEST_F(YearClose, AFailureAtAnyStepLeavesThePeriodsDirectoriesAndCurrentYearAsTheyWere)
 {
+    DM_Term->StoreWorkingNumber(); // as any earlier end of the program left it
     const QStringList before = State();
     const QStringList steps = TDBOperations::CloseYearSteps();
     EXPECT_TRUE(steps.contains("TDM_NabKont"));
@@ -207,6 +220,113 @@ TEST_F(YearClose, AnExistingYearDirectoryIsRefusedAndKeptWhileAKilledClosingsRem
     EXPECT_EQ(DM_Term->GetCurrentTerm().GetNumber(), 2);
     TDirectoryDatabase old(YearDir(1));
     EXPECT_EQ(Count(Year(), "KontaOzn"), Count(old.Db(), "KontaOzn"));
+}
+
+namespace {
+
+// Copies a folder (or a file) over another, which is removed first.
+void CopyOver(const QString& from, const QString& to)
+{
+    QDir(to).removeRecursively();
+    QFile::remove(to);
+    if (QFileInfo(from).isFile()) {
+        QFile::copy(from, to);
+        return;
+    }
+    QDir().mkpath(to);
+    QDirIterator it(from, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString target = to + path.mid(from.size());
+        if (it.fileInfo().isDir())
+            QDir().mkpath(target);
+        else
+            QFile::copy(path, target);
+    }
+}
+
+} // namespace
+
+// A child closes the year and dies at one point; the next start (the parent) finds either the
+// old period alone, with no trace of the new one, or the new period current and complete.
+TEST_F(YearClose, AClosingKilledAtAnyPointReopensOnTheOldOrTheFinishedNewYear)
+{
+    const QString oldName = DM_Term->GetCurrentTerm().GetName();
+    Main.reset(); // the child needs the data set alone
+    const QString saved = Tmp.File("saved");
+    CopyOver(Data, saved + "/data");
+    CopyOver(Tmp.File("reg"), saved + "/reg");
+    struct TPoint { const char* Step; bool Committed; };
+    const TPoint points[] = {{"Directory", false}, {"Term", false},      {"Tables", false},
+                             {"TDM_NabKont", false}, {"Activate", false}, {"Finish", false},
+                             {"Commit", false},      {"Committed", true}, {"Done", true}};
+    for (const TPoint& point : points) {
+        SCOPED_TRACE(point.Step);
+        CopyOver(saved + "/data", Data);
+        CopyOver(saved + "/reg", Tmp.File("reg"));
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("VL_CLOSE_CHILD", point.Step);
+        env.insert("VL_CLOSE_TMP", Tmp.Path());
+        env.insert("VL_CLOSE_DATA", Data);
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=YearCloseChild.Run"});
+        ASSERT_TRUE(child.waitForFinished(120000));
+        ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardOutput().toStdString();
+
+        Prompts.Texts.clear();
+        Start();
+        EXPECT_TRUE(Prompts.Texts.isEmpty()) << Prompts.Texts.join('|').toStdString();
+        const QStringList periods = Rows(Support(), "SELECT Obdobi, ObdNazev FROM Obdobi ORDER BY Obdobi");
+        const QStringList dirs = QDir(Data + "/data").entryList({"ROK.*"}, QDir::Dirs, QDir::Name);
+        if (point.Committed) {
+            EXPECT_EQ(periods, QStringList({"1|" + oldName, "2|2099"}));
+            EXPECT_EQ(dirs, QStringList({"ROK.001", "ROK.002"}));
+            EXPECT_EQ(DM_Term->GetCurrentTerm().GetNumber(), 2);
+            EXPECT_EQ(QFileInfo(Year().Path()).fileName(), "ROK.002");
+            EXPECT_FALSE(Year().TableExists("VLUzaverka"));
+            EXPECT_EQ(Rows(Year(), "SELECT CisObdobi FROM BHObdobi"), QStringList({"1"}));
+            // a second period of that name is refused, and nothing is made
+            EXPECT_EQ(Fails([&] { Close("2099"); }), "Období s názvem 2099 již existuje. Zadejte jiný rok.");
+            EXPECT_EQ(Rows(Support(), "SELECT Obdobi, ObdNazev FROM Obdobi ORDER BY Obdobi"), periods);
+            EXPECT_FALSE(QFileInfo::exists(YearDir(3)));
+        } else {
+            EXPECT_EQ(periods, QStringList({"1|" + oldName}));
+            EXPECT_EQ(dirs, QStringList({"ROK.001"}));
+            EXPECT_EQ(DM_Term->GetCurrentTerm().GetNumber(), 1);
+            Close("2099"); // nothing stands in the way
+            EXPECT_EQ(DM_Term->GetCurrentTerm().GetNumber(), 2);
+        }
+        Main.reset();
+    }
+}
+
+TEST(YearCloseChild, Run)
+{
+    const QByteArray point = qgetenv("VL_CLOSE_CHILD");
+    if (point.isEmpty())
+        GTEST_SKIP() << "started by other tests only";
+    const QString tmp = QString::fromLocal8Bit(qgetenv("VL_CLOSE_TMP"));
+    qputenv("XDG_DATA_HOME", (tmp + "/xdg").toUtf8());
+    registry::SetLocation(tmp + "/reg");
+    SetWorkstationDir(tmp + "/ws");
+    RegisterAgendaModules();
+    TRecordingPrompter prompts;
+    TMain main;
+    main.SetProgramDir(tmp + "/program");
+    main.Init(QStringList{});
+    main.Startup();
+    main.OpenDataDir(QString::fromLocal8Bit(qgetenv("VL_CLOSE_DATA")));
+    const auto die = [] { ::kill(::getpid(), SIGKILL); };
+    TDBOperations ops;
+    ops.OnStep = [&](const QString& s) {
+        if (s.toUtf8() == point)
+            die();
+    };
+    auto params = std::make_unique<TInstanceParams>();
+    ops.CloseYear("2099", params.get());
+    QThread::msleep(20);
+    die();
 }
 
 TEST_F(YearClose, AnotherSessionOnTheDataKeepsTheClosingOut)

@@ -888,6 +888,19 @@ protected:
         }
         return out;
     }
+    // The states of the last dated rebuild as "unit/supply/flag" -> "with|without".
+    QMap<QString, QString> Dated(int level = 0)
+    {
+        QMap<QString, QString> out;
+        engine::Cursor c = Db().Query(
+            "SELECT D.JedID, D.ZasID, D.Evidencni, D.StavSeSPD, D.StavBezSPD FROM :Temp:SkZasNaSkDat D, SkJednotka J "
+            "WHERE J.JedID = D.JedID AND J.JedVytvoreno = D.JedVytvoreno AND (J.Uroven = :L OR :L = 0)",
+            {{"L", level}});
+        while (c.Next())
+            out.insert(QStringLiteral("%1/%2/%3").arg(c.Int(0)).arg(c.Int(1)).arg(c.Text(2)),
+                       QString::number(c.Value(3).toDouble(), 'f', 2) + "|" + QString::number(c.Value(4).toDouble(), 'f', 2));
+        return out;
+    }
     void Rebuild(const QDate& limit = {})
     {
         TDM_StockCurrentSupply s;
@@ -1011,30 +1024,57 @@ TEST_F(StockSupplyTest, TheRebuildGivesWhatTheBookingsGaveAndSumsThePlacesAndSto
     EXPECT_EQ(Rows("C", 3).value("6/1/C/F"), "0.00|0.00");
 }
 
-TEST_F(StockSupplyTest, ARebuildUpToADateCountsThatDayAndNotTheNext)
+TEST_F(StockSupplyTest, ARebuildUpToADateCountsThatDayAndNotTheNextApartFromTheStoredSupplies)
 {
     Save({0, 3, 5, 0, false, "F", QDate(2005, 3, 31)});
     Save({0, 3, 7, 0, false, "F", QDate(2005, 4, 1)});
     Save({2, 3, 2, 6, false, "F", QDate(2005, 3, 30)});
+    const QMap<QString, QString> stored = Rows();
     Rebuild(QDate(2005, 3, 31));
-    EXPECT_EQ(Rows("C", 3), (QMap<QString, QString>{{"3/1/C/F", "3.00|0.00"}, {"6/1/C/F", "2.00|0.00"}}));
+    EXPECT_EQ(Dated(3), (QMap<QString, QString>{{"3/1/F", "3.00|0.00"}, {"6/1/F", "2.00|0.00"}}));
+    EXPECT_EQ(Dated(2), (QMap<QString, QString>{{"2/1/F", "5.00|0.00"}}));
+    EXPECT_EQ(Dated(1), (QMap<QString, QString>{{"1/1/F", "5.00|0.00"}}));
+    EXPECT_EQ(Rows(), stored);
     Rebuild(QDate(2005, 3, 29));
-    EXPECT_TRUE(Rows("C", 3).isEmpty());
+    EXPECT_TRUE(Dated().isEmpty());
+    EXPECT_EQ(Rows(), stored);
     Rebuild();
     EXPECT_EQ(Rows("C", 3), (QMap<QString, QString>{{"3/1/C/F", "10.00|0.00"}, {"6/1/C/F", "2.00|0.00"}}));
-    // the register-place window's rebuild
+    // the register-place window's rebuild: with a date it shows the unit's states then
     auto registers = Module<TDM_StockRegister>();
+    const QMap<QString, QString> rebuilt = Rows();
     int asked = 0;
     registers->AskDateLimit = [&](QDate& to) { ++asked; to = QDate(2005, 3, 31); return true; };
+    Prompts.Messages.clear();
     registers->ActualSupply();
-    EXPECT_EQ(Rows("C", 3).value("3/1/C/F"), "3.00|0.00");
+    EXPECT_EQ(Rows(), rebuilt);
+    ASSERT_EQ(Prompts.Messages.size(), 1);
+    EXPECT_TRUE(Prompts.Messages[0].contains("k 31.3.2005")) << Prompts.Messages[0].toStdString();
     registers->AskDateLimit = [&](QDate&) { ++asked; return false; }; // cancelled: nothing is rebuilt
     Save({0, 3, 1, 0, false, "F", QDate(2005, 3, 1)});
     registers->ActualSupply();
-    EXPECT_EQ(Rows("C", 3).value("3/1/C/F"), "4.00|0.00");
+    EXPECT_EQ(Rows("C", 3).value("3/1/C/F"), "11.00|0.00");
+    Db().Exec("UPDATE SkZasNaSk SET StavSeSPD = 0 WHERE Obdobi = 'C'");
     registers->ActualSupplyNoAsk();
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(Rows("C", 3).value("3/1/C/F"), "11.00|0.00");
+}
+
+// Receipts of 10 on 31.3. and 5 on 1.4.: a rebuild to 31.3. keeps 15 in the stored current
+// rows of the register place, its stock place and its stock, and later bookings go on from 15.
+TEST_F(StockSupplyTest, ADatedRebuildNeverWritesTheStoredCurrentSupplies)
+{
+    Save({0, 3, 10, 0, false, "F", QDate(2005, 3, 31)});
+    Save({0, 3, 5, 0, false, "F", QDate(2005, 4, 1)});
+    Rebuild();
+    const QMap<QString, QString> fifteen{{"1/1/C/F", "15.00|0.00"}, {"2/1/C/F", "15.00|0.00"}, {"3/1/C/F", "15.00|0.00"}};
+    ASSERT_EQ(Rows("C"), fifteen);
+    const QMap<QString, QString> stored = Rows();
+    Rebuild(QDate(2005, 3, 31));
+    EXPECT_EQ(Rows(), stored);
+    EXPECT_EQ(Dated(), (QMap<QString, QString>{{"1/1/F", "10.00|0.00"}, {"2/1/F", "10.00|0.00"}, {"3/1/F", "10.00|0.00"}}));
+    Save({1, 3, 4, 0, false, "F", QDate(2005, 4, 2)});
+    EXPECT_EQ(Rows("C", 3), (QMap<QString, QString>{{"3/1/C/F", "11.00|0.00"}}));
 }
 
 TEST_F(StockSupplyTest, TheDialogWarnsOnceWhenTheSaveOverdraws)
@@ -1198,7 +1238,8 @@ TEST_F(StockSupplyTest, TheActivityOfTheCurrentUnitIsPrintedWithItsDates)
     EXPECT_EQ(TKeptReport::Name, "SkAktiv");
     EXPECT_EQ(TKeptReport::Params, QStringList({"", "31.3.2005"}));
     EXPECT_EQ(TKeptReport::Rows, QStringList({"", "SP-050001"})); // the opening row, then the receipt of place 3
-    // "Aktualizace" rebuilds the current supplies up to the typed day, or all of them
+    // "Aktualizace" shows the unit's states at the typed day without storing them, or
+    // rebuilds all current supplies
     Db().Exec("DELETE FROM SkZasNaSk WHERE Obdobi = 'C'");
     ASSERT_TRUE(view.btnActual->isEnabled());
     const QMap<QString, QString> cleared = Current();
@@ -1206,8 +1247,12 @@ TEST_F(StockSupplyTest, TheActivityOfTheCurrentUnitIsPrintedWithItsDates)
     view.btnActual->click();
     EXPECT_EQ(Current(), cleared);
     answer("", "31.03.2005", true);
+    Prompts.Messages.clear();
     view.btnActual->click();
-    EXPECT_EQ(Current().value("3/1/C/F"), "12.00|0.00");
+    EXPECT_EQ(Current(), cleared);
+    EXPECT_EQ(Prompts.Messages, QStringList({"Stav zásob jednotky Místo A k 31.3.2005 (uložené běžné zásoby se nemění):\n"
+                                             "Avgas: se SPD 12.00, bez SPD 0.00"}));
+    Prompts.Messages.clear();
     answer("", "", true);
     view.btnActual->click();
     EXPECT_TRUE(Prompts.Messages.isEmpty()) << Prompts.Messages.join("; ").toStdString();

@@ -92,6 +92,44 @@ TEST_P(ComponentTest, CheckOfOneAircraftResetsOnlyItsRows)
     EXPECT_EQ(State(Glider, "Drak").Starts.toInt(), 21); // kept from the first check
 }
 
+// A check that fails on a counter (here the aerobatic coefficient is gone) writes nothing: every
+// component keeps its readings and expiry, the other aircraft's too.
+TEST_P(ComponentTest, AFailingCheckKeepsThePreviousStates)
+{
+    const QDate day(2004, 5, 1);
+    Counter(Plane, 1, "Motor hod", 2, false, 6000, 0, {}, true);
+    Counter(Glider, 1, "Drak st", 0, true, 20);
+    Coefficient(Plane, 2, day, QVariant(), 10, 0);
+    Fly(Plane, {day, 57, 12});
+    Fly(Glider, {day, 30});
+    Component(Plane, "Motor", 1, 6100, 100);
+    Component(Glider, "Drak", QVariant(), QVariant(), QVariant(), 1, 100, 0);
+    CheckComponents(&Eng, "data", QString());
+    const auto states = [&] {
+        QStringList out;
+        engine::Cursor c = Db().Query("SELECT Imatrikulace, Nazev, PHodinNal, PStartuNal, Prosly FROM Agregaty ORDER BY 1, 2");
+        while (c.Next()) out << QStringList{c.Text(0), c.Text(1), c.Text(2), c.Text(3), c.Text(4)}.join('|');
+        return out;
+    };
+    const QStringList before = states();
+    ASSERT_EQ(State(Plane, "Motor").Hours.toInt(), 6063);
+    ASSERT_TRUE(State(Plane, "Motor").Expired);
+    ASSERT_EQ(State(Glider, "Drak").Starts.toInt(), 21);
+
+    Db().Exec("DELETE FROM LtdAkrob");
+    for (const QString& restriction : {QString(), Plane}) {
+        std::string error;
+        try {
+            CheckComponents(&Eng, "data", restriction);
+        } catch (const std::exception& e) {
+            error = ErrorText(e).toStdString();
+        }
+        EXPECT_NE(error.find("koeficient"), std::string::npos) << error;
+        EXPECT_EQ(states(), before) << restriction.toStdString();
+        EXPECT_FALSE(Db().InTransaction());
+    }
+}
+
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(Storages, ComponentTest, ::testing::Bool(),
