@@ -52,9 +52,6 @@ public:
 
     std::function<void()> OnBeforeDataDirChange;
     std::function<void()> OnAfterDataDirChange;
-    // Called with a data directory before the engine opens any of its files (the finish of
-    // an interrupted restore).
-    std::function<void(const QString& directory)> OnBeforeOpenDirectory;
 
     // Seams for the modules of login and rights: each makes its module with the owner given.
     std::function<QObject*(QObject* owner)> CreateUserAccess;

@@ -2,7 +2,7 @@
 #include "core/Konstanty.h"
 #include "core/Databases.h"
 #include "maintenance/DirectoryFiles.h"
-#include "maintenance/RestoreSwap.h"
+#include "platform/engine/RestoreSwap.h"
 #include "maintenance/Survey_u.h"
 #include "platform/archive/Zip.h"
 #include "platform/engine/Engine.h"

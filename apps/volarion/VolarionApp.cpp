@@ -31,7 +31,6 @@
 #include "flights/FlightMenu.h"
 #include "maintenance/DamagedFiles.h"
 #include "maintenance/MaintenanceMenu.h"
-#include "maintenance/RestoreSwap.h"
 #include "maintenance/ModuleTables.h"
 #include "platform/Exception.h"
 #include "platform/engine/BDERun.h"
@@ -234,7 +233,6 @@ bool TVolarionApp::Start(const QStringList& arguments)
     Controller->LoginOnDataDir = [this](const QString& dir, const QString& password) {
         LoginOrRepair(password, dir);
     };
-    Controller->OnBeforeOpenDirectory = [](const QString& dir) { TRestoreSwap::Recover(dir); };
 
     std::unique_ptr<TSplash> splash;
     if (!qEnvironmentVariableIsSet("VOLARION_SMOKE")) {

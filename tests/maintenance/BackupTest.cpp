@@ -1,7 +1,7 @@
 // Backup of the data set into one archive and its restore.
 #include "core/Konstanty.h"
 #include "core/Term_DM.h"
-#include "maintenance/RestoreSwap.h"
+#include "platform/engine/RestoreSwap.h"
 #include "maintenance/Survey_u.h"
 #include "maintenance/u_Archive.h"
 #include "maintenance/u_BackUpAndRestore.h"
@@ -387,7 +387,6 @@ TEST_F(Backup, AKillAtAnyRenameOfARestoreLeavesOldOrNewDataAtTheNextStart)
     const auto start = [this] {
         Main = std::make_unique<TMain>();
         Main->SetProgramDir(Tmp.File("program"));
-        Main->OnBeforeOpenDirectory = [](const QString& dir) { TRestoreSwap::Recover(dir); }; // as the program does
         Main->Init(QStringList{});
         Main->Startup();
         Main->OpenDataDir(Data);
@@ -425,6 +424,15 @@ TEST_F(Backup, AKillAtAnyRenameOfARestoreLeavesOldOrNewDataAtTheNextStart)
         completed = code == 0;
         EXPECT_EQ(QFile::exists(TRestoreSwap::JournalOf(Data)), code == 3) << "the journal is there before the first rename";
 
+        {
+            // The first to open is a bare engine on one year, as the data-set tool and the
+            // purge utilities are: the swap is finished or undone there.
+            engine::Engine bare;
+            bare.GetSession().SetNetDir(Data + "/Net");
+            engine::Database& year = bare.OpenDatabase("rok", YearDir(1));
+            EXPECT_TRUE(year.TableExists("KontaOzn"));
+            EXPECT_FALSE(QFile::exists(TRestoreSwap::JournalOf(Data)));
+        }
         start();
         const QStringList now = State();
         EXPECT_TRUE(now == archived || now == current) << now.join('\n').toStdString();
