@@ -421,6 +421,11 @@ QString CopyWithMendedHeader(const QString& file, const QString& copy)
 
 bool IsReadableTablesFile(const QString& file, QString* why)
 {
+    if (QFileInfo(file).isFile() && QFileInfo(file).size() == 0) {
+        if (why)
+            *why = QStringLiteral("soubor je prázdný");
+        return false;
+    }
     sqlite3* db = nullptr;
     bool ok = sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
     if (!ok && why)

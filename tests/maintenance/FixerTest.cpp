@@ -507,3 +507,37 @@ TEST_F(FlightsFixer, RepairKeepsEveryReadableRowAndReportsEveryMissingOne)
             EXPECT_GT(payersApart, 0);
     }
 }
+
+// An empty year file, or one that is no engine file, is never made into a new empty one: the
+// opening names it and points to the restore and the repair, and the file stays as it is.
+TEST_F(Fixer, AnEmptyOrForeignFileIsNeverWrittenOver)
+{
+    const QString file = TablesFileOf(YearDir(1));
+    for (const QByteArray& content : {QByteArray(), QByteArray("Výpis účtu za březen\n").repeated(100)}) {
+        SCOPED_TRACE(content.size());
+        Main.reset();
+        for (const char* suffix : {"", "-wal", "-shm"})
+            QFile::remove(file + suffix);
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        Main = std::make_unique<TMain>();
+        Main->SetProgramDir(Tmp.File("program"));
+        Main->Init(QStringList{});
+        Main->Startup();
+        QString error;
+        try {
+            Main->OpenDataDir(Data);
+            Year().TableExists("KontaOzn");
+        } catch (const std::exception& e) {
+            error = ErrorText(e);
+        }
+        EXPECT_TRUE(error.contains(QDir::toNativeSeparators(file))) << error.toStdString();
+        EXPECT_TRUE(error.contains("Obnovte prosím data ze zálohy")) << error.toStdString();
+        EXPECT_TRUE(error.contains("Částečná oprava")) << error.toStdString();
+        EXPECT_EQ(BytesOf(file), content) << "the file is left as it was";
+        EXPECT_EQ(DamagedDataDirectories(Data), QStringList{YearDir(1)}) << "the start offers its repair";
+    }
+}
