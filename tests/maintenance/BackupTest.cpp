@@ -1,4 +1,5 @@
 // Backup of the data set into one archive and its restore.
+#include "core/DBUser_DM.h"
 #include "core/Konstanty.h"
 #include "core/Term_DM.h"
 #include "platform/engine/RestoreSwap.h"
@@ -479,4 +480,34 @@ TEST_F(Backup, KilledBackupsLeaveNothingAndTheArchiveIsNeverMissing)
     EXPECT_EQ(bak.readAll(), first);
     EXPECT_FALSE(QFileInfo::exists(temp + "/vlzaloha-Xy12Zq"));
     EXPECT_EQ(Leftovers(), QStringList());
+}
+
+// A table the program makes when it first needs it (a mistyped password makes the failure
+// counter) does not make the backups taken before it unrestorable: it is made empty.
+TEST_F(Backup, ABackupWithoutATableTheProgramMakesOnDemandIsRestored)
+{
+    EXPECT_TRUE(Support().TableExists("PrihlChyby")) << "a new data set has it from its creation";
+    Support().DeleteTable("PrihlChyby"); // a data set of an older program
+    const QStringList before = State();
+    MakeBackup();
+
+    TDM_DBUser users;
+    users.DatabaseName = "Support";
+    users.CountFailedAttempt(); // a mistyped password, as the login counts it
+    ASSERT_TRUE(Support().TableExists("PrihlChyby"));
+    ChangeData();
+
+    EXPECT_EQ(RestoreError(), "");
+    EXPECT_EQ(State(), before);
+    EXPECT_TRUE(Support().TableExists("PrihlChyby"));
+    EXPECT_EQ(Count(Support(), "PrihlChyby"), 0) << "the failures counted after the backup are gone with it";
+    EXPECT_EQ(Leftovers(), QStringList());
+
+    // Any other table missing in the archive still refuses it.
+    engine::TableDef own;
+    own.Name = "Vlastni";
+    own.Fields = {{"Text", engine::FieldType::String, 20}};
+    Support().CreateTable(own);
+    const QString refused = RestoreError();
+    EXPECT_TRUE(refused.contains("chybí tabulka Vlastni")) << refused.toStdString();
 }
