@@ -45,6 +45,8 @@ TableDef PrihlChybyTableDef()
     return d;
 }
 
+QList<TableDef> CentralTablesMadeOnDemand() { return {PrihlChybyTableDef(), HeslaIdxTableDef()}; }
+
 TableDef PristupyTableDef()
 {
     TableDef d;

@@ -13,6 +13,9 @@ engine::TableDef PristupObjTableDef(); // PristupObj.DB
 // data file), and the count of failed logins of the data set. Made when first needed.
 engine::TableDef HeslaIdxTableDef();
 engine::TableDef PrihlChybyTableDef();
+// Central tables the program makes itself when it first needs them: a data set has them from
+// its creation, and a restore of an older backup that lacks them makes them empty.
+QList<engine::TableDef> CentralTablesMadeOnDemand();
 
 struct TAccessObject {
     int Id;

@@ -125,8 +125,6 @@ void TMain::SetCurrent(const QString& dir)
 
 void TMain::OpenDirectory(const QString& dir, bool checkVersion)
 {
-    if (OnBeforeOpenDirectory)
-        OnBeforeOpenDirectory(dir);
     BDERunObj->Stop();
     ChoosePrivateDir();
     BDERunObj->SetNetDir(NetDirOf(dir));

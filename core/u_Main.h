@@ -52,9 +52,6 @@ public:
 
     std::function<void()> OnBeforeDataDirChange;
     std::function<void()> OnAfterDataDirChange;
-    // Called with a data directory before the engine opens any of its files (the finish of
-    // an interrupted restore).
-    std::function<void(const QString& directory)> OnBeforeOpenDirectory;
     // Called with a data directory once its central tables are open, before the period is
     // loaded (what a killed year closing left goes here).
     std::function<void(const QString& directory)> OnSupportOpened;

@@ -44,6 +44,9 @@ void FillCentralTables(engine::Database& s, const QString& adminPassword)
     CreateLayoutsTable(s);
     for (const TableDef& d : {UzivateleTableDef(), DbUsersTableDef(), PristupyTableDef(), PristupObjTableDef()})
         s.CreateTable(d);
+    for (const TableDef& d : CentralTablesMadeOnDemand())
+        if (!s.TableExists(d.Name))
+            s.CreateTable(d);
     s.InsertRow("Obdobi", {"Obdobi", "ObdNazev", "Otevreno"}, {1, QString::number(QDate::currentDate().year()), "T"});
     s.InsertRow("Uzivatele", {"UzivId", "Jmeno", "Konfig"}, {1, QStringLiteral("Správce"), QString()});
     for (const TAccessObject& o : AccessObjects()) {

@@ -79,8 +79,9 @@ int TTableFixer::Verify(const QString& dir, const QString& table)
             if (level == 0 && FixerLacksRules(db.Db(), dir, table))
                 level = 3; // the rebuild of its rules mends it
         }
-    } catch (const engine::EEngineError&) {
-        level = 2; // the check could not be finished
+    } catch (const engine::EEngineError& e) {
+        // a file that does not read must be repaired; otherwise the check could not be finished
+        level = e.ErrorCode() == engine::Code::Corrupt ? 3 : 2;
     }
     if (level < 0 || level > 4)
         throw EVerifyError(QString::fromUtf8(SVerifyError));
@@ -106,9 +107,11 @@ TRepairResult TTableFixer::Repair(const QString& dir, const QString& table)
     Report(0, 8);
     try {
         bool rulesOnly = false;
-        {
+        try {
             TDirectoryDatabase db(dir);
             rulesOnly = db.Db().VerifyTable(table).Level == 0;
+        } catch (const engine::EEngineError&) {
+            rulesOnly = false; // the file does not read: it is rebuilt
         }
         if (rulesOnly) {
             // the file is sound: the table gets the catalogue's rules, whole or not at all
@@ -126,9 +129,11 @@ TRepairResult TTableFixer::Repair(const QString& dir, const QString& table)
         }
         TClosedDatabases closed; // no other connection keeps the old file attached
         TDirectoryDatabase db(dir);
+        // A year's layouts that the damage took are known from the catalogue.
+        const QList<engine::TableDef> known = FixerYearRules(dir, table) ? YearTableCatalogue() : QList<engine::TableDef>();
         result.Tables = db.Db().Rebuild([this](int done, int total) {
             Report(total > 0 ? done * 100 / total : 100, 8);
-        });
+        }, known);
         for (const engine::RebuildResult& r : std::as_const(result.Tables))
             if (r.Table.compare(engine::PlainTableName(table), Qt::CaseInsensitive) == 0)
                 result.RowsLost = r.RowsLost;
@@ -139,8 +144,7 @@ TRepairResult TTableFixer::Repair(const QString& dir, const QString& table)
         throw ERepairError(Format(SRepairFileKept, QDir::toNativeSeparators(TablesFileOf(dir)), e.Message()));
     }
     Report(100, 8);
-    if (Verify(dir, table) != 0)
-        throw ERepairError(QString::fromUtf8(SRebuildFailed));
+    result.SoundAfter = Verify(dir, table) == 0; // what the rebuild did is reported either way
     return result;
 }
 
@@ -225,6 +229,10 @@ bool TDBFixer::HandleTable(bool repair, const QString& dir, const QString& table
             }
             if (r.RowsLost > 0)
                 log->LogError(Format(SRepairRowsLost, path, r.RowsLost));
+            if (!r.SoundAfter) {
+                log->LogError(QString::fromUtf8(SRebuildFailed));
+                return false;
+            }
             if (!whole)
                 return false;
             if (FullLogging)

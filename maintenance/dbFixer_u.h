@@ -31,6 +31,7 @@ struct TRepairResult {
     qint64 RowsLost = 0;   // rows the damaged table counted that could not be read
     // Every table of the rebuilt file: rows kept, lost and moved to the rejected rows.
     QList<engine::RebuildResult> Tables;
+    bool SoundAfter = true; // the table passes its check after the rebuild
 };
 
 class TTableFixer : public QObject {

@@ -1,8 +1,10 @@
 #include "maintenance/u_Archive.h"
 #include "core/Konstanty.h"
+#include "core/CentralTables.h"
 #include "core/Databases.h"
+#include "framework/YearTables.h"
 #include "maintenance/DirectoryFiles.h"
-#include "maintenance/RestoreSwap.h"
+#include "platform/engine/RestoreSwap.h"
 #include "maintenance/Survey_u.h"
 #include "platform/archive/Zip.h"
 #include "platform/engine/Engine.h"
@@ -291,6 +293,7 @@ void TArchive::Restore()
         QString Dir;
         bool Created = false; // the directory was made by this restore
         bool Staged = false;
+        QList<engine::TableDef> MakeEmpty; // made by the program, missing in the archive
     };
     QList<Step> steps;
     const auto cleanUp = [&steps] {
@@ -326,17 +329,35 @@ void TArchive::Restore()
                 if (!own.isEmpty())
                     expected.clear(); // a damaged own file sets no expectation
             }
+            // Tables the program makes itself when it needs them may be missing in an older
+            // backup: they are made empty once the files are in place.
+            QStringList archived;
+            engine::CheckTablesFile(TRestoreSwap::StagedFileOf(s.Dir), {}, &archived);
+            for (const engine::TableDef& d : MadeOnDemand(*groups[i]))
+                if (expected.contains(d.Name, Qt::CaseInsensitive) && !archived.contains(d.Name, Qt::CaseInsensitive)) {
+                    expected.removeAll(d.Name);
+                    steps.last().MakeEmpty << d;
+                }
             CheckArchivedFile(TRestoreSwap::StagedFileOf(s.Dir), expected, *groups[i], names[i]);
             Report(1, i + 1, QString::fromUtf8(SDecompressProgress));
         }
         Report(2, groups.size(), QString::fromUtf8(SDecompressProgress));
 
-        TExclusiveUse alone(dirs, QString::fromUtf8(SRestoreDataInUse));
-        Report(0, groups.size(), QString::fromUtf8(SDeleteFilesProgress));
-        TRestoreSwap swap(journalDir, [this](const QString& from, const QString& to) { ReplaceFile(from, to); });
+        {
+            TExclusiveUse alone(dirs, QString::fromUtf8(SRestoreDataInUse));
+            Report(0, groups.size(), QString::fromUtf8(SDeleteFilesProgress));
+            TRestoreSwap swap(journalDir, [this](const QString& from, const QString& to) { ReplaceFile(from, to); });
+            for (const Step& s : std::as_const(steps))
+                swap.Add(s.Dir, s.Created);
+            swap.Run();
+        }
         for (const Step& s : std::as_const(steps))
-            swap.Add(s.Dir, s.Created);
-        swap.Run();
+            if (!s.MakeEmpty.isEmpty()) {
+                TDirectoryDatabase db(s.Dir);
+                for (const engine::TableDef& d : s.MakeEmpty)
+                    if (!db.Db().TableExists(d.Name))
+                        db.Db().CreateTable(d);
+            }
         Report(2, groups.size(), QString::fromUtf8(SDeleteFilesProgress));
     } catch (...) {
         // With a journal left the stages hold what the next start needs to finish or undo.
@@ -344,6 +365,15 @@ void TArchive::Restore()
             cleanUp();
         throw;
     }
+}
+
+QList<engine::TableDef> TArchive::MadeOnDemand(const TSurveyedGroup& group)
+{
+    if (group.Caption().compare(QString::fromLatin1(SupportDirName), Qt::CaseInsensitive) == 0)
+        return CentralTablesMadeOnDemand();
+    if (group.Flag() == TSurveyedGroup::YearDirectory)
+        return YearTableCatalogue();
+    return {};
 }
 
 void TArchive::RestoreToServer(const QList<ZipEntry>& entries)

@@ -3,6 +3,7 @@
 // of its directory's engine file under the directory's path relative to the base directory
 // ("data/ROK.001/Tables.vldb", "data/Podpora/Tables.vldb"); nothing else.
 #include "maintenance/u_BackUpIntfc.h"
+#include "platform/engine/TableDef.h"
 #include <QObject>
 #include <QStringList>
 
@@ -38,6 +39,9 @@ public:
     // own file. Needs the directories alone (EDataInUse otherwise). Directories of a server
     // are replaced in one server transaction instead.
     void Restore();
+
+    // Tables of the group's directory that the program makes itself when it needs them.
+    static QList<engine::TableDef> MadeOnDemand(const TSurveyedGroup& group);
 
     // Limits of an archive of one data set, checked before anything is extracted.
     static constexpr int MaxArchivePeriods = 999; // year directories have three digits

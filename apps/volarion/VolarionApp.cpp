@@ -31,7 +31,6 @@
 #include "flights/FlightMenu.h"
 #include "maintenance/DamagedFiles.h"
 #include "maintenance/MaintenanceMenu.h"
-#include "maintenance/RestoreSwap.h"
 #include "maintenance/ModuleTables.h"
 #include "maintenance/u_DBOperations.h"
 #include "platform/Exception.h"
@@ -235,7 +234,6 @@ bool TVolarionApp::Start(const QStringList& arguments)
     Controller->LoginOnDataDir = [this](const QString& dir, const QString& password) {
         LoginOrRepair(password, dir);
     };
-    Controller->OnBeforeOpenDirectory = [](const QString& dir) { TRestoreSwap::Recover(dir); };
     Controller->OnSupportOpened = [](const QString&) { TDBOperations::RemoveUnfinishedClosing(); };
 
     std::unique_ptr<TSplash> splash;

@@ -262,8 +262,27 @@ void RefreshCollation(sqlite3* db)
     }
 }
 
+// A file there that is empty or no engine file is never made into a new one: its data
+// would be gone for good.
+void RefuseForeignFile(const QString& file)
+{
+    QFile f(file);
+    if (!f.exists())
+        return;
+    const bool opened = f.open(QIODevice::ReadOnly);
+    const QByteArray head = opened ? f.read(16) : QByteArray();
+    if (!opened || head == QByteArray("SQLite format 3\0", 16))
+        return;
+    throw EEngineError(Code::Corrupt,
+                       QStringLiteral("Soubor %1 %2, a proto nebyl otevřen ani změněn. Obnovte prosím data ze zálohy"
+                                      " (Zálohování dat) nebo soubor opravte (Datové soubory › Částečná oprava).")
+                           .arg(QDir::toNativeSeparators(file),
+                                f.size() == 0 ? QStringLiteral("je prázdný") : QStringLiteral("není datovým souborem programu")));
+}
+
 sqlite3* OpenTablesFile(const QString& file, bool create)
 {
+    RefuseForeignFile(file);
     sqlite3* db = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
     const int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &db, flags, nullptr);

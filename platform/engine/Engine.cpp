@@ -1,4 +1,5 @@
 #include "platform/engine/Engine.h"
+#include "platform/engine/RestoreSwap.h"
 #include "platform/engine/Connection.h"
 #include "platform/engine/LockFile.h"
 #include "platform/engine/PgStore.h"
@@ -501,6 +502,10 @@ void Database::Connect()
     Session& s = Owner.GetSession();
     if (!s.IsOpen())
         s.Open();
+    // A restore cut off in the middle of its swap is finished or undone before any file of
+    // the directory is read, whichever program opens it.
+    if (!s.DirLocks.count(dir) && !Owner.Connections.value(dir).lock())
+        TRestoreSwap::RecoverBeforeOpen(dir);
     s.TakeDirLocks(dir);
     try {
         Conn = Owner.ConnectionFor(dir);

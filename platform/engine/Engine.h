@@ -232,7 +232,9 @@ public:
     // On a server the rows stay where they are: in one server transaction the keys, indexes
     // and triggers are made anew, and rows a key or link refuses go to the rejected rows.
     // progress: tables done of the total, after each table.
-    QList<RebuildResult> Rebuild(const std::function<void(int done, int total)>& progress = {});
+    // known: layouts the caller knows for tables whose own layout in the file is damaged.
+    QList<RebuildResult> Rebuild(const std::function<void(int done, int total)>& progress = {},
+                                 const QList<TableDef>& known = {});
     // A consistent copy of the directory's file.
     void Snapshot(const QString& destFile);
     // Rebuild of a directory whose file cannot be opened at all (a damaged header): the

@@ -107,6 +107,30 @@ int64_t CountRows(sqlite3* db, const QString& table, bool* ok = nullptr)
     return done ? sqlite3_column_int64(q.S, 0) : 0;
 }
 
+// The rows a damaged table held, as far as any of its b-trees still tells: the largest count
+// that the table itself or one of its indexes gives.
+int64_t CountRowsOfDamaged(sqlite3* db, const QString& table, bool* ok)
+{
+    *ok = false;
+    int64_t most = 0;
+    QStringList ways = {QStringLiteral("NOT INDEXED")};
+    {
+        Raw list(db, QStringLiteral("SELECT name FROM pragma_index_list(?1)"));
+        const QByteArray n = table.toUtf8();
+        sqlite3_bind_text(list.S, 1, n.constData(), int(n.size()), SQLITE_TRANSIENT);
+        while (list.Ok() && sqlite3_step(list.S) == SQLITE_ROW)
+            ways << QStringLiteral("INDEXED BY ") + QuoteIdent(list.Text(0));
+    }
+    for (const QString& way : std::as_const(ways)) {
+        Raw q(db, QStringLiteral("SELECT count(*) FROM %1 %2").arg(QuoteIdent(table), way));
+        if (q.Ok() && sqlite3_step(q.S) == SQLITE_ROW) {
+            *ok = true;
+            most = std::max<int64_t>(most, sqlite3_column_int64(q.S, 0));
+        }
+    }
+    return most;
+}
+
 bool SchemaObjectExists(sqlite3* db, const char* type, const QString& name)
 {
     Raw q(db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type=?1 AND name=?2 COLLATE NOCASE"));
@@ -142,6 +166,19 @@ QStringList MissingSchemaObjects(sqlite3* db, const TableDef& def, bool undo)
     return missing;
 }
 
+// json_object over name/value pairs ("'name',value"), merged from parts so that a table of
+// many fields stays below the functions' limit of arguments.
+QString JsonObjectSql(const QStringList& pairs)
+{
+    constexpr int PerPart = 50;
+    QString sql;
+    for (int i = 0; i < pairs.size() || i == 0; i += PerPart) {
+        const QString part = QStringLiteral("json_object(%1)").arg(pairs.mid(i, PerPart).join(','));
+        sql = sql.isEmpty() ? part : QStringLiteral("json_patch(%1,%2)").arg(sql, part);
+    }
+    return sql;
+}
+
 QString ColumnsMatch(const QStringList& a, const QString& pa, const QStringList& b, const QString& pb)
 {
     QStringList out;
@@ -162,6 +199,162 @@ void RunOrFail(sqlite3* db, const QString& sql, const QString& file)
         const QString why = QString::fromUtf8(err ? err : sqlite3_errmsg(db));
         sqlite3_free(err);
         RebuildFails(file, why);
+    }
+}
+
+// The columns of a table of a file, empty when it has none.
+QStringList FileColumns(sqlite3* db, const QString& table)
+{
+    QStringList out;
+    Raw info(db, QStringLiteral("SELECT name FROM pragma_table_info(?1)"));
+    if (!info.Ok())
+        return out;
+    const QByteArray n = table.toUtf8();
+    sqlite3_bind_text(info.S, 1, n.constData(), int(n.size()), SQLITE_TRANSIENT);
+    while (sqlite3_step(info.S) == SQLITE_ROW)
+        out << info.Text(0);
+    return out;
+}
+
+// Whether a layout read from a damaged catalog can be trusted: it names its row's table,
+// and every field, key, index and link field it has is a column that table has.
+bool LayoutFits(const TableDef& d, const QString& rowName, const QStringList& columns)
+{
+    if (d.Name.isEmpty() || d.Name.compare(rowName, Qt::CaseInsensitive) != 0 || d.Fields.isEmpty())
+        return false;
+    QStringList fields;
+    for (const FieldDef& f : d.Fields) {
+        if (f.Name.isEmpty() || (!columns.isEmpty() && !columns.contains(f.Name, Qt::CaseInsensitive)))
+            return false;
+        fields << f.Name;
+    }
+    if (!columns.isEmpty() && columns.size() != fields.size())
+        return false;
+    QStringList named = d.PrimaryKey;
+    for (const IndexDef& i : d.Indexes)
+        named << i.Fields;
+    for (const LinkDef& l : d.Links) {
+        if (l.ChildFields.isEmpty() || l.ParentTable.isEmpty())
+            return false;
+        named << l.ChildFields;
+    }
+    for (const QString& f : std::as_const(named))
+        if (!fields.contains(f, Qt::CaseInsensitive))
+            return false;
+    return true;
+}
+
+// A table's layout as the file's schema shows it: columns by their declared types, the key
+// and indexes by the engine's index names ("Table$Index"). Its links are not known.
+TableDef LayoutFromSchema(sqlite3* db, const QString& table)
+{
+    TableDef d;
+    d.Name = table;
+    {
+        Raw info(db, QStringLiteral("SELECT name, type, \"notnull\" FROM pragma_table_info(?1)"));
+        const QByteArray n = table.toUtf8();
+        sqlite3_bind_text(info.S, 1, n.constData(), int(n.size()), SQLITE_TRANSIENT);
+        while (info.Ok() && sqlite3_step(info.S) == SQLITE_ROW) {
+            FieldDef f;
+            f.Name = info.Text(0);
+            const QByteArray decl = info.Text(1).toUtf8();
+            f.Type = TypeFromDecl(decl.constData(), &f.Size);
+            if (f.Type == FieldType::Unknown)
+                f.Type = FieldType::Memo;
+            f.Required = sqlite3_column_int(info.S, 2) != 0;
+            d.Fields << f;
+        }
+    }
+    Raw list(db, QStringLiteral("SELECT name, \"unique\" FROM pragma_index_list(?1) WHERE origin = 'c'"));
+    const QByteArray n = table.toUtf8();
+    sqlite3_bind_text(list.S, 1, n.constData(), int(n.size()), SQLITE_TRANSIENT);
+    while (list.Ok() && sqlite3_step(list.S) == SQLITE_ROW) {
+        const QString index = list.Text(0);
+        if (!index.startsWith(table + '$', Qt::CaseInsensitive))
+            continue;
+        IndexDef i{index.mid(table.size() + 1), {}, sqlite3_column_int(list.S, 1) != 0, false};
+        Raw cols(db, QStringLiteral("SELECT name, coll FROM pragma_index_xinfo(?1) WHERE key = 1 ORDER BY seqno"));
+        const QByteArray in = index.toUtf8();
+        sqlite3_bind_text(cols.S, 1, in.constData(), int(in.size()), SQLITE_TRANSIENT);
+        while (cols.Ok() && sqlite3_step(cols.S) == SQLITE_ROW) {
+            i.Fields << cols.Text(0);
+            i.CaseInsensitive = i.CaseInsensitive || cols.Text(1).compare(QLatin1String("VL_CZ_CI"), Qt::CaseInsensitive) == 0;
+        }
+        if (i.Name == QLatin1String("PrimaryKey"))
+            d.PrimaryKey = i.Fields;
+        else
+            d.Indexes << i;
+    }
+    for (const FieldDef& f : std::as_const(d.Fields))
+        if (f.Type == FieldType::AutoInc && d.PrimaryKey.isEmpty())
+            d.PrimaryKey = {f.Name};
+    return d;
+}
+
+// The salvaged catalog of a damaged file made trustworthy: a layout that does not read or
+// does not fit its table is replaced by the caller's known one when that fits, else by the
+// one the schema shows, so that every table of the file is rebuilt with its columns and rows.
+void MendCatalog(sqlite3* from, sqlite3* to, const QString& file, const QList<TableDef>& known)
+{
+    QList<std::pair<QString, QString>> rows; // name, def
+    {
+        Raw q(to, QStringLiteral("SELECT name, def FROM _vl_tables"));
+        while (q.Ok() && sqlite3_step(q.S) == SQLITE_ROW)
+            rows << std::pair{q.Text(0), q.Text(1)};
+    }
+    QStringList fileTables;
+    {
+        Raw m(from, QStringLiteral("SELECT name FROM sqlite_master WHERE type='table'"
+                                   " AND substr(name,1,4)<>'_vl_' AND substr(name,1,7)<>'sqlite_'"));
+        while (m.Ok() && sqlite3_step(m.S) == SQLITE_ROW)
+            fileTables << m.Text(0);
+    }
+    QStringList sound;
+    for (const auto& [name, json] : std::as_const(rows)) {
+        bool fits = false;
+        try {
+            const TableDef d = TableDefFromJson(json.toUtf8());
+            QString real;
+            for (const QString& t : std::as_const(fileTables))
+                if (t.compare(name, Qt::CaseInsensitive) == 0)
+                    real = t;
+            fits = LayoutFits(d, name, real.isEmpty() ? QStringList() : FileColumns(from, real))
+                   && !sound.contains(d.Name, Qt::CaseInsensitive);
+            if (fits)
+                sound << d.Name;
+        } catch (const std::exception&) {
+        }
+        if (fits)
+            continue;
+        Raw drop(to, QStringLiteral("DELETE FROM _vl_tables WHERE name = ?1"));
+        const QByteArray n = name.toUtf8();
+        sqlite3_bind_text(drop.S, 1, n.constData(), int(n.size()), SQLITE_TRANSIENT);
+        if (!drop.Ok() || sqlite3_step(drop.S) != SQLITE_DONE)
+            RebuildFails(file, QString::fromUtf8(sqlite3_errmsg(to)));
+    }
+    // A table whose layout was lost gets the one its schema shows.
+    for (const QString& t : std::as_const(fileTables)) {
+        if (sound.contains(t, Qt::CaseInsensitive))
+            continue;
+        bool hadLayout = false;
+        for (const auto& r : std::as_const(rows))
+            hadLayout = hadLayout || r.first.compare(t, Qt::CaseInsensitive) == 0;
+        if (!hadLayout)
+            continue; // a table made by plain SQL keeps that form
+        TableDef d;
+        for (const TableDef& k : known)
+            if (k.Name.compare(t, Qt::CaseInsensitive) == 0 && LayoutFits(k, t, FileColumns(from, t)))
+                d = k;
+        if (d.Fields.isEmpty())
+            d = LayoutFromSchema(from, t);
+        if (d.Fields.isEmpty())
+            continue;
+        Raw put(to, QStringLiteral("INSERT OR REPLACE INTO _vl_tables(name, def) VALUES(?1, ?2)"));
+        const QByteArray n = t.toUtf8(), j = TableDefToJson(d);
+        sqlite3_bind_text(put.S, 1, n.constData(), int(n.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(put.S, 2, j.constData(), int(j.size()), SQLITE_TRANSIENT);
+        if (!put.Ok() || sqlite3_step(put.S) != SQLITE_DONE)
+            RebuildFails(file, QString::fromUtf8(sqlite3_errmsg(to)));
     }
 }
 
@@ -228,11 +421,30 @@ QString CopyWithMendedHeader(const QString& file, const QString& copy)
 
 bool IsReadableTablesFile(const QString& file, QString* why)
 {
+    if (QFileInfo(file).isFile() && QFileInfo(file).size() == 0) {
+        if (why)
+            *why = QStringLiteral("soubor je prázdný");
+        return false;
+    }
     sqlite3* db = nullptr;
     bool ok = sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
     if (!ok && why)
         *why = QString::fromUtf8(sqlite3_errmsg(db));
     ok = ok && SchemaReadable(db, why);
+    // The engine's own tables are read at every opening: they must read whole.
+    for (const char* t : {"_vl_tables", "_vl_undo", "_vl_locks", "_vl_meta"}) {
+        if (!ok || !SchemaObjectExists(db, "table", QString::fromLatin1(t)))
+            continue;
+        Raw q(db, QStringLiteral("SELECT * FROM %1").arg(QString::fromLatin1(t)));
+        int rc = q.Ok() ? SQLITE_ROW : SQLITE_CORRUPT;
+        while (rc == SQLITE_ROW)
+            rc = sqlite3_step(q.S);
+        if (rc != SQLITE_DONE) {
+            ok = false;
+            if (why)
+                *why = QString::fromUtf8(sqlite3_errmsg(db));
+        }
+    }
     sqlite3_close_v2(db);
     return ok;
 }
@@ -348,6 +560,23 @@ TableCheck Database::VerifyTable(const QString& table)
             check.Detail += QString::fromUtf8(sqlite3_errmsg(c.Handle()));
         }
     }
+    if (check.Level == 0) { // the table's layout must read and fit its columns
+        Raw row(c.Handle(), QStringLiteral("SELECT def FROM _vl_tables WHERE name = ?1 COLLATE NOCASE"));
+        const QByteArray n = t.toUtf8();
+        if (row.Ok())
+            sqlite3_bind_text(row.S, 1, n.constData(), int(n.size()), SQLITE_TRANSIENT);
+        if (row.Ok() && sqlite3_step(row.S) == SQLITE_ROW) {
+            bool fits = false;
+            try {
+                fits = LayoutFits(TableDefFromJson(row.Text(0).toUtf8()), t, FileColumns(c.Handle(), t));
+            } catch (const std::exception&) {
+            }
+            if (!fits) {
+                check.Level = 3;
+                check.Detail = QStringLiteral("Popis tabulky %1 je poškozen.").arg(t);
+            }
+        }
+    }
     if (check.Level == 0) { // every key, index and link of the layout must be there
         try {
             for (const TableDef& d : CatalogDefs())
@@ -373,8 +602,14 @@ TableCheck Database::VerifyTable(const QString& table)
             check.Detail = QString::fromUtf8(sqlite3_errmsg(c.Handle()));
         }
     }
-    if (check.Level == 0)
-        CheckLinks(t, check);
+    if (check.Level == 0) {
+        try {
+            CheckLinks(t, check);
+        } catch (const EEngineError& e) { // the catalog itself does not read
+            check.Level = 3;
+            check.Detail = e.Message();
+        }
+    }
     return check;
 }
 
@@ -409,7 +644,8 @@ void Database::CheckLinks(const QString& table, TableCheck& check)
     }
 }
 
-QList<RebuildResult> Database::Rebuild(const std::function<void(int done, int total)>& progress)
+QList<RebuildResult> Database::Rebuild(const std::function<void(int done, int total)>& progress,
+                                       const QList<TableDef>& known)
 {
     if (IsServerPath(DirPath)) {
         if (!Pg)
@@ -476,6 +712,7 @@ QList<RebuildResult> Database::Rebuild(const std::function<void(int done, int to
         SalvageRows(from, to, QStringLiteral("_vl_tables"), {"name", "def", "password"}, false);
         SalvageRows(from, to, QStringLiteral("_vl_undo"), {"seq", "session", "txn", "tbl", "op", "rid", "rid2", "data"}, true);
         SalvageRows(from, to, rejected, {"seq", "tbl", "rid", "rowkey", "reason", "data"}, true);
+        MendCatalog(from, to, file, known);
         const QList<TableDef> defs = CatalogDefs();
         const auto defOf = [&defs](const QString& name) -> const TableDef* {
             for (const TableDef& d : defs)
@@ -530,7 +767,7 @@ QList<RebuildResult> Database::Rebuild(const std::function<void(int done, int to
             QStringList objArgs;
             for (int i = 0; i < cols.size(); ++i)
                 objArgs << QStringLiteral("%1,quote(?%2)").arg(QuoteText(cols[i])).arg(i + 1);
-            Raw asJson(to, QStringLiteral("SELECT json_object(%1)").arg(objArgs.join(',')));
+            Raw asJson(to, QStringLiteral("SELECT %1").arg(JsonObjectSql(objArgs)));
             Raw literal(to, QStringLiteral("SELECT quote(?1)"));
             const auto refused = [&](int64_t rowid, sqlite3_stmt* values, int first, const QString& why) {
                 QStringList key;
@@ -561,7 +798,7 @@ QList<RebuildResult> Database::Rebuild(const std::function<void(int done, int to
             r.RowsSalvaged = SalvageRows(from, to, table, cols, rowidIsColumn, refused);
             if (!createSql.isEmpty()) {
                 bool counted = false;
-                const int64_t before = CountRows(from, name, &counted);
+                const int64_t before = CountRowsOfDamaged(from, name, &counted);
                 if (counted)
                     r.RowsLost = std::max<int64_t>(0, before - r.RowsSalvaged - r.Rejected.size());
             }
@@ -603,10 +840,10 @@ QList<RebuildResult> Database::Rebuild(const std::function<void(int done, int to
                     if (rows.isEmpty())
                         continue;
                     RunOrFail(to, QStringLiteral("INSERT INTO %1(tbl, rid, rowkey, reason, data) SELECT %2, c.rowid, %3, %4,"
-                                                 " json_object(%5) FROM %6 c WHERE %7")
+                                                 " %5 FROM %6 c WHERE %7")
                                       .arg(rejected, QuoteText(d.Name),
                                            key.isEmpty() ? QStringLiteral("'rowid '||c.rowid") : key.join(QStringLiteral("||', '||")),
-                                           QuoteText(reason), data.join(','), QuoteIdent(d.Name), where), file);
+                                           QuoteText(reason), JsonObjectSql(data), QuoteIdent(d.Name), where), file);
                     RunOrFail(to, QStringLiteral("DELETE FROM %1 AS c WHERE %2").arg(QuoteIdent(d.Name), where), file);
                     for (RebuildResult& r : results)
                         if (r.Table.compare(d.Name, Qt::CaseInsensitive) == 0) {

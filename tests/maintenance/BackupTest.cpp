@@ -1,7 +1,8 @@
 // Backup of the data set into one archive and its restore.
+#include "core/DBUser_DM.h"
 #include "core/Konstanty.h"
 #include "core/Term_DM.h"
-#include "maintenance/RestoreSwap.h"
+#include "platform/engine/RestoreSwap.h"
 #include "maintenance/Survey_u.h"
 #include "maintenance/u_Archive.h"
 #include "maintenance/u_BackUpAndRestore.h"
@@ -387,7 +388,6 @@ TEST_F(Backup, AKillAtAnyRenameOfARestoreLeavesOldOrNewDataAtTheNextStart)
     const auto start = [this] {
         Main = std::make_unique<TMain>();
         Main->SetProgramDir(Tmp.File("program"));
-        Main->OnBeforeOpenDirectory = [](const QString& dir) { TRestoreSwap::Recover(dir); }; // as the program does
         Main->Init(QStringList{});
         Main->Startup();
         Main->OpenDataDir(Data);
@@ -425,6 +425,15 @@ TEST_F(Backup, AKillAtAnyRenameOfARestoreLeavesOldOrNewDataAtTheNextStart)
         completed = code == 0;
         EXPECT_EQ(QFile::exists(TRestoreSwap::JournalOf(Data)), code == 3) << "the journal is there before the first rename";
 
+        {
+            // The first to open is a bare engine on one year, as the data-set tool and the
+            // purge utilities are: the swap is finished or undone there.
+            engine::Engine bare;
+            bare.GetSession().SetNetDir(Data + "/Net");
+            engine::Database& year = bare.OpenDatabase("rok", YearDir(1));
+            EXPECT_TRUE(year.TableExists("KontaOzn"));
+            EXPECT_FALSE(QFile::exists(TRestoreSwap::JournalOf(Data)));
+        }
         start();
         const QStringList now = State();
         EXPECT_TRUE(now == archived || now == current) << now.join('\n').toStdString();
@@ -471,4 +480,34 @@ TEST_F(Backup, KilledBackupsLeaveNothingAndTheArchiveIsNeverMissing)
     EXPECT_EQ(bak.readAll(), first);
     EXPECT_FALSE(QFileInfo::exists(temp + "/vlzaloha-Xy12Zq"));
     EXPECT_EQ(Leftovers(), QStringList());
+}
+
+// A table the program makes when it first needs it (a mistyped password makes the failure
+// counter) does not make the backups taken before it unrestorable: it is made empty.
+TEST_F(Backup, ABackupWithoutATableTheProgramMakesOnDemandIsRestored)
+{
+    EXPECT_TRUE(Support().TableExists("PrihlChyby")) << "a new data set has it from its creation";
+    Support().DeleteTable("PrihlChyby"); // a data set of an older program
+    const QStringList before = State();
+    MakeBackup();
+
+    TDM_DBUser users;
+    users.DatabaseName = "Support";
+    users.CountFailedAttempt(); // a mistyped password, as the login counts it
+    ASSERT_TRUE(Support().TableExists("PrihlChyby"));
+    ChangeData();
+
+    EXPECT_EQ(RestoreError(), "");
+    EXPECT_EQ(State(), before);
+    EXPECT_TRUE(Support().TableExists("PrihlChyby"));
+    EXPECT_EQ(Count(Support(), "PrihlChyby"), 0) << "the failures counted after the backup are gone with it";
+    EXPECT_EQ(Leftovers(), QStringList());
+
+    // Any other table missing in the archive still refuses it.
+    engine::TableDef own;
+    own.Name = "Vlastni";
+    own.Fields = {{"Text", engine::FieldType::String, 20}};
+    Support().CreateTable(own);
+    const QString refused = RestoreError();
+    EXPECT_TRUE(refused.contains("chybí tabulka Vlastni")) << refused.toStdString();
 }

@@ -6,6 +6,8 @@
 #include "maintenance/logger_u.h"
 #include "platform/engine/Connection.h"
 #include "tests/maintenance/MaintenanceFixture.h"
+#include <QMap>
+#include <QRegularExpression>
 #include <algorithm>
 #include <sqlite3.h>
 
@@ -317,4 +319,225 @@ TEST_F(Fixer, ADamagedHeaderIsNamedAtTheStartAndRepaired)
     Main->Startup();
     Main->OpenDataDir(Data);
     EXPECT_EQ(Rows(Year(), "SELECT * FROM KontaOzn ORDER BY Indx"), accounts);
+}
+
+namespace {
+
+// A club with a fleet and a season of flights, for damage to the flight books.
+class FlightsFixer : public Fixer {
+protected:
+    TClubSize Club() const override
+    {
+        TClubSize s{40, 5, 5, 1};
+        s.Gliders = 3;
+        s.TowPlanes = 2;
+        s.Ultralights = 1;
+        s.Flights = 900;
+        return s;
+    }
+    // Rows per table, the tables of the flights first.
+    static QMap<QString, int> RowsByTable(engine::Database& db)
+    {
+        QMap<QString, int> out;
+        for (const QString& t : db.TableNames())
+            out[t] = Count(db, t);
+        return out;
+    }
+    static int LastSchemaPage(const QString& file)
+    {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(db, "SELECT max(pageno) FROM dbstat WHERE name IN ('sqlite_schema', 'sqlite_master', '_vl_tables')",
+                           -1, &s, nullptr);
+        const int last = s && sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int(s, 0) : 0;
+        sqlite3_finalize(s);
+        sqlite3_close(db);
+        return last;
+    }
+    // Leaf pages of the tables (not of their indexes), from the file itself.
+    static QList<int> LeafPages(const QString& file, const QStringList& tables)
+    {
+        QList<int> out;
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        QStringList quoted;
+        for (const QString& t : tables)
+            quoted << "'" + t + "'";
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(db, ("SELECT pageno FROM dbstat WHERE name IN (" + quoted.join(',') + ") AND pagetype = 'leaf'"
+                                " ORDER BY pageno").toUtf8().constData(), -1, &s, nullptr);
+        while (s && sqlite3_step(s) == SQLITE_ROW)
+            out << sqlite3_column_int(s, 0);
+        sqlite3_finalize(s);
+        sqlite3_close(db);
+        return out;
+    }
+};
+
+} // namespace
+
+// Damage of the year file as crashes leave it; the repair of the window keeps every row it
+// can read, reports per table every row that is not in the repaired file, and keeps the
+// readable rows that lost their master apart instead of dropping them.
+TEST_F(FlightsFixer, RepairKeepsEveryReadableRowAndReportsEveryMissingOne)
+{
+    const QString file = TablesFileOf(YearDir(1));
+    const QStringList books = {"MoKn", "PlKn", "PlUhr", "MoUhr"};
+    Year().Exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    const QMap<QString, int> before = RowsByTable(Year());
+    for (const QString& t : books)
+        ASSERT_GT(before.value(t), 50) << t.toStdString();
+    Main.reset(); // the program ends; the file is damaged while nobody works
+    QFile::copy(file, Tmp.File("sound.vldb"));
+
+    struct Damage {
+        const char* Kind;
+        std::function<void(QFile&, const QList<int>& leaves)> Apply;
+        bool Catalog = false; // the layouts' pages are hit too
+    };
+    const auto overwritePages = [](QFile& f, const QList<int>& leaves, int n) {
+        for (int i = 0; i < n; ++i) {
+            f.seek(qint64(leaves[(i * 7 + 3) % leaves.size()] - 1) * 4096);
+            f.write(QByteArray(4096, char(0xA5)));
+        }
+    };
+    const Damage damages[] = {
+        {"16 flipped bytes", [](QFile& f, const QList<int>& leaves) {
+             for (int i = 0; i < 16; ++i) {
+                 const qint64 at = qint64(leaves[(i * 5 + 1) % leaves.size()] - 1) * 4096 + 97 + (i * 251) % 3900;
+                 f.seek(at);
+                 const char c = f.read(1).at(0);
+                 f.seek(at);
+                 f.write(QByteArray(1, char(~c)));
+             }
+         }, true},
+        {"one page", [&](QFile& f, const QList<int>& leaves) { overwritePages(f, leaves, 1); }},
+        {"ten pages", [&](QFile& f, const QList<int>& leaves) { overwritePages(f, leaves, 10); }},
+        {"cut file", [&](QFile& f, const QList<int>&) {
+             // The tail of the file goes, as far as it holds rows and not the schema.
+             const int schemaEnd = LastSchemaPage(file);
+             const qint64 pages = f.size() / 4096;
+             ASSERT_LT(schemaEnd, pages - 8);
+             f.resize((pages - (pages - schemaEnd) / 2) * 4096);
+         }},
+    };
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.Kind);
+        for (const char* suffix : {"", "-wal", "-shm", ".bak"})
+            QFile::remove(file + suffix);
+        ASSERT_TRUE(QFile::copy(Tmp.File("sound.vldb"), file));
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+        {
+            const QList<int> leaves = LeafPages(file, d.Catalog ? books + QStringList{"_vl_tables"} : books);
+            ASSERT_GT(leaves.size(), 10);
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            d.Apply(f, leaves);
+        }
+
+
+        QFile::remove(TDBFixer::LogFile());
+        if (!DamagedDataDirectories(Data).isEmpty()) {
+            // A file the engine cannot open: the start names it and repairs it.
+            ASSERT_EQ(DamagedDataDirectories(Data), QStringList{YearDir(1)});
+            Prompts.Answer = true;
+            Prompts.Texts.clear();
+            ASSERT_TRUE(OfferRepairOfDamagedFiles(Data));
+            const QString summary = Prompts.Texts.value(0);
+            const QStringList n = summary.mid(summary.indexOf(": zachráněno")).split(QRegularExpression("\\D+"), Qt::SkipEmptyParts);
+            TDirectoryDatabase repaired(YearDir(1));
+            int total = 0, now = 0;
+            for (auto t = before.cbegin(); t != before.cend(); ++t) {
+                total += t.value();
+                now += Count(repaired.Db(), t.key());
+            }
+            EXPECT_EQ(n.value(0).toInt(), now) << summary.toStdString();
+            // Rows on the pages cut off cannot all be counted any more; at most those went.
+            EXPECT_LE(now + n.value(1).toInt() + n.value(2).toInt(), total) << summary.toStdString();
+            EXPECT_GT(n.value(1).toInt(), 0) << summary.toStdString();
+            EXPECT_EQ(Count(repaired.Db(), "_vl_rejected"), n.value(2).toInt());
+            for (const engine::TableCheck& c : repaired.Db().Verify())
+                EXPECT_EQ(c.Level, 0) << c.Table.toStdString() << " " << c.Detail.toStdString();
+            continue;
+        }
+        try {
+            TSurvey s;
+            Inventory(s);
+            TDBFixer fixer(nullptr, &s);
+            fixer.Params = {"allYears"};
+            fixer.Execute(true);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "the repair window's run fails: " << e.what();
+            continue;
+        }
+        const QStringList texts = LogTexts();
+        ASSERT_EQ(texts.filter("nelze opravit").size() + texts.filter("nepodařilo opravit").size(), 0)
+            << texts.join('\n').toStdString();
+
+        TDirectoryDatabase repaired(YearDir(1));
+        engine::Database& db = repaired.Db();
+        for (const engine::TableCheck& c : db.Verify())
+            EXPECT_EQ(c.Level, 0) << c.Table.toStdString() << " " << c.Detail.toStdString();
+        const QMap<QString, int> after = RowsByTable(db);
+        for (auto t = before.cbegin(); t != before.cend(); ++t) {
+            const int now = after.value(t.key());
+            const int rejected = Count(db, "_vl_rejected WHERE tbl = '" + t.key() + "'");
+            // What the log says this table lost (0 without a summary line).
+            int lost = 0, reportedRejected = 0;
+            const QString path = PathText(YearDir(1), t.key());
+            for (const QString& line : texts) {
+                const QString head = "Soubor " + path + ": zachráněno ";
+                if (line.startsWith(head)) {
+                    const QStringList n = line.mid(head.size()).split(QRegularExpression("\\D+"), Qt::SkipEmptyParts);
+                    EXPECT_EQ(n.value(0).toInt(), now) << t.key().toStdString();
+                    lost = n.value(1).toInt();
+                    reportedRejected = n.value(2).toInt();
+                }
+            }
+            EXPECT_EQ(now + lost + reportedRejected, t.value())
+                << t.key().toStdString() << ": before " << t.value() << ", now " << now << ", reported lost " << lost
+                << ", rejected " << reportedRejected;
+            EXPECT_EQ(reportedRejected, rejected) << t.key().toStdString() << texts.join('\n').toStdString();
+        }
+        // A payer row whose flight was lost is kept apart with its reason, not dropped.
+        const int payersApart = Count(db, "_vl_rejected WHERE tbl IN ('PlUhr', 'MoUhr') AND reason LIKE 'vazba%'");
+        const int flightsLost = before["PlKn"] + before["MoKn"] - after["PlKn"] - after["MoKn"];
+        if (flightsLost > 0 && std::string(d.Kind) != "cut file")
+            EXPECT_GT(payersApart, 0);
+    }
+}
+
+// An empty year file, or one that is no engine file, is never made into a new empty one: the
+// opening names it and points to the restore and the repair, and the file stays as it is.
+TEST_F(Fixer, AnEmptyOrForeignFileIsNeverWrittenOver)
+{
+    const QString file = TablesFileOf(YearDir(1));
+    for (const QByteArray& content : {QByteArray(), QByteArray("Výpis účtu za březen\n").repeated(100)}) {
+        SCOPED_TRACE(content.size());
+        Main.reset();
+        for (const char* suffix : {"", "-wal", "-shm"})
+            QFile::remove(file + suffix);
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        Main = std::make_unique<TMain>();
+        Main->SetProgramDir(Tmp.File("program"));
+        Main->Init(QStringList{});
+        Main->Startup();
+        QString error;
+        try {
+            Main->OpenDataDir(Data);
+            Year().TableExists("KontaOzn");
+        } catch (const std::exception& e) {
+            error = ErrorText(e);
+        }
+        EXPECT_TRUE(error.contains(QDir::toNativeSeparators(file))) << error.toStdString();
+        EXPECT_TRUE(error.contains("Obnovte prosím data ze zálohy")) << error.toStdString();
+        EXPECT_TRUE(error.contains("Částečná oprava")) << error.toStdString();
+        EXPECT_EQ(BytesOf(file), content) << "the file is left as it was";
+        EXPECT_EQ(DamagedDataDirectories(Data), QStringList{YearDir(1)}) << "the start offers its repair";
+    }
 }

@@ -1,7 +1,7 @@
-#include "maintenance/RestoreSwap.h"
-#include "core/Konstanty.h"
-#include "maintenance/DirectoryFiles.h"
+#include "platform/engine/RestoreSwap.h"
 #include "platform/Exception.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/LockFile.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,6 +17,33 @@ constexpr char SwapMarkName[] = "obnova.mark";
 constexpr char SwapJournalName[] = ".vlobnova.journal";
 constexpr char SwapMarkText[] = "Pracovní složka obnovy ze zálohy\n";
 const char* const SwapSuffixes[] = {"", "-wal", "-shm"};
+
+QString TablesFileOf(const QString& dir) { return QDir(dir).filePath(QString::fromLatin1(engine::TablesFileName)); }
+
+Exception StageRefused(const QString& path)
+{
+    return Exception(QStringLiteral("Cesta %1 není pracovní složkou obnovy (je to odkaz, soubor nebo cizí složka). Obnovení ze"
+                                    " zálohy bylo zastaveno a nic nebylo změněno; cestu prosím odstraňte nebo přejmenujte.")
+                         .arg(QDir::toNativeSeparators(path)));
+}
+
+Exception NotMade(const QString& path)
+{
+    return Exception(QStringLiteral("Soubor \"%1\" nebyl nalezen").arg(QDir::toNativeSeparators(path)));
+}
+
+Exception NotMoved(const QString& from, const QString& to)
+{
+    return Exception(QStringLiteral("Soubor %1 se nepodařilo přesunout do %2")
+                         .arg(QDir::toNativeSeparators(from), QDir::toNativeSeparators(to)));
+}
+
+Exception JournalDamaged(const QString& journal)
+{
+    return Exception(QStringLiteral("Záznam o přerušeném obnovení ze zálohy %1 je poškozen. Obnovení nelze dokončit ani vrátit;"
+                                    " kontaktujte prosím podporu aplikace.")
+                         .arg(QDir::toNativeSeparators(journal)));
+}
 
 QString SwapShown(const QString& path) { return QDir::toNativeSeparators(path); }
 
@@ -53,9 +80,7 @@ QString TRestoreSwap::JournalOf(const QString& dataDir)
 QString TRestoreSwap::PrepareStage(const QString& dir)
 {
     const QString stage = StageOf(dir);
-    const auto refuse = [](const QString& path) {
-        return Exception(Format(SRestoreStageRefused, SwapShown(path)));
-    };
+    const auto refuse = [](const QString& path) { return StageRefused(path); };
     if (QFileInfo(dir).isSymLink())
         throw refuse(dir);
     for (const char* suffix : SwapSuffixes)
@@ -72,11 +97,11 @@ QString TRestoreSwap::PrepareStage(const QString& dir)
             throw refuse(stage);
     }
     if (!QDir().mkdir(stage))
-        throw Exception(Format(SFileNotFound, SwapShown(stage)));
+        throw NotMade(stage);
     QFile mark(QDir(stage).filePath(QString::fromLatin1(SwapMarkName)));
     if (!mark.open(QIODevice::WriteOnly | QIODevice::NewOnly) || mark.write(SwapMarkText) < 0) {
         QDir().rmdir(stage);
-        throw Exception(Format(SFileNotFound, SwapShown(mark.fileName())));
+        throw NotMade(mark.fileName());
     }
     return stage;
 }
@@ -108,7 +133,7 @@ void TRestoreSwap::Move(const QString& from, const QString& to) const
         return;
     }
     if (!QFile::rename(from, to))
-        throw Exception(Format(SFileRenameFailed, SwapShown(from), SwapShown(to)));
+        throw NotMoved(from, to);
 }
 
 void TRestoreSwap::WriteJournal() const
@@ -119,7 +144,7 @@ void TRestoreSwap::WriteJournal() const
     QSaveFile f(JournalOf(DataDir));
     if (!f.open(QIODevice::WriteOnly)
         || f.write(QJsonDocument(QJsonObject{{QStringLiteral("dirs"), dirs}}).toJson()) < 0 || !f.commit())
-        throw Exception(Format(SRestoreJournalFailed, SwapShown(JournalOf(DataDir)), f.errorString()));
+        throw Exception(QStringLiteral("Záznam o výměně souborů %1 nelze zapsat: %2").arg(SwapShown(JournalOf(DataDir)), f.errorString()));
 }
 
 bool TRestoreSwap::CanFinish() const
@@ -139,14 +164,14 @@ void TRestoreSwap::Finish()
         const QString own = TablesFileOf(d.Path);
         const QString old = QDir(SwapOldDir(d.Path)).filePath(SwapTablesName());
         if (!QFileInfo(SwapOldDir(d.Path)).isDir() && !QDir().mkdir(SwapOldDir(d.Path)))
-            throw Exception(Format(SFileRenameFailed, SwapShown(own), SwapShown(old)));
+            throw NotMoved(own, old);
         // The file and its log go together; a log left without its file would be read
         // into the new one.
         for (const char* suffix : SwapSuffixes) {
             if (!SwapPresent(own + suffix))
                 continue;
             if (SwapPresent(old + suffix))
-                throw Exception(Format(SFileRenameFailed, SwapShown(own + suffix), SwapShown(old + suffix)));
+                throw NotMoved(own + suffix, old + suffix);
             Move(own + suffix, old + suffix);
         }
         Move(staged, own);
@@ -158,7 +183,7 @@ void TRestoreSwap::RollBack()
     // Plain renames: the way back does not depend on the mover that may have failed.
     const auto Move = [](const QString& from, const QString& to) {
         if (!QFile::rename(from, to))
-            throw Exception(Format(SFileRenameFailed, SwapShown(from), SwapShown(to)));
+            throw NotMoved(from, to);
     };
     for (auto d = Dirs.crbegin(); d != Dirs.crend(); ++d) {
         const QString own = TablesFileOf(d->Path);
@@ -203,28 +228,44 @@ void TRestoreSwap::Run()
     CleanUp();
 }
 
-bool TRestoreSwap::Recover(const QString& dataDir)
+bool TRestoreSwap::Read(const QString& dataDir, TRestoreSwap& swap)
 {
     const QString journal = JournalOf(dataDir);
     if (!SwapPresent(journal))
         return false;
     QFile f(journal);
-    const auto damaged = [&] { return Exception(Format(SRestoreJournalDamaged, SwapShown(journal))); };
     if (QFileInfo(journal).isSymLink() || !f.open(QIODevice::ReadOnly))
-        throw damaged();
+        throw JournalDamaged(journal);
     const QJsonDocument doc = QJsonDocument::fromJson(f.read(1 << 20));
     const QJsonArray dirs = doc.object().value(QStringLiteral("dirs")).toArray();
-    TRestoreSwap swap(dataDir);
     const QString root = QFileInfo(dataDir).canonicalFilePath() + '/';
     for (const QJsonValue& v : dirs) {
         const QString path = v.toObject().value(QStringLiteral("path")).toString();
-        const QString canonical = QFileInfo(path).canonicalFilePath();
-        if (canonical.isEmpty() || !canonical.startsWith(root) || QFileInfo(path).isSymLink())
-            throw damaged(); // only directories of this data directory
-        swap.Add(path, v.toObject().value(QStringLiteral("created")).toBool());
+        const QFileInfo fi(path);
+        const QString parent = QFileInfo(fi.absolutePath()).canonicalFilePath() + '/';
+        if (path.isEmpty() || fi.isSymLink() || !(parent + fi.fileName()).startsWith(root))
+            throw JournalDamaged(journal); // only directories of this data directory
+        if (!fi.exists())
+            continue; // a folder the restore made and took away again: nothing in it to do
+        swap.Add(fi.canonicalFilePath(), v.toObject().value(QStringLiteral("created")).toBool());
     }
-    if (swap.Dirs.isEmpty())
-        throw damaged();
+    if (dirs.isEmpty())
+        throw JournalDamaged(journal);
+    return true;
+}
+
+bool TRestoreSwap::Recover(const QString& dataDir)
+{
+    TRestoreSwap swap(dataDir);
+    if (!Read(dataDir, swap))
+        return false;
+    bool staged = false;
+    for (const Dir& d : std::as_const(swap.Dirs))
+        staged = staged || SwapPresent(StageOf(d.Path));
+    if (!staged) { // every directory has its file and nothing was left to tidy but the journal
+        QFile::remove(JournalOf(dataDir));
+        return false;
+    }
     if (swap.CanFinish()) {
         try {
             swap.Finish();
@@ -237,4 +278,58 @@ bool TRestoreSwap::Recover(const QString& dataDir)
     swap.RollBack();
     swap.CleanUp();
     return true;
+}
+
+bool TRestoreSwap::RecoverBeforeOpen(const QString& dir)
+{
+    if (!SwapPresent(StageOf(dir)))
+        return false;
+    // The journal lies in the data directory, two levels above a year or "Podpora".
+    const QString own = QFileInfo(dir).canonicalFilePath();
+    QString dataDir;
+    QDir up(own);
+    for (int level = 0; level < 2 && dataDir.isEmpty() && up.cdUp(); ++level)
+        if (SwapPresent(JournalOf(up.path())))
+            dataDir = up.path();
+    if (dataDir.isEmpty())
+        return false; // a restore still staging its files, or one that never began its swap
+    TRestoreSwap swap(dataDir);
+    if (!Read(dataDir, swap))
+        return false;
+    bool listed = false;
+    for (const Dir& d : std::as_const(swap.Dirs))
+        listed = listed || d.Path == own;
+    if (!listed)
+        return false;
+    // Every directory of the swap alone, or not now: a restore may still be running.
+    std::vector<std::unique_ptr<engine::LockFile>> locks;
+    QStringList made;
+    for (const Dir& d : std::as_const(swap.Dirs)) {
+        const QString path = QDir(d.Path).filePath(QString::fromLatin1(engine::DirLockName));
+        if (!QFileInfo::exists(path))
+            made << path;
+        locks.push_back(std::make_unique<engine::LockFile>(path));
+        if (!locks.back()->Lock(true)) {
+            locks.pop_back();
+            for (const QString& m : std::as_const(made))
+                if (m != path)
+                    QFile::remove(m);
+            throw engine::EEngineError(engine::Code::TableBusy,
+                                       QStringLiteral("Obnovení dat ze zálohy v %1 ještě neskončilo; s daty nyní nelze pracovat.")
+                                           .arg(QDir::toNativeSeparators(dataDir)));
+        }
+    }
+    const auto release = [&] {
+        for (const QString& m : std::as_const(made))
+            QFile::remove(m); // a folder the restore made may have to go
+        locks.clear();
+    };
+    try {
+        const bool done = Recover(dataDir);
+        release();
+        return done;
+    } catch (...) {
+        release();
+        throw;
+    }
 }

@@ -41,12 +41,16 @@ public:
     // one. Raises when neither is possible (the journal and the files are then left as
     // they are for the next attempt).
     static bool Recover(const QString& dataDir);
+    // The same before a directory is opened, when its stage folder shows that a swap may
+    // have been cut off: under every listed directory's lock file, taken exclusively.
+    static bool RecoverBeforeOpen(const QString& dir);
 
 private:
     struct Dir {
         QString Path;
         bool Created = false;
     };
+    static bool Read(const QString& dataDir, TRestoreSwap& swap);
     void WriteJournal() const;
     bool CanFinish() const;
     void Finish();
