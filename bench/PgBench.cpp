@@ -3,6 +3,7 @@
 // (tests/support/PgTest), started for the run when none is given.
 #include "platform/engine/Engine.h"
 #include "platform/engine/PgStore.h"
+#include "bench/PgBenchServer.h"
 #include "tests/support/PgTest.h"
 #include <QDir>
 #include <QTemporaryDir>
@@ -14,23 +15,6 @@ using namespace engine;
 namespace {
 
 constexpr int PgWideRows = 50000, PgWideCols = 40;
-
-// A fresh database on the server, registered as "bench"; null settings when none runs.
-bool PgBenchServer(benchmark::State& state, ServerSettings& s)
-{
-    QString error;
-    const QString folder = vltest::PgServerFolder(&error);
-    const QString db = folder.isEmpty() ? QString() : vltest::NewPgDatabase();
-    if (db.isEmpty()) {
-        state.SkipWithError(qPrintable("no PostgreSQL server: " + error));
-        return false;
-    }
-    s.Host = folder;
-    s.DatabaseName = db;
-    s.User = vltest::PgTestUser();
-    SetServer("bench", s);
-    return true;
-}
 
 struct PgBenchEngine {
     QTemporaryDir Tmp;
