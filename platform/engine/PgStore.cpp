@@ -146,7 +146,7 @@ void SetServerPasswordPrompt(ServerPasswordPrompt prompt) { PgPasswordPrompt() =
     else if (why.contains(QLatin1String("could not connect")) || why.contains(QLatin1String("Connection refused"))
              || why.contains(QLatin1String("could not translate host name")) || why.contains(QLatin1String("timeout"))
              || why.contains(QLatin1String("No such file or directory")) || why.contains(QLatin1String("the database system is")))
-        reason = QStringLiteral("server %1 není dostupný.").arg(host);
+        reason = QStringLiteral("server není dostupný.");
     else
         reason = why;
     EEngineError e(Code::DatabaseMissing, QStringLiteral("K databázovému serveru %1 se nelze připojit: %2").arg(host, reason));

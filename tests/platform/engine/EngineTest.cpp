@@ -521,7 +521,7 @@ TEST_F(EngineTest, ServerConnectionRefusalSaysWhy)
     const Case cases[] = {
         {"database", noDb, "databáze neni_tu na serveru neexistuje"},
         {"role", noRole, "chybné heslo nebo uživatel nikdo"},
-        {"server", noServer, QString("server %1 není dostupný").arg(noServer.Host)},
+        {"server", noServer, QString("serveru %1 se nelze připojit: server není dostupný").arg(noServer.Host)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
