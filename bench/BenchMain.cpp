@@ -55,6 +55,10 @@ const Pair Pairs[] = {
      "BM_ReportListToPdf", "BM_RawPdfTextLines", 1.5},
     {"backup of the demo club's data directory / zip -r of the same files",
      "BM_BackupDemoClub/real_time", "BM_ZipRDemoClub/real_time", 1.5},
+    {"migration of the demo club from its folder to the PostgreSQL server / pg_dump and pg_restore of the same data",
+     "BM_PgMigrateDemoClub/iterations:1/repeats:3/real_time", "BM_PgDumpRestoreDemoClub/iterations:1/repeats:3/real_time", 3},
+    {"restore of the demo club's folders into server directories / pg_dump and pg_restore of the same data",
+     "BM_PgRestoreDemoClubFolders/iterations:1/repeats:3/real_time", "BM_PgDumpRestoreDemoClub/iterations:1/repeats:3/real_time", 3},
     {"year closing of a club's year with 12,000 flights / copying that year's data file",
      "BM_CloseFlightYear/iterations:1/real_time", "BM_CopyFlightYearFile/real_time", 20},
 };

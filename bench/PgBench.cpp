@@ -4,6 +4,7 @@
 #include "bench/BenchSize.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/PgStore.h"
+#include "bench/PgBenchServer.h"
 #include "tests/support/PgTest.h"
 #include <QDir>
 #include <QTemporaryDir>
@@ -15,23 +16,6 @@ using namespace engine;
 namespace {
 
 const int PgWideRows = BenchN(50000, 200), PgWideCols = 40;
-
-// A fresh database on the server, registered as "bench"; null settings when none runs.
-bool PgBenchServer(benchmark::State& state, ServerSettings& s)
-{
-    QString error;
-    const QString folder = vltest::PgServerFolder(&error);
-    const QString db = folder.isEmpty() ? QString() : vltest::NewPgDatabase();
-    if (db.isEmpty()) {
-        state.SkipWithError(qPrintable("no PostgreSQL server: " + error));
-        return false;
-    }
-    s.Host = folder;
-    s.DatabaseName = db;
-    s.User = vltest::PgTestUser();
-    SetServer("bench", s);
-    return true;
-}
 
 struct PgBenchEngine {
     QTemporaryDir Tmp;

@@ -49,6 +49,11 @@ void OpenAlias(const QString& alias, const QString& dir, bool blobs)
                 params << QString::fromLatin1(BlobsParam);
             e.AddDatabase(alias, params << PathParam(dir));
         }
+    } catch (const engine::EEngineError& e) {
+        // On a server the user learns why: a wrong password or user, no server, no database.
+        if (engine::IsServerPath(dir) && e.ErrorCode() == engine::Code::DatabaseMissing && !e.Errors().isEmpty())
+            throw Exception(Format(SDatabaseOpenError, dir) + QStringLiteral("\n") + e.Errors().first().Message);
+        throw Exception(Format(SDatabaseOpenError, dir));
     } catch (const std::exception&) {
         throw Exception(Format(SDatabaseOpenError, dir));
     }

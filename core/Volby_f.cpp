@@ -186,6 +186,12 @@ void TVolby::BuildData()
     tabData = new QWidget(pgcSettings);
     tabData->setObjectName(QStringLiteral("tabData"));
     auto* v = new QVBoxLayout(tabData);
+    // Where the data live: a folder of this computer, or a database server for several.
+    rbDataFolder = new QRadioButton(QStringLiteral("Složka na tomto počítači"), tabData);
+    rbDataFolder->setObjectName(QStringLiteral("rbDataFolder"));
+    rbDataServer = new QRadioButton(QStringLiteral("Databázový server (více počítačů)"), tabData);
+    rbDataServer->setObjectName(QStringLiteral("rbDataServer"));
+    v->addWidget(rbDataFolder);
     bedtRootDataDir = Edit(tabData, "bedtRootDataDir");
     v->addWidget(Label(tabData, "Datový adresář", bedtRootDataDir));
     auto* row = new QHBoxLayout;
@@ -201,13 +207,38 @@ void TVolby::BuildData()
         if (!d.isEmpty())
             bedtRootDataDir->setText(QDir::toNativeSeparators(d));
     });
-    for (const char* text : {"Datový adresář mohou sdílet jen pracovní stanice na tomto počítači; "
-                             "adresář na síťovém disku zatím podporován není.",
+    for (const char* text : {"Složku mohou sdílet jen pracovní stanice na tomto počítači; pro více počítačů "
+                             "slouží databázový server.",
                              "Vybraný adresář musí obsahovat podadresáře \"data\" a \"Net\"."}) {
         auto* help = new QLabel(QString::fromUtf8(text), tabData);
         help->setWordWrap(true);
         v->addWidget(help);
     }
+    v->addSpacing(8);
+    v->addWidget(rbDataServer);
+    auto* server = new QGridLayout;
+    edtServerHost = Edit(tabData, "edtServerHost");
+    edtServerPort = Edit(tabData, "edtServerPort");
+    edtServerPort->setInputMask(QStringLiteral("00000; "));
+    edtServerPort->setMaximumWidth(70);
+    edtServerDatabase = Edit(tabData, "edtServerDatabase");
+    edtServerUser = Edit(tabData, "edtServerUser");
+    int line = 0;
+    for (auto [edit, caption] : {std::pair{edtServerHost, "Počítač"}, {edtServerPort, "Port"},
+                                 {edtServerDatabase, "Databáze"}, {edtServerUser, "Uživatel"}}) {
+        server->addWidget(Label(tabData, caption, edit), line, 0);
+        server->addWidget(edit, line, 1);
+        ++line;
+    }
+    v->addLayout(server);
+    auto* serverHelp = new QLabel(QStringLiteral("Heslo k serveru se neukládá: použije se soubor .pgpass, "
+                                                 "jinak se program na heslo zeptá při přihlášení."),
+                                  tabData);
+    serverHelp->setWordWrap(true);
+    v->addWidget(serverHelp);
+    connect(rbDataFolder, &QRadioButton::toggled, this, [this] { DataPlaceChanged(); });
+    rbDataFolder->setChecked(true);
+    DataPlaceChanged();
     edtPassword = Edit(tabData, "edtPassword");
     edtPassword->setEchoMode(QLineEdit::Password);
     edtPassword->setMaximumWidth(200);
@@ -266,6 +297,24 @@ void TVolby::LoadValues()
             dir.chop(1);
         bedtRootDataDir->setText(dir);
     }
+    const bool onServer = v.RootDataDir.startsWith(QLatin1String("pg:"));
+    (onServer ? rbDataServer : rbDataFolder)->setChecked(true);
+    if (onServer)
+        bedtRootDataDir->clear();
+    edtServerHost->setText(v.Server.Host);
+    edtServerPort->setText(v.Server.Host.isEmpty() ? QString() : QString::number(v.Server.Port));
+    edtServerDatabase->setText(v.Server.Database);
+    edtServerUser->setText(v.Server.User);
+}
+
+void TVolby::DataPlaceChanged()
+{
+    const bool folder = rbDataFolder->isChecked();
+    bedtRootDataDir->setEnabled(folder);
+    if (QWidget* browse = tabData->findChild<QWidget*>(QStringLiteral("btnRootDataDir")))
+        browse->setEnabled(folder);
+    for (QLineEdit* e : {edtServerHost, edtServerPort, edtServerDatabase, edtServerUser})
+        e->setEnabled(!folder);
 }
 
 void TVolby::ApplyAccess()
@@ -370,6 +419,13 @@ TVolbyValues TVolby::Values() const
     v.PostCode = medtPostCode->text().trimmed();
     v.PicturePath = edtFileName->text().trimmed();
     v.RootDataDir = bedtRootDataDir->text().trimmed();
+    if (rbDataServer->isChecked()) {
+        v.RootDataDir = QStringLiteral("pg:") + QLatin1String(ServerDataDirName);
+        v.Server.Host = edtServerHost->text().trimmed();
+        v.Server.Port = edtServerPort->text().trimmed().isEmpty() ? 5432 : edtServerPort->text().trimmed().toInt();
+        v.Server.Database = edtServerDatabase->text().trimmed();
+        v.Server.User = edtServerUser->text().trimmed();
+    }
     v.Password = edtPassword->text();
     v.VatRateSmall = RateOf(edtVatRateSmall);
     v.VatRateBasic = RateOf(edtVatRateBasic);
@@ -385,6 +441,11 @@ void TVolby::DoValidate()
         edtFirstOpenDate->setFocus();
         throw Exception(QStringLiteral("Pole %1 nemá korektní hodnotu")
                               .arg(QString::fromUtf8(LblFirstOpenDate)));
+    }
+    if (rbDataServer->isChecked() && (edtServerHost->text().trimmed().isEmpty()
+                                      || edtServerDatabase->text().trimmed().isEmpty())) {
+        (edtServerHost->text().trimmed().isEmpty() ? edtServerHost : edtServerDatabase)->setFocus();
+        throw Exception(QStringLiteral("Zadejte počítač a databázi serveru."));
     }
     if (pgcSettings->currentWidget() == tabFinances && !CheckVatRates())
         throw EAbort();

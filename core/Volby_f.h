@@ -1,5 +1,6 @@
 #pragma once
 #include "core/Dialog_f.h"
+#include "core/Settings.h"
 #include "core/UserAccessMenu.h"
 #include <QDate>
 #include <QStringList>
@@ -23,6 +24,8 @@ struct TVolbyValues {
     QString Organization, CompRegisterID, TaxRegisterID, Street, City, PostCode;
     QString PicturePath;                     // "Options\Border"
     QString RootDataDir, Password;
+    // The server of a data directory "pg:server" ("Options\Server"); its password is never stored.
+    TServerSettings Server;
     std::optional<int> VatRateSmall, VatRateBasic;   // "Options\VATReport"; empty = not set
 };
 
@@ -68,6 +71,9 @@ public:
     QLineEdit* edtFileName = nullptr;
     QToolButton* btnBrowse = nullptr;
     QLineEdit *bedtRootDataDir = nullptr, *edtPassword = nullptr;
+    QRadioButton *rbDataFolder = nullptr, *rbDataServer = nullptr;
+    QLineEdit *edtServerHost = nullptr, *edtServerPort = nullptr, *edtServerDatabase = nullptr,
+              *edtServerUser = nullptr;
     QLineEdit *edtVatRateSmall = nullptr, *edtVatRateBasic = nullptr;
     QWidget* DualCurrencySettingsFrame = nullptr;
 
@@ -84,6 +90,7 @@ private:
     void LoadValues();
     void ApplyAccess();
     void PictureModeChanged();
+    void DataPlaceChanged();
     void PageChanged(int index);
     bool CheckVatRates();
 

@@ -166,7 +166,7 @@ QString CreateDataDirectory(const QString& dir, const QString& adminPassword)
     return password;
 }
 
-void PrepareWorkstation(const QString& programDir, const QString& dataDir, const QString& organisation)
+void PrepareWorkstation(const QString& programDir, const QString& dataDir, const QString& organisation, bool pointHere)
 {
     const QDir program(programDir);
     for (const char* sub : {"Nastaveni", "Temp", "Priv"})
@@ -178,7 +178,7 @@ void PrepareWorkstation(const QString& programDir, const QString& dataDir, const
     }
     TMainSettings settings;
     settings.Init();
-    if (settings.GetRootDataDir().isEmpty())
+    if (pointHere || settings.GetRootDataDir().isEmpty())
         settings.SetRootDataDir(engine::IsServerPath(dataDir) ? dataDir : QDir::toNativeSeparators(dataDir));
     if (settings.GetOrganization().isEmpty() && !organisation.isEmpty())
         settings.OpenSettingsKey(QStringLiteral("Options"), true)->WriteString(QStringLiteral("Organization"), organisation);

@@ -21,5 +21,7 @@ int64_t MigrateDataDirectory(const QString& from, const QString& to,
                              const std::function<void(const QString& dir)>& progress = {});
 
 // The program folder's "Nastaveni" (saved layouts), "Temp" and "Priv", and the machine
-// settings "RootDataDir", "Organization" and "FirstOpenDate" where they are still empty.
-void PrepareWorkstation(const QString& programDir, const QString& dataDir, const QString& organisation);
+// settings "RootDataDir", "Organization" and "FirstOpenDate" where they are still empty;
+// pointHere: "RootDataDir" names dataDir whatever it held (a computer joins or moves there).
+void PrepareWorkstation(const QString& programDir, const QString& dataDir, const QString& organisation,
+                        bool pointHere = false);

@@ -2,6 +2,8 @@
 # A private PostgreSQL server for the test suite:
 #   pgtest.sh start DIR   initdb into DIR/data, serve on the Unix socket DIR/.s.PGSQL.5432 only
 #   pgtest.sh stop DIR    stop it and remove DIR
+#   pgtest.sh restart DIR  restart it (clients lose their connections)
+#   pgtest.sh halt DIR     stop it, ending its clients' connections; resume DIR starts it again
 # Run as root (CI), the server runs as the unprivileged "postgres" user.
 set -euo pipefail
 what=${1:?start or stop}
@@ -13,6 +15,11 @@ done
 [ -n "$bin" ] || bin=$(dirname "$(command -v pg_ctl)")
 as=()
 if [ "$(id -u)" -eq 0 ]; then as=(runuser -u postgres --); fi
+serve() {
+  "${as[@]}" "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
+    -o "-k $dir -c listen_addresses= -p 5432 -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200" \
+    "$1" >/dev/null || { cat "$dir/server.log" >&2; exit 1; }
+}
 case "$what" in
   start)
     if [ -e "$dir/data/postmaster.pid" ]; then
@@ -25,9 +32,17 @@ case "$what" in
     "${as[@]}" "$bin/initdb" -D "$dir/data" -A trust -U postgres -E UTF8 --locale=C.UTF-8 >"$dir/initdb.log" 2>&1 \
       || { cat "$dir/initdb.log" >&2; exit 1; }
     # Tests need no durability: fsync off keeps them fast.
-    "${as[@]}" "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
-      -o "-k $dir -c listen_addresses= -p 5432 -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200" \
-      start >/dev/null || { cat "$dir/server.log" >&2; exit 1; }
+    serve start
+    ;;
+  restart)
+    "${as[@]}" "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -m fast -w -t 60 restart >/dev/null || { cat "$dir/server.log" >&2; exit 1; }
+    ;;
+  halt)
+    # fast: the clients' connections end at once, the commits made so far stay
+    "${as[@]}" "$bin/pg_ctl" -D "$dir/data" -m fast -w stop >/dev/null
+    ;;
+  resume)
+    serve start
     ;;
   stop)
     if [ -e "$dir/data/postmaster.pid" ]; then
@@ -35,5 +50,5 @@ case "$what" in
     fi
     rm -rf "$dir"
     ;;
-  *) echo "usage: $0 start|stop DIR" >&2; exit 2 ;;
+  *) echo "usage: $0 start|stop|restart|halt|resume DIR" >&2; exit 2 ;;
 esac

@@ -104,6 +104,7 @@ public:
         v.RootDataDir = Main ? Main->GetDataDir() : QString();
         if (v.RootDataDir.isEmpty())
             v.RootDataDir = MainSettings->GetRootDataDir();
+        v.Server = MainSettings->GetServerSettings();
         v.FirstOpenDate = MainSettings->GetFirstOpenDate().date();
         auto vat = MainSettings->OpenSettingsKey(QStringLiteral("Options\\VATReport"), true);
         if (vat->ValueExists(QStringLiteral("VATRateSmall")))
@@ -141,6 +142,13 @@ public:
         flights->WriteString(QStringLiteral("DepartPlace"), v.DepartPlace);
         if (v.FirstOpenDate.isValid())
             MainSettings->SetFirstOpenDate(QDateTime(v.FirstOpenDate, QTime(0, 0)));
+        if (v.RootDataDir.startsWith(QLatin1String("pg:"))) { // registered before the login reaches it
+            TServerSettings server = v.Server;
+            if (server.SslMode.isEmpty()) // the dialog does not show it
+                server.SslMode = MainSettings->GetServerSettings().SslMode;
+            MainSettings->SetServerSettings(server);
+            MainSettings->RegisterServer();
+        }
         auto vat = MainSettings->OpenSettingsKey(QStringLiteral("Options\\VATReport"), true);
         if (v.VatRateSmall)
             vat->WriteInteger(QStringLiteral("VATRateSmall"), *v.VatRateSmall);

@@ -1189,8 +1189,18 @@ QStringList Connection::DeadSessionsWithUndo(bool* noOthers)
 
 void Connection::NoticeDeadSessions()
 {
-    for (const QString& s : DeadSessionsWithUndo())
+    const QStringList dead = DeadSessionsWithUndo();
+    if (dead.isEmpty())
+        return;
+    FlushPending(); // the replay runs in an SQLite transaction of its own
+    for (const QString& s : dead)
         RecoverIfDead(s);
+}
+
+void Connection::NoticeDeadSessionsBetweenStatements()
+{
+    if (!InRowWrite && !Replaying)
+        NoticeDeadSessions();
 }
 
 } // namespace engine

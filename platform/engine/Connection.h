@@ -126,6 +126,8 @@ public:
     // Undoes the work of the sessions that died with undo records in this file, as soon as a
     // statement of this session runs: one index probe per session that has any.
     void NoticeDeadSessions();
+    // The same from the engine's watch timer: nothing while a row write of this connection runs.
+    void NoticeDeadSessionsBetweenStatements();
     // The other sessions with undo records in this file that are no longer alive; noOthers:
     // set when no other session has any.
     QStringList DeadSessionsWithUndo(bool* noOthers = nullptr);

@@ -107,6 +107,7 @@ FieldType Cursor::ColumnType(int i) const
     if (Types[i] != FieldType::Unknown || !Stmt)
         return Types[i] != FieldType::Unknown || !Res ? Types[i]
              : PgKind[i] == CellInteger ? FieldType::Integer
+             : PgKind[i] == PgNumeric ? (Row >= 0 && Row < Rows && !IsNull(i) && PgIntegral(i) ? FieldType::Integer : FieldType::Float)
              : PgKind[i] == CellReal ? FieldType::Float
              : PgKind[i] == CellBlob ? FieldType::Blob : FieldType::Memo;
     switch (sqlite3_column_type(Stmt, i)) {
@@ -132,6 +133,8 @@ int64_t Cursor::Int(int i) const
         const char* v = PgValue(i);
         if (PgKind[i] == CellReal)
             return int64_t(strtod(v, nullptr));
+        if (PgKind[i] == PgNumeric) // exact digits, the fraction cut off
+            return strtoll(v, nullptr, 10);
         return v[0] == 't' ? 1 : strtoll(v, nullptr, 10);
     }
     return sqlite3_column_int64(Stmt, i);
@@ -142,6 +145,20 @@ double Cursor::Double(int i) const
     if (Res)
         return strtod(PgValue(i), nullptr);
     return sqlite3_column_double(Stmt, i);
+}
+
+bool Cursor::PgIntegral(int i) const
+{
+    // A numeric value without a fraction (a sum of money) is an integer, as SQLite gives it;
+    // past 18 digits it is read as a double.
+    const char* v = PgValue(i);
+    const int n = PgLength(i);
+    if (n == 0 || n > 18 + (v[0] == '-'))
+        return false;
+    for (int k = v[0] == '-' ? 1 : 0; k < n; ++k)
+        if (v[k] < '0' || v[k] > '9')
+            return false;
+    return true;
 }
 
 const char* Cursor::PgValue(int i) const { return PQgetvalue(Res, Row, PgColumn[i]); }
@@ -234,7 +251,7 @@ Cursor::Cell Cursor::CellAt(int i) const
     if (Res) {
         if (IsNull(i))
             return c;
-        c.Kind = CellKind(PgKind[i]);
+        c.Kind = PgKind[i] == PgNumeric ? (PgIntegral(i) ? CellInteger : CellReal) : CellKind(PgKind[i]);
         switch (c.Kind) {
         case CellInteger: c.Integer = Int(i); break;
         case CellReal: c.Real = Double(i); break;
@@ -289,6 +306,7 @@ QVariant Cursor::Value(int i) const
     }
     if (Res) {
         switch (PgKind[i]) {
+        case PgNumeric: return PgIntegral(i) ? QVariant(qlonglong(Int(i))) : QVariant(Double(i));
         case CellInteger: return QVariant(qlonglong(Int(i)));
         case CellReal: return Double(i);
         case CellBlob: return Blob(i);
@@ -332,7 +350,8 @@ Cursor::Cursor(std::shared_ptr<PgServer> pg, PGresult* res, const QHash<QString,
         Types[k] = Pg->ColumnType(PQftable(res, i), PQftablecol(res, i), &Sizes[k], &Names[k]);
         switch (PQftype(res, i)) {
         case 20: case 21: case 23: case 26: PgKind[k] = CellInteger; break;
-        case 700: case 701: case 1700: PgKind[k] = CellReal; break;
+        case 700: case 701: PgKind[k] = CellReal; break;
+        case 1700: PgKind[k] = PgNumeric; break;
         case 17: PgKind[k] = CellBlob; break;
         default: PgKind[k] = CellText;
         }

@@ -97,7 +97,9 @@ private:
     int Row = -1;
     int Rows = 0;
     std::unique_ptr<int[]> PgColumn;
-    std::unique_ptr<uint8_t[]> PgKind;
+    std::unique_ptr<uint8_t[]> PgKind; // a CellKind, or PgNumeric
+    static constexpr uint8_t PgNumeric = 16;
+    bool PgIntegral(int i) const;
     std::unique_ptr<QByteArray[]> PgBytes; // decoded bytea of the current row
 };
 

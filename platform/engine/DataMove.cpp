@@ -284,8 +284,6 @@ int64_t Engine::CopyDirectory(Database& src, Database& dest)
     QStringList made;
     try {
         for (const TableDef& def : ordered) {
-            dest.CreateTable(def);
-            made << def.Name;
             QStringList names;
             for (const FieldDef& f : def.Fields)
                 names << f.Name;
@@ -293,6 +291,13 @@ int64_t Engine::CopyDirectory(Database& src, Database& dest)
             for (const QString& n : names)
                 quoted << QuoteIdent(n);
             Cursor cur = src.Query(QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid").arg(quoted.join(','), QuoteIdent(def.Name)));
+            if (dest.Pg) { // all at once, keys and links after the rows
+                rows += dest.PgCopyTable(def, cur);
+                made << def.Name;
+                continue;
+            }
+            dest.CreateTable(def);
+            made << def.Name;
             while (cur.Next()) {
                 QVariantList values;
                 for (int i = 0; i < names.size(); ++i)
@@ -300,8 +305,6 @@ int64_t Engine::CopyDirectory(Database& src, Database& dest)
                 dest.InsertRow(def.Name, names, values);
                 ++rows;
             }
-            if (dest.Pg)
-                dest.PgSyncIdentity(def.Name);
         }
     } catch (...) {
         for (auto it = made.crbegin(); it != made.crend(); ++it) {

@@ -5,6 +5,8 @@
 #include "platform/engine/PgStore.h"
 #include "platform/engine/SqlDialect.h"
 #include <QCryptographicHash>
+#include <QCoreApplication>
+#include <QTimer>
 #include <sqlite3.h>
 #include <QDateTime>
 #include <QDir>
@@ -346,6 +348,10 @@ Engine::Engine() : DefaultSession(new Session(*this)) {}
 
 Engine::~Engine()
 {
+    if (DeadWatch && DeadWatch->thread() == QThread::currentThread())
+        delete DeadWatch.data();
+    else if (DeadWatch)
+        DeadWatch->deleteLater();
     DefaultSession->Close();
     Databases.clear();
 }
@@ -514,6 +520,39 @@ void Database::Connect()
         throw;
     }
     DirPath = dir;
+    Owner.WatchDeadSessions();
+}
+
+void Engine::WatchDeadSessions()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (DeadWatch || !app || app->thread() != QThread::currentThread())
+        return;
+    DeadWatch = new QTimer(app);
+    DeadWatch->setInterval(DeadWatchMs);
+    QObject::connect(DeadWatch.data(), &QTimer::timeout, [this] { NoticeDeadSessions(); });
+    DeadWatch->start();
+}
+
+void Engine::NoticeDeadSessions()
+{
+    // Failures here are left to the next statement, which reports them to its caller.
+    const auto servers = Servers;
+    for (const std::shared_ptr<PgServer>& pg : servers) {
+        try {
+            pg->NoticeDeadSessions(false);
+        } catch (...) {
+        }
+    }
+    const auto connections = Connections;
+    for (const std::weak_ptr<Connection>& w : connections) {
+        if (const std::shared_ptr<Connection> c = w.lock()) {
+            try {
+                c->NoticeDeadSessionsBetweenStatements();
+            } catch (...) {
+            }
+        }
+    }
 }
 
 void Database::Disconnect()
@@ -567,7 +606,14 @@ void Database::StartTransaction()
         Need(Conn, AliasName);
     if (InTransaction())
         throw EEngineError(Code::InTransaction, QStringLiteral("Transakce databáze %1 již běží.").arg(AliasName));
-    TxnId = Owner.NextTxn++; // dead sessions are looked for by the transaction's first statement or write
+    // A transaction never starts on a dead session's work.
+    if (Pg) {
+        Pg->NoticeDeadSessions();
+        TxnEpoch = Pg->Epoch();
+    } else {
+        Need(Conn, AliasName).NoticeDeadSessions();
+    }
+    TxnId = Owner.NextTxn++;
     TxnDirty = false;
 }
 

@@ -6,11 +6,14 @@
 #include "platform/engine/EngineError.h"
 #include "platform/engine/TableDef.h"
 #include <QHash>
+#include <QPointer>
 #include <QStringList>
 #include <functional>
 #include <map>
 #include <memory>
 #include <vector>
+
+class QTimer;
 
 namespace engine {
 
@@ -276,7 +279,11 @@ private:
     QStringList PgTableNames();
     TableDef PgGetTableDef(const QString& table);
     void PgCreateTable(const TableDef& def);
-    void PgBuildTable(const TableDef& def, const QString& sqlName);
+    void PgBuildTable(const TableDef& def, const QString& sqlName, bool withIndexes = true);
+    void PgBuildIndexes(const TableDef& def, const QString& sqlName);
+    // A new table with the rows of the cursor (the def's fields in order): made, filled by one
+    // COPY and given its keys, indexes and links after the rows, in one server transaction.
+    int64_t PgCopyTable(const TableDef& def, Cursor& rows);
     void PgFinishTable(const TableDef& def);
     void PgDropTriggers(const QString& table);
     void PgCheckExclusive(const QString& table);
@@ -309,6 +316,7 @@ private:
     std::shared_ptr<Connection> Conn;
     int64_t TxnId = 0;
     bool TxnDirty = false;
+    int64_t TxnEpoch = 0; // the server connection the transaction started on
     struct TableUse { QString Table; bool Exclusive = false; };
     QHash<int, TableUse> TableUses;
     QHash<QString, TableDef> Defs;
@@ -384,6 +392,12 @@ private:
     std::shared_ptr<PgServer> ServerFor(const QString& name);
     QHash<QString, std::shared_ptr<PgServer>> Servers; // by server name, while the session is open
     static Connection& Need(Database& db);
+    // Every live process undoes a dead session's work without its user acting: a timer of the
+    // main thread looks at each connection and server (started with the first connection).
+    void WatchDeadSessions();
+    void NoticeDeadSessions();
+    static constexpr int DeadWatchMs = 250;
+    QPointer<QTimer> DeadWatch; // a child of the application object
 
     std::unique_ptr<Session> DefaultSession;
     std::vector<std::unique_ptr<Database>> Databases;

@@ -142,13 +142,7 @@ void Engine::RestoreServerDirectories(const QStringList& folders, const QStringL
     };
     QList<Swap> swaps;
     std::shared_ptr<PgServer> pg;
-    const auto dropStaged = [&](const QString& schema) {
-        pg->Atomic([&] {
-            pg->RunPlain(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(QuoteIdent(schema)));
-            PQclear(pg->Run(QStringLiteral("DELETE FROM _vl.tables WHERE sch=$1"), {schema}));
-            PQclear(pg->Run(QStringLiteral("DELETE FROM _vl.dirs WHERE sch=$1"), {schema}));
-        });
-    };
+    const auto dropStaged = [&](const QString& schema) { pg->DropWorkSchema(schema); };
     try {
         for (int i = 0; i < serverDirs.size(); ++i) {
             Swap s;
@@ -162,6 +156,11 @@ void Engine::RestoreServerDirectories(const QStringList& folders, const QStringL
             s.Aside = QLatin1String(PgMaintAsidePrefix) + s.Target->Schema;
             swaps << s;
             dropStaged(s.Staged); // what an earlier restore left
+            // A work schema of this session until the swap: the restore killed, whoever comes
+            // next drops it (as a dead session's Temp).
+            PQclear(pg->Run(QStringLiteral("INSERT INTO _vl.schemas(sch, session) VALUES($1, $2)"
+                                           " ON CONFLICT (sch) DO UPDATE SET session=EXCLUDED.session"),
+                            {s.Staged, pg->SessionId}));
             Database& staged = aliases.Open(stagedPath);
             Database& src = aliases.Open(folders[i]);
             if (src.IsOnServer())
@@ -183,6 +182,7 @@ void Engine::RestoreServerDirectories(const QStringList& folders, const QStringL
                     PQclear(pg->Run(QStringLiteral("DELETE FROM %1 WHERE sch=$1").arg(QLatin1String(table)), {dir}));
                 PQclear(pg->Run(QStringLiteral("UPDATE _vl.tables SET sch=$1 WHERE sch=$2"), {dir, s.Staged}));
                 PQclear(pg->Run(QStringLiteral("DELETE FROM _vl.dirs WHERE sch=$1"), {s.Staged}));
+                PQclear(pg->Run(QStringLiteral("DELETE FROM _vl.schemas WHERE sch=$1"), {s.Staged}));
                 PQclear(pg->Run(QStringLiteral("INSERT INTO _vl.dirs(sch, name) VALUES($1, $2) ON CONFLICT DO NOTHING"),
                                 {dir, s.DirName}));
                 // The triggers name their tables with the schema: made again under the new name.

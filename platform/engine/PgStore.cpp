@@ -131,13 +131,69 @@ static PGconn* PgTryConnect(const ServerSettings& s, bool* needsPassword, QStrin
 
 void SetServerPasswordPrompt(ServerPasswordPrompt prompt) { PgPasswordPrompt() = std::move(prompt); }
 
+// The reason a connection was refused, in the user's words; the server's own text follows
+// in the error's second entry.
+[[noreturn]] static void FailConnect(const ServerSettings& s, const QString& why)
+{
+    const QString host = s.Host.isEmpty() ? QStringLiteral("localhost") : s.Host;
+    QString reason;
+    if (why.contains(QLatin1String("password authentication failed")) || why.contains(QLatin1String("no password supplied"))
+        || why.contains(QLatin1String("authentication failed")) || why.contains(QLatin1String("role \""))
+        || why.contains(QLatin1String("password")))
+        reason = QStringLiteral("chybné heslo nebo uživatel %1.").arg(s.User);
+    else if (why.contains(QLatin1String("database \"")) && why.contains(QLatin1String("does not exist")))
+        reason = QStringLiteral("databáze %1 na serveru neexistuje.").arg(s.DatabaseName);
+    else if (why.contains(QLatin1String("could not connect")) || why.contains(QLatin1String("Connection refused"))
+             || why.contains(QLatin1String("could not translate host name")) || why.contains(QLatin1String("timeout"))
+             || why.contains(QLatin1String("No such file or directory")) || why.contains(QLatin1String("the database system is")))
+        reason = QStringLiteral("server není dostupný.");
+    else
+        reason = why;
+    EEngineError e(Code::DatabaseMissing, QStringLiteral("K databázovému serveru %1 se nelze připojit: %2").arg(host, reason));
+    if (reason != why)
+        e.Add(Code::General, why);
+    throw e;
+}
+
 PGconn* ConnectServer(const ServerSettings& s)
 {
     bool needs = false;
     QString why;
     if (PGconn* c = PgTryConnect(s, &needs, &why))
         return c;
-    throw EEngineError(Code::DatabaseMissing, QStringLiteral("K databázovému serveru %1 se nelze připojit: %2").arg(s.Host, why));
+    FailConnect(s, why);
+}
+
+bool CreateServerDatabase(const ServerSettings& s)
+{
+    ServerSettings admin = s;
+    admin.DatabaseName = QStringLiteral("postgres");
+    PGconn* c = ConnectServer(admin);
+    const QByteArray name = s.DatabaseName.toUtf8();
+    const char* v[1] = {name.constData()};
+    PGresult* r = PQexecParams(c, "SELECT 1 FROM pg_database WHERE datname=$1", 1, nullptr, v, nullptr, nullptr, 0);
+    const bool exists = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0;
+    PQclear(r);
+    if (exists) {
+        PQfinish(c);
+        return false;
+    }
+    // Text is compared by the columns' own collation: the database needs no locale of its own.
+    const QByteArray sql = (QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'").arg(QuoteIdent(s.DatabaseName))).toUtf8();
+    r = PQexec(c, sql.constData());
+    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+    const QString state = DiagField(r, PG_DIAG_SQLSTATE);
+    const QString why = PgMessage(c, r);
+    PQclear(r);
+    PQfinish(c);
+    if (ok)
+        return true;
+    EEngineError e(Code::DatabaseMissing,
+                   state == QLatin1String("42501")
+                       ? QStringLiteral("Databáze %1 na serveru neexistuje a uživatel %2 nemá právo ji vytvořit.").arg(s.DatabaseName, s.User)
+                       : QStringLiteral("Databázi %1 na serveru nelze vytvořit.").arg(s.DatabaseName));
+    e.Add(Code::General, why);
+    throw e;
 }
 
 PGconn* ConnectServer(const QString& name)
@@ -156,7 +212,7 @@ PGconn* ConnectServer(const QString& name)
             return c;
         }
     }
-    throw EEngineError(Code::DatabaseMissing, QStringLiteral("K databázovému serveru %1 se nelze připojit: %2").arg(s.Host, why));
+    FailConnect(s, why);
 }
 
 static PGconn* PgTryConnect(const ServerSettings& s, bool* needsPassword, QString* why)
@@ -335,17 +391,42 @@ PgServer::PgServer(Engine& owner, const QString& name, const ServerSettings& s)
                 Fail(r);
             PQclear(r);
         });
-        // The session is alive while this connection holds its advisory lock.
-        PQclear(Run(QStringLiteral("SELECT pg_advisory_lock(hashtextextended($1, 0)),"
-                                   " set_config('vl.session', $1, false), set_config('search_path', '_vl', false)"),
-                    {SessionId}));
-        SentSchema.clear();
+        TakeSessionLock();
         RecoverDeadSessions();
     } catch (...) {
         PQfinish(C);
         C = nullptr;
         throw;
     }
+}
+
+void PgServer::TakeSessionLock()
+{
+    // The session is alive while this connection holds its advisory lock.
+    PQclear(Run(QStringLiteral("SELECT pg_advisory_lock(hashtextextended($1, 0)),"
+                               " set_config('vl.session', $1, false), set_config('search_path', '_vl', false)"),
+                {SessionId}, SentSchema));
+    SentSchema.clear();
+}
+
+bool PgServer::IsBroken() const { return !C || Lost || PQstatus(C) != CONNECTION_OK; }
+
+void PgServer::EnsureConnected()
+{
+    if (!IsBroken())
+        return;
+    PGconn* fresh = ConnectServer(ServerName);
+    if (C)
+        PQfinish(C);
+    C = fresh;
+    Lost = false;
+    Prepared.clear();
+    Types.clear();
+    SentTxn = -1;
+    SentSchema.clear();
+    ++ConnectionEpoch;
+    TakeSessionLock();
+    ReplayUndo(SessionId, 0, true);
 }
 
 PgServer::~PgServer()
@@ -371,6 +452,8 @@ PgServer::~PgServer()
 
 PGresult* PgServer::Run(const QString& sql, const QVariantList& values, const QString& schema)
 {
+    if (InAtomic == 0 && IsBroken())
+        EnsureConnected();
     if (schema != SentSchema) {
         const QByteArray path = (schema.isEmpty() ? QStringLiteral("_vl")
                                                   : QuoteIdent(schema) + QStringLiteral(", _vl")).toUtf8();
@@ -431,11 +514,59 @@ void PgServer::RunPlain(const QString& sql)
         SentSchema = QStringLiteral("\n");
         SentTxn = -1;
     }
+    if (IsBroken()) {
+        if (sql == QLatin1String("ROLLBACK")) // the server let the transaction go with the connection
+            return;
+        if (sql == QLatin1String("BEGIN"))
+            EnsureConnected();
+    }
     const QByteArray u = sql.toUtf8();
     PGresult* r = PQexec(C, u.constData());
     if (PQresultStatus(r) != PGRES_COMMAND_OK && PQresultStatus(r) != PGRES_TUPLES_OK)
         Fail(r, sql);
     PQclear(r);
+}
+
+int64_t PgServer::CopyIn(const QString& sql, const std::function<bool(QByteArray& line)>& nextRow)
+{
+    const QByteArray u = sql.toUtf8();
+    PGresult* r = PQexec(C, u.constData());
+    if (PQresultStatus(r) != PGRES_COPY_IN)
+        Fail(r, sql);
+    PQclear(r);
+    const auto finish = [this, &sql](const char* abort) {
+        PQputCopyEnd(C, abort);
+        PGresult* last = nullptr;
+        while (PGresult* x = PQgetResult(C)) {
+            if (last)
+                PQclear(last);
+            last = x;
+        }
+        if (!abort && PQresultStatus(last) != PGRES_COMMAND_OK)
+            Fail(last, sql);
+        PQclear(last);
+    };
+    int64_t lines = 0;
+    QByteArray buffer;
+    buffer.reserve(1 << 17);
+    try {
+        const auto send = [&] {
+            if (!buffer.isEmpty() && PQputCopyData(C, buffer.constData(), int(buffer.size())) != 1)
+                Fail(nullptr, sql);
+            buffer.clear();
+        };
+        while (nextRow(buffer)) {
+            ++lines;
+            if (buffer.size() >= (1 << 16))
+                send();
+        }
+        send();
+    } catch (...) {
+        finish("vl: copy abandoned");
+        throw;
+    }
+    finish(nullptr);
+    return lines;
 }
 
 void PgServer::SetTxn(int64_t txn)
@@ -473,7 +604,9 @@ QStringList ServerDirectories(const QString& server)
 {
     PGconn* c = ConnectServer(server);
     QStringList out;
-    PGresult* r = PQexec(c, "SELECT d.name FROM _vl.dirs d JOIN pg_namespace n ON n.nspname=d.sch ORDER BY d.name");
+    // Work and staging schemas ("_vl_...") are never directories.
+    PGresult* r = PQexec(c, "SELECT d.name FROM _vl.dirs d JOIN pg_namespace n ON n.nspname=d.sch"
+                            " WHERE left(d.sch, 4)<>'_vl_' ORDER BY d.name");
     if (PQresultStatus(r) == PGRES_TUPLES_OK)
         for (int i = 0; i < PQntuples(r); ++i)
             out << QString::fromUtf8(PQgetvalue(r, i, 0));
@@ -520,7 +653,7 @@ void PgApplyUndo(PgServer& pg, PGresult* sel, const QStringList& schemas)
     }
 }
 
-void PgServer::ReplayUndo(const QString& session, int64_t txn)
+void PgServer::ReplayUndo(const QString& session, int64_t txn, bool keepWork)
 {
     Atomic([&] {
         PQclear(Run(QStringLiteral("SELECT set_config('vl.replay', '1', true)"), {}, SentSchema));
@@ -538,19 +671,23 @@ void PgServer::ReplayUndo(const QString& session, int64_t txn)
                     {session, qlonglong(txn)}, SentSchema));
         if (txn == 0) {
             PQclear(Run(QStringLiteral("DELETE FROM _vl.locks WHERE session=$1"), {session}, SentSchema));
-            PQclear(Run(QStringLiteral("DELETE FROM _vl.use WHERE session=$1"), {session}, SentSchema));
+            if (!keepWork)
+                PQclear(Run(QStringLiteral("DELETE FROM _vl.use WHERE session=$1"), {session}, SentSchema));
         }
     });
-    if (txn == 0) { // a dead session's work tables
-        PGresult* r = Run(QStringLiteral("SELECT sch FROM _vl.schemas WHERE session=$1"), {session}, SentSchema);
-        QStringList schemas;
-        for (int i = 0; i < PQntuples(r); ++i)
-            schemas << QString::fromUtf8(PQgetvalue(r, i, 0));
-        PQclear(r);
-        for (const QString& sch : std::as_const(schemas))
-            RunPlain(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(QuoteIdent(sch)));
-        PQclear(Run(QStringLiteral("DELETE FROM _vl.schemas WHERE session=$1"), {session}, SentSchema));
+    if (txn == 0 && !keepWork) { // a dead session's work tables
+        for (const QString& sch : FirstColumn(QStringLiteral("SELECT sch FROM _vl.schemas WHERE session=$1"), {session}))
+            DropWorkSchema(sch);
     }
+}
+
+void PgServer::DropWorkSchema(const QString& schema)
+{
+    Atomic([&] {
+        RunPlain(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(QuoteIdent(schema)));
+        for (const char* table : {"_vl.tables", "_vl.dirs", "_vl.undo", "_vl.locks", "_vl.use", "_vl.schemas"})
+            PQclear(Run(QStringLiteral("DELETE FROM %1 WHERE sch=$1").arg(QLatin1String(table)), {schema}, SentSchema));
+    });
 }
 
 bool PgServer::RecoverIfDead(const QString& session)
@@ -561,16 +698,59 @@ bool PgServer::RecoverIfDead(const QString& session)
     return true;
 }
 
+QStringList PgServer::FirstColumn(const QString& sql, const QVariantList& values)
+{
+    PGresult* r = Run(sql, values, SentSchema);
+    QStringList out;
+    for (int i = 0; i < PQntuples(r); ++i)
+        out << QString::fromUtf8(PQgetvalue(r, i, 0));
+    PQclear(r);
+    return out;
+}
+
 void PgServer::RecoverDeadSessions()
 {
-    PGresult* r = Run(QStringLiteral("SELECT session FROM _vl.undo UNION SELECT session FROM _vl.locks"
-                                     " UNION SELECT session FROM _vl.use UNION SELECT session FROM _vl.schemas"),
-                      {}, SentSchema);
-    QStringList sessions;
-    for (int i = 0; i < PQntuples(r); ++i)
-        sessions << QString::fromUtf8(PQgetvalue(r, i, 0));
-    PQclear(r);
-    for (const QString& s : std::as_const(sessions))
+    // Staging schemas of a restore that ran under no session of this build's registry.
+    for (const QString& sch : FirstColumn(QStringLiteral("SELECT nspname FROM pg_namespace WHERE left(nspname, 11)='_vl_obnova_'"
+                                                         " AND nspname NOT IN (SELECT sch FROM _vl.schemas)")))
+        DropWorkSchema(sch);
+    for (const QString& s : FirstColumn(QStringLiteral("SELECT session FROM _vl.undo UNION SELECT session FROM _vl.locks"
+                                                       " UNION SELECT session FROM _vl.use UNION SELECT session FROM _vl.schemas")))
+        RecoverIfDead(s);
+}
+
+void PgServer::NoticeDeadSessions(bool reconnect)
+{
+    if (InAtomic > 0) // the engine's own work in a server transaction
+        return;
+    if (reconnect) {
+        EnsureConnected();
+        try {
+            NoticeDeadSessions(false);
+        } catch (const EEngineError&) {
+            // The first statement of an action finds a connection the server dropped (a
+            // restart): the action goes on over a new one.
+            if (!IsBroken())
+                throw;
+            EnsureConnected();
+            NoticeDeadSessions(false);
+        }
+        return;
+    }
+    if (IsBroken() || PQtransactionStatus(C) != PQTRANS_IDLE)
+        return;
+    // The sessions that left anything behind (a skip scan of the undo index), less those whose
+    // advisory lock is held; the lock itself decides for each one found.
+    const QStringList dead = FirstColumn(QStringLiteral(
+        "WITH RECURSIVE u(s) AS (SELECT min(session) FROM _vl.undo UNION ALL"
+        " SELECT (SELECT min(session) FROM _vl.undo WHERE session>u.s) FROM u WHERE u.s IS NOT NULL),"
+        " x(s) AS (SELECT s FROM u WHERE s IS NOT NULL UNION SELECT session FROM _vl.locks"
+        " UNION SELECT session FROM _vl.use UNION SELECT session FROM _vl.schemas)"
+        " SELECT s FROM x WHERE s<>$1 AND NOT EXISTS(SELECT 1 FROM pg_locks l WHERE l.locktype='advisory'"
+        " AND l.objsubid=1 AND l.granted AND l.classid=((hashtextextended(x.s,0)>>32)&4294967295)::oid"
+        " AND l.objid=(hashtextextended(x.s,0)&4294967295)::oid)"),
+        {SessionId});
+    for (const QString& s : dead)
         RecoverIfDead(s);
 }
 
@@ -667,9 +847,12 @@ void PgServer::Fail(PGresult* r, const QString& context)
     } else if (state == QLatin1String("55P03") || state == QLatin1String("40P01") || state == QLatin1String("40001")) {
         code = Code::TableBusy;
         text = QStringLiteral("Tabulka je obsazena jiným uživatelem.");
-    } else if (state.startsWith(QLatin1String("08")) || PQstatus(C) != CONNECTION_OK) {
+    } else if (state.startsWith(QLatin1String("08")) || state.startsWith(QLatin1String("57P")) || PQstatus(C) != CONNECTION_OK) {
+        // The server went (a restart or shutdown ends the connection with 57P01): made anew
+        // by the next statement.
+        Lost = true;
         code = Code::DatabaseMissing;
-        text = QStringLiteral("Spojení s databázovým serverem se přerušilo: %1").arg(full);
+        text = QStringLiteral("Spojení s databázovým serverem se přerušilo. Při další akci se program připojí znovu.");
     }
     Q_UNUSED(context);
     EEngineError e(code, text);

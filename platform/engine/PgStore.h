@@ -48,6 +48,11 @@ void SetServerPasswordPrompt(ServerPasswordPrompt prompt);
 // The directories of a server's database (as named when made), sorted.
 QStringList ServerDirectories(const QString& server);
 
+// Makes the settings' database when the server has none of that name (connected to the
+// server's "postgres" database as the same user); false when it was there already. Refused
+// in Czech when the user may not make databases.
+bool CreateServerDatabase(const ServerSettings& s);
+
 // Raw connection to a registered server (also used by the migration and the tests).
 PGconn* ConnectServer(const ServerSettings& s);
 // The same for a server registered by name, asking for its password when the server wants one.
@@ -71,9 +76,14 @@ public:
     template <class F> void Atomic(F&& work)
     {
         RunPlain(QStringLiteral("BEGIN"));
-        try { work(); } catch (...) { RunPlain(QStringLiteral("ROLLBACK")); throw; }
+        ++InAtomic; // a connection lost in here is not made again until the work has failed
+        try { work(); } catch (...) { --InAtomic; RunPlain(QStringLiteral("ROLLBACK")); throw; }
+        --InAtomic;
         RunPlain(QStringLiteral("COMMIT"));
     }
+    // COPY ... FROM STDIN fed with lines of COPY's text format; nextRow appends one line and
+    // returns false when there are no more. Returns the lines sent.
+    int64_t CopyIn(const QString& sql, const std::function<bool(QByteArray& line)>& nextRow);
     // Undo tag that the triggers of the following statements write (0: none).
     void SetTxn(int64_t txn);
     void ForgetPrepared();
@@ -83,15 +93,33 @@ public:
     QString TempSchema() const;
 
     bool IsSessionAlive(const QString& id);
-    void ReplayUndo(const QString& session, int64_t txn);
+    // keepWork: the session's table use and work schemas stay (its own reconnection).
+    void ReplayUndo(const QString& session, int64_t txn, bool keepWork = false);
     bool RecoverIfDead(const QString& session);
     void RecoverDeadSessions();
+    // Undoes the work of sessions whose connection is gone (their advisory lock is free): one
+    // statement when there are none. Not inside a server transaction of this connection.
+    // reconnect: a connection that broke is made again first (the start of an action); the
+    // watch timer never connects, so a server that is away never holds up the window.
+    void NoticeDeadSessions(bool reconnect = true);
+    // Drops a work or staging schema with everything the engine keeps about it.
+    void DropWorkSchema(const QString& schema);
 
     // Field type of a column of a stored table (PQftable, PQftablecol), Unknown otherwise.
     FieldType ColumnType(unsigned tableOid, int column, int* size, QString* name);
     void ForgetTypes() { Types.clear(); }
 
     [[noreturn]] void Fail(PGresult* r, const QString& context = QString());
+    // The texts of an answer's first column.
+    QStringList FirstColumn(const QString& sql, const QVariantList& values = {});
+
+    // A connection that broke (the server restarted) is made again by the next statement:
+    // the advisory lock is taken again and whatever this session had open is undone, since
+    // others may have undone it already. Throws the reason while the server is away.
+    void EnsureConnected();
+    bool IsBroken() const;
+    // Counts the connections made: a transaction started under an older one was lost.
+    int64_t Epoch() const { return ConnectionEpoch; }
 
     Engine& Owner;
     QString SessionId;
@@ -99,6 +127,10 @@ public:
 private:
     QString ServerName;
     PGconn* C = nullptr;
+    int64_t ConnectionEpoch = 1;
+    int InAtomic = 0;
+    bool Lost = false; // the server ended the connection
+    void TakeSessionLock();
     int64_t SentTxn = 0;
     QString SentSchema;
     QHash<QString, QByteArray> Prepared; // schema + sql -> statement name

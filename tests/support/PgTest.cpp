@@ -52,11 +52,8 @@ QString PgServerFolder(QString* error)
     return own.Started ? own.Folder : QString();
 }
 
-QString NewPgDatabase()
+static QString NewDatabaseOn(const QString& folder)
 {
-    const QString folder = PgServerFolder();
-    if (folder.isEmpty())
-        return {};
     static int counter = 0;
     const QString name = QStringLiteral("t%1_%2_%3").arg(::getpid()).arg(++counter)
                              .arg(QRandomGenerator::global()->generate() % 100000);
@@ -75,5 +72,39 @@ QString NewPgDatabase()
     PQfinish(c);
     return result;
 }
+
+QString NewPgDatabase()
+{
+    const QString folder = PgServerFolder();
+    return folder.isEmpty() ? QString() : NewDatabaseOn(folder);
+}
+
+PgOwnServer::PgOwnServer()
+{
+    static int counter = 0;
+    Dir = QDir::tempPath() + QStringLiteral("/vlpg-%1-own%2").arg(::getpid()).arg(++counter);
+    if (!Run(QStringLiteral("start")))
+        Dir.clear();
+}
+
+PgOwnServer::~PgOwnServer()
+{
+    if (!Dir.isEmpty())
+        Run(QStringLiteral("stop"));
+}
+
+bool PgOwnServer::Run(const QString& verb)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral(VL_SOURCE_DIR "/scripts/pgtest.sh"), {verb, Dir});
+    if (!p.waitForFinished(120000) || p.exitCode() != 0) {
+        Why = QStringLiteral("pgtest.sh %1: ").arg(verb) + QString::fromLocal8Bit(p.readAll());
+        return false;
+    }
+    return true;
+}
+
+QString PgOwnServer::NewDatabase() { return Dir.isEmpty() ? QString() : NewDatabaseOn(Dir); }
 
 } // namespace vltest

@@ -13,4 +13,22 @@ QString NewPgDatabase();
 // The superuser the tests connect as (trust authentication on the private socket).
 inline QString PgTestUser() { return QStringLiteral("postgres"); }
 
+// A server of one test alone, to restart or stop under running sessions; stopped and
+// removed when it goes.
+class PgOwnServer {
+public:
+    PgOwnServer();
+    ~PgOwnServer();
+    PgOwnServer(const PgOwnServer&) = delete;
+    QString Folder() const { return Dir; }
+    QString Error() const { return Why; }
+    bool Run(const QString& verb); // "restart", "halt", "resume"
+    // A new empty database on it.
+    QString NewDatabase();
+
+private:
+    QString Dir;
+    QString Why;
+};
+
 } // namespace vltest

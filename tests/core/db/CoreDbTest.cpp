@@ -11,6 +11,7 @@
 #include "platform/data/DbExceptions.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/LockFile.h"
+#include "platform/engine/PgStore.h"
 #include "platform/registry/Registry.h"
 #include "tests/core/shell/ShellTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -177,7 +178,14 @@ TEST_F(CoreDb, FailedOpenRestoresThePreviousDirectory)
     } cases[] = {
         {noSupport, Format(SDatabaseOpenError, GetSupportDir(noSupport))},
         {noTables, ""}, // the version table is missing: the engine's error
+        // a server that does not run: the reason follows
+        {"pg:nikde", Format(SDatabaseOpenError, GetSupportDir("pg:nikde")) + "\nK databázovému serveru "
+                         + Tmp.File("zadny-server") + " se nelze připojit: server není dostupný."},
     };
+    engine::ServerSettings away;
+    away.Host = Tmp.File("zadny-server");
+    away.DatabaseName = "klub";
+    engine::SetServer("nikde", away);
     Start();
     Main->OpenDataDir(Club);
     for (const auto& c : cases) {

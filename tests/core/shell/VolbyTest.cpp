@@ -214,3 +214,47 @@ TEST(OptionsDialog, InitialConfiguration)
     EXPECT_TRUE(backend.Log.contains("data dir /srv/klub heslo"));
     EXPECT_FALSE(backend.Saved.FirstOpenDate.isValid());
 }
+
+// The data page offers a database server beside the folder; the server's password has no field.
+TEST(OptionsDialog, DataOnAServer)
+{
+    TRecordingPrompter prompter;
+    {
+        TFakeBackend backend;
+        TVolby d(backend, Levels({}));
+        EXPECT_TRUE(d.rbDataFolder->isChecked());
+        EXPECT_FALSE(d.edtServerHost->isEnabled());
+        d.show();
+        d.pgcSettings->setCurrentWidget(d.tabData);
+        d.rbDataServer->setChecked(true);
+        EXPECT_FALSE(d.bedtRootDataDir->isEnabled());
+        QTest::mouseClick(d.Button1, Qt::LeftButton); // no server named yet
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(prompter.Texts, QStringList{"Zadejte počítač a databázi serveru."});
+        d.edtServerHost->setText("server.aeroklub.cz");
+        d.edtServerPort->setText("5433");
+        d.edtServerDatabase->setText("klub");
+        d.edtServerUser->setText("pokladni");
+        d.edtPassword->setText("heslo");
+        QTest::mouseClick(d.Button1, Qt::LeftButton);
+        EXPECT_FALSE(d.isVisible());
+        EXPECT_TRUE(backend.Log.contains("data dir pg:server heslo"));
+        EXPECT_EQ(backend.Saved.RootDataDir, QStringLiteral("pg:server"));
+        EXPECT_EQ(backend.Saved.Server.Host, QStringLiteral("server.aeroklub.cz"));
+        EXPECT_EQ(backend.Saved.Server.Port, 5433);
+        EXPECT_EQ(backend.Saved.Server.Database, QStringLiteral("klub"));
+        EXPECT_EQ(backend.Saved.Server.User, QStringLiteral("pokladni"));
+    }
+    // Opened again on the server it shows it.
+    TFakeBackend backend;
+    backend.Stored.RootDataDir = "pg:server";
+    backend.Stored.Server.Host = "server.aeroklub.cz";
+    backend.Stored.Server.Database = "klub";
+    backend.Stored.Server.User = "pokladni";
+    TVolby d(backend, Levels({}));
+    EXPECT_TRUE(d.rbDataServer->isChecked());
+    EXPECT_TRUE(d.bedtRootDataDir->text().isEmpty());
+    EXPECT_EQ(d.edtServerHost->text(), QStringLiteral("server.aeroklub.cz"));
+    EXPECT_EQ(d.edtServerPort->text(), QStringLiteral("5432"));
+    EXPECT_EQ(d.edtServerDatabase->text(), QStringLiteral("klub"));
+}

@@ -42,6 +42,19 @@ TEST(EngineChild, Run)
         db.LockRecord("Lide", db.FindRow("Lide", {"003"}));
         ready();
         QThread::sleep(60);
+    } else if (action == "payers-kill") { // a flight's two payer rows, then killed before the commit
+        db.StartTransaction();
+        db.InsertRow("Lide", {"Indx", "Jmeno", "Castka"}, {"P1", "plátce 1", qlonglong(-2880000)});
+        db.InsertRow("Lide", {"Indx", "Jmeno", "Castka"}, {"P2", "plátce 2", qlonglong(-720000)});
+        QCoreApplication::processEvents(); // as the dialog waits for OK
+        ready();
+        QThread::sleep(60);
+    } else if (action == "restore-kill") { // killed while its restore puts the copies in place
+        e.CloseDatabase("data");
+        e.RestoreServerDirectories({extra}, {QString::fromLocal8Bit(qgetenv("VL_ENGINE_DIR"))}, [&](const QString&) {
+            ready();
+            QThread::sleep(60);
+        });
     } else if (action == "commit-kill") { // dies right after Commit returned
         db.StartTransaction();
         db.InsertRow("Lide", {"Indx"}, {"C1"});

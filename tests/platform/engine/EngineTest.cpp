@@ -10,11 +10,23 @@
 #include <algorithm>
 #include <random>
 #include <QThread>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 using namespace engine;
 
 namespace {
+
+// The first message of the engine error f raises; empty when it raises none.
+QString MessageOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const EEngineError& e) {
+        return e.Errors().first().Message;
+    }
+    return {};
+}
 
 int CodeOf(const std::function<void()>& f)
 {
@@ -397,6 +409,243 @@ TEST_F(EngineTest, SessionAlreadyOpenStopsSeeingADeadSessionsWorkAtOnce)
     db.StartTransaction(); // and the dead session's lock is gone
     EXPECT_NO_THROW(db.LockRecord("Lide", db.FindRow("Lide", {"003"})));
     db.Rollback();
+}
+
+// Sums of money come back as exact integers of ten-thousandths on both storages, also past
+// the 53 bits of a double; an average keeps its fraction.
+TEST_P(StorageTest, MoneySumsAreExactIntegers)
+{
+    auto e = NewEngine();
+    Database& db = e->OpenDatabase("data", Dir("ROK.001"));
+    db.CreateTable(Persons());
+    db.InsertRow("Lide", {"Indx", "Castka"}, {"001", qlonglong(22750000000)});
+    db.InsertRow("Lide", {"Indx", "Castka"}, {"002", qlonglong(9007199254740993) - 22750000000});
+    db.InsertRow("Lide", {"Indx", "Castka"}, {"003", qlonglong(-1)});
+    struct Case { const char* Sql; QVariant Expected; };
+    const Case cases[] = {
+        {"SELECT sum(Castka) FROM Lide WHERE Indx = '001'", qlonglong(22750000000)},
+        {"SELECT sum(Castka) FROM Lide WHERE Indx <> '003'", qlonglong(9007199254740993)},
+        {"SELECT sum(Castka) FROM Lide WHERE Indx = '003'", qlonglong(-1)},
+        {"SELECT sum(Castka) FROM Lide WHERE Indx = 'x'", QVariant()},
+        {"SELECT avg(Castka) FROM Lide WHERE Indx IN ('001', '003')", 11374999999.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Sql);
+        Cursor q = db.Query(c.Sql);
+        ASSERT_TRUE(q.Next());
+        const QVariant v = q.Value(0);
+        EXPECT_EQ(v.isNull(), c.Expected.isNull());
+        if (c.Expected.isNull())
+            continue;
+        EXPECT_EQ(v.typeId(), c.Expected.typeId());
+        EXPECT_EQ(v.toString(), c.Expected.toString());
+        if (c.Expected.typeId() == QMetaType::LongLong) {
+            EXPECT_EQ(q.Int(0), c.Expected.toLongLong());
+            EXPECT_EQ(q.ColumnType(0), FieldType::Integer);
+            EXPECT_EQ(q.CellAt(0).Kind, Cursor::CellInteger);
+        }
+    }
+}
+
+// A process that is already running never counts a dead session's half document: its next
+// statement or transaction undoes it, and without any statement the watch does within a second.
+TEST_P(StorageTest, RunningProcessStopsSeeingADeadSessionsDocumentWithoutActing)
+{
+    const QString dir = Dir("ROK.001");
+    auto e = NewEngine();
+    Database& db = e->OpenDatabase("data", dir);
+    db.CreateTable(Persons());
+    db.InsertRow("Lide", {"Indx", "Castka"}, {"001", qlonglong(1000000)});
+    const auto balance = [&db] {
+        Cursor c = db.Query("SELECT count(*), sum(Castka) FROM Lide");
+        return c.Next() ? QString("%1|%2").arg(c.Int(0)).arg(c.Value(1).toString()) : QString();
+    };
+    // Rows and undo read past the engine, whose own statements would undo the work first.
+    const auto raw = [&]() -> QString {
+        if (OnServer) {
+            PGconn* c = engine::ConnectServer("test");
+            PGresult* r = PQexec(c, "SELECT (SELECT count(*) FROM \"rok.001\".lide)::text || '|' ||"
+                                    " (SELECT count(*) FROM _vl.undo)::text");
+            const QString out = QString::fromUtf8(PQgetvalue(r, 0, 0));
+            PQclear(r);
+            PQfinish(c);
+            return out;
+        }
+        sqlite3* h = nullptr;
+        sqlite3_open_v2((dir + "/" + TablesFileName).toUtf8().constData(), &h, SQLITE_OPEN_READONLY, nullptr);
+        RegisterEngineFunctions(h, nullptr);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(h, "SELECT (SELECT count(*) FROM Lide) || '|' || (SELECT count(*) FROM _vl_undo)", -1, &st, nullptr);
+        const QString out = sqlite3_step(st) == SQLITE_ROW ? QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))) : QString();
+        sqlite3_finalize(st);
+        sqlite3_close(h);
+        return out;
+    };
+    const QString alone = balance();
+    ASSERT_EQ(alone, "1|1000000");
+
+    // Undone by the next statement, by the next transaction's start, or by the watch alone.
+    for (const char* how : {"statement", "transaction", "watch"}) {
+        SCOPED_TRACE(how);
+        auto child = StartChild("payers-kill", dir);
+        ASSERT_EQ(raw(), "3|2") << "the open document is on the storage";
+        KillChild(*child);
+        QThread::msleep(100); // the server lets a killed client's lock go once it sees the socket closed
+        if (QByteArray(how) == "statement") {
+            EXPECT_EQ(balance(), alone);
+        } else if (QByteArray(how) == "transaction") {
+            db.StartTransaction();
+            EXPECT_EQ(raw(), "1|0");
+            db.Rollback();
+        } else {
+            QElapsedTimer t;
+            t.start();
+            EXPECT_TRUE(RunLoopUntil([&] { return raw() == "1|0"; }, 1000)) << qPrintable(raw());
+            EXPECT_LT(t.elapsed(), 1000);
+        }
+        EXPECT_EQ(raw(), "1|0");
+        EXPECT_EQ(balance(), alone);
+    }
+}
+
+// Why a server refuses a connection, in the user's words.
+TEST_F(EngineTest, ServerConnectionRefusalSaysWhy)
+{
+    UseServer();
+    const engine::ServerSettings good = engine::ServerSettingsOf("test");
+    struct Case { const char* What; engine::ServerSettings S; QString Reason; };
+    engine::ServerSettings noDb = good, noRole = good, noServer = good;
+    noDb.DatabaseName = "neni_tu";
+    noRole.User = "nikdo";
+    noServer.Host = Tmp.File("zadny-server");
+    const Case cases[] = {
+        {"database", noDb, "databáze neni_tu na serveru neexistuje"},
+        {"role", noRole, "chybné heslo nebo uživatel nikdo"},
+        {"server", noServer, QString("serveru %1 se nelze připojit: server není dostupný").arg(noServer.Host)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        try {
+            PQfinish(engine::ConnectServer(c.S));
+            ADD_FAILURE() << "connected";
+        } catch (const EEngineError& e) {
+            EXPECT_EQ(e.ErrorCode(), Code::DatabaseMissing);
+            EXPECT_TRUE(e.Errors().first().Message.contains(c.Reason)) << qPrintable(e.Errors().first().Message);
+            EXPECT_GE(e.ErrorCount(), 2) << "the server's own text follows";
+        }
+    }
+}
+
+// A server of the test's own, to restart or stop under a running session.
+class OwnServerTest : public EngineTest {
+protected:
+    vltest::PgOwnServer Server;
+    void SetUp() override
+    {
+        ASSERT_FALSE(Server.Folder().isEmpty()) << qPrintable(Server.Error());
+        engine::ServerSettings s;
+        s.Host = Server.Folder();
+        s.DatabaseName = Server.NewDatabase();
+        s.User = vltest::PgTestUser();
+        ASSERT_FALSE(s.DatabaseName.isEmpty());
+        engine::SetServer("own", s);
+    }
+    void TearDown() override { engine::RemoveServer("own"); }
+    static QStringList Keys(Database& db)
+    {
+        QStringList out;
+        Cursor c = db.Query("SELECT Indx FROM Lide ORDER BY Indx");
+        while (c.Next())
+            out << c.Text(0);
+        return out;
+    }
+};
+
+TEST_F(OwnServerTest, RestartedServerIsReconnectedByTheNextActionAndTheOpenDocumentIsLost)
+{
+    auto e = NewEngine();
+    Database& db = e->OpenDatabase("data", engine::ServerPath("own", "ROK.001"));
+    db.CreateTable(Persons());
+    db.InsertRow("Lide", {"Indx"}, {"001"});
+    db.StartTransaction();
+    db.InsertRow("Lide", {"Indx"}, {"002"}); // the document a dialog holds open
+    ASSERT_TRUE(Server.Run("restart")) << qPrintable(Server.Error());
+
+    // The next action goes on over a new connection, without the open document's row.
+    EXPECT_EQ(Keys(db), QStringList({"001"}));
+    db.InsertRow("Lide", {"Indx"}, {"003"}); // posted after the restart in the lost transaction
+    EXPECT_TRUE(MessageOf([&] { db.Commit(); }).contains("nebyl uložen a byl vrácen zpět"));
+    db.Rollback();
+    EXPECT_EQ(Keys(db), QStringList({"001"}));
+
+    // While the server is away every action says so; back, the work goes on.
+    ASSERT_TRUE(Server.Run("halt"));
+    const QString away = MessageOf([&] { Keys(db); });
+    EXPECT_TRUE(away.contains("není dostupný")) << qPrintable(away);
+    EXPECT_TRUE(MessageOf([&] { db.StartTransaction(); }).contains("není dostupný"));
+    EXPECT_FALSE(db.InTransaction());
+    ASSERT_TRUE(Server.Run("resume"));
+    db.StartTransaction();
+    db.InsertRow("Lide", {"Indx"}, {"004"});
+    db.Commit();
+    EXPECT_EQ(Keys(db), QStringList({"001", "004"}));
+}
+
+TEST_F(OwnServerTest, ServerKilledAtCommitIsReportedAsUnknownOutcome)
+{
+    auto e = NewEngine();
+    Database& db = e->OpenDatabase("data", engine::ServerPath("own", "ROK.001"));
+    db.CreateTable(Persons());
+    db.StartTransaction();
+    db.InsertRow("Lide", {"Indx"}, {"001"});
+    ASSERT_TRUE(Server.Run("halt"));
+    const QString msg = MessageOf([&] { db.Commit(); });
+    EXPECT_TRUE(msg.contains("nelze ověřit, zda byl doklad uložen")) << qPrintable(msg);
+    ASSERT_TRUE(Server.Run("resume"));
+    EXPECT_NO_THROW(db.Rollback());
+    // The commit never reached the server: the next connection undid the document.
+    EXPECT_EQ(Keys(db), QStringList());
+}
+
+// A restore killed midway, or staging left by an older build, is never listed as a directory
+// and is gone once the next session starts.
+TEST_F(EngineTest, KilledRestoreLeavesNoDirectoryListed)
+{
+    UseServer();
+    const QString dir = Dir("ROK.001");
+    const QString folder = Tmp.File("archiv/ROK.001");
+    QDir().mkpath(folder);
+    {
+        auto e = NewEngine();
+        e->OpenDatabase("data", dir).CreateTable(Persons());
+        Database& src = e->OpenDatabase("src", folder);
+        src.CreateTable(Persons());
+        src.InsertRow("Lide", {"Indx"}, {"001"});
+    }
+    const auto raw = [](const char* sql) {
+        PGconn* c = engine::ConnectServer("test");
+        PGresult* r = PQexec(c, sql);
+        const QString out = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) ? QString::fromUtf8(PQgetvalue(r, 0, 0)) : QString();
+        PQclear(r);
+        PQfinish(c);
+        return out;
+    };
+    const char* staging = "SELECT count(*) FROM pg_namespace WHERE nspname LIKE '\\_vl\\_obnova\\_%'";
+    auto child = StartChild("restore-kill", dir, folder);
+    EXPECT_EQ(raw(staging), "1");
+    KillChild(*child);
+    // The same as an older build left it: a staging schema registered as a directory.
+    raw("CREATE SCHEMA \"_vl_obnova_rok.002\"; INSERT INTO _vl.dirs VALUES('_vl_obnova_rok.002', '_vl_obnova_ROK.002')");
+    EXPECT_EQ(raw(staging), "2");
+    EXPECT_EQ(engine::ServerDirectories("test"), QStringList({"ROK.001"}));
+
+    QThread::msleep(100); // the server lets the killed client's lock go once it sees the socket closed
+    auto e = NewEngine();
+    Database& db = e->OpenDatabase("data", dir);
+    EXPECT_EQ(raw(staging), "0");
+    EXPECT_EQ(raw("SELECT count(*) FROM _vl.tables WHERE sch LIKE '\\_vl\\_%'"), "0");
+    EXPECT_EQ(engine::ServerDirectories("test"), QStringList({"ROK.001"}));
+    EXPECT_EQ(Dump(db, "Lide"), QStringList()) << "the killed restore changed nothing";
 }
 
 // A row write looks for dead sessions only when the file changed since its last write:
