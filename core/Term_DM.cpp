@@ -5,6 +5,7 @@
 #include "core/PomProc.h"
 #include "core/Prompter.h"
 #include "core/Settings.h"
+#include "core/WorkingDate.h"
 #include "core/u_InstanceParams.h"
 #include "platform/data/DBTables.h"
 #include "platform/data/MemoryDataSet.h"
@@ -268,6 +269,8 @@ void TDM_Term::SwitchTerm(int number)
         }
         throw;
     }
+    // new documents default to the working date: it follows into the period
+    MoveWorkingDateInto(Current->GetYear());
     FireTermChange();
 }
 

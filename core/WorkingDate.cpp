@@ -10,6 +10,20 @@ void TWorkingDate::SetDate(const QDate& date)
         OnChange(Date);
 }
 
+QDate WorkingDateInYear(const QDate& date, int year, const QDate& today)
+{
+    if (year <= 0 || (date.isValid() && date.year() == year)) return date;
+    if (today.year() == year) return today;
+    return date.isValid() && date.year() > year ? QDate(year, 12, 31) : QDate(year, 1, 1);
+}
+
+void MoveWorkingDateInto(int year)
+{
+    if (!WorkingDate) return;
+    const QDate moved = WorkingDateInYear(WorkingDate->GetDate(), year);
+    if (moved != WorkingDate->GetDate()) WorkingDate->SetDate(moved);
+}
+
 void TWorkingDate::SetOnChange(TChangeHandler handler)
 {
     OnChange = std::move(handler);

@@ -24,6 +24,12 @@ private:
 // The process's working date, made at start-up; nullptr before.
 extern TWorkingDate* WorkingDate;
 
+// A working date that lies in the period's year: the date itself, else today when today
+// lies in it, else the period's first day (a later year) or its last day (an earlier one).
+QDate WorkingDateInYear(const QDate& date, int year, const QDate& today = QDate::currentDate());
+// Moves the process's working date into the year (nothing without one or a year).
+void MoveWorkingDateInto(int year);
+
 // A day alone takes the working date's month and year, a day and month its year;
 // a full date stays as typed; the empty mask gives an empty text.
 QString CompleteDate(const QString& text, const QDate& workingDate);

@@ -49,6 +49,7 @@ struct TOpenWindow {
     int Agenda;
     QString ClassName;
     QPointer<QWidget> Window;
+    int Mode = 2;
 };
 QList<TOpenWindow>& OpenWindows()
 {
@@ -357,7 +358,7 @@ QWidget* ShowAgendaWindow(int agenda, int mode, const QString& className)
     } else {
         w = reg->Create();
     }
-    OpenWindows().append({agenda, reg->ClassName, w});
+    OpenWindows().append({agenda, reg->ClassName, w, mode});
     try {
         if (reg->Prepare)
             reg->Prepare(*w);
@@ -385,6 +386,39 @@ void FinishAgendaWindows()
 {
     while (!OpenWindows().isEmpty())
         FinishWindow(OpenWindows().first().Window);
+}
+
+void RenewAgendaWindows()
+{
+    struct TReopen {
+        TOpenWindow Open;
+        QRect Geometry;
+        bool Minimized, Active;
+    };
+    QList<TReopen> reopen;
+    for (const TOpenWindow& o : OpenWindows())
+        if (o.Window)
+            reopen.append({o, o.Window->geometry(), o.Window->isMinimized(), o.Window->isActiveWindow()});
+    if (reopen.isEmpty())
+        return;
+    const int agenda = TaskManager ? TaskManager->GetAgenda() : 0;
+    FinishAgendaWindows();
+    QWidget* active = nullptr;
+    for (const TReopen& r : reopen) {
+        try {
+            QWidget* w = ShowAgendaWindow(r.Open.Agenda, r.Open.Mode, r.Open.ClassName);
+            w->setGeometry(r.Geometry);
+            if (r.Minimized) w->showMinimized();
+            if (r.Active) active = w;
+        } catch (const std::exception& e) {
+            ShowError(ErrorText(e)); // that window stays closed; the others open
+        }
+    }
+    if (active) {
+        active->raise();
+        active->activateWindow();
+    }
+    if (TaskManager && agenda > 0) TaskManager->setAgenda(agenda);
 }
 
 void RunTempAgendaTask(int agenda, const TTaskWindowFactory& create, const std::function<void(QWidget&)>& run)

@@ -111,6 +111,10 @@ QWidget* ShowAgendaWindow(int agenda, int mode, const QString& className = QStri
 QWidget* OpenAgendaWindowOf(int agenda, const QString& className = QString());
 // Finishes the tasks of the agenda windows still open (the program's end).
 void FinishAgendaWindows();
+// Makes every open agenda window anew in its place (its layout saved and restored through
+// its task), so that the window and its module read the period now current. A window
+// that cannot be opened is named in an error box and stays closed.
+void RenewAgendaWindows();
 
 // Runs a window as a task of a temporary agenda (a code list or a chooser opened from
 // within another agenda, mode 1): created through the task manager, handed to run, then

@@ -243,6 +243,8 @@ void TDM_VnpohIm::BookOne(bool& stop)
 {
     stop = false;
     SyncMasterToRead();
+    // the shares as staged now: another workstation may have added some since they were read
+    if (T_Payments->Active() && T_Payments->State() == dsBrowse) T_Payments->Refresh();
     const QString number = T_Master->FieldByName("CisDokl").AsString();
     if (!T_Payments->IsFullyDistributed()) {
         if (!AskYesNo(Format(QString::fromUtf8(SImportNotDistributed), number))) stop = true;

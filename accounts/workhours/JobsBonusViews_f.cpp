@@ -10,6 +10,7 @@
 #include "framework/Waiting_f.h"
 #include "framework/u_TFilterQuery.h"
 #include "framework/u_TTableCopy.h"
+#include <QPushButton>
 #include <QAction>
 #include <QCheckBox>
 #include <QListWidget>

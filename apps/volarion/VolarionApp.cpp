@@ -304,7 +304,13 @@ bool TVolarionApp::Start(const QStringList& arguments)
 
 void TVolarionApp::ShowShell()
 {
-    DM_Term->OnTermChange = [this] { RefreshShell(); };
+    DM_Term->OnTermChange = [this] {
+        RefreshShell();
+        // open windows and their modules read the period they were opened in: made anew
+        // (not halfway through a closing, whose last switch comes after the new year is whole)
+        if (!DM_Term->IsCreatingNewYear())
+            RenewAgendaWindows();
+    };
     CreateTaskManager();
 
     Hlavni->IsNewestTerm = [] { return DM_Term->GetCurrentTerm().IsLast(); };

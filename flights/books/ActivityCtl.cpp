@@ -243,6 +243,9 @@ void TActivityCtl::DropNumberLeft()
     if (TDM_Mokn* m = MotorBook(); m && Editing()) {
         m->PostDropLink();
         if (CarriesDrop()) {
+            // the rate block is disabled for a drop carrier: no rate of its own
+            for (const char* f : {"Sazba", "SazLetH", "SazStart", "SazMotH", "SazInstrHod", "SazInstrStart"})
+                if (!F(f).IsNull()) F(f).Clear();
             F("Fakturace").SetAsBoolean(true);
             F("VDanDokl").SetAsBoolean(false);
             F("CisFakt").SetAsString(QStringLiteral("PARA kniha"));

@@ -149,7 +149,7 @@ void TDM_LtdCounterLog::SetAircraft(const QString& registration, const QString& 
                 + QStringLiteral(" K WHERE K.Imatrikulace = :Imatrikulace AND (K.VztahKLetadlu IN (0, 2) OR "
                                  "K.AktVlastniDokument = 'T') AND K.Datum IS NOT NULL "
                                  "GROUP BY K.Datum, CASE WHEN K.AkrobLet = 'T' THEN 1 ELSE 0 END "
-                                 "ORDER BY K.Datum, CASE WHEN K.AkrobLet = 'T' THEN 1 ELSE 0 END"),
+                                 "ORDER BY K.Datum, COALESCE(MIN(K.CasStartu), 0)"),
             {{QStringLiteral("Imatrikulace"), registration}});
         while (c.Next())
             days.append({c.Date(0), int(c.Int(1)), int(c.Int(2)), int(c.Int(3)), int(c.Int(4)), c.IsNull(5) ? 0 : int(c.Int(5))});
@@ -168,7 +168,8 @@ void TDM_LtdCounterLog::SetAircraft(const QString& registration, const QString& 
         QVariantList values = {d.Datum, d.Starts, d.Minutes, d.Aerobatic, d.AerobaticFlight, method, coefficient, d.Start,
                                remark.isEmpty() ? QVariant() : QVariant(remark)};
         for (int i = 0; i < Counters->Count(); ++i) {
-            const QVariant v = Counters->GetValue(i);
+            // a day before the counter's start date leaves its column empty
+            const QVariant v = Counters->At(i)->Counts() ? Counters->GetValue(i) : QVariant();
             if (columnOf[i] >= 0 && !v.isNull()) {
                 names << CounterColumns[columnOf[i]];
                 values << v;

@@ -120,7 +120,8 @@ void TDM_LtdCounter::Coefficient(int druh, const QDate& date, int& coefficient, 
 
 QVariant TLtdCounter::GetValue() const
 {
-    if (!Active || (Fed && StartDat.isValid() && LastDate < StartDat)) return {};
+    // days before the start date add nothing: the reading is then the initial value
+    if (!Active) return {};
     return Value;
 }
 

@@ -50,10 +50,11 @@ private:
 class TLtdCounter {
 public:
     virtual ~TLtdCounter() = default;
-    // The value; null when the counter does not count.
+    // The value; null when the aircraft has no such counter. Days before the start date add
+    // nothing, so a counter that starts after the last flight reads its initial value.
     virtual QVariant GetValue() const;
     virtual void LoadInitialValue();
-    // Starts and days as a number, empty when not counting; nothing for hours.
+    // Starts and days as a number, empty without the counter; nothing for hours.
     virtual QString GetDisplayText() const { return {}; }
     // The first counter row of the kind (with the log flag: the first shown in the board log).
     virtual void InitByKind(const QString& registration, int kind, bool log);

@@ -10,6 +10,7 @@
 #include "framework/u_TaskManager.h"
 #include "platform/engine/TableDef.h"
 #include "platform/ui/Prompter.h"
+#include "tests/apps/AppTestSupport.h"
 #include "tests/support/RecordingPrompter.h"
 #include "tests/support/TestSupport.h"
 #include <QAction>
@@ -21,36 +22,12 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-namespace {
-
-// Types the password into the login dialog once it is shown and presses OK.
-void AnswerLogin(const QString& password)
-{
-    QTimer::singleShot(50, [password] {
-        QWidget* dlg = QApplication::activeModalWidget();
-        if (!dlg) {
-            AnswerLogin(password);
-            return;
-        }
-        for (QLineEdit* e : dlg->findChildren<QLineEdit*>())
-            e->setText(password);
-        for (QPushButton* b : dlg->findChildren<QPushButton*>())
-            if (b->isDefault())
-                b->click();
-    });
-}
-
-} // namespace
+using vltest::AnswerLogin;
 
 TEST(Startup, LogsInOnANewDataSetAndShowsTheShell)
 {
     vltest::TempDir tmp;
-    registry::SetLocation(tmp.File("registry"));
-    SetWorkstationDir(tmp.File("workstation"));
-    const QString data = tmp.File("Klub");
-    RegisterAgendaModules();
-    CreateDataDirectory(data, "Heslo-42");
-    PrepareWorkstation(GetWorkstationDir(), data, "Aeroklub Dolní Lhota");
+    vltest::NewClubDataSet(tmp);
 
     TVolarionApp app;
     AnswerLogin("Heslo-42");

@@ -235,6 +235,24 @@ TEST(Dates, WorkingDateAndClosedPeriod)
               "Datum platnosti dokladu 31.12.2025 spadá do uzavřeného období před datem 1.1.2026");
 }
 
+// The working date that a period takes: its own when it lies in the year, else today, else
+// the year's first or last day.
+TEST(Dates, WorkingDateMovesIntoThePeriodsYear)
+{
+    const QDate today(2026, 12, 16);
+    struct TCase { QDate Date; int Year; QDate Expected; };
+    const TCase cases[] = {
+        {QDate(2026, 12, 16), 2027, QDate(2027, 1, 1)},  // closed into a new year
+        {QDate(2027, 1, 1), 2026, QDate(2026, 12, 16)},  // back to the year of today
+        {QDate(2027, 3, 5), 2024, QDate(2024, 12, 31)},  // an older year
+        {QDate(2023, 3, 5), 2025, QDate(2025, 1, 1)},
+        {QDate(2026, 5, 1), 2026, QDate(2026, 5, 1)},    // inside: kept
+        {QDate(2026, 5, 1), 0, QDate(2026, 5, 1)},       // no year: kept
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(WorkingDateInYear(c.Date, c.Year, today), c.Expected) << c.Date.toString().toStdString() << " " << c.Year;
+}
+
 TEST(Controls, RequiredAndInvalidValues)
 {
     QLineEdit edit;

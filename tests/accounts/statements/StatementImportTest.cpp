@@ -474,6 +474,34 @@ TEST_P(StatementTest, BookingWithTheOverwriteQuestion)
     EXPECT_EQ(StatementMessageOf([&] { m->BookImported(); }), "Nemáte právo zápisu do knihy, doklady nelze zaúčtovat");
 }
 
+// A share that another workstation gives a skipped document while the window stays open
+// is booked by the next "Zaúčtovat" after a refresh.
+TEST_P(StatementTest, BookingReadsTheSharesStagedMeanwhile)
+{
+    WriteMoneyData(In("vypis.xml"), FiveDocs);
+    auto book = Module<TDM_VnejPoh>(0);
+    auto m = Module<TDM_VnpohIm>(0);
+    m->SetBook(book.get());
+    ASSERT_TRUE(m->ImportFile(In("vypis.xml")));
+    Db().Exec("DELETE FROM IMUhrada WHERE Doklad = 'V-005'");
+    m->RefreshRead();
+    TBookmarkList selection(m->Q_Read);
+    m->Selection = &selection;
+    m->SelectAll();
+    Prompts.Answer = true; // skip what is not distributed
+    m->BookImported();
+    EXPECT_EQ(Rows("SELECT CisDokl FROM VnejPohB"), QStringList({"V-001"}));
+
+    Db().InsertRow("IMUhrada", {"Doklad", "Banka", "Indx", "Podil", "Cena"}, {"V-005", true, "001", 100.0, qlonglong(100000)});
+    m->RefreshRead();
+    m->SelectAll();
+    Prompts.Messages.clear();
+    m->BookImported();
+    EXPECT_EQ(Rows("SELECT CisDokl, Castka FROM VnejPohB ORDER BY CisDokl"), QStringList({"V-001 15005000", "V-005 100000"}));
+    EXPECT_EQ(Rows("SELECT Doklad, Indx, Cena FROM PodB WHERE Doklad = 'V-005'"), QStringList({"V-005 001 100000"}));
+    EXPECT_EQ(Rows("SELECT CisDokl FROM IMPohyb ORDER BY CisDokl"), QStringList({"V-002", "V-003", "V-004"}));
+}
+
 // "Filtr importu": conditions on the staged documents, on their account rows and on the
 // account from the description; the list keeps to its own book and its share counts.
 TEST_P(StatementTest, ImportFilterOnDocumentsSharesAndDescriptionAccount)

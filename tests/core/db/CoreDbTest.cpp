@@ -287,6 +287,26 @@ TEST_F(CoreDb, AddedConnectionsAndAttachesFollowASwitch)
     DM_Data->RemoveDatabase("unknown");
 }
 
+// A switch to another year moves the working date into it, so that new documents are dated
+// in their period; the status bar hears of it.
+TEST_F(CoreDb, TheWorkingDateFollowsTheSwitch)
+{
+    MakeDataSet(Club, ThreeYears);
+    Start();
+    Main->OpenDataDir(Club);
+    TWorkingDate wd(QDate(2026, 12, 16));
+    QList<QDate> seen;
+    wd.SetOnChange([&](const QDate& d) { seen << d; });
+    TWorkingDate* saved = WorkingDate;
+    WorkingDate = &wd;
+    DM_Term->SwitchTerm(3);
+    EXPECT_EQ(wd.GetDate(), QDate(2026, 12, 16));
+    DM_Term->SwitchTerm(1);
+    EXPECT_EQ(wd.GetDate().year(), 2024);
+    EXPECT_EQ(seen.size(), 2);
+    WorkingDate = saved;
+}
+
 TEST_F(CoreDb, FailedSwitchChangesNothing)
 {
     // Period 3 without its currency table, period 4 without its directory.

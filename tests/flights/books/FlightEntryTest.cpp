@@ -5,6 +5,7 @@
 #include "flights/books/KnihaFlt_f.h"
 #include "flights/books/MoKn_DM.h"
 #include "flights/books/PlKn_DM.h"
+#include "flights/para/PaKn_DM.h"
 #include "framework/search/SearchConditions.h"
 #include "framework/u_TFilterQuery.h"
 #include "framework/u_TPayments.h"
@@ -115,6 +116,27 @@ TEST_F(FlightEntryTest, TheChecksAtOKNameTheField)
     EXPECT_TRUE(c.Validate(focus));
     m->PostRecord();
     EXPECT_EQ(Count("SELECT COUNT(*) FROM MoKn"), 1);
+}
+
+// A motor flight given a drop number has no rate of its own: the drop's jumpers price it.
+TEST_F(FlightEntryTest, ADropNumberClearsTheFlightsRate)
+{
+    CreateParaBookTables(Db());
+    Db().InsertRow("PaKn", {"CisDokl", "Datum", "Imatrikulace"}, {"PA-250001", QDate(2025, 5, 1), "OKMUA"});
+    auto m = Book<TDM_Mokn>();
+    TActivityCtl c(*m);
+    Entered(*m, c);
+    c.TimesLeft("10:00", "10:30", "");
+    ASSERT_FALSE(F(*m, "SazLetH").IsNull());
+    ASSERT_FALSE(F(*m, "SazNazev").AsString().isEmpty());
+    c.DropNumberTyped("PA-250001");
+    c.DropNumberLeft();
+    EXPECT_TRUE(c.CarriesDrop());
+    EXPECT_FALSE(c.RateBlockEnabled());
+    for (const char* f : {"Sazba", "SazNazev", "SazLetH", "SazStart", "SazMotH", "SazInstrHod", "SazInstrStart"})
+        EXPECT_TRUE(F(*m, f).AsString().isEmpty()) << f << " " << F(*m, f).AsString().toStdString();
+    EXPECT_EQ(F(*m, "CisFakt").AsString(), "PARA kniha");
+    m->CancelRecord();
 }
 
 TEST_F(FlightEntryTest, LaunchAndDurationBoxes)

@@ -70,6 +70,37 @@ TEST_P(AircraftBookTest, EngineBookEqualsTheComponentsCheck)
     EXPECT_EQ(book->GetCaption(), "Motorová kniha letadla OK - " + Plane);
 }
 
+// Rows of one day follow their start times, whatever the aerobatic flag; a counter that
+// starts after the last flight reads its initial value and correction.
+TEST_P(AircraftBookTest, RowsOfADayByStartTimeAndALateCounterReadsItsInitialValue)
+{
+    Counter(Plane, 3, "Motor", 2, false, 1200, 15, {}, true);
+    Counter(Plane, 5, "Nový motor", 2, false, 300, 20, D2.addDays(1));
+    Coefficient(Plane, 2, D1, QVariant(), 10, 0);
+    Fly(Plane, {D1, 40, 0, 665}); // plain at 11:05
+    Fly(Plane, {D1, 57, 12, 600}); // aerobatic at 10:00
+    Fly(Plane, {D2, 30, 0, 700});
+    auto book = Book(1);
+    TDataSet& q = *book->Q_Read;
+    ASSERT_EQ(q.RecordCount(), 4);
+    q.First();
+    q.Next();
+    EXPECT_EQ(q.FieldByName("CasStartu").AsInteger(), 600);
+    EXPECT_EQ(q.FieldByName("AkrobHodin").AsInteger(), 12);
+    EXPECT_EQ(q.FieldByName("Motor hod").AsInteger(), 1215 + 63);
+    q.Next();
+    EXPECT_EQ(q.FieldByName("CasStartu").AsInteger(), 665);
+    EXPECT_EQ(q.FieldByName("Motor hod").AsInteger(), 1215 + 63 + 40);
+    q.Last();
+    EXPECT_EQ(q.FieldByName("Motor hod").AsInteger(), 1215 + 63 + 40 + 30);
+
+    Db().InsertRow("Agregaty", {"Imatrikulace", "Nazev", "DnuPredem", "PocHodin", "PHodin", "HodinPredem", "StartuPredem",
+                                "Prosly", "Zarazeni", "Tisknout", "Provedeno"},
+                   {Plane, "Nový motor", 0, 5, 99999, 0, 0, false, 1, false, false});
+    EXPECT_TRUE(CheckComponents(&Eng, "data", Plane).isEmpty());
+    EXPECT_EQ(Count("SELECT PHodinNal FROM Agregaty"), 300 + 20);
+}
+
 TEST_P(AircraftBookTest, AerobaticRemarksOfTheAirframeBooks)
 {
     Flights();

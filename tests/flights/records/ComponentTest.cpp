@@ -50,7 +50,8 @@ TEST_P(ComponentTest, ReadingsAndExpiryFromTheLimitingCounters)
     const QDate day(2004, 5, 1);
     Counter(Plane, 1, "Motor hod", 2, false, 6000, 0, {}, true);
     Counter(Plane, 2, "Drak st", 0, true, 100);
-    Counter(Plane, 3, "Bez stavu", 1, false, 0, 0, QDate(2030, 1, 1));
+    Counter(Plane, 3, "Bez stavu", 1, false, QVariant()); // no initial value: no reading
+    Counter(Plane, 4, "Od 2030", 1, false, 250, 5, QDate(2030, 1, 1)); // starts after every flight
     Coefficient(Plane, 2, day, QVariant(), 10, 0);
     Fly(Plane, {day, 57, 12});  // 63 with the increase
     Fly(Plane, {day, 40});
@@ -58,6 +59,7 @@ TEST_P(ComponentTest, ReadingsAndExpiryFromTheLimitingCounters)
     Component(Plane, "Olej", 1, 7000, 0);              // the same counter: the same reading
     Component(Plane, "Podvozek", QVariant(), QVariant(), QVariant(), 2, 150, 10);
     Component(Plane, "Vrtule", 3, 100, 0);             // counter without a reading
+    Component(Plane, "Vrtule 2", 4, 300, 0);           // reads its initial value and correction
     Component(Plane, "Pojištění", QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
               QDate::currentDate().addDays(3), 3);
     const QStringList unread = CheckComponents(&Eng, "data", QString());
@@ -69,6 +71,7 @@ TEST_P(ComponentTest, ReadingsAndExpiryFromTheLimitingCounters)
     EXPECT_FALSE(State(Plane, "Podvozek").Expired);
     EXPECT_TRUE(State(Plane, "Vrtule").Hours.isNull());
     EXPECT_FALSE(State(Plane, "Vrtule").Expired);
+    EXPECT_EQ(State(Plane, "Vrtule 2").Hours.toInt(), 255);
     ASSERT_EQ(unread.size(), 1);
     EXPECT_TRUE(unread[0].contains("Vrtule"));
     EXPECT_TRUE(State(Plane, "Pojištění").Expired);

@@ -48,7 +48,7 @@ TEST_P(CounterTest, StartsHoursDaysFromTheirStartDateWithCorrections)
     Counter(Plane, 2, "Drak hod", 0, false, 6000, -30);
     Counter(Plane, 3, "Motor hod", 2, false, 600, QVariant(), D2); // empty correction = 0; from D2
     Counter(Plane, 4, "Dny", 15, true, 10);
-    Counter(Plane, 5, "Od D3", 1, true, 0, 0, D3.addDays(1)); // later than every flight
+    Counter(Plane, 5, "Od D3", 1, true, 7, 2, D3.addDays(1)); // later than every flight
     Counter(Plane, 6, "Bez hodnoty", 3, false, QVariant());  // no initial value
     Fly(Plane, {D1, 30});
     Fly(Plane, {D1, 20});
@@ -64,7 +64,7 @@ TEST_P(CounterTest, StartsHoursDaysFromTheirStartDateWithCorrections)
     EXPECT_EQ(r[1], 6000 - 30 + 110);
     EXPECT_EQ(r[2], 600 + 45 + 15); // the day on the start date counts, the one before not
     EXPECT_EQ(r[3], 10 + 3);        // two flights on D1 are one day
-    EXPECT_EQ(r[4], -1);            // its start date after every day fed: no reading
+    EXPECT_EQ(r[4], 7 + 2);         // its start date after every day fed: the initial value
     EXPECT_EQ(r[5], -1);
 }
 

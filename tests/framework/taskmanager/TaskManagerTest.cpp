@@ -4,6 +4,7 @@
 #include "core/u_InstanceParams.h"
 #include "framework/TaskManager_DM.h"
 #include "framework/u_TaskManager.h"
+#include "platform/Exception.h"
 #include "platform/engine/Engine.h"
 #include "tests/core/shell/ShellTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -229,6 +230,35 @@ TEST_F(TaskManagerTest, AgendaWindowsComeFromRegisteredFactories)
     Tm->FinishTask(w);
     EXPECT_EQ(w, nullptr);
     EXPECT_THROW(Tm->OpenAgendaWindow(3, 2), EAgendaNotFound);
+}
+
+TEST_F(TaskManagerTest, RenewedAgendaWindowsAreMadeAnewInTheirPlacesAndOneThatFailsIsNamed)
+{
+    TaskManager = Tm.get();
+    struct TReset { ~TReset() { FinishAgendaWindows(); TaskManager = nullptr; } } reset;
+    int prepared = 0;
+    bool failNext = false;
+    RegisterAgendaWindow(4, "TBookWindow", [] { return new TBookWindow; }, [&](QWidget&) { ++prepared; });
+    RegisterAgendaWindow(5, "TOtherWindow", [] { return new TOtherWindow; }, [&](QWidget&) {
+        if (failNext) throw Exception(QStringLiteral("Tabulka KontaOzn neexistuje."));
+    });
+    QWidget* book = ShowAgendaWindow(4, 2);
+    book->setGeometry(120, 140, 410, 230);
+    ShowAgendaWindow(5, 2);
+    Tm->setAgenda(4);
+    const int destroyed = TBookWindow::Destroyed;
+
+    failNext = true;
+    RenewAgendaWindows();
+    QWidget* renewed = OpenAgendaWindowOf(4);
+    ASSERT_NE(renewed, nullptr);
+    EXPECT_EQ(TBookWindow::Destroyed, destroyed + 3); // both old windows, and the new one that failed
+    EXPECT_EQ(prepared, 2);                           // the new one got its module
+    EXPECT_TRUE(renewed->isVisible());
+    EXPECT_EQ(renewed->geometry(), QRect(120, 140, 410, 230));
+    EXPECT_EQ(OpenAgendaWindowOf(5), nullptr);
+    EXPECT_EQ(Prompts.Texts, QStringList{"Tabulka KontaOzn neexistuje."});
+    EXPECT_EQ(Tm->GetAgenda(), 4);
 }
 
 #include "TaskManagerTest.moc"
