@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QTime>
 #include <cmath>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -470,6 +471,7 @@ public:
             for (auto& item : page.Items)
                 if (item.Text.contains(PagesMark))
                     item.Text.replace(PagesMark, QString::number(Out->Pages.size()));
+        FitTexts();
         return Out;
     }
 
@@ -527,6 +529,11 @@ private:
         f.setPointSizeF(e.FontSize);
         f.setBold(e.Bold);
         f.setItalic(e.Italic);
+        return FontIndex(f);
+    }
+
+    int FontIndex(const QFont& f)
+    {
         for (qsizetype i = 0; i < Out->Fonts.size(); ++i)
             if (Out->Fonts[i] == f) return int(i);
         Out->Fonts.append(f);
@@ -593,6 +600,50 @@ private:
 
     // ---- pages ----
 
+    // Every cell of a text element gets one font: the element's own when all its texts fit,
+    // else one shrunk until the widest fits (at most to MinShrink of the size). A text that
+    // still does not fit is shortened with "…" and keeps its value in FullText.
+    void FitTexts()
+    {
+        static constexpr double MinShrink = 0.62, Room = 0.15;   // millimetres kept free in a cell
+        struct TNeed {
+            double Ratio = 0;              // widest text / room
+            QString Text;
+            double Room = 0;
+        };
+        std::unordered_map<const TCompiledElement*, TNeed> need;
+        for (const TPlaced& pl : Placed) {
+            const TReportItem& item = Out->Pages[pl.Page].Items[pl.Item];
+            const double room = std::max(item.Rect.width() - Room, 0.1);
+            const double ratio = ReportTextWidth(Out->Fonts[item.Font], item.Text) / room;
+            TNeed& n = need[pl.Element];
+            if (ratio > n.Ratio) n = {ratio, item.Text, room};
+        }
+        std::unordered_map<const TCompiledElement*, int> fonts;
+        for (const auto& [element, n] : need) {
+            if (n.Ratio <= 1) continue;
+            QFont f = Out->Fonts[element->Font];
+            const double size = f.pointSizeF(), least = size * MinShrink;
+            // Glyph widths do not scale quite linearly with the size: step down until it fits.
+            for (double s = size / n.Ratio;; s *= 0.97) {
+                f.setPointSizeF(std::max(s, least));
+                if (s <= least || ReportTextWidth(f, n.Text) <= n.Room) break;
+            }
+            fonts[element] = FontIndex(f);
+        }
+        for (const TPlaced& pl : Placed) {
+            const auto it = fonts.find(pl.Element);
+            if (it == fonts.end()) continue;
+            TReportItem& item = Out->Pages[pl.Page].Items[pl.Item];
+            item.Font = it->second;
+            const QFont& f = Out->Fonts[item.Font];
+            const double room = std::max(item.Rect.width() - Room, 0.1);
+            if (ReportTextWidth(f, item.Text) <= room) continue;
+            item.FullText = item.Text;
+            item.Text = ReportElidedText(f, item.Text, room);
+        }
+    }
+
     double Top() const { return R.Predloha.Page.Top; }
     double Bottom() const { return Out->PageHeight - R.Predloha.Page.Bottom - FooterHeight; }
 
@@ -638,6 +689,7 @@ private:
                 if (item.Text.isEmpty()) continue;
                 item.Font = ce.Font;
                 item.Align = e.Align;
+                Placed.push_back({int(Out->Pages.size() - 1), int(items.size()), &ce});
             }
             items.append(std::move(item));
         }
@@ -712,7 +764,13 @@ private:
         EndPage();
     }
 
+    struct TPlaced {
+        int Page = 0, Item = 0;
+        const TCompiledElement* Element = nullptr;
+    };
+
     TSestava& R;
+    std::vector<TPlaced> Placed;
     std::vector<TSlot> Slots;
     std::vector<TAccumulator> Accs;
     std::vector<int> MasterAccs, DetailAccs;
