@@ -74,7 +74,7 @@ struct TTotal {
 
 // ---- expressions ----
 
-enum class Op { Const, Field, Page, Pages, Date, Time, Sum, Count, If, Add, Sub, Mul, Div, Neg,
+enum class Op { Const, Field, Page, Pages, Date, Time, Sum, Count, If, Plural, Add, Sub, Mul, Div, Neg,
                 Eq, Ne, Lt, Gt, Le, Ge };
 
 struct TNode {
@@ -160,6 +160,9 @@ QVariant Eval(const TNode& n, const TEvalContext& c)
     case Op::Sum: return (*c.Accs)[n.Acc].Total.Value();
     case Op::Count: return (*c.Accs)[n.Acc].Total.Count;
     case Op::If: return Eval(*n.Args[Truth(Eval(*n.Args[0], c)) ? 1 : 2], c);
+    case Op::Plural:
+        return CzechPlural(std::llround(ToDouble(Eval(*n.Args[0], c))), Eval(*n.Args[1], c).toString(),
+                           Eval(*n.Args[2], c).toString(), Eval(*n.Args[3], c).toString());
     case Op::Neg: {
         const QVariant v = Eval(*n.Args[0], c);
         if (IsCurrencyValue(v)) return QVariant::fromValue(-v.value<Currency>());
@@ -184,7 +187,7 @@ QVariant Eval(const TNode& n, const TEvalContext& c)
 
 // Parses one expression of a text element: numbers, 'strings', fields (Field or
 // Source.Field), + - * / comparisons, and the functions Page, Pages, Date, Time,
-// Param(name|n), Sum(x), Count([x]), If(c, a, b).
+// Param(name|n), Sum(x), Count([x]), If(c, a, b), Plural(n, one, few, many).
 class TParser {
 public:
     struct Scope {
@@ -371,6 +374,11 @@ private:
             acc.Arg = n->Args.empty() ? nullptr : n->Args[0].get();
             n->Acc = int(Sc.Accs->size());
             Sc.Accs->push_back(acc);
+            return n;
+        }
+        if (name == QLatin1String("plural") && args.size() == 4) {
+            n->Kind = Op::Plural;
+            n->Args = std::move(args);
             return n;
         }
         if (name == QLatin1String("if") && args.size() == 3) {
