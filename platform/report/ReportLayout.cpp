@@ -103,6 +103,8 @@ struct TSlot {
 struct TEvalContext {
     std::vector<TSlot>* Slots = nullptr;
     std::vector<QVariant>* MasterRow = nullptr;
+    std::vector<QVariant>* MasterSums = nullptr;   // the row's stored values, for sums of a field
+    bool Summing = false;
     std::vector<TAccumulator>* Accs = nullptr;
     int Page = 0;
     QDate Today;
@@ -151,8 +153,8 @@ QVariant Eval(const TNode& n, const TEvalContext& c)
     switch (n.Kind) {
     case Op::Const: return n.Value;
     case Op::Field:
-        if (n.Slot == 0) return (*c.MasterRow)[n.Field];
-        return (*c.Slots)[n.Slot].Source->Value(n.Field);
+        if (n.Slot == 0) return (c.Summing ? *c.MasterSums : *c.MasterRow)[n.Field];
+        return c.Summing ? (*c.Slots)[n.Slot].Source->SumValue(n.Field) : (*c.Slots)[n.Slot].Source->Value(n.Field);
     case Op::Page: return c.Page;
     case Op::Pages: return QString(PagesMark);
     case Op::Date: return c.Today;
@@ -469,10 +471,12 @@ public:
         Out->PageHeight = t.Page.Height();
         Ctx.Slots = &Slots;
         Ctx.MasterRow = &Row;
+        Ctx.MasterSums = &SumRow;
         Ctx.Accs = &Accs;
         Ctx.Today = QDate::currentDate();
         Ctx.Now = QTime::currentTime();
         Row.assign(Slots[0].Fields.size(), QVariant());
+        SumRow.assign(Slots[0].Fields.size(), QVariant());
         Compile();
         Body();
         for (auto& page : Out->Pages)
@@ -716,7 +720,11 @@ private:
             TAccumulator& a = Accs[i];
             if (a.Slot != slot) continue;
             if (!a.Arg) { ++a.Total.Count; continue; }
+            // a field alone adds up its stored value; expressions see what the page shows
+            // ("If(Vyber = 'Výdej', -Castka, Castka)")
+            Ctx.Summing = a.Arg->Kind == Op::Field;
             const QVariant v = Eval(*a.Arg, Ctx);
+            Ctx.Summing = false;
             if (a.IsCount) { if (!v.isNull()) ++a.Total.Count; }
             else a.Total.Add(v);
         }
@@ -749,7 +757,10 @@ private:
                     if (changed == n && (first || keys[l] != PrevKeys[l])) changed = l;
                 }
                 if (!first) Footers_(changed);
-                for (int f : usedFields) Row[f] = m->Value(f);
+                for (int f : usedFields) {
+                    Row[f] = m->Value(f);
+                    SumRow[f] = m->SumValue(f);
+                }
                 for (int l = changed; l < n; ++l) {
                     Reset(l);
                     for (TCompiledBand* b : Headers[l]) Emit(*b);
@@ -782,7 +793,7 @@ private:
     std::vector<TSlot> Slots;
     std::vector<TAccumulator> Accs;
     std::vector<int> MasterAccs, DetailAccs;
-    std::vector<QVariant> Row;
+    std::vector<QVariant> Row, SumRow;
     TEvalContext Ctx;
     std::shared_ptr<TPreparedReport> Out;
     std::vector<TCompiledBand> Bands;

@@ -5,10 +5,13 @@
 #include "flights/books/KnihaView_f.h"
 #include "flights/books/MoKn_DM.h"
 #include "flights/books/PlKn_DM.h"
+#include "flights/common/LogListView_f.h"
 #include "flights/pilotlogs/LogPrepare_DM.h"
 #include "flights/pilotlogs/PilotLog_DM.h"
 #include "framework/ModuleHooks.h"
 #include "framework/u_TFilterQuery.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/Fields.h"
 #include "platform/report/ReportFormat.h"
 #include "platform/registry/Registry.h"
 #include "tests/fixtures/ClubFixture.h"
@@ -108,4 +111,27 @@ TEST_F(BookPagesTest, PilotsDetailedLog)
     log.PrintLog();
     EXPECT_EQ(Capture->ReportName, "ZapMotPl");
     ExpectReportPages(*Capture, Expected("ZapMotPl"));
+}
+
+// "hlavní knihy - kumulované": the window titles its columns by their labels, and its
+// print item prints the summary book.
+TEST_F(BookPagesTest, CumulativeBookWindowAndPrint)
+{
+    auto m = Opened(std::make_unique<TDM_Mokn>());
+    TMoknView view;
+    view.OwnsModule = false;
+    view.SetDataModule(m.get());
+    QStringList titles;
+    TKnihaView::CumulativeBookShown = [&](TDataView& w) {
+        TDataSet& q = *w.DataModule()->Q_Read;
+        for (const char* f : {"Odlet_misto", "Clen_1", "Celkova_doba", "Pristani_noc"})
+            titles << q.FieldByName(QString::fromLatin1(f)).DisplayLabel();
+        static_cast<TLogListView&>(w).mnuPrintList->trigger();
+    };
+    struct R { ~R() { TKnihaView::CumulativeBookShown = {}; } } reset;
+    view.mnuPrintCumulative->trigger();
+    EXPECT_EQ(titles, QStringList({QString::fromUtf8("Místo odletu"), QString::fromUtf8("1. člen"),
+                                   QString::fromUtf8("Čas letu"), QString::fromUtf8("Přistání v noci")}));
+    EXPECT_EQ(Capture->ReportName, "MoKnSest");
+    ExpectReportPages(*Capture, Expected("MoKnSest"));
 }
