@@ -433,3 +433,25 @@ TEST(ReportRender, NarrowColumnsShrinkTheirFontOrMarkWhatWasCut)
     for (const char* s : {"10:35", "16.12.2026", "OKNOB", "OK-1101 s velmi"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(s))) << s << "\n" << text.toStdString();
 }
+
+TEST(ReportFormat, CzechPluralOfCounts)
+{
+    const struct { qint64 N; const char* Flights; const char* Rows; } cases[] = {
+        {0, "0 letů", "0 řádků"}, {1, "1 let", "1 řádek"}, {2, "2 lety", "2 řádky"}, {4, "4 lety", "4 řádky"},
+        {5, "5 letů", "5 řádků"}, {11, "11 letů", "11 řádků"}, {21, "21 letů", "21 řádků"}, {-1, "-1 let", "-1 řádek"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(CzechCount(c.N, "let", "lety", "letů"), QString::fromUtf8(c.Flights));
+        EXPECT_EQ(CzechCount(c.N, QString::fromUtf8("řádek"), QString::fromUtf8("řádky"), QString::fromUtf8("řádků")),
+                  QString::fromUtf8(c.Rows));
+    }
+    // the same forms in a template's summary: 3 members, then 1 in the group of Zlín
+    TClubData d;
+    SmallClub(d);
+    for (TReportBand& b : d.Report.Predloha.Bands)
+        for (TReportElement& e : b.Elements)
+            e.Text.replace(QString::fromUtf8("[Count()] členů"),
+                           QString::fromUtf8("[Count()] [Plural(Count(), 'člen', 'členové', 'členů')]"));
+    const QStringList t = PageTexts(*d.Report.Prepare(), 0);
+    for (const char* s : {"Celkem středisko Brno: 2 členové", "Celkem středisko Zlín: 1 člen", "Celkem za klub: 3 členové"})
+        EXPECT_TRUE(t.contains(QString::fromUtf8(s))) << s << "\n" << t.join(" | ").toStdString();
+}
