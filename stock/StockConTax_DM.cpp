@@ -1,4 +1,5 @@
 #include "stock/StockConTax_DM.h"
+#include "platform/report/ReportFormat.h"
 #include "core/PomProc.h"
 #include "core/Settings.h"
 #include "core/u_Time.h"
@@ -72,8 +73,10 @@ void TConTaxSettings::Save() const
 
 QStringList TConTaxSettings::ReportParameters() const
 {
-    return {TaxDateText(StartDate) + QStringLiteral(" - ") + TaxDateText(EndDate), Charge, QString::number(Total),
-            QString::asprintf("%.2f", TotalApr), ConTaxMoneyText(std::round(Payment))};
+    const QString from = TaxDateText(StartDate), to = TaxDateText(EndDate);
+    const QString period = from.isEmpty() || to.isEmpty() ? from + to : from + QStringLiteral(" - ") + to;
+    return {period, Charge, QString::number(Total), FormatCzechNumber(TotalApr, 2),
+            ConTaxMoneyText(std::round(Payment))};
 }
 
 TDM_StockConTax::TDM_StockConTax(QObject* owner) : TDM_Read(owner)

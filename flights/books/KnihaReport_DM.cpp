@@ -40,6 +40,18 @@ QString TDM_KnihaReport::GetCaption()
 
 void TDM_KnihaReport::ReadAfterOpen(TDataSet& ds)
 {
+    static const std::pair<const char*, const char*> labels[] = {
+        {"Datum", "Datum"}, {"Odlet_misto", "Místo odletu"}, {"Odlet_cas", "Čas odletu"},
+        {"Prilet_misto", "Místo příletu"}, {"Prilet_cas", "Čas příletu"}, {"Typ", "Typ"}, {"Pozn_zn", "Imatrikulace"},
+        {"Clen_1", "1. člen"}, {"Oznaceni_1", "Jméno 1. člena"}, {"Clen_2", "2. člen"}, {"Oznaceni_2", "Jméno 2. člena"},
+        {"Pilotni_funkce", "Pilotní funkce"}, {"Ukol", "Úkol"}, {"Trat", "Trať"}, {"Celkova_doba", "Čas letu"},
+        {"Pocet_startu", "Počet startů"}, {"Poznamka", "Poznámka"}, {"Pocet_Km", "Počet km"}, {"Nocni_let", "Noční let"},
+        {"Doba_noc", "Doba v noci"}, {"Akrobat_let", "Akrobacie"}, {"Doba_akrobacie", "Doba akrobacie"},
+        {"Podle_pristroju", "Podle přístrojů"}, {"Podle_prist_doba", "Doba podle přístrojů"},
+        {"Zpusob_vzletu", "Způsob vzletu"}, {"Pristani_den", "Přistání ve dne"}, {"Pristani_noc", "Přistání v noci"},
+        {"IFR", "IFR"}, {"Doba_IFR", "Doba IFR"}};
+    for (const auto& [name, label] : labels)
+        if (TField* f = ds.FindField(QString::fromLatin1(name))) f->SetDisplayLabel(QString::fromUtf8(label));
     for (const char* name : {"Odlet_cas", "Prilet_cas", "Celkova_doba", "Doba_noc", "Doba_akrobacie", "Podle_prist_doba", "Doba_IFR"})
         if (TField* f = ds.FindField(QString::fromLatin1(name)))
             f->OnGetText = [](TField& field, QString& text, bool) {
@@ -76,7 +88,9 @@ QStringList BookPrintParameters(const QString& caption)
     } catch (const std::exception&) {
     }
     const QString period = CurrentPeriodDescription();
-    return {QStringLiteral("Nadpis=") + organisation + QStringLiteral(" - ") + caption.toLower() + QStringLiteral(" r. ") + period,
+    // without an organisation's name the title starts with the caption
+    const QString title = caption.toLower() + QStringLiteral(" r. ") + period;
+    return {QStringLiteral("Nadpis=") + (organisation.trimmed().isEmpty() ? title : organisation + QStringLiteral(" - ") + title),
             QStringLiteral("Obdobi=") + period};
 }
 

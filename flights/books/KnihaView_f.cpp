@@ -110,10 +110,30 @@ void TKnihaView::PrintRental()
 {
     TDM_Kniha* m = Book();
     if (!m) return;
-    const QStringList params{QStringLiteral("Obdobi=za období ") + RentalPeriodText()};
+    const QStringList params{QStringLiteral("Obdobi=za období ") + RentalPeriodText().trimmed()};
     m->SetOrderBy(QStringLiteral("Pronajimatel, Typ, Imatrikulace, Sazba_pronajmu, Pronajem_hod, Pronajem_start, "
                                  "DPH_za_sport_cin DESC"));
-    struct R { TDM_Kniha* m; ~R() { try { m->ClearOrderBy(); } catch (...) {} } } restore{m};
+    // only the flights of leased aircraft owe rent; the list's own filter stays as it was
+    TDataSet& list = *m->Q_Read;
+    struct R {
+        TDM_Kniha* m;
+        TFilterRecordEvent event;
+        bool filtered;
+        ~R()
+        {
+            try {
+                m->Q_Read->OnFilterRecord = event;
+                m->Q_Read->SetFiltered(filtered);
+                m->ClearOrderBy();
+            } catch (...) {
+            }
+        }
+    } restore{m, list.OnFilterRecord, list.Filtered()};
+    list.OnFilterRecord = [previous = restore.event](TDataSet& ds, bool& accept) {
+        if (previous) previous(ds, accept);
+        if (accept) accept = ds.FieldByName(QStringLiteral("Pronajem")).AsBoolean();
+    };
+    list.SetFiltered(true);
     m->Print(m->IsGliderBook() ? QStringLiteral("PlKnPron") : QStringLiteral("MoKnPron"), true, &params);
 }
 

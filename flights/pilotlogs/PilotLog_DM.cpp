@@ -86,8 +86,9 @@ TFilterClass TDM_PilotLog::GetFilterClass()
 
 QString TDM_PilotLog::GetCaption()
 {
-    return (Glider ? QString::fromUtf8("Zápisník pilota kluzáků, pilot ") : QString::fromUtf8("Zápisník pilota letounů, pilot ")) +
-           CaptionText;
+    const QString log = Glider ? QString::fromUtf8("Zápisník pilota kluzáků") : QString::fromUtf8("Zápisník pilota letounů");
+    // the pilots of a log of several members head their groups
+    return CaptionText.trimmed().isEmpty() ? log : log + QStringLiteral(", pilot ") + CaptionText;
 }
 
 void TDM_PilotLog::SetDateRange(const QDate& from, const QDate& to)

@@ -35,3 +35,5 @@ QVariant TDataSetReportSource::Value(int field) const
     if (f->OnGetText) return f->DisplayText();
     return f->Value();
 }
+
+QVariant TDataSetReportSource::SumValue(int field) const { return Ds.Fields(field)->Value(); }

@@ -18,6 +18,7 @@ public:
     void Next() override;
     bool Eof() const override;
     QVariant Value(int field) const override;
+    QVariant SumValue(int field) const override;
 
 private:
     TDataSet& Ds;

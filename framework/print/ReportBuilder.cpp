@@ -1,4 +1,7 @@
 #include "framework/print/ReportBuilder.h"
+#include "platform/report/PreparedReport.h"
+#include <QHash>
+#include <algorithm>
 #include <numeric>
 
 namespace {
@@ -72,19 +75,67 @@ TListReportBuilder& TListReportBuilder::Detail(const QString& sourceName)
     return *this;
 }
 
-TListReportBuilder& TListReportBuilder::CountNoun(const QString& noun) { Noun = noun; return *this; }
+TListReportBuilder& TListReportBuilder::CountNoun(const QString& many)
+{
+    // 1, 2-4 and 5+ of the nouns counted on the reports
+    static const QHash<QString, std::pair<QString, QString>> forms{
+        {QStringLiteral("adres"), {QStringLiteral("adresa"), QStringLiteral("adresy")}},
+        {QStringLiteral("dokladů"), {QStringLiteral("doklad"), QStringLiteral("doklady")}},
+        {QStringLiteral("faktur"), {QStringLiteral("faktura"), QStringLiteral("faktury")}},
+        {QStringLiteral("jednotek"), {QStringLiteral("jednotka"), QStringLiteral("jednotky")}},
+        {QStringLiteral("kont"), {QStringLiteral("konto"), QStringLiteral("konta")}},
+        {QStringLiteral("letadel"), {QStringLiteral("letadlo"), QStringLiteral("letadla")}},
+        {QStringLiteral("letů"), {QStringLiteral("let"), QStringLiteral("lety")}},
+        {QStringLiteral("organizací"), {QStringLiteral("organizace"), QStringLiteral("organizace")}},
+        {QStringLiteral("osob"), {QStringLiteral("osoba"), QStringLiteral("osoby")}},
+        {QStringLiteral("pohybů"), {QStringLiteral("pohyb"), QStringLiteral("pohyby")}},
+        {QStringLiteral("položek"), {QStringLiteral("položka"), QStringLiteral("položky")}},
+        {QStringLiteral("pracovníků"), {QStringLiteral("pracovník"), QStringLiteral("pracovníci")}},
+        {QStringLiteral("přehledů"), {QStringLiteral("přehled"), QStringLiteral("přehledy")}},
+        {QStringLiteral("uživatelů"), {QStringLiteral("uživatel"), QStringLiteral("uživatelé")}},
+        {QStringLiteral("výsadků"), {QStringLiteral("výsadek"), QStringLiteral("výsadky")}},
+        {QStringLiteral("zásob"), {QStringLiteral("zásoba"), QStringLiteral("zásoby")}},
+        {QStringLiteral("záznamů"), {QStringLiteral("záznam"), QStringLiteral("záznamy")}},
+        {QStringLiteral("účtenek"), {QStringLiteral("účtenka"), QStringLiteral("účtenky")}},
+        {QStringLiteral("řádků"), {QStringLiteral("řádek"), QStringLiteral("řádky")}},
+    };
+    const auto it = forms.constFind(many);
+    return it == forms.cend() ? CountNoun(many, many, many) : CountNoun(it->first, it->second, many);
+}
+
+TListReportBuilder& TListReportBuilder::CountNoun(const QString& one, const QString& few, const QString& many)
+{
+    One = one;
+    Few = few;
+    Many = many;
+    return *this;
+}
 
 QList<double> TListReportBuilder::Fit(const QList<TColumn>& cols, double available)
 {
-    QList<double> w;
-    double fixed = 0;
+    // A column is at least as wide as its label needs in a slightly shrunk header font.
+    QFont label(QStringLiteral("DejaVu Sans"));
+    label.setPointSizeF(8.5 * 0.8);
+    label.setBold(true);
+    // ... as far as the columns that share the rest keep 30 mm each.
+    const auto wanted = [&](const TColumn& c) {
+        return c.Width <= 0 ? 0.0 : std::max(c.Width, ReportTextWidth(label, c.Label) + Gap + 0.3);
+    };
+    double given = 0, extra = 0;
     int open = 0;
     for (const TColumn& c : cols) {
-        fixed += c.Width;
+        given += std::max(c.Width, 0.0);
+        extra += wanted(c) - std::max(c.Width, 0.0);
         open += c.Width <= 0 ? 1 : 0;
     }
+    const double room = available - given - open * 30.0;
+    const double part = extra <= 0 ? 0 : std::clamp(room / extra, 0.0, 1.0);
+    const auto width = [&](const TColumn& c) { return c.Width <= 0 ? 0.0 : c.Width + (wanted(c) - c.Width) * part; };
+    QList<double> w;
+    double fixed = 0;
+    for (const TColumn& c : cols) fixed += width(c);
     const double share = open ? std::max(15.0, (available - fixed) / open) : 0;
-    for (const TColumn& c : cols) w << (c.Width > 0 ? c.Width : share);
+    for (const TColumn& c : cols) w << (c.Width > 0 ? width(c) : share);
     const double total = std::accumulate(w.begin(), w.end(), 0.0);
     if (total > available)
         for (double& x : w) x = x * available / total;
@@ -162,10 +213,11 @@ TPredloha TListReportBuilder::Build() const
         els << Text(0, 1.5, captionWidth, 5, caption, A::Left, {}, size, true);
         return els;
     };
+    const QString count = QStringLiteral("[Count()] [Plural(Count(), '%1', '%2', '%3')]").arg(One, Few, Many);
     if (!GroupField.isEmpty())
         t.Bands << Band(TBandKind::GroupFooter, 8,
-                        totals(QStringLiteral("Celkem %1: [Count()] %2").arg(GroupCaption, Noun), 9), GroupField);
-    t.Bands << Band(TBandKind::Summary, 9, totals(QStringLiteral("Celkem: [Count()] %1").arg(Noun), 9.5));
+                        totals(QStringLiteral("Celkem %1: %2").arg(GroupCaption, count), 9), GroupField);
+    t.Bands << Band(TBandKind::Summary, 9, totals(QStringLiteral("Celkem: %1").arg(count), 9.5));
 
     t.Bands << Band(TBandKind::PageFooter, 8,
                     {Rule(0, 1, width, 0.3),

@@ -24,8 +24,11 @@ public:
     // master row, rows indented). A further Detail adds the rows of another source, printed
     // after those of the first under the first one's labels.
     TListReportBuilder& Detail(const QString& sourceName);
-    // Count of rows in the summary: "Celkem: n <noun>".
-    TListReportBuilder& CountNoun(const QString& noun);
+    // Count of rows in the summary: "Celkem: n <noun>" with the noun's form for n (1 let,
+    // 2 lety, 5 letů). The one-argument form takes the plural of "5 …" and knows the
+    // other forms of the nouns the reports count.
+    TListReportBuilder& CountNoun(const QString& many);
+    TListReportBuilder& CountNoun(const QString& one, const QString& few, const QString& many);
 
     TPredloha Build() const;
     QByteArray Bytes() const { return Build().Save(); }
@@ -50,5 +53,5 @@ private:
     QList<TColumn> Columns;
     QList<TDetail> Details;
     QString GroupField, GroupCaption;
-    QString Noun = QStringLiteral("záznamů");
+    QString One = QStringLiteral("záznam"), Few = QStringLiteral("záznamy"), Many = QStringLiteral("záznamů");
 };

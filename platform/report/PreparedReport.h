@@ -18,6 +18,9 @@ struct TReportItem {
     int Align = 0;                         // TReportElement::Alignment
     double LineWidth = 0.3;
     int ImageIndex = -1;
+    // Set when the text did not fit its cell even in the smallest font and was
+    // shortened with "…": the value as it should have printed.
+    QString FullText;
 };
 
 struct TPreparedPage {
@@ -31,6 +34,10 @@ struct TPreparedReport {
     QList<QImage> Images;
 };
 
+// Width of a text in millimetres in one of the report's fonts, as the page writers draw it.
+double ReportTextWidth(const QFont& font, const QString& text);
+// The text cut at the right with "…" to the width in millimetres.
+QString ReportElidedText(const QFont& font, const QString& text, double width);
 // pxPerMm: device pixels per millimetre of the painter's device.
 void PaintReportPage(QPainter& painter, const TPreparedReport& report, int page, double pxPerMm);
 // Paints the pages on a paged device (PDF writer or printer) set to the page size.

@@ -17,6 +17,8 @@ public:
     virtual bool Eof() const = 0;
     // Value of the field at FieldNames().indexOf(...) in the current row.
     virtual QVariant Value(int field) const = 0;
+    // The stored value that sums and counts add up (Value may be a display text).
+    virtual QVariant SumValue(int field) const { return Value(field); }
 };
 
 // Rows held in memory; with a master link it shows only the rows whose detail

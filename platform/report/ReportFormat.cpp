@@ -61,6 +61,17 @@ QString FormatCzechNumber(double value, int decimals)
     return CzechFromPlain(QString::number(value, 'f', decimals));
 }
 
+QString CzechPlural(qint64 count, const QString& one, const QString& few, const QString& many)
+{
+    const qint64 n = count < 0 ? -count : count;
+    return n == 1 ? one : (n >= 2 && n <= 4 ? few : many);
+}
+
+QString CzechCount(qint64 count, const QString& one, const QString& few, const QString& many)
+{
+    return QString::number(count) + QLatin1Char(' ') + CzechPlural(count, one, few, many);
+}
+
 QString FormatMinutes(qint64 minutes)
 {
     const qint64 a = minutes < 0 ? -minutes : minutes;

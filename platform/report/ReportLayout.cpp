@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QTime>
 #include <cmath>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -73,7 +74,7 @@ struct TTotal {
 
 // ---- expressions ----
 
-enum class Op { Const, Field, Page, Pages, Date, Time, Sum, Count, If, Add, Sub, Mul, Div, Neg,
+enum class Op { Const, Field, Page, Pages, Date, Time, Sum, Count, If, Plural, Add, Sub, Mul, Div, Neg,
                 Eq, Ne, Lt, Gt, Le, Ge };
 
 struct TNode {
@@ -102,6 +103,8 @@ struct TSlot {
 struct TEvalContext {
     std::vector<TSlot>* Slots = nullptr;
     std::vector<QVariant>* MasterRow = nullptr;
+    std::vector<QVariant>* MasterSums = nullptr;   // the row's stored values, for sums of a field
+    bool Summing = false;
     std::vector<TAccumulator>* Accs = nullptr;
     int Page = 0;
     QDate Today;
@@ -150,8 +153,8 @@ QVariant Eval(const TNode& n, const TEvalContext& c)
     switch (n.Kind) {
     case Op::Const: return n.Value;
     case Op::Field:
-        if (n.Slot == 0) return (*c.MasterRow)[n.Field];
-        return (*c.Slots)[n.Slot].Source->Value(n.Field);
+        if (n.Slot == 0) return (c.Summing ? *c.MasterSums : *c.MasterRow)[n.Field];
+        return c.Summing ? (*c.Slots)[n.Slot].Source->SumValue(n.Field) : (*c.Slots)[n.Slot].Source->Value(n.Field);
     case Op::Page: return c.Page;
     case Op::Pages: return QString(PagesMark);
     case Op::Date: return c.Today;
@@ -159,6 +162,9 @@ QVariant Eval(const TNode& n, const TEvalContext& c)
     case Op::Sum: return (*c.Accs)[n.Acc].Total.Value();
     case Op::Count: return (*c.Accs)[n.Acc].Total.Count;
     case Op::If: return Eval(*n.Args[Truth(Eval(*n.Args[0], c)) ? 1 : 2], c);
+    case Op::Plural:
+        return CzechPlural(std::llround(ToDouble(Eval(*n.Args[0], c))), Eval(*n.Args[1], c).toString(),
+                           Eval(*n.Args[2], c).toString(), Eval(*n.Args[3], c).toString());
     case Op::Neg: {
         const QVariant v = Eval(*n.Args[0], c);
         if (IsCurrencyValue(v)) return QVariant::fromValue(-v.value<Currency>());
@@ -183,7 +189,7 @@ QVariant Eval(const TNode& n, const TEvalContext& c)
 
 // Parses one expression of a text element: numbers, 'strings', fields (Field or
 // Source.Field), + - * / comparisons, and the functions Page, Pages, Date, Time,
-// Param(name|n), Sum(x), Count([x]), If(c, a, b).
+// Param(name|n), Sum(x), Count([x]), If(c, a, b), Plural(n, one, few, many).
 class TParser {
 public:
     struct Scope {
@@ -372,6 +378,11 @@ private:
             Sc.Accs->push_back(acc);
             return n;
         }
+        if (name == QLatin1String("plural") && args.size() == 4) {
+            n->Kind = Op::Plural;
+            n->Args = std::move(args);
+            return n;
+        }
         if (name == QLatin1String("if") && args.size() == 3) {
             n->Kind = Op::If;
             n->Args = std::move(args);
@@ -460,16 +471,19 @@ public:
         Out->PageHeight = t.Page.Height();
         Ctx.Slots = &Slots;
         Ctx.MasterRow = &Row;
+        Ctx.MasterSums = &SumRow;
         Ctx.Accs = &Accs;
         Ctx.Today = QDate::currentDate();
         Ctx.Now = QTime::currentTime();
         Row.assign(Slots[0].Fields.size(), QVariant());
+        SumRow.assign(Slots[0].Fields.size(), QVariant());
         Compile();
         Body();
         for (auto& page : Out->Pages)
             for (auto& item : page.Items)
                 if (item.Text.contains(PagesMark))
                     item.Text.replace(PagesMark, QString::number(Out->Pages.size()));
+        FitTexts();
         return Out;
     }
 
@@ -527,6 +541,11 @@ private:
         f.setPointSizeF(e.FontSize);
         f.setBold(e.Bold);
         f.setItalic(e.Italic);
+        return FontIndex(f);
+    }
+
+    int FontIndex(const QFont& f)
+    {
         for (qsizetype i = 0; i < Out->Fonts.size(); ++i)
             if (Out->Fonts[i] == f) return int(i);
         Out->Fonts.append(f);
@@ -593,6 +612,50 @@ private:
 
     // ---- pages ----
 
+    // Every cell of a text element gets one font: the element's own when all its texts fit,
+    // else one shrunk until the widest fits (at most to MinShrink of the size). A text that
+    // still does not fit is shortened with "…" and keeps its value in FullText.
+    void FitTexts()
+    {
+        static constexpr double MinShrink = 0.62, Room = 0.15;   // millimetres kept free in a cell
+        struct TNeed {
+            double Ratio = 0;              // widest text / room
+            QString Text;
+            double Room = 0;
+        };
+        std::unordered_map<const TCompiledElement*, TNeed> need;
+        for (const TPlaced& pl : Placed) {
+            const TReportItem& item = Out->Pages[pl.Page].Items[pl.Item];
+            const double room = std::max(item.Rect.width() - Room, 0.1);
+            const double ratio = ReportTextWidth(Out->Fonts[item.Font], item.Text) / room;
+            TNeed& n = need[pl.Element];
+            if (ratio > n.Ratio) n = {ratio, item.Text, room};
+        }
+        std::unordered_map<const TCompiledElement*, int> fonts;
+        for (const auto& [element, n] : need) {
+            if (n.Ratio <= 1) continue;
+            QFont f = Out->Fonts[element->Font];
+            const double size = f.pointSizeF(), least = size * MinShrink;
+            // Glyph widths do not scale quite linearly with the size: step down until it fits.
+            for (double s = size / n.Ratio;; s *= 0.97) {
+                f.setPointSizeF(std::max(s, least));
+                if (s <= least || ReportTextWidth(f, n.Text) <= n.Room) break;
+            }
+            fonts[element] = FontIndex(f);
+        }
+        for (const TPlaced& pl : Placed) {
+            const auto it = fonts.find(pl.Element);
+            if (it == fonts.end()) continue;
+            TReportItem& item = Out->Pages[pl.Page].Items[pl.Item];
+            item.Font = it->second;
+            const QFont& f = Out->Fonts[item.Font];
+            const double room = std::max(item.Rect.width() - Room, 0.1);
+            if (ReportTextWidth(f, item.Text) <= room) continue;
+            item.FullText = item.Text;
+            item.Text = ReportElidedText(f, item.Text, room);
+        }
+    }
+
     double Top() const { return R.Predloha.Page.Top; }
     double Bottom() const { return Out->PageHeight - R.Predloha.Page.Bottom - FooterHeight; }
 
@@ -638,6 +701,7 @@ private:
                 if (item.Text.isEmpty()) continue;
                 item.Font = ce.Font;
                 item.Align = e.Align;
+                Placed.push_back({int(Out->Pages.size() - 1), int(items.size()), &ce});
             }
             items.append(std::move(item));
         }
@@ -656,7 +720,11 @@ private:
             TAccumulator& a = Accs[i];
             if (a.Slot != slot) continue;
             if (!a.Arg) { ++a.Total.Count; continue; }
+            // a field alone adds up its stored value; expressions see what the page shows
+            // ("If(Vyber = 'Výdej', -Castka, Castka)")
+            Ctx.Summing = a.Arg->Kind == Op::Field;
             const QVariant v = Eval(*a.Arg, Ctx);
+            Ctx.Summing = false;
             if (a.IsCount) { if (!v.isNull()) ++a.Total.Count; }
             else a.Total.Add(v);
         }
@@ -689,7 +757,10 @@ private:
                     if (changed == n && (first || keys[l] != PrevKeys[l])) changed = l;
                 }
                 if (!first) Footers_(changed);
-                for (int f : usedFields) Row[f] = m->Value(f);
+                for (int f : usedFields) {
+                    Row[f] = m->Value(f);
+                    SumRow[f] = m->SumValue(f);
+                }
                 for (int l = changed; l < n; ++l) {
                     Reset(l);
                     for (TCompiledBand* b : Headers[l]) Emit(*b);
@@ -712,11 +783,17 @@ private:
         EndPage();
     }
 
+    struct TPlaced {
+        int Page = 0, Item = 0;
+        const TCompiledElement* Element = nullptr;
+    };
+
     TSestava& R;
+    std::vector<TPlaced> Placed;
     std::vector<TSlot> Slots;
     std::vector<TAccumulator> Accs;
     std::vector<int> MasterAccs, DetailAccs;
-    std::vector<QVariant> Row;
+    std::vector<QVariant> Row, SumRow;
     TEvalContext Ctx;
     std::shared_ptr<TPreparedReport> Out;
     std::vector<TCompiledBand> Bands;

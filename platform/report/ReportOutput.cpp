@@ -7,12 +7,39 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QSvgGenerator>
+
+namespace {
+// Text is measured at the resolution of the PDF writer.
+constexpr double MeasureDpi = 300;
+
+QFontMetricsF Metrics(const QFont& font)
+{
+    static QImage device = [] {
+        QImage img(1, 1, QImage::Format_RGB32);
+        img.setDotsPerMeterX(qRound(MeasureDpi / 0.0254));
+        img.setDotsPerMeterY(qRound(MeasureDpi / 0.0254));
+        return img;
+    }();
+    return QFontMetricsF(font, &device);
+}
+} // namespace
+
+double ReportTextWidth(const QFont& font, const QString& text)
+{
+    return Metrics(font).horizontalAdvance(text) * 25.4 / MeasureDpi;
+}
+
+QString ReportElidedText(const QFont& font, const QString& text, double width)
+{
+    return Metrics(font).elidedText(text, Qt::ElideRight, width * MeasureDpi / 25.4);
+}
 
 void PaintReportPage(QPainter& p, const TPreparedReport& r, int page, double k)
 {

@@ -254,7 +254,7 @@ TEST_F(ConTaxTest, SettingsReadEmptyUntilAComputationWritesThem)
     TConTaxSettings empty = TConTaxSettings::Load();
     EXPECT_FALSE(empty.StartDate.isValid());
     EXPECT_EQ(empty.Total, 0);
-    EXPECT_EQ(empty.ReportParameters().value(0), " - ");
+    EXPECT_EQ(empty.ReportParameters().value(0), "");               // no dates: no separator either
     TConTaxSettings s;
     s.StartDate = QDate(2004, 1, 1);
     s.EndDate = QDate(2004, 3, 31);
@@ -271,7 +271,7 @@ TEST_F(ConTaxTest, SettingsReadEmptyUntilAComputationWritesThem)
     EXPECT_EQ(p[0], "1.1.2004 - 31.3.2004");
     EXPECT_EQ(p[1], "1 000,00");
     EXPECT_EQ(p[2], "1235");
-    EXPECT_EQ(p[3], "1.23");
+    EXPECT_EQ(p[3], "1,23");
     EXPECT_TRUE(p[4].startsWith("1 230,00") || p[4].startsWith(QString::fromUtf8("1\u00a0230,00"))) << p[4].toStdString();
 }
 

@@ -893,7 +893,7 @@ TEST_F(MoneyTest, ListAndDocumentReports)
     view.OwnsModule = false;
     view.SetDataModule(m.get());
     view.mnuPrintList->trigger();
-    for (const char* t : {"Finanční pohyby - Banka", "BV-040001", "BV-040002", "Výdej", "254,50", "Celkem: 2 dokladů"})
+    for (const char* t : {"Finanční pohyby - Banka", "BV-040001", "BV-040002", "Výdej", "254,50", "Celkem: 2 doklady"})
         EXPECT_TRUE(printed.contains(QString::fromUtf8(t))) << t << ": " << printed.join('|').toStdString();
     ASSERT_TRUE(m->Q_Read->Locate("CisDokl", "BV-040001"));
     view.pmnuPrintItem->trigger();

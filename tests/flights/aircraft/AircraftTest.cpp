@@ -819,7 +819,7 @@ TEST_F(AircraftTest, ListAndCardsPrintWithTheirDefaultTemplates)
     m->PrintDefault(false, nullptr);
     text = PdfText(pdf);
     EXPECT_TRUE(text.contains("Letadlo OKIRQ L-200")) << text.toStdString();
-    EXPECT_TRUE(text.contains("Motor - hodiny")); // the aircraft's own counters
+    EXPECT_TRUE(text.contains("Motor - hodiny")) << text.toStdString(); // the aircraft's own counters
     EXPECT_FALSE(text.contains("OKMUA"));
     // the counters' totals while the card prints (no flights: the initial values), none after
     const QString initial = MinutesToTimeText(int(Count("SELECT PHodin FROM DenikPoc WHERE Imatrikulace = 'OKIRQ' AND Zarazeni = 3")));

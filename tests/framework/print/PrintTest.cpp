@@ -197,7 +197,7 @@ TEST_F(PrintFixture, DetailRowsPrintUnderTheirMaster)
     qsizetype at = -1;
     for (const char* s : {"Aeroklub Žďár nad Sázavou", "Přístupová práva uživatele", "Novák Jan", "Objekt přístupu",
                           "Přístupy uživatelů", "Předlohy sestav", "Dvořák Petr", "Objekt přístupu", "Motorová kniha",
-                          "Celkem: 2 uživatelů", "Strana 1 z 1"}) {
+                          "Celkem: 2 uživatelé", "Strana 1 z 1"}) {
         const qsizetype next = text.indexOf(QString::fromUtf8(s), at + 1);
         EXPECT_GT(next, at) << s << "\n" << text.toStdString();
         at = std::max(at, next);

@@ -396,3 +396,62 @@ TEST(ReportDesigner, EditsAndSavesThroughTheHandlers)
     EXPECT_EQ(savedAs, des.Template().Save());
     EXPECT_TRUE(des.windowTitle().contains("Kopie"));
 }
+
+// A column too narrow for its values: every cell takes one smaller font and nothing is cut;
+// a value that even the smallest font cannot hold is shortened and keeps its text.
+TEST(ReportRender, NarrowColumnsShrinkTheirFontOrMarkWhatWasCut)
+{
+    vltest::TempDir dir;
+    TClubData d;
+    d.AddMember("001", "Jan", "Novák", "Brno", 635, Currency::FromInt(1));          // 10:35
+    d.AddMember("002", "Eva", "Svobodová", "Brno", 30, Currency::FromInt(2));
+    d.AddFlight("001", QDate(2026, 12, 16), "OKNOB", 20);
+    d.AddFlight("001", QDate(2026, 12, 17), "OK-1101 s velmi dlouhým názvem letadla", 20);
+    for (TReportBand& b : d.Report.Predloha.Bands)
+        for (TReportElement& e : b.Elements) {
+            if (e.Text == "[Naletano]") { e.X = 130; e.W = 8; }             // "10:35" needs about 10 mm
+            if (e.Text == "[Datum]") e.W = 13;                               // "16.12.2026" about 16 mm
+        }
+    const auto r = d.Report.Prepare();
+    QHash<QString, int> fontOf;
+    QStringList cut;
+    for (const TReportItem& i : r->Pages[0].Items) {
+        if (i.ItemKind != TReportItem::TextItem) continue;
+        if (!i.FullText.isEmpty()) cut << i.FullText;
+        else EXPECT_LE(ReportTextWidth(r->Fonts[i.Font], i.Text), i.Rect.width()) << i.Text.toStdString();
+        if (i.Text.contains(':') && i.Rect.width() == 8) fontOf.insert(i.Text, i.Font);
+        if (i.Text.startsWith("16.12.") || i.Text.startsWith("17.12.")) fontOf.insert(i.Text, i.Font);
+    }
+    EXPECT_EQ(cut, QStringList{"OK-1101 s velmi dlouhým názvem letadla"});
+    ASSERT_TRUE(fontOf.contains("10:35") && fontOf.contains("0:30"));
+    EXPECT_EQ(fontOf["10:35"], fontOf["0:30"]);                              // one font for the column
+    EXPECT_LT(r->Fonts[fontOf["10:35"]].pointSizeF(), 9);
+    EXPECT_EQ(fontOf["16.12.2026"], fontOf["17.12.2026"]);
+    const QString pdf = dir.File("uzke.pdf");
+    d.Report.SavePdf(pdf);
+    const QString text = PdfText(pdf);
+    for (const char* s : {"10:35", "16.12.2026", "OKNOB", "OK-1101 s velmi"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(s))) << s << "\n" << text.toStdString();
+}
+
+TEST(ReportFormat, CzechPluralOfCounts)
+{
+    const struct { qint64 N; const char* Flights; const char* Rows; } cases[] = {
+        {0, "0 letů", "0 řádků"}, {1, "1 let", "1 řádek"}, {2, "2 lety", "2 řádky"}, {4, "4 lety", "4 řádky"},
+        {5, "5 letů", "5 řádků"}, {11, "11 letů", "11 řádků"}, {21, "21 letů", "21 řádků"}, {-1, "-1 let", "-1 řádek"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(CzechCount(c.N, "let", "lety", "letů"), QString::fromUtf8(c.Flights));
+        EXPECT_EQ(CzechCount(c.N, QString::fromUtf8("řádek"), QString::fromUtf8("řádky"), QString::fromUtf8("řádků")),
+                  QString::fromUtf8(c.Rows));
+    }
+    // the same forms in a template's summary: 3 members, then 1 in the group of Zlín
+    TClubData d;
+    SmallClub(d);
+    for (TReportBand& b : d.Report.Predloha.Bands)
+        for (TReportElement& e : b.Elements)
+            e.Text.replace(QString::fromUtf8("[Count()] členů"),
+                           QString::fromUtf8("[Count()] [Plural(Count(), 'člen', 'členové', 'členů')]"));
+    const QStringList t = PageTexts(*d.Report.Prepare(), 0);
+    for (const char* s : {"Celkem středisko Brno: 2 členové", "Celkem středisko Zlín: 1 člen", "Celkem za klub: 3 členové"})
+        EXPECT_TRUE(t.contains(QString::fromUtf8(s))) << s << "\n" << t.join(" | ").toStdString();
+}

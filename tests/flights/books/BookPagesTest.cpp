@@ -1,0 +1,137 @@
+// The printed pages of the books, the rent levy and the pilot's detailed log from a small
+// club, as the menus print them: compared with the expected text in pages/ and checked
+// that no value of a column is cut.
+#include "flights/books/FlightReports.h"
+#include "flights/books/KnihaView_f.h"
+#include "flights/books/MoKn_DM.h"
+#include "flights/books/PlKn_DM.h"
+#include "flights/common/LogListView_f.h"
+#include "flights/pilotlogs/LogPrepare_DM.h"
+#include "flights/pilotlogs/PilotLog_DM.h"
+#include "framework/ModuleHooks.h"
+#include "framework/u_TFilterQuery.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/Fields.h"
+#include "platform/report/ReportFormat.h"
+#include "platform/registry/Registry.h"
+#include "tests/fixtures/ClubFixture.h"
+#include "tests/fixtures/ReportCapture.h"
+#include "tests/fixtures/YearFixture.h"
+#include <QAction>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+namespace {
+QString Expected(const char* name)
+{
+    return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/pages/") + QString::fromLatin1(name) +
+           QStringLiteral(".txt");
+}
+
+class BookPagesTest : public YearFixture {
+protected:
+    std::unique_ptr<TReportCapture> Capture;
+
+    void SetUp() override
+    {
+        YearFixture::SetUp();
+        QDir().mkpath(Tmp.File("temp"));
+        Eng.OpenDatabase("Temp", Tmp.File("temp"));
+        registry::SetLocation(Tmp.File("reg"));   // no organisation's name
+        SetCurrentPeriodHook([] { return QStringLiteral("2026"); });
+        TClubSize size;
+        size.Persons = 8;
+        size.Organisations = 1;
+        size.Others = 1;
+        size.Gliders = 6;                          // the sixth is leased
+        size.TowPlanes = 1;
+        size.Ultralights = 1;                      // leased
+        size.Period = 2;
+        size.Start = QDate(2026, 1, 1);
+        size.Flights = 24;
+        FillClub(Db(), size);
+        Capture = std::make_unique<TReportCapture>(Tmp.File("print"), FlightBookDefaultTemplates());
+    }
+    void TearDown() override
+    {
+        Capture.reset();
+        SetCurrentPeriodHook({});
+        registry::SetLocation(QString());
+        Eng.RemoveDatabase("Temp");
+        YearFixture::TearDown();
+    }
+    // The book's window over the module, its print menu item triggered.
+    template <class View, class Book> void PrintFromMenu(QAction* TKnihaView::*item)
+    {
+        auto m = Opened(std::make_unique<Book>());
+        View view;
+        view.OwnsModule = false;
+        view.SetDataModule(m.get());
+        (view.*item)->trigger();
+        EXPECT_TRUE(Prompts.Messages.isEmpty()) << Prompts.Messages.join('|').toStdString();
+    }
+};
+} // namespace
+
+TEST_F(BookPagesTest, MainBooks)
+{
+    PrintFromMenu<TPlKnView, TDM_PlKn>(&TKnihaView::mnuPrintBook);
+    EXPECT_EQ(Capture->ReportName, "PlKn");
+    ExpectReportPages(*Capture, Expected("PlKn"));
+    PrintFromMenu<TMoknView, TDM_Mokn>(&TKnihaView::mnuPrintBook);
+    EXPECT_EQ(Capture->ReportName, "MoKn");
+    ExpectReportPages(*Capture, Expected("MoKn"));
+    // no organisation's name: the title is the caption alone, without a leading "- "
+    EXPECT_TRUE(Capture->Printed.contains(QString::fromUtf8("motorová kniha r. 2026"))) << Capture->Printed.join('|').toStdString();
+}
+
+// Only the flights of leased aircraft, grouped by lessor, each with its rent.
+TEST_F(BookPagesTest, RentLevy)
+{
+    PrintFromMenu<TMoknView, TDM_Mokn>(&TKnihaView::mnuPrintRental);
+    EXPECT_EQ(Capture->ReportName, "MoKnPron");
+    ExpectReportPages(*Capture, Expected("MoKnPron"));
+    const QString all = Capture->Printed.join('|');
+    EXPECT_TRUE(all.contains(QString::fromUtf8("Pronajímatel Letiště Hořovice"))) << all.toStdString();
+    const int64_t leased = Count("SELECT COUNT(*) FROM MoKn WHERE Pronajem = :P", {{"P", true}});
+    ASSERT_GT(leased, 0);
+    EXPECT_LT(leased, Count("SELECT COUNT(*) FROM MoKn"));
+    EXPECT_TRUE(Capture->Printed.contains("Celkem: " + CzechCount(leased, "let", "lety", "letů"))) << all.toStdString();
+}
+
+TEST_F(BookPagesTest, PilotsDetailedLog)
+{
+    SelectAccounts(&Eng, {QStringLiteral("002"), QStringLiteral("004")});
+    TDM_PilotMotLog log;
+    log.Engine = &Eng;
+    log.DM_FinEvCreate();
+    log.Prepare(QString(), QString());
+    log.OpenDatasets(true);
+    log.Q_Read->ReopenWithSQL(true);
+    log.PrintLog();
+    EXPECT_EQ(Capture->ReportName, "ZapMotPl");
+    ExpectReportPages(*Capture, Expected("ZapMotPl"));
+}
+
+// "hlavní knihy - kumulované": the window titles its columns by their labels, and its
+// print item prints the summary book.
+TEST_F(BookPagesTest, CumulativeBookWindowAndPrint)
+{
+    auto m = Opened(std::make_unique<TDM_Mokn>());
+    TMoknView view;
+    view.OwnsModule = false;
+    view.SetDataModule(m.get());
+    QStringList titles;
+    TKnihaView::CumulativeBookShown = [&](TDataView& w) {
+        TDataSet& q = *w.DataModule()->Q_Read;
+        for (const char* f : {"Odlet_misto", "Clen_1", "Celkova_doba", "Pristani_noc"})
+            titles << q.FieldByName(QString::fromLatin1(f)).DisplayLabel();
+        static_cast<TLogListView&>(w).mnuPrintList->trigger();
+    };
+    struct R { ~R() { TKnihaView::CumulativeBookShown = {}; } } reset;
+    view.mnuPrintCumulative->trigger();
+    EXPECT_EQ(titles, QStringList({QString::fromUtf8("Místo odletu"), QString::fromUtf8("1. člen"),
+                                   QString::fromUtf8("Čas letu"), QString::fromUtf8("Přistání v noci")}));
+    EXPECT_EQ(Capture->ReportName, "MoKnSest");
+    ExpectReportPages(*Capture, Expected("MoKnSest"));
+}
