@@ -132,10 +132,7 @@ TDataView::TDataView(QWidget* parent) : TAKGeneral(parent)
             [this](const QPoint& p) { mnuRecords->popup(dgrRecords->viewport()->mapToGlobal(p)); });
 }
 
-TDataView::~TDataView()
-{
-    if (OwnsModule && Module && Module->parent() != this) delete Module;
-}
+TDataView::~TDataView() = default;
 
 void TDataView::LoadState(TInstanceParams& node)
 {
