@@ -1,4 +1,5 @@
 #include "accounts/accounts/KontoDlg_f.h"
+#include "accounts/accounts/NabKont_DM.h"
 #include "accounts/common/AccountsCommon.h"
 #include "accounts/accounts/Konta_DM.h"
 #include "core/Konstanty.h"
@@ -143,4 +144,9 @@ void TKontoDlg::DoCancel()
     } catch (const std::exception& e) {
         ShowError(ErrorText(e));
     }
+}
+
+TDataDlgClass TDM_NabKont::GetDataDlgClass()
+{
+    return [](QWidget* owner) -> TDataDlg* { return new TKontoDlg(owner); };
 }

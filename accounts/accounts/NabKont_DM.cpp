@@ -1,6 +1,5 @@
 #include "accounts/accounts/NabKont_DM.h"
 #include "accounts/common/AccountsCommon.h"
-#include "accounts/accounts/KontoDlg_f.h"
 #include "core/Konstanty.h"
 #include "core/u_InstanceParams.h"
 #include "framework/CEIndxSelection_DM.h"
@@ -92,11 +91,6 @@ void TDM_NabKont::DM_FinEvCreate()
 }
 
 QString TDM_NabKont::GetCaption() { return QStringLiteral("Nabídka kont"); }
-
-TDataDlgClass TDM_NabKont::GetDataDlgClass()
-{
-    return [](QWidget* owner) -> TDataDlg* { return new TKontoDlg(owner); };
-}
 
 void TDM_NabKont::DrawFieldCell(TField* field, QFont& font, QColor& fontColor, QColor& background)
 {

@@ -100,3 +100,10 @@ TVnejPohImFlt::TVnejPohImFlt(QWidget* owner, TSearchConditions* conditions, TDM_
     AddFlagPanels(*module->T_Master);
     objMainPanel->AddPanel(AccountPanel(*module->T_Master, QStringLiteral("QueryPanel_Konto"), QStringLiteral("Konto")));
 }
+
+TFilterClass TDM_VnejPoh::GetFilterClass()
+{
+    return [this](QWidget* owner, TSearchConditions* conditions) -> QDialog* {
+        return new TVnejPohFlt(owner, conditions, this);
+    };
+}

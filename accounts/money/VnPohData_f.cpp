@@ -53,3 +53,8 @@ QWidget* TVnPohData::FirstControl() const
 {
     return dcmbType->isEnabled() ? static_cast<QWidget*>(dcmbType) : bdedtDatum->Edit();
 }
+
+TDataDlgClass TDM_VnejPoh::GetDataDlgClass()
+{
+    return [](QWidget* owner) -> TDataDlg* { return new TVnPohData(owner); };
+}

@@ -1,7 +1,5 @@
 #include "accounts/money/VnejPoh_DM.h"
-#include "accounts/money/DataFinFlt_f.h"
 #include "accounts/accounts/Konta_DM.h"
-#include "accounts/money/VnPohData_f.h"
 #include "core/Konstanty.h"
 #include "core/Prompter.h"
 #include "framework/ModuleHooks.h"
@@ -72,18 +70,6 @@ void TDM_VnejPoh::DM_FinEvCreate()
 QString TDM_VnejPoh::GetCaption()
 {
     return Agenda == 1 ? QStringLiteral("Finanční pohyby - Pokladna") : QStringLiteral("Finanční pohyby - Banka");
-}
-
-TFilterClass TDM_VnejPoh::GetFilterClass()
-{
-    return [this](QWidget* owner, TSearchConditions* conditions) -> QDialog* {
-        return new TVnejPohFlt(owner, conditions, this);
-    };
-}
-
-TDataDlgClass TDM_VnejPoh::GetDataDlgClass()
-{
-    return [](QWidget* owner) -> TDataDlg* { return new TVnPohData(owner); };
 }
 
 void TDM_VnejPoh::PostDetails() { T_Payments->CheckFullyDistributed(); }

@@ -626,3 +626,8 @@ void TPruk::DoCancel()
 {
     if (Table->State() == dsInsert || Table->State() == dsEdit) Table->Cancel();
 }
+
+TDataDlgClass TDM_Persons::GetDataDlgClass()
+{
+    return [](QWidget* owner) -> TDataDlg* { return new TPersonDlg(owner); };
+}

@@ -228,3 +228,10 @@ void TPersonsFlt::BindPersonFields(TDM_Persons& m)
     for (int k = 0; k < TypeTotalPanels.size(); ++k)
         TypeTotalPanels[k]->SetField(&m.T_DtNal->FieldByName(QString::fromLatin1(TypeTotalFields[k].Field)));
 }
+
+TFilterClass TDM_Persons::GetFilterClass()
+{
+    return [this](QWidget* owner, TSearchConditions* conditions) -> QDialog* {
+        return new TPersonsFlt(owner, conditions, this);
+    };
+}

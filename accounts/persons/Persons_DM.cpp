@@ -1,6 +1,4 @@
 #include "accounts/persons/Persons_DM.h"
-#include "accounts/persons/PersonDlg_f.h"
-#include "accounts/persons/PersonsFlt_f.h"
 #include "accounts/common/AccountsCommon.h"
 #include "accounts/activity/Actual_dm.h"
 #include "accounts/workhours/JobsTerms_DM.h"
@@ -296,18 +294,6 @@ void TDM_Persons::DM_FinEvCreate()
 }
 
 QString TDM_Persons::GetCaption() { return QStringLiteral("Lidé"); }
-
-TDataDlgClass TDM_Persons::GetDataDlgClass()
-{
-    return [](QWidget* owner) -> TDataDlg* { return new TPersonDlg(owner); };
-}
-
-TFilterClass TDM_Persons::GetFilterClass()
-{
-    return [this](QWidget* owner, TSearchConditions* conditions) -> QDialog* {
-        return new TPersonsFlt(owner, conditions, this);
-    };
-}
 
 void TDM_Persons::OpenDatasets(bool enable)
 {

@@ -184,3 +184,8 @@ void TJobsDlg::ValidateRecord()
         throw;
     }
 }
+
+TDataDlgClass TDM_Jobs::GetDataDlgClass()
+{
+    return [](QWidget* owner) -> TDataDlg* { return new TJobsDlg(owner); };
+}

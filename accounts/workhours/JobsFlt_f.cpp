@@ -38,3 +38,8 @@ void TJobsFlt::qpnlAccountButtonClick(TQueryPanel_listtable& panel)
     const QString index = ChooseAccountIndex(Module, this);
     if (!index.isEmpty()) panel.SetValueText(index);
 }
+
+TFilterClass TDM_Jobs::GetFilterClass()
+{
+    return [this](QWidget* owner, TSearchConditions* conditions) -> QDialog* { return new TJobsFlt(owner, conditions, this); };
+}

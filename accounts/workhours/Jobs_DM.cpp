@@ -1,7 +1,5 @@
 #include "accounts/workhours/Jobs_DM.h"
 #include "accounts/activity/ActivityTexts.h"
-#include "accounts/workhours/JobsDlg_f.h"
-#include "accounts/workhours/JobsFlt_f.h"
 #include "accounts/workhours/JobsTerms_DM.h"
 #include "accounts/accounts/NabKont_DM.h"
 #include "core/Konstanty.h"
@@ -113,17 +111,7 @@ void TDM_Jobs::DM_FinEvCreate()
 
 bool TDM_Jobs::CanModify() { return TDM_Main::CanModify() && FTerms && FTerms->IsCurrentOpen(); }
 
-TFilterClass TDM_Jobs::GetFilterClass()
-{
-    return [this](QWidget* owner, TSearchConditions* conditions) -> QDialog* { return new TJobsFlt(owner, conditions, this); };
-}
-
 QString TDM_Jobs::GetCaption() { return QStringLiteral("Evidence pracovních činností"); }
-
-TDataDlgClass TDM_Jobs::GetDataDlgClass()
-{
-    return [](QWidget* owner) -> TDataDlg* { return new TJobsDlg(owner); };
-}
 
 void TDM_Jobs::CreateTables() { CreateJobsTables(ModuleDatabase()); }
 

@@ -1,4 +1,5 @@
 #include "flights/books/ActivityDlg_f.h"
+#include "flights/books/Kniha_DM.h"
 #include "accounts/accounts/KontoFlt_f.h"
 #include "accounts/accounts/NabPilot_DM.h"
 #include "accounts/persons/Organizace_DM.h"
@@ -824,3 +825,5 @@ TDataDlgClass FlightDialogClass()
 {
     return [](QWidget* owner) -> TDataDlg* { return new TActivityDlg(owner); };
 }
+
+TDataDlgClass TDM_Kniha::GetDataDlgClass() { return FlightDialogClass(); }

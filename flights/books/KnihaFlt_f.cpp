@@ -1,4 +1,6 @@
 #include "flights/books/KnihaFlt_f.h"
+#include "flights/books/PlKn_DM.h"
+#include "flights/books/MoKn_DM.h"
 #include "accounts/common/AccountsCommon.h"
 #include "accounts/accounts/KontoFlt_f.h"
 #include "accounts/accounts/NabPilot_DM.h"
@@ -266,4 +268,14 @@ TPlKnFlt::TPlKnFlt(QWidget* owner, TSearchConditions* conditions, TDM_Kniha* mod
 TMoknFlt::TMoknFlt(QWidget* owner, TSearchConditions* conditions, TDM_Kniha* module) : TKnihaFlt(owner, conditions, module)
 {
     setWindowTitle(QStringLiteral("Filtr motorové knihy"));
+}
+
+TFilterClass TDM_Mokn::GetFilterClass()
+{
+    return [this](QWidget* owner, TSearchConditions* conditions) -> QDialog* { return new TMoknFlt(owner, conditions, this); };
+}
+
+TFilterClass TDM_PlKn::GetFilterClass()
+{
+    return [this](QWidget* owner, TSearchConditions* conditions) -> QDialog* { return new TPlKnFlt(owner, conditions, this); };
 }

@@ -6,7 +6,6 @@
 #include "core/PomProc.h"
 #include "core/Prompter.h"
 #include "core/Settings.h"
-#include "flights/books/ActivityDlg_f.h"
 #include "flights/pilotlogs/ActualFlights_DM.h"
 #include "flights/common/AircraftCommon.h"
 #include "flights/books/FlightTexts.h"
@@ -709,8 +708,6 @@ void TDM_Kniha::BeforeEdit()
 }
 
 void TDM_Kniha::BeforeCopy() { BeforeInsert(); }
-
-TDataDlgClass TDM_Kniha::GetDataDlgClass() { return FlightDialogClass(); }
 
 void TDM_Kniha::T_MasterBeforeDelete(TDataSet& ds)
 {

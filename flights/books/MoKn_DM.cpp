@@ -4,7 +4,6 @@
 #include "core/Singelton_DM.h"
 #include "flights/books/FlightPrice.h"
 #include "flights/books/FlightTexts.h"
-#include "flights/books/KnihaFlt_f.h"
 #include "flights/books/LifterInfo_DM.h"
 #include "flights/books/NabLtd_DM.h"
 #include "flights/books/PlKn_DM.h"
@@ -61,11 +60,6 @@ TDM_Kniha* TDM_Mokn::NewLinkedBook(engine::Engine* engine, const QString& databa
     m->ModuleDatabaseName = database;
     m->DM_FinEvCreate();
     return m;
-}
-
-TFilterClass TDM_Mokn::GetFilterClass()
-{
-    return [this](QWidget* owner, TSearchConditions* conditions) -> QDialog* { return new TMoknFlt(owner, conditions, this); };
 }
 
 void TDM_Mokn::OpenDetails(bool enable)

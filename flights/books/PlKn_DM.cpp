@@ -1,7 +1,6 @@
 #include "flights/books/PlKn_DM.h"
 #include "core/Settings.h"
 #include "core/VariableStore.h"
-#include "flights/books/KnihaFlt_f.h"
 #include "flights/books/LifterInfo_DM.h"
 #include "flights/books/MoKn_DM.h"
 #include "framework/u_TTableCopy.h"
@@ -46,11 +45,6 @@ TDM_Kniha* TDM_PlKn::NewLinkedBook(engine::Engine* engine, const QString& databa
     m->ModuleDatabaseName = database;
     m->DM_FinEvCreate();
     return m;
-}
-
-TFilterClass TDM_PlKn::GetFilterClass()
-{
-    return [this](QWidget* owner, TSearchConditions* conditions) -> QDialog* { return new TPlKnFlt(owner, conditions, this); };
 }
 
 bool TDM_PlKn::IsAerotow() const { return T_Master->FieldByName("ZpusVzlet").AsString() == QLatin1String("A"); }
