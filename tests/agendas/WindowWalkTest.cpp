@@ -96,7 +96,6 @@ public:
     int MaxDepth = 2;
     QStringList Opened; // "path › window title"
     QStringList Faults;
-    QStringList EscapeIgnored;
 
     TWalker() { Watch(); }
 
@@ -210,13 +209,14 @@ private:
         }
         QApplication::processEvents();
         if (window && window->isVisible()) {
-            // an agenda window (not modal) ignores Escape today: listed, not failed, until mended
-            QStringList& list = escape && !window->isModal() ? EscapeIgnored : Faults;
-            list << at + (escape || !close ? QStringLiteral(": Escape does not close it")
+            Faults << at + (escape || !close ? QStringLiteral(": Escape does not close it")
                                            : QStringLiteral(": \"Zavřít\" does not close it"));
             if (auto* d = qobject_cast<QDialog*>(window.data())) d->reject();
             else window->close();
         }
+        // a list window of its own is finished once closed: not kept hidden, to come back stale
+        if (window && !window->isModal() && qobject_cast<TDataView*>(window.data()))
+            Faults << at + QStringLiteral(": closed but not finished");
     }
 };
 
@@ -291,8 +291,6 @@ TEST_F(WindowWalkTest, EveryMenuItemAndTheWindowsItOpens)
         ASSERT_TRUE(main->isVisible()) << a->objectName().toStdString();
     }
     EXPECT_GT(items, 40);
-    if (!walker.EscapeIgnored.isEmpty())
-        std::printf("Escape left open:\n%s\n", qPrintable(walker.EscapeIgnored.join('\n')));
     EXPECT_TRUE(walker.Faults.isEmpty()) << walker.Faults.join('\n').toStdString();
     // the walk reached the windows of the agendas' own buttons
     const QString opened = walker.Opened.join('\n');
