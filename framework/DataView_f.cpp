@@ -132,10 +132,7 @@ TDataView::TDataView(QWidget* parent) : TAKGeneral(parent)
             [this](const QPoint& p) { mnuRecords->popup(dgrRecords->viewport()->mapToGlobal(p)); });
 }
 
-TDataView::~TDataView()
-{
-    if (OwnsModule && Module && Module->parent() != this) delete Module;
-}
+TDataView::~TDataView() = default;
 
 void TDataView::LoadState(TInstanceParams& node)
 {
@@ -189,7 +186,9 @@ void TDataView::SetDataModule(TDM_Read* module)
 void TDataView::Print(const QString& reportName, bool list) { Module->Print(reportName, list, nullptr); }
 void TDataView::PrintDefault(bool list) { Module->PrintDefault(list, nullptr); }
 
-void TDataView::btnCloseClick() { close(); }
+// As Escape does: a non-modal list window closed by close() is only hidden, never finished,
+// and would come back with its old search and unsaved layout.
+void TDataView::btnCloseClick() { reject(); }
 
 void TDataView::dgrRecordsDblClick()
 {

@@ -37,10 +37,11 @@ public:
     void LoadState(TInstanceParams& node) override;
     void SaveState(TInstanceParams& node) override;
     virtual void SetEditable(bool editable) { Q_UNUSED(editable); }
+    // The module the list shows. The window frees it only as its child (a module made with
+    // the window as parent); any other module is its maker's and must outlive the window.
     virtual void SetDataModule(TDM_Read* module);
 
     TDM_Read* DataModule() const { return Module; }
-    bool OwnsModule = true;
     QString SavedSortField() const { return SortField; }
 
     void Print(const QString& reportName, bool list);

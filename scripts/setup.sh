@@ -3,6 +3,8 @@
 #   setup.sh build   build only
 #   setup.sh run     prepare the demo data directory and start Volarion
 #   setup.sh test    run the whole test suite
+#   setup.sh sanitize  build the window walk's program with the address and undefined-behaviour
+#                      sanitizers (in build-asan/) and run it
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${VOLARION_BUILD:-$here/build}
@@ -26,6 +28,20 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 jobs=$(nproc)
+if [ "$what" = sanitize ]; then
+  # Only the libraries and the one test program of the walk: a sanitizer build of everything
+  # would take most of CI's time.
+  build=${VOLARION_ASAN_BUILD:-$here/build-asan}
+  cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVOLARION_SANITIZE=ON >/dev/null
+  find "$build" -path '*_autogen/timestamp' -delete 2>/dev/null || true
+  cmake --build "$build" -j "$jobs" --target test_agendas
+  cd "$build"
+  export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1}
+  export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$here/scripts/lsan.supp:print_suppressions=0}
+  export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+  QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs" --timeout 1500 -R '^agendas/'
+  exit
+fi
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${VOLARION_BUILD_TYPE:-Release}" >/dev/null
 # AUTOMOC misses a Q_OBJECT added to a file it already knows; make it look again.
 find "$build" -path '*_autogen/timestamp' -delete 2>/dev/null || true
@@ -49,5 +65,5 @@ case "$what" in
     cd "$build"
     QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs" --timeout 600
     ;;
-  *) echo "usage: $0 [build|run|test]" >&2; exit 2 ;;
+  *) echo "usage: $0 [build|run|test|sanitize]" >&2; exit 2 ;;
 esac

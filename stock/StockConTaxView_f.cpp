@@ -20,7 +20,6 @@ template <class M> void RunConTaxSource(TDataView* parent)
     m->DM_FinEvCreate();
     RunTempAgendaTask(StockAgenda, [parent]() -> QWidget* { return new TStockConTaxSrcView(parent); }, [&](QWidget& w) {
         auto& view = static_cast<TStockConTaxSrcView&>(w);
-        view.OwnsModule = false;
         m->OpenDatasets(true);
         view.SetDataModule(m.get());
         view.exec();

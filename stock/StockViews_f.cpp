@@ -134,7 +134,6 @@ bool ChooseStockSupply(QWidget* parent, engine::Engine* engine, int& id, int& cr
     bool chosen = false;
     RunTempAgendaTask(13, [parent]() -> QWidget* { return new TStockSupplyView(parent); }, [&](QWidget& w) {
         auto& view = static_cast<TStockSupplyView&>(w);
-        view.OwnsModule = false;
         m->OpenDatasets(true);
         view.SetDataModule(m.get());
         view.SetChooserMode(true);

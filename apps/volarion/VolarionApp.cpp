@@ -186,7 +186,7 @@ TUserRights UserRights(CurrentAccess);
 void ShowUserAccessDef(QWidget* owner)
 {
     TUserAccessDefView view(owner);
-    auto* module = NewDataModule<TDM_UserAccessDef>();
+    auto* module = NewDataModule<TDM_UserAccessDef>(&view);
     module->OpenDatasets(true);
     view.SetDataModule(module);
     view.exec();

@@ -12,7 +12,6 @@
 // when it is missing (the user needs the right to make databases).
 // No server password is taken on the command line: the user's .pgpass or peer
 // authentication on a Unix socket, or a question on the terminal.
-#include "accounts/activity/Actual_dm.h"
 #include "core/Databases.h"
 #include "core/Settings.h"
 #include "maintenance/ModuleTables.h"
@@ -24,7 +23,6 @@
 #include "tests/fixtures/ClubFixture.h"
 #include <QApplication>
 #include <QDir>
-#include <QTemporaryDir>
 #include <QTextStream>
 #include <cstdio>
 #include <termios.h>
@@ -185,24 +183,8 @@ int main(int argc, char* argv[])
         }
         RegisterAgendaModules();
         const QString used = CreateDataDirectory(absolute, password);
-        if (demo) {
-            // The demo club: accounts, persons, the fleet, code lists, a year of money documents
-            // and a season of flights.
-            engine::Engine& e = engine::Engine::Default();
-            TClubSize club = ClubYear();
-            club.Start = QDate(QDate::currentDate().year(), 1, 1); // the year of the first period
-            club.Flights = 1500;                                  // a season in the books
-            FillClub(e.OpenDatabase(QStringLiteral("data"), absolute + QStringLiteral("/data/ROK.001")), club);
-            // the current balances of the demo, as "Aktualizace financí" would give them
-            QTemporaryDir work;
-            if (!work.isValid()) throw Exception(QStringLiteral("Nelze vytvořit dočasný adresář"));
-            e.OpenDatabase(QStringLiteral("Temp"), work.path());
-            TDM_Actual balances;
-            balances.Engine = &e;
-            balances.Run();
-            e.RemoveDatabase(QStringLiteral("Temp"));
-            e.RemoveDatabase(QStringLiteral("data"));
-        }
+        if (demo)
+            FillDemoYear(absolute);
         PrepareWorkstation(GetWorkstationDir(), absolute, organisation);
         std::printf("Datový adresář %s byl vytvořen.\n",
                     qPrintable(engine::IsServerPath(absolute) ? absolute : QDir::toNativeSeparators(absolute)));

@@ -151,7 +151,6 @@ void TKnihaView::ShowCumulativeBook()
     RunTempAgendaTask(glider ? 4 : 5, [this]() -> QWidget* { return new TLogListView(this, QStringLiteral("TKnihaReportView")); },
                       [&](QWidget& w) {
                           auto& view = static_cast<TLogListView&>(w);
-                          view.OwnsModule = false;
                           view.setWindowTitle(report->GetCaption());
                           view.SetDataModule(report.get());
                           view.PrintHandler = [&] { report->PrintSummary(); };

@@ -68,7 +68,6 @@ void ShowPilotLog(TPersonsView& view, bool glider, bool cumulative)
                       },
                       [&](QWidget& w) {
                           auto& list = static_cast<TLogListView&>(w);
-                          list.OwnsModule = false;
                           list.setWindowTitle(log->GetCaption());
                           list.SetDataModule(log.get());
                           list.PrintHandler = [&] { log->PrintLog(); };
@@ -103,7 +102,6 @@ void ShowFlightCategories(TPersonsView& view)
     RunTempAgendaTask(PersonsAgenda, [&view]() -> QWidget* { return new TLogListView(&view, QStringLiteral("TPilotFlights")); },
                       [&](QWidget& w) {
                           auto& list = static_cast<TLogListView&>(w);
-                          list.OwnsModule = false;
                           list.setWindowTitle(totals.GetCaption());
                           list.SetDataModule(&totals);
                           list.PrintHandler = [&] { totals.Print(totals.GetListReportName(), true, nullptr); };

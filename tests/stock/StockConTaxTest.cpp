@@ -283,7 +283,6 @@ TEST_F(ConTaxTest, FlightsSourceFilterByFuelAndConsumption)
     Run();
     auto flights = Opened(std::make_unique<TDM_StockConTaxSrcFlights>());
     TStockConTaxSrcView view;
-    view.OwnsModule = false;
     view.SetDataModule(flights.get());
     EXPECT_TRUE(view.btnSelect->isEnabled());
     const auto saved = TStockConTaxInit::ChooseSupply;

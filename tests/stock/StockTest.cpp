@@ -1212,7 +1212,6 @@ TEST_F(StockSupplyTest, TheActivityOfTheCurrentUnitIsPrintedWithItsDates)
     SetReportModuleFactory([](TDM_Read&) -> std::unique_ptr<TDM_Report> { return std::make_unique<TKeptReport>(); });
     struct R { ~R() { SetReportModuleFactory({}); } } restore;
     TStockRegisterView view;
-    view.OwnsModule = false;
     auto registers = Module<TDM_StockRegister>();
     view.SetDataModule(registers.get());
     ASSERT_TRUE(registers->Q_Read->Locate("JedID", 3));

@@ -161,7 +161,6 @@ TEST_F(AccountsTest, DeletingAReferencedAccountIsRefusedAndTheOtherMarkedRowsGo)
 
     auto m = Module();
     TOthersView v;
-    v.OwnsModule = false;
     v.SetDataModule(m.get());
     v.show();
     v.dgrRecords->SelectAllRows();
@@ -185,7 +184,6 @@ TEST_F(AccountsTest, DeletingATransferAccountOfOthersIsRefused)
     Db().Exec("UPDATE KontaOzn SET Prevod = '001' WHERE Indx = '002'");
     auto m = Module();
     TOthersView v;
-    v.OwnsModule = false;
     v.SetDataModule(m.get());
     v.show();
     v.dgrRecords->SelectAllRows();

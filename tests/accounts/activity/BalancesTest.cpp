@@ -286,7 +286,6 @@ TEST_F(BalancesTest, WindowButtonAsksTheDateAndRecomputesEveryAccount)
     m->OpenDatasets(true);
     m->Q_Read->ReopenWithSQL(true);
     TOthersView view;
-    view.OwnsModule = false;
     view.SetDataModule(m.get());
     EXPECT_TRUE(view.btnActFin->isEnabled());
     EXPECT_TRUE(view.btnActivity->isEnabled());

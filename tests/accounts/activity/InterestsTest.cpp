@@ -227,7 +227,6 @@ TEST_F(InterestsTest, RunShowsTheNewList)
 
     TReportCapture capture(Tmp.File("print"), AccountDefaultTemplates());
     TInterestsView view;
-    view.OwnsModule = false;
     view.SetDataModule(m);
     EXPECT_FALSE(view.btnSelect->isEnabled());
     view.mnuPrintList->trigger();

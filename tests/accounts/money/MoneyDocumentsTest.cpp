@@ -546,7 +546,6 @@ TEST_F(MoneyTest, CheckOfTheDistribution)
     AddShare("PodB", "BV-040002", "002", 50, "100");
     auto m = Book(0);
     TVnejPohView view;
-    view.OwnsModule = false;
     view.SetDataModule(m.get());
     view.show();
     view.btnCheck->click();
@@ -602,7 +601,6 @@ TEST_F(MoneyTest, ExportWritesADocumentOncePerAccountRow)
     AddShare("PodB", "BV-040003", "004", 100, "70");
     auto m = Book(0);
     TVnejPohView view;
-    view.OwnsModule = false;
     view.SetDataModule(m.get());
     auto rows = [&](const QString& file) {
         QStringList out;
@@ -890,7 +888,6 @@ TEST_F(MoneyTest, ListAndDocumentReports)
     AddShare("PodB", "BV-040002", "005", 100, "45.5");
     auto m = Book(0);
     TVnejPohView view;
-    view.OwnsModule = false;
     view.SetDataModule(m.get());
     view.mnuPrintList->trigger();
     for (const char* t : {"Finanční pohyby - Banka", "BV-040001", "BV-040002", "Výdej", "254,50", "Celkem: 2 doklady"})

@@ -203,7 +203,6 @@ TEST_F(PersonsTest, DeletingAPersonTakesItsRowsAndARefusedOneKeepsThemAll)
 
     auto m = Module();
     TPersonsView v;
-    v.OwnsModule = false;
     v.SetDataModule(m.get());
     v.show();
     for (const char* k : {"009", "010"}) {
@@ -434,7 +433,6 @@ TEST_F(PersonsTest, ALoginOfAPersonAddedThroughTheDialogUsesItsIndexAndPeriod)
     FillClub(Db(), {3, 0, 0, Period});
     auto m = Module();
     TPersonsView v;
-    v.OwnsModule = false;
     v.SetDataModule(m.get());
     v.show();
     QStringList seen;

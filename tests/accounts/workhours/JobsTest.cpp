@@ -476,7 +476,6 @@ TEST_F(JobsTest, WindowAndListReport)
 
     auto m = Jobs();
     TJobsView view;
-    view.OwnsModule = false;
     view.SetDataModule(m.get());
     view.show();
     EXPECT_EQ(view.lblTerm->text(), "Otevřené období: 2");

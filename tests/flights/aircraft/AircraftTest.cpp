@@ -165,7 +165,6 @@ TEST_F(AircraftTest, DeletingAReferencedAircraftIsRefusedAndKeepsAllItsRows)
 
     auto m = Module();
     TLtdView v;
-    v.OwnsModule = false;
     v.SetDataModule(m.get());
     v.show();
     for (const QString& reg : {Fleet[0], Fleet[1], QString("OKMUA"), QString("OKNOB")}) {
@@ -350,7 +349,6 @@ TEST_F(AircraftTest, AddingAnAircraftThroughTheDialog)
     Club();
     auto m = Module();
     TLtdView v;
-    v.OwnsModule = false;
     v.SetDataModule(m.get());
     v.show();
     QStringList seen;
@@ -682,7 +680,6 @@ TEST_F(AircraftTest, BookItemsFollowTheEnginesOfTheType)
     Club();
     auto m = Module();
     TLtdView v;
-    v.OwnsModule = false;
     v.SetDataModule(m.get());
     const auto offered = [&](const QString& reg) {
         EXPECT_TRUE(m->Q_Read->Locate("Indx", reg));
@@ -758,7 +755,6 @@ TEST_F(AircraftTest, BasicExportAsksForTheConsumptionToo)
     struct R { ~R() { SetExportModuleFactory({}); } } reset;
     auto m = Module();
     TLtdView v;
-    v.OwnsModule = false;
     v.SetDataModule(m.get());
     for (const char* reg : {"OKD21", "OKMUA"}) {
         ASSERT_TRUE(m->Q_Read->Locate("Indx", reg));

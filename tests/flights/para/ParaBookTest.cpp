@@ -706,7 +706,6 @@ TEST_F(ParaBillTest, TheReceiptPrintsWithTheOrganisationsTexts)
     auto billing = Billing({drops.first()});
     TReportCapture capture(Tmp.File("print"), ParaDefaultTemplates());
     TPaBillingView view;
-    view.OwnsModule = false;
     view.SetDataModule(billing.get());
     bool seen = false;
     TPaBillingView::RunBillDialog = [&](TPaBillDlg& dlg) {

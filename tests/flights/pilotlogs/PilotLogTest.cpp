@@ -380,7 +380,6 @@ TEST_F(PilotLogTest, TheCumulativeBookSummarisesTheListOrItsMarkedFlights)
     Add(false, {"MO-260003", {}, {}, "001", {}, 0, 660, 680, 20});
     Add(false, {"MO-260004", {}, {}, "002", {}, 0, 900, 930, 30});
     TMoknView view;
-    view.OwnsModule = false;
     auto m = Opened(std::make_unique<TDM_Mokn>());
     view.SetDataModule(m.get());
     QStringList shown;

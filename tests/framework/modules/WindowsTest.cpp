@@ -60,7 +60,6 @@ protected:
     std::unique_ptr<TRecordView> View(const QString& savedSort = {})
     {
         auto v = std::make_unique<TRecordView>();
-        v->OwnsModule = false;
         if (!savedSort.isNull()) {
             TInstanceParams node;
             node.AddParam(ParamType::String, "SortOrder").Value = savedSort;

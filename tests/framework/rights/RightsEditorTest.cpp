@@ -264,7 +264,6 @@ TEST_F(RightsEditorTest, BasicUserKeepsFullAccessOnTheRightsEditor)
 TEST_F(RightsEditorTest, ListWindowAndDialogDraw)
 {
     TUserAccessDefView view;
-    view.OwnsModule = false;
     view.SetDataModule(M.get());
     view.resize(640, 360);
     view.show();
