@@ -65,7 +65,6 @@ protected:
     {
         auto m = Opened(std::make_unique<Book>());
         View view;
-        view.OwnsModule = false;
         view.SetDataModule(m.get());
         (view.*item)->trigger();
         EXPECT_TRUE(Prompts.Messages.isEmpty()) << Prompts.Messages.join('|').toStdString();
@@ -119,7 +118,6 @@ TEST_F(BookPagesTest, CumulativeBookWindowAndPrint)
 {
     auto m = Opened(std::make_unique<TDM_Mokn>());
     TMoknView view;
-    view.OwnsModule = false;
     view.SetDataModule(m.get());
     QStringList titles;
     TKnihaView::CumulativeBookShown = [&](TDataView& w) {
