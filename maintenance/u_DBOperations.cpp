@@ -341,6 +341,15 @@ void TDBOperations::CloseYear(const QString& newName, const TInstanceParams* par
     DM_Term->SwitchTerm(newNumber);
 }
 
+void ConvertCurrentYearTables()
+{
+    if (!DM_Term || DM_Term->IsCreatingNewYear())
+        return;
+    const QStringList refused = ConvertYearTables(DboYear());
+    if (!refused.isEmpty())
+        ShowWarning(Format(QString::fromUtf8(SYearRulesRefused), refused.join(QStringLiteral("\n"))));
+}
+
 void TDBOperations::RecreateIndexes()
 {
     TDataSetAlone alone;

@@ -58,14 +58,8 @@ void TDM_JobsClosing::Execute()
             throw Exception(Format(SSqlUnexpected, QStringLiteral("2")));
         if (!YearFull) {
             // the new period starts with the parameters of the year
-            QStringList fields;
-            for (const char* f : {"CenaJedn", "OdmenDebetMod", "OdmenKreditMod", "OdmenCentral", "PovinnostHod", "HranOdmenJedn",
-                                  "HranOdmenHod", "BodZaHodPrum", "ProplatSDluh"})
-                fields << QString::fromLatin1(f);
-            QStringList values;
-            for (const QString& f : fields) values << QStringLiteral("(SELECT %1 FROM BHParametry ORDER BY RecID LIMIT 1)").arg(f);
             if (db.Exec(QStringLiteral("INSERT INTO BHObdobi (CisObdobi, Otevreno, %1) SELECT MAX(CisObdobi) + 1, 'T', %2 FROM BHObdobi")
-                            .arg(fields.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")))) != 1)
+                            .arg(JobsTermParameterNames().join(QStringLiteral(", ")), JobsTermParameterValues())) != 1)
                 throw Exception(Format(SSqlUnexpected, QStringLiteral("3")));
         }
         if (Progress) Progress(1, 1, text);

@@ -32,6 +32,7 @@
 #include "maintenance/DamagedFiles.h"
 #include "maintenance/MaintenanceMenu.h"
 #include "maintenance/RestoreSwap.h"
+#include "maintenance/u_DBOperations.h"
 #include "maintenance/ModuleTables.h"
 #include "platform/Exception.h"
 #include "platform/engine/BDERun.h"
@@ -164,8 +165,21 @@ public:
     {
         App.Window()->SetOrganizationPanel(organization);
     }
-    void OpenCurrencyParams() override {}
-    void ApplyCurrencyParams() override {}
+    void OpenCurrencyParams() override
+    {
+        if (Currency)
+            Currency->OpenParams();
+    }
+    // The page's values over the current period's DMParametry, then into the period itself.
+    void ApplyCurrencyParams() override
+    {
+        if (!Currency || !DM_Term)
+            return;
+        Currency->OpenParams();
+        Currency->ApplyParams();
+        DM_Term->GetCurrentTerm().LoadCurrencyParams();
+    }
+    TDM_DualCurrencyParams* Currency = nullptr; // owned by the dialog
 
 private:
     TVolarionApp& App;
@@ -296,7 +310,11 @@ bool TVolarionApp::Start(const QStringList& arguments)
 
 void TVolarionApp::ShowShell()
 {
-    DM_Term->OnTermChange = [this] { RefreshShell(); };
+    ConvertCurrentYearTables();
+    DM_Term->OnTermChange = [this] {
+        ConvertCurrentYearTables();
+        RefreshShell();
+    };
     CreateTaskManager();
 
     Hlavni->IsNewestTerm = [] { return DM_Term->GetCurrentTerm().IsLast(); };
@@ -398,6 +416,7 @@ void TVolarionApp::ShowOptions()
     TVolby dlg(backend, Access->LevelFunc(), Hlavni.get());
     if (Main->IsDataDirOpen() && DM_Term) {
         auto* params = new TDM_DualCurrencyParams(&dlg);
+        backend.Currency = params;
         auto* frame = new TDualCurrencySettings;
         frame->Setup(params, DM_Term->GetCurrentTerm().GetName(), QString(), SystemCurrencyString());
         dlg.SetCurrencyFrame(frame);
