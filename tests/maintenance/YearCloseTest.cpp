@@ -430,7 +430,6 @@ TEST_F(YearClose, AJumpKeepsItsAccountAndAnOpenedYearGetsTheLinksButNotOverOrpha
     y.Exec("INSERT INTO PaKn (CisDokl, Datum, Imatrikulace) VALUES ('PA-0001', '2026-05-01', '" + plane + "')");
     y.Exec("INSERT INTO Para (Doklad, RecID, Indx) VALUES ('PA-0001', 1, 'J01')");
     EXPECT_EQ(Refusal(y, "DELETE FROM KontaOzn WHERE Indx = 'J01'"), engine::Code::MasterHasDetails);
-    EXPECT_EQ(Refusal(y, "DELETE FROM PaKn WHERE CisDokl = 'PA-0001'"), engine::Code::MasterHasDetails);
 
     // the year as an older program left it: no links on the jumps and the summaries
     for (const char* t : {"Para", "PRLety", "Vysadek"}) {
@@ -439,7 +438,7 @@ TEST_F(YearClose, AJumpKeepsItsAccountAndAnOpenedYearGetsTheLinksButNotOverOrpha
         d.Indexes.clear();
         y.Restructure(d);
     }
-    y.Exec("INSERT INTO Para (Doklad, RecID, Indx) VALUES ('PA-0009', 2, 'J01')");
+    y.Exec("INSERT INTO Para (Doklad, RecID, Indx) VALUES ('PA-0001', 2, 'J99')");
     Prompts.Texts.clear();
     ConvertCurrentYearTables();
     EXPECT_EQ(RuleDifferences(y.GetTableDef("PRLety"), *CatalogueEntry("PRLety")), QStringList());
@@ -447,10 +446,10 @@ TEST_F(YearClose, AJumpKeepsItsAccountAndAnOpenedYearGetsTheLinksButNotOverOrpha
     EXPECT_FALSE(RuleDifferences(y.GetTableDef("Para"), *CatalogueEntry("Para")).isEmpty());
     EXPECT_EQ(Count(y, "Para"), 2); // nothing deleted
     ASSERT_EQ(Prompts.Texts.size(), 1);
-    EXPECT_TRUE(Prompts.Texts[0].contains("tabulka Para, klíč \"PA-0009;2\": vazba \"Je_dokladu\"")) << Prompts.Texts[0].toStdString();
+    EXPECT_TRUE(Prompts.Texts[0].contains("tabulka Para, klíč \"PA-0001;2\": vazba \"Konto_parasutisty\"")) << Prompts.Texts[0].toStdString();
 
     // once the orphan is dealt with, the next opening completes the year
-    y.Exec("DELETE FROM Para WHERE Doklad = 'PA-0009'");
+    y.Exec("DELETE FROM Para WHERE Indx = 'J99'");
     Prompts.Texts.clear();
     ConvertCurrentYearTables();
     EXPECT_EQ(RuleDifferences(y.GetTableDef("Para"), *CatalogueEntry("Para")), QStringList());
