@@ -26,21 +26,6 @@ struct TJobsTermsHold {
     TJobsTermsHold& operator=(const TJobsTermsHold&) = delete;
 };
 
-// A table that only names the fields the report's filter puts conditions on (under the
-// list's alias); it is never opened.
-TTable* JobsConditionTable(TDM_Read& m, const QString& name, const QString& table, const QString& database,
-                           const QString& alias, std::initializer_list<FieldSpec> fields, std::initializer_list<std::pair<const char*, const char*>> labels)
-{
-    auto* t = new TTable(&m, name, table);
-    if (database != QLatin1String("DATA")) t->SetDatabaseName(database);
-    t->SetReadOnly(true);
-    t->AddFields(fields);
-    for (const auto& [field, label] : labels) t->FieldByName(QString::fromLatin1(field)).SetDisplayLabel(QString::fromUtf8(label));
-    m.Q_Read->SetConditionMaster(t);
-    m.Q_Read->ConditionMasterAlias = alias;
-    BindOwnerTables(*m.ScSQLA_Read, &m);
-    return t;
-}
 } // namespace
 
 // ---- closing ----
@@ -187,7 +172,7 @@ TDM_JobsBonusRep::TDM_JobsBonusRep(QObject* owner) : TDM_Read(owner)
     for (const auto& l : labels) Q_Read->FieldByName(l[0]).SetDisplayLabel(QString::fromUtf8(l[1]));
     for (const char* f : {"V_obdobi_proplatit_jedn", "V_obdobi_proplatit_penez"}) Q_Read->FieldByName(f).Visible = false;
     Q_Read->FieldByName("Proplatit_penez_kontu").DisplayFormat = QStringLiteral("#,##0.00");
-    T_Odmeny = JobsConditionTable(*this, QStringLiteral("T_Odmeny"), QStringLiteral("BHOdmeny.DB"), QStringLiteral("Temp"),
+    T_Odmeny = NewConditionTable(*this, QStringLiteral("T_Odmeny"), QStringLiteral("BHOdmeny.DB"), QStringLiteral("Temp"),
                                   QStringLiteral("o"),
                                   {StringField("KontoBrig", 5), StringField("KontoDebet", 5), CurrencyField("OdmenaPen")},
                                   {{"KontoBrig", "Proplatit kontu"}, {"KontoDebet", "Konto debetní"}, {"OdmenaPen", "Proplatit peněz kontu"}});
@@ -234,7 +219,7 @@ TDM_JobsBonusRepCred::TDM_JobsBonusRepCred(QObject* owner) : TDM_Read(owner)
     for (const char* f : {"Do_povinnosti_hodin", "K_proplaceni_hodin", "V_obdobi_proplatit_hodin"})
         Q_Read->FieldByName(f).DisplayFormat = QStringLiteral("0.0");
     Q_Read->FieldByName("V_obdobi_proplatit_penez").DisplayFormat = QStringLiteral("#,##0.00");
-    T_Konta = JobsConditionTable(*this, QStringLiteral("T_Konta"), QStringLiteral("BHObdobiKonta.DB"), QStringLiteral("DATA"),
+    T_Konta = NewConditionTable(*this, QStringLiteral("T_Konta"), QStringLiteral("BHObdobiKonta.DB"), QStringLiteral("DATA"),
                                  QStringLiteral("b"),
                                  {StringField("KontoBrig", 5), BCDField("OdpracPovinHod"), BCDField("PozOdmenaHod"),
                                   IntegerField("PozOdmenaBod"), BCDField("OdmenaHod"), IntegerField("OdmenaBod"),

@@ -19,11 +19,10 @@
 #include "framework/u_TFilterQuery.h"
 #include "framework/u_TTableCopy.h"
 #include "platform/ui/DBControls.h"
+#include "tests/fixtures/FilterWalk.h"
 #include "tests/fixtures/ReportCapture.h"
 #include "tests/fixtures/YearFixture.h"
-#include <QApplication>
 #include <QGroupBox>
-#include <QTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -589,35 +588,6 @@ TEST_F(JobsTest, BonusFromAccountsSplitsByUnits)
     EXPECT_EQ(MessageOf([&] { prep.Prepare(); }), "Neočekávaná hodnota pro jednotku hranice pro výpočet odměny X");
 }
 
-namespace {
-// Rows of the report window's list, one text per row from the given columns.
-QStringList ListedRows(TDataView& view, std::initializer_list<const char*> columns)
-{
-    QStringList rows;
-    TDataSet* q = view.DataModule()->Q_Read;
-    for (q->First(); !q->Eof(); q->Next()) {
-        QStringList cells;
-        for (const char* c : columns) cells << q->FieldByName(c).DisplayText();
-        rows << cells.join('/');
-    }
-    return rows;
-}
-
-// Clicks the window's "Filtr", lets set fill the filter dialog and confirms it.
-template <class F> void FilterWith(TDataView& view, const std::function<void(F&)>& set)
-{
-    bool shown = false;
-    QTimer::singleShot(0, [&] {
-        auto* f = qobject_cast<F*>(QApplication::activeModalWidget());
-        if (!f) return;
-        shown = true;
-        set(*f);
-        f->Button1->click();
-    });
-    view.btnSelect->click();
-    EXPECT_TRUE(shown);
-}
-} // namespace
 
 // Both bonus reports open from the work-hours window and their "Filtr" limits the rows:
 // by the account paid or the debit account (also negated), and by an amount interval.
