@@ -25,12 +25,12 @@ void CreateSummaryTables(engine::Database& year)
         return TTableRule{table, "PRZakladID;Poradi", {IndexDef{"Poradi", names("Poradi")}, IndexDef{"PRZakladID", names("PRZakladID")}},
                           {LinkDef{"PRZaklad", names("PRZakladID"), "PRZaklad", true}}, ClearTableChecks};
     };
-    // a summary's cells go with its header
+    // a summary's cells go with its header; the flight-time items of pattern 2 hang on its row
     ApplyTableRules(year, {{"PRZaklad", "PRZakladID", {}, {}, ClearTableChecks},
                            cells("PRLety"), cells("PRLide"), cells("PRVolne"),
                            {"PRLetadla", "PRZakladID", {}, {LinkDef{"Prehled_pro_nalet", names("PRZakladID"), "PRZaklad", true}}, ClearTableChecks},
                            {"PRLetyPol", "PRZakladID;RecID", {IndexDef{"PRZaklad_Poradi", names("PRZakladID;Poradi"), false, true}},
-                            {}, ClearTableChecks}});
+                            {LinkDef{"Nalet_ma_polozky", names("PRZakladID"), "PRLetadla", false}}, ClearTableChecks}});
 }
 
 void TransferSummaries(engine::Engine* eng, const QString& newDatabase, const QString& oldDatabase)

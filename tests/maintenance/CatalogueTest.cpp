@@ -258,7 +258,7 @@ const QStringList KeptChecks = {"BHCinnost.odmenitbodzahod", "BHParametry.obdobd
 
 // Links whose agendas do not yet write and delete in the order they need (the summary
 // pattern 2 writes its items before its row; a drop's jumpers go before their payer rows).
-const QStringList PendingLinks = {"Para.je_dokladu", "ParaUhr.hradi_za_para", "PRLetyPol.nalet_ma_polozky"};
+const QStringList PendingLinks = {};
 
 QStringList Items(const char* text) { return QString::fromUtf8(text).split('|', Qt::SkipEmptyParts); }
 
@@ -335,7 +335,7 @@ TEST(YearTableCatalogue, HoldsEveryKeyIndexLinkAndCheckOfTheRuleTables)
     EXPECT_EQ(tables, 75);
     EXPECT_EQ(indexes, 90);
     EXPECT_EQ(links, 83 - int(PendingLinks.size()));
-    EXPECT_EQ(linkTables, 45 - 1); // PRLetyPol's one link pending
+    EXPECT_EQ(linkTables, 45);
     EXPECT_EQ(checks, 109 - 6); // six of them the blank default date
     EXPECT_EQ(checkTables, 29);
 }
