@@ -70,6 +70,13 @@ void FillYear(engine::Database& y)
     // The year's currency parameters, as the year closing makes them.
     y.InsertRow("DMParametry", {"KurzKDualM", "KurzVztaznyKDualM", "UpravitStavy", "PouzivatDualniCeny", "ModZaokrouhleni"},
                 {1.0, 1.0, false, false, 0});
+    // The work-hours parameters and the open first period with their copy, as a closing
+    // gives a year that follows: one period of twelve months, bonuses in hours.
+    const QStringList copied = {"OdmenDebetMod", "OdmenKreditMod", "OdmenCentral", "PovinnostHod", "HranOdmenJedn",
+                                "HranOdmenHod",  "BodZaHodPrum",   "ProplatSDluh", "CenaJedn"};
+    const QVariantList values = {0, 0, "T", 0.0, "H", 0.0, 0, "F", qlonglong(0)};
+    y.InsertRow("BHParametry", QStringList{"ObdobDelka", "ObdobJednotka"} + copied, QVariantList{12, 0} + values);
+    y.InsertRow("BHObdobi", QStringList{"CisObdobi", "Otevreno"} + copied, QVariantList{1, "T"} + values);
 }
 
 } // namespace

@@ -387,3 +387,18 @@ void TDM_Read::RefreshRead()
     }
     try { if (Selection) Selection->Clear(); } catch (...) {}
 }
+
+TTable* NewConditionTable(TDM_Read& list, const QString& name, const QString& table, const QString& database,
+                          const QString& alias, std::initializer_list<FieldSpec> fields,
+                          std::initializer_list<std::pair<const char*, const char*>> labels)
+{
+    auto* t = new TTable(&list, name, table);
+    if (database != QLatin1String("DATA")) t->SetDatabaseName(database);
+    t->SetReadOnly(true);
+    t->AddFields(fields);
+    for (const auto& [field, label] : labels) t->FieldByName(QString::fromLatin1(field)).SetDisplayLabel(QString::fromUtf8(label));
+    list.Q_Read->SetConditionMaster(t);
+    list.Q_Read->ConditionMasterAlias = alias;
+    BindOwnerTables(*list.ScSQLA_Read, &list);
+    return t;
+}

@@ -15,6 +15,7 @@ class TField;
 class TFilterQuery;
 class TSearchConditions;
 class TSearchCondSQLAdaptor;
+class TTable;
 namespace engine { class Engine; class Database; }
 
 // A per-row action: may set stop to end the run.
@@ -116,3 +117,9 @@ template <class T, class... A> T* NewDataModule(A&&... args)
     m->DM_FinEvCreate();
     return m;
 }
+
+// A table that only names the fields a list's filter puts conditions on, with their
+// captions, under the list query's alias; it is never opened.
+TTable* NewConditionTable(TDM_Read& list, const QString& name, const QString& table, const QString& database,
+                          const QString& alias, std::initializer_list<FieldSpec> fields,
+                          std::initializer_list<std::pair<const char*, const char*>> labels);

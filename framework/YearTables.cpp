@@ -55,13 +55,24 @@ void SetFieldCheck(engine::TableDef& def, const char* field, bool required, cons
         }
 }
 
+void ClearTableChecks(engine::TableDef& def)
+{
+    for (engine::FieldDef& f : def.Fields) {
+        f.Required = false;
+        f.MinValue = f.MaxValue = f.DefaultValue = QVariant();
+    }
+}
+
 void ApplyTableRules(engine::Database& year, const QList<TTableRule>& rules)
 {
     for (const TTableRule& r : rules) {
         engine::TableDef d = year.GetTableDef(QString::fromLatin1(r.Table));
         d.PrimaryKey = QString::fromLatin1(r.Key).split(QLatin1Char(';'), Qt::SkipEmptyParts);
         d.Indexes = r.Indexes;
-        d.Links = r.Links;
+        d.Links.clear();
+        for (const engine::LinkDef& l : r.Links)
+            if (year.TableExists(l.ParentTable))
+                d.Links << l;
         if (r.Checks) r.Checks(d);
         year.Restructure(d);
     }
@@ -109,6 +120,13 @@ void CreateYearDatabase(engine::Database& year)
 {
     CreateYearTables(year);
     CreateSearchCondTables(year.Alias());
+    // a stored condition belongs to its element
+    const QStringList key = {QStringLiteral("ObjectID"), QStringLiteral("ElementID"), QStringLiteral("MastElementID"),
+                             QStringLiteral("RootElementID")};
+    ApplyTableRules(year, {{"PRPodmElement", "ObjectID;ElementID;MastElementID;RootElementID", {}, {}, ClearTableChecks},
+                           {"PRPodm", "ObjectID;ElementID;MastElementID;RootElementID", {},
+                            {engine::LinkDef{QStringLiteral("Je_elementu"), key, QStringLiteral("PRPodmElement"), true}},
+                            ClearTableChecks}});
     TDM_DualCurrencyParams::CreateParamsTable(year.Alias());
 }
 
@@ -375,6 +393,22 @@ QString OrphanRowsText(const QList<TOrphanRow>& rows)
     return lines.join(QLatin1Char('\n'));
 }
 
+namespace {
+// Gives one table the catalogue's rules; throws naming the table and its orphan rows.
+void YtRebuildTable(engine::Database& year, const engine::TableDef& rules)
+{
+    const QList<TOrphanRow> orphans = FindOrphanRows(year, rules);
+    if (!orphans.isEmpty())
+        throw Exception(QStringLiteral("Vazby tabulky %1 nelze vytvořit, některé záznamy odkazují na chybějící záznamy:\n%2")
+                            .arg(rules.Name, OrphanRowsText(orphans)));
+    try {
+        year.Restructure(WithCatalogueRules(year.GetTableDef(rules.Name), rules));
+    } catch (const engine::EEngineError& e) {
+        throw Exception(QStringLiteral("Vlastnosti tabulky %1 nelze nastavit: %2").arg(rules.Name, e.Message()));
+    }
+}
+} // namespace
+
 void RebuildYearTables(engine::Database& year, const std::function<void(int, int, const QString&)>& progress,
                        bool onlyDiffering)
 {
@@ -389,22 +423,29 @@ void RebuildYearTables(engine::Database& year, const std::function<void(int, int
         const auto known = layouts.constFind(rules.Name.toLower());
         if (known == layouts.constEnd() && !year.TableExists(rules.Name))
             throw Exception(QStringLiteral("Tabulka %1 v adresáři roku chybí, její vlastnosti nelze nastavit.").arg(rules.Name));
-        if (onlyDiffering &&
-            RuleDifferences(known != layouts.constEnd() ? known.value() : year.GetTableDef(rules.Name), rules).isEmpty()) {
-            if (progress)
-                progress(++done, int(catalogue.size()), rules.Name);
-            continue;
-        }
-        const QList<TOrphanRow> orphans = FindOrphanRows(year, rules);
-        if (!orphans.isEmpty())
-            throw Exception(QStringLiteral("Vazby tabulky %1 nelze vytvořit, některé záznamy odkazují na chybějící záznamy:\n%2")
-                                .arg(rules.Name, OrphanRowsText(orphans)));
-        try {
-            year.Restructure(WithCatalogueRules(year.GetTableDef(rules.Name), rules));
-        } catch (const engine::EEngineError& e) {
-            throw Exception(QStringLiteral("Vlastnosti tabulky %1 nelze nastavit: %2").arg(rules.Name, e.Message()));
-        }
+        if (!onlyDiffering ||
+            !RuleDifferences(known != layouts.constEnd() ? known.value() : year.GetTableDef(rules.Name), rules).isEmpty())
+            YtRebuildTable(year, rules);
         if (progress)
             progress(++done, int(catalogue.size()), rules.Name);
     }
+}
+
+QStringList ConvertYearTables(engine::Database& year)
+{
+    QStringList refused;
+    QHash<QString, engine::TableDef> layouts;
+    for (const engine::TableDef& d : year.AllTableDefs())
+        layouts.insert(d.Name.toLower(), d);
+    for (const engine::TableDef& rules : YearTableCatalogue()) {
+        const auto known = layouts.constFind(rules.Name.toLower());
+        if (known == layouts.constEnd() || RuleDifferences(known.value(), rules).isEmpty())
+            continue;
+        try {
+            YtRebuildTable(year, rules);
+        } catch (const Exception& e) {
+            refused << e.Message();
+        }
+    }
+    return refused;
 }

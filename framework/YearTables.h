@@ -51,7 +51,10 @@ struct TTableRule {
 };
 // The field's required flag and default value in the layout.
 void SetFieldCheck(engine::TableDef& def, const char* field, bool required, const QVariant& defaultValue = {});
-// Restructures each table with its rule, in the order given (parents before their links).
+// No required flag, minimum, maximum or default on any field (a rule whose table has no checks).
+void ClearTableChecks(engine::TableDef& def);
+// Restructures each table with its rule, in the order given (parents before their links);
+// a link to a table the database lacks is left out (a module's tables made alone).
 void ApplyTableRules(engine::Database& year, const QList<TTableRule>& rules);
 
 // --- the catalogue of the year tables ---
@@ -103,3 +106,8 @@ QString OrphanRowsText(const QList<TOrphanRow>& rows);
 void RebuildYearTables(engine::Database& year,
                        const std::function<void(int done, int total, const QString& table)>& progress = {},
                        bool onlyDiffering = false);
+
+// An existing year brought to the catalogue's rules as it is opened: each table whose rules
+// differ is rebuilt; a table with orphan rows (or that cannot be rebuilt) keeps its former
+// rules and rows, and its error, naming the rows, is returned for the user.
+QStringList ConvertYearTables(engine::Database& year);

@@ -20,3 +20,5 @@ inline constexpr char SNewYearCaption[] = "Zadání nového roku";
 inline constexpr char SNewYearPrompt[] = "Zadejte požadovaný účetní rok nebo použijte rok zobrazený níže.";
 inline constexpr char SMore[] = "Více >";
 inline constexpr char SLess[] = "< Méně";
+inline constexpr char SYearRulesRefused[] =
+    "Pravidla některých tabulek roku nelze doplnit, tyto tabulky zůstaly beze změny:\n%s";

@@ -394,6 +394,15 @@ void TDBOperations::RemoveUnfinishedClosing()
     }
 }
 
+void ConvertCurrentYearTables()
+{
+    if (!DM_Term || DM_Term->IsCreatingNewYear())
+        return;
+    const QStringList refused = ConvertYearTables(DboYear());
+    if (!refused.isEmpty())
+        ShowWarning(Format(QString::fromUtf8(SYearRulesRefused), refused.join(QStringLiteral("\n"))));
+}
+
 void TDBOperations::RecreateIndexes()
 {
     TDataSetAlone alone;

@@ -41,6 +41,10 @@ private:
     bool WasModal = false;
 };
 
+// The current year's tables brought to the rules of this program as the year is opened; the
+// tables that keep their rows and former rules (orphan rows) are named in a warning.
+void ConvertCurrentYearTables();
+
 class TDBOperations : public QObject {
     Q_OBJECT
 public:

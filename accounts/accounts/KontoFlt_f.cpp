@@ -68,6 +68,21 @@ void TKontoFlt::BindFields(TTable& accounts)
 
 QString TKontoFlt::ChooseAccount() { return ChooseAccountIndex(Module, this); }
 
+TQueryPanel_listtable* NewAccountListPanel(const QString& name, TField& field, TDM_Read* sessionModule, QWidget* owner,
+                                           std::function<std::unique_ptr<TDM_NabKont>()> makeList)
+{
+    auto* p = new TQueryPanel_listtable(nullptr, name);
+    p->SetField(&field);
+    p->SetShowNegation(true);
+    p->SetLookUp(QStringLiteral("KontaOzn.DB"), QStringLiteral("data"), QStringLiteral("Indx"), QStringLiteral("Indx"));
+    p->Edit->LookUp()->LookUpEngine = sessionModule ? sessionModule->Engine : nullptr;
+    p->Edit->OnButtonClick = [p, sessionModule, owner, makeList](tButtonEdit&) {
+        const QString index = ChooseAccountIndex(sessionModule, owner, makeList ? makeList() : nullptr);
+        if (!index.isEmpty()) p->SetValueText(index);
+    };
+    return p;
+}
+
 QString ChooseAccountIndex(TDM_Read* sessionModule, QWidget* owner, std::unique_ptr<TDM_NabKont> list)
 {
     // The module outlives the chooser, whose columns are saved when it is finished.

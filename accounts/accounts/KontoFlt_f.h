@@ -3,6 +3,7 @@
 // closed, current and opening balance intervals, as condition panels of the filter dialog.
 #include "framework/Filter_f.h"
 #include "framework/QueryPanels.h"
+#include <functional>
 #include <memory>
 
 class QWidget;
@@ -24,6 +25,10 @@ class TDM_NabKont;
 // TDM_NabKont of all accounts) on the session of the given module; the chosen index,
 // empty on cancel.
 QString ChooseAccountIndex(TDM_Read* sessionModule, QWidget* owner, std::unique_ptr<TDM_NabKont> list = {});
+// A list panel on an account field, completed from KontaOzn; its button puts the index
+// chosen in the account chooser (over makeList's list, by default all accounts) into it.
+TQueryPanel_listtable* NewAccountListPanel(const QString& name, TField& field, TDM_Read* sessionModule, QWidget* owner,
+                                           std::function<std::unique_ptr<TDM_NabKont>()> makeList = {});
 
 class TKontoFlt : public TFilter {
     Q_OBJECT

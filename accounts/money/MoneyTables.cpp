@@ -110,8 +110,12 @@ void AddImportTableRules(engine::Database& year)
     year.Restructure(d);
     engine::TableDef u = year.GetTableDef(QStringLiteral("IMUhrada"));
     u.PrimaryKey = {QStringLiteral("Doklad"), QStringLiteral("Banka"), QStringLiteral("Indx")};
-    u.Indexes.clear();
-    u.Links = {LinkDef{QStringLiteral("Je_importu"), {QStringLiteral("Doklad"), QStringLiteral("Banka")}, QStringLiteral("IMPohyb"), true}};
+    u.Indexes = {engine::IndexDef{QStringLiteral("Indx"), {QStringLiteral("Indx")}}};
+    // the staged document of its own book (bank or cash)
+    u.Links = {LinkDef{QStringLiteral("je_k_dokladu"), {QStringLiteral("Doklad"), QStringLiteral("Banka")}, QStringLiteral("IMPohyb"), true},
+               LinkDef{QStringLiteral("je_clena"), {QStringLiteral("Indx")}, QStringLiteral("KontaOzn"), true}};
     SetField(u, "Indx", true);
+    for (engine::FieldDef& f : u.Fields)
+        if (f.Name.compare(QLatin1String("Podil"), Qt::CaseInsensitive) == 0) f.MinValue = 0.0;
     year.Restructure(u);
 }

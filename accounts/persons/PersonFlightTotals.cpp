@@ -1,6 +1,7 @@
 #include "accounts/persons/PersonFlightTotals.h"
 #include "core/PomProc.h"
 #include "framework/ModuleHooks.h"
+#include "framework/YearTables.h"
 #include "platform/data/DBTables.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/Fields.h"
@@ -180,6 +181,36 @@ void CreateFlightTotalsTables(engine::Database& year)
                             {engine::IndexDef{QStringLiteral("Soucet"),
                                               {QStringLiteral("Incl"), QStringLiteral("Druh"), QStringLiteral("DruhVytvoreno"),
                                                QStringLiteral("Obdobi")}}});
+}
+
+void AddFlightTotalsTableRules(engine::Database& year)
+{
+    using engine::IndexDef;
+    using engine::LinkDef;
+    const auto names = [](const char* s) { return QString::fromLatin1(s).split(u';'); };
+    const auto kindChecks = [](engine::TableDef& d) {
+        ClearTableChecks(d);
+        SetFieldCheck(d, "Incl", true);
+        SetFieldCheck(d, "Druh", true);
+        for (const char* f : PersonKindSumFields()) SetFieldCheck(d, f, false, 0);
+        for (const char* f : {"DruhyPilot", "DruhyPilotPS"}) SetFieldCheck(d, f, false, 0);
+    };
+    const auto typeChecks = [](engine::TableDef& d) {
+        ClearTableChecks(d);
+        for (const char* f : {"Incl", "Typ", "TypVytvoreno", "Druh", "DruhVytvoreno"}) SetFieldCheck(d, f, true);
+        for (const char* f : {"Solo", "Dvoji"}) SetFieldCheck(d, f, true, 0);
+        SetFieldCheck(d, "DruhyPilot", false, 0);
+    };
+    // a type's totals are a part of the kind's: its kind row is written first and deleted last
+    ApplyTableRules(year, {{"ScNal", "Incl;Druh;DruhVytvoreno;Obdobi", {IndexDef{"Druh", names("Druh;DruhVytvoreno")}},
+                            {LinkDef{"InCl", names("Incl"), "Lide", true}, LinkDef{"Druh", names("Druh;DruhVytvoreno"), "DruhyLtd", true}},
+                            kindChecks},
+                           {"DtNal", "Incl;Typ;TypVytvoreno;Obdobi",
+                            {IndexDef{"Druh", names("Druh;DruhVytvoreno")}, IndexDef{"Soucet", names("Incl;Druh;DruhVytvoreno;Obdobi")},
+                             IndexDef{"Typ", names("Typ;TypVytvoreno")}},
+                            {LinkDef{"Soucet", names("Incl;Druh;DruhVytvoreno;Obdobi"), "ScNal", false},
+                             LinkDef{"Typ", names("Typ;TypVytvoreno"), "TypyLtd", true}},
+                            typeChecks}});
 }
 
 void TransferFlightTotals(engine::Database& year, int created, bool wholeTable)

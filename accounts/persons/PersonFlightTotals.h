@@ -37,6 +37,8 @@ const std::vector<const char*>& PersonKindSumFields();
 QString PersonKindSums(const QString& pattern);
 // ScNal and DtNal with their keys; tables that exist are left alone.
 void CreateFlightTotalsTables(engine::Database& year);
+// The year's keys, indexes, links and checks of ScNal and DtNal (not of a work copy in "Temp").
+void AddFlightTotalsTableRules(engine::Database& year);
 // Carry-over into a new year: the previous year's ("OldYear") "C" rows become the "P" rows
 // of the persons carried over (accounts not created in the period 'created'); persons
 // created in the new year keep their typed starting totals. Without wholeTable the

@@ -63,7 +63,6 @@ TJobsBonusRepView::TJobsBonusRepView(QWidget* parent) : TDataView(parent)
 {
     setObjectName(QStringLiteral("JobsBonusRepView"));
     btnDetail->setVisible(false);
-    btnSelect->setVisible(false);
     pmnuPrintItem->setVisible(false);
     connect(mnuPrintList, &QAction::triggered, this, [this] {
         RunShowingErrors([this] {
@@ -79,7 +78,6 @@ TJobsBonusRepCredView::TJobsBonusRepCredView(QWidget* parent) : TDataView(parent
 {
     setObjectName(QStringLiteral("JobsBonusRepCredView"));
     btnDetail->setVisible(false);
-    btnSelect->setVisible(false);
     pmnuPrintItem->setVisible(false);
     connect(mnuPrintList, &QAction::triggered, this, [this] {
         RunShowingErrors([this] {

@@ -1,4 +1,5 @@
 #include "accounts/workhours/JobsClosing_DM.h"
+#include "accounts/workhours/JobsFlt_f.h"
 #include "core/Konstanty.h"
 #include "core/PomProc.h"
 #include "core/Singelton_DM.h"
@@ -24,6 +25,7 @@ struct TJobsTermsHold {
     TJobsTermsHold(const TJobsTermsHold&) = delete;
     TJobsTermsHold& operator=(const TJobsTermsHold&) = delete;
 };
+
 } // namespace
 
 // ---- closing ----
@@ -58,14 +60,8 @@ void TDM_JobsClosing::Execute()
             throw Exception(Format(SSqlUnexpected, QStringLiteral("2")));
         if (!YearFull) {
             // the new period starts with the parameters of the year
-            QStringList fields;
-            for (const char* f : {"CenaJedn", "OdmenDebetMod", "OdmenKreditMod", "OdmenCentral", "PovinnostHod", "HranOdmenJedn",
-                                  "HranOdmenHod", "BodZaHodPrum", "ProplatSDluh"})
-                fields << QString::fromLatin1(f);
-            QStringList values;
-            for (const QString& f : fields) values << QStringLiteral("(SELECT %1 FROM BHParametry ORDER BY RecID LIMIT 1)").arg(f);
             if (db.Exec(QStringLiteral("INSERT INTO BHObdobi (CisObdobi, Otevreno, %1) SELECT MAX(CisObdobi) + 1, 'T', %2 FROM BHObdobi")
-                            .arg(fields.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")))) != 1)
+                            .arg(JobsTermParameterNames().join(QStringLiteral(", ")), JobsTermParameterValues())) != 1)
                 throw Exception(Format(SSqlUnexpected, QStringLiteral("3")));
         }
         if (Progress) Progress(1, 1, text);
@@ -176,6 +172,15 @@ TDM_JobsBonusRep::TDM_JobsBonusRep(QObject* owner) : TDM_Read(owner)
     for (const auto& l : labels) Q_Read->FieldByName(l[0]).SetDisplayLabel(QString::fromUtf8(l[1]));
     for (const char* f : {"V_obdobi_proplatit_jedn", "V_obdobi_proplatit_penez"}) Q_Read->FieldByName(f).Visible = false;
     Q_Read->FieldByName("Proplatit_penez_kontu").DisplayFormat = QStringLiteral("#,##0.00");
+    T_Odmeny = NewConditionTable(*this, QStringLiteral("T_Odmeny"), QStringLiteral("BHOdmeny.DB"), QStringLiteral("Temp"),
+                                  QStringLiteral("o"),
+                                  {StringField("KontoBrig", 5), StringField("KontoDebet", 5), CurrencyField("OdmenaPen")},
+                                  {{"KontoBrig", "Proplatit kontu"}, {"KontoDebet", "Konto debetní"}, {"OdmenaPen", "Proplatit peněz kontu"}});
+}
+
+TFilterClass TDM_JobsBonusRep::GetFilterClass()
+{
+    return [this](QWidget* owner, TSearchConditions* conditions) -> QDialog* { return new TJobBonusRepFlt(owner, conditions, this); };
 }
 
 void TDM_JobsBonusRep::Prepare()
@@ -214,6 +219,20 @@ TDM_JobsBonusRepCred::TDM_JobsBonusRepCred(QObject* owner) : TDM_Read(owner)
     for (const char* f : {"Do_povinnosti_hodin", "K_proplaceni_hodin", "V_obdobi_proplatit_hodin"})
         Q_Read->FieldByName(f).DisplayFormat = QStringLiteral("0.0");
     Q_Read->FieldByName("V_obdobi_proplatit_penez").DisplayFormat = QStringLiteral("#,##0.00");
+    T_Konta = NewConditionTable(*this, QStringLiteral("T_Konta"), QStringLiteral("BHObdobiKonta.DB"), QStringLiteral("DATA"),
+                                 QStringLiteral("b"),
+                                 {StringField("KontoBrig", 5), BCDField("OdpracPovinHod"), BCDField("PozOdmenaHod"),
+                                  IntegerField("PozOdmenaBod"), BCDField("OdmenaHod"), IntegerField("OdmenaBod"),
+                                  CurrencyField("OdmenaPen")},
+                                 {{"KontoBrig", "Konto pracovníka"}, {"OdpracPovinHod", "Do povinnosti hodin"},
+                                  {"PozOdmenaHod", "K proplacení hodin"}, {"PozOdmenaBod", "K proplacení bodů"},
+                                  {"OdmenaHod", "V období proplatit hodin"}, {"OdmenaBod", "V období proplatit bodů"},
+                                  {"OdmenaPen", "V období proplatit peněz"}});
+}
+
+TFilterClass TDM_JobsBonusRepCred::GetFilterClass()
+{
+    return [this](QWidget* owner, TSearchConditions* conditions) -> QDialog* { return new TJobsBonusRepCredFlt(owner, conditions, this); };
 }
 
 void TDM_JobsBonusRepCred::DM_FinEvCreate()

@@ -39,8 +39,10 @@ public:
     explicit TDM_JobsBonusRep(QObject* owner = nullptr);
     int Term = -1;
     TJobsProgress Progress;
+    TTable* T_Odmeny; // the work table's fields the filter names
     void Prepare();
     QString GetCaption() override;
+    TFilterClass GetFilterClass() override;
     QString GetListReportName() override { return QStringLiteral("BHOdmDeb"); }
 };
 
@@ -50,9 +52,11 @@ class TDM_JobsBonusRepCred : public TDM_Read {
 public:
     explicit TDM_JobsBonusRepCred(QObject* owner = nullptr);
     int Term = -1;
+    TTable* T_Konta; // the work-hours accounts' fields the filter names
     void DM_FinEvCreate() override;
     void OpenDatasets(bool enable) override;
     QString GetCaption() override;
+    TFilterClass GetFilterClass() override;
     QString GetListReportName() override { return QStringLiteral("BHOdmKrd"); }
 };
 

@@ -23,6 +23,21 @@ QList<FieldSpec> TermParameterFields()
 }
 } // namespace
 
+QStringList JobsTermParameterNames()
+{
+    QStringList out;
+    for (const FieldSpec& f : TermParameterFields()) out << f.Name;
+    return out;
+}
+
+QString JobsTermParameterValues()
+{
+    QStringList values;
+    for (const QString& f : JobsTermParameterNames())
+        values << QStringLiteral("(SELECT %1 FROM BHParametry ORDER BY RecID LIMIT 1)").arg(f);
+    return values.join(QStringLiteral(", "));
+}
+
 // ---------------------------------------------------------------- parameters
 
 TDM_JobsParams::TDM_JobsParams(QObject* owner) : QObject(owner)
@@ -247,6 +262,11 @@ void TDM_JobsTerms::CreateFirstTerm()
         T_BHObdobi->Cancel();
         throw;
     }
+    // the period's copy of the year's parameters: its bonus unit is there before any recalculation
+    QStringList set;
+    for (const QString& f : JobsTermParameterNames())
+        set << QStringLiteral("%1 = (SELECT %1 FROM BHParametry ORDER BY RecID LIMIT 1)").arg(f);
+    Db().Exec(QStringLiteral("UPDATE BHObdobi SET %1 WHERE CisObdobi = 1").arg(set.join(QStringLiteral(", "))));
 }
 
 void TDM_JobsTerms::CreateTables(engine::Database& year)

@@ -40,6 +40,11 @@ public:
 
 class TDM_JobsTerms;
 
+// The parameters each period keeps a copy of, and that copy taken from BHParametry's row
+// (one sub-select per field, in the same order).
+QStringList JobsTermParameterNames();
+QString JobsTermParameterValues();
+
 class TJobsTerm {
 public:
     TJobsTerm(TDM_JobsTerms* owner, int number) : Owner(owner), Number(number) {}

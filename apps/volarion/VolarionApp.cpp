@@ -172,8 +172,21 @@ public:
     {
         App.Window()->SetOrganizationPanel(organization);
     }
-    void OpenCurrencyParams() override {}
-    void ApplyCurrencyParams() override {}
+    void OpenCurrencyParams() override
+    {
+        if (Currency)
+            Currency->OpenParams();
+    }
+    // The page's values over the current period's DMParametry, then into the period itself.
+    void ApplyCurrencyParams() override
+    {
+        if (!Currency || !DM_Term)
+            return;
+        Currency->OpenParams();
+        Currency->ApplyParams();
+        DM_Term->GetCurrentTerm().LoadCurrencyParams();
+    }
+    TDM_DualCurrencyParams* Currency = nullptr; // owned by the dialog
 
 private:
     TVolarionApp& App;
@@ -304,7 +317,9 @@ bool TVolarionApp::Start(const QStringList& arguments)
 
 void TVolarionApp::ShowShell()
 {
+    ConvertCurrentYearTables();
     DM_Term->OnTermChange = [this] {
+        ConvertCurrentYearTables();
         RefreshShell();
         // open windows and their modules read the period they were opened in: made anew
         // (not halfway through a closing, whose last switch comes after the new year is whole)
@@ -412,6 +427,7 @@ void TVolarionApp::ShowOptions()
     TVolby dlg(backend, Access->LevelFunc(), Hlavni.get());
     if (Main->IsDataDirOpen() && DM_Term) {
         auto* params = new TDM_DualCurrencyParams(&dlg);
+        backend.Currency = params;
         auto* frame = new TDualCurrencySettings;
         frame->Setup(params, DM_Term->GetCurrentTerm().GetName(), QString(), SystemCurrencyString());
         dlg.SetCurrencyFrame(frame);

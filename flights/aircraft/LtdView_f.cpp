@@ -1,11 +1,13 @@
 #include "flights/aircraft/LtdView_f.h"
 #include "framework/export/Export_DM.h"
 #include "flights/interchange/ExportBookXML_f.h"
+#include "core/Exceptions.h"
 #include "core/Konstanty.h"
 #include "core/Prompter.h"
 #include "accounts/activity/AllItemsFlt_f.h"
 #include "flights/records/LtdCounter.h"
 #include "flights/aircraft/Ltd_DM.h"
+#include "framework/ModuleHooks.h"
 #include "framework/u_TaskManager.h"
 #include "platform/data/DBTables.h"
 #include <QGuiApplication>
@@ -90,8 +92,12 @@ QStringList TLtdView::SelectedRegistrations()
     return out;
 }
 
+// The books' exports for the service and the lessor: only with full right on the aircraft.
+bool TLtdView::MayExportBooks() { return AccessRights().GetAccess(29) == 0; }
+
 void TLtdView::ExportBooksXml(int mode)
 {
+    if (!MayExportBooks()) throw EAccessDenied(QString::fromUtf8(SNoRight));
     const QStringList registrations = SelectedRegistrations();
     if (!registrations.isEmpty()) RunBookExport(this, mode, registrations);
 }
@@ -102,6 +108,9 @@ void TLtdView::SetDataModule(TDM_Read* module)
 {
     TKontoView::SetDataModule(module);
     if (TDM_Main* m = MainModule()) m->OnCopyKey = [this](QString& key) { AskKeyValue(key); };
+    const bool full = MayExportBooks();
+    mnuExportService->setEnabled(full);
+    mnuExportLessor->setEnabled(full);
 }
 
 void TLtdView::SetEditable(bool editable)

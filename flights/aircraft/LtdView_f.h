@@ -58,4 +58,5 @@ private:
     QStringList SelectedRegistrations();
     // "pro servis" (1) and "pro pronajímatele" (0).
     void ExportBooksXml(int mode);
+    static bool MayExportBooks();
 };

@@ -1242,6 +1242,7 @@ void CreateFlightBookTables(engine::Database& year)
     CreateTowLinkTable(year);
     // the members' flight totals, recomputed from both books
     CreateFlightTotalsTables(year);
+    AddFlightTotalsTableRules(year);
     AddFlightBookTableRules(year);
 }
 

@@ -92,7 +92,7 @@ void CreateRelationTable(engine::Database& year, const char* table, const char* 
         d.Fields.append(fd);
     }
     d.PrimaryKey = {QString::fromLatin1(a), QString::fromLatin1(b)};
-    d.Indexes = {engine::IndexDef{QString::fromLatin1(b), {QString::fromLatin1(b), QString::fromLatin1(a)}}};
+    d.Indexes = {engine::IndexDef{QStringLiteral("OrderBA"), {QString::fromLatin1(b), QString::fromLatin1(a)}, false, true}};
     year.CreateTable(d);
 }
 } // namespace

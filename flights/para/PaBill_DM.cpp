@@ -1,4 +1,5 @@
 #include "flights/para/PaBill_DM.h"
+#include "framework/YearTables.h"
 #include "core/Databases.h"
 #include "core/Exceptions.h"
 #include "core/Konstanty.h"
@@ -474,10 +475,16 @@ void CreateParaBillTables(engine::Database& year)
     if (!year.TableExists(QStringLiteral("PaUcet"))) year.CreateTable(m.T_Master->TableDefFromFields({QStringLiteral("CisDokl")}));
     for (TTableCopy* t : {m.T_PaUcetSesk, m.T_PaUcetSluz}) {
         const QString name = engine::PlainTableName(t->TableName());
-        if (year.TableExists(name)) continue;
-        engine::TableDef d = t->TableDefFromFields({QStringLiteral("Doklad"), QStringLiteral("RecID")});
-        if (t == m.T_PaUcetSesk)
-            d.Indexes = {engine::IndexDef{QStringLiteral("PaKn"), {QStringLiteral("CisDoklPaKn"), QStringLiteral("RecIDPaKn")}}};
-        year.CreateTable(d);
+        if (!year.TableExists(name)) year.CreateTable(t->TableDefFromFields({QStringLiteral("Doklad"), QStringLiteral("RecID")}));
     }
+    using engine::IndexDef;
+    using engine::LinkDef;
+    const auto names = [](const char* s) { return SplitFieldNames(QString::fromLatin1(s)); };
+    // a billed jump keeps its payer row (restrict); a bill's rows follow its number
+    ApplyTableRules(year, {{"PaUcet", "CisDokl", {}, {}, ClearTableChecks},
+                           {"PaUcetSesk", "Doklad;RecId", {IndexDef{"Za_seskok", names("CisDoklPaKn;RecIdPaKn;PlatceIndx")}},
+                            {LinkDef{"Za_seskok", names("CisDoklPaKn;RecIDPaKn;PlatceIndx"), "ParaUhr", false},
+                             LinkDef{"Je_Dokladu", names("Doklad"), "PaUcet", true}},
+                            ClearTableChecks},
+                           {"PaUcetSluz", "Doklad;RecID", {}, {LinkDef{"Je_Dokladu", names("Doklad"), "PaUcet", true}}, ClearTableChecks}});
 }

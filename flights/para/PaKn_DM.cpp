@@ -20,6 +20,7 @@
 #include "framework/DataUtils.h"
 #include "framework/u_TFilterQuery.h"
 #include "framework/u_TTableCopy.h"
+#include "framework/YearTables.h"
 #include "platform/data/DBTables.h"
 #include "platform/data/DataSource.h"
 #include "platform/engine/Engine.h"
@@ -403,9 +404,10 @@ void TDM_PaKn::AfterPost()
 
 void TDM_PaKn::T_MasterBeforeDelete(TDataSet& ds)
 {
-    TDM_Main::T_MasterBeforeDelete(ds);
+    // the payer rows hang on the jumpers: they go first
     ModuleDatabase().Exec(QStringLiteral("DELETE FROM ParaUhr WHERE Doklad = :D"),
                           {{QStringLiteral("D"), T_Master->FieldByName("CisDokl").AsString()}});
+    TDM_Main::T_MasterBeforeDelete(ds);
 }
 
 void TDM_PaKn::DeleteRecordAction(bool& stop)
@@ -852,6 +854,32 @@ void CreateParaBookTables(engine::Database& year)
         year.CreateTable(d);
     }
     CreateDropLinkTable(year);
+    AddParaBookTableRules(year);
+}
+
+void AddParaBookTableRules(engine::Database& year)
+{
+    using engine::IndexDef;
+    using engine::LinkDef;
+    const auto names = [](const char* s) { return SplitFieldNames(QString::fromLatin1(s)); };
+    ApplyTableRules(
+        year,
+        {{"PaKn", "CisDokl", {IndexDef{"Imatrikulace", names("Imatrikulace")}},
+          {LinkDef{"Seskok_z_letadla", names("Imatrikulace"), "Letadla", false}}, ClearTableChecks},
+         {"Para", "Doklad;RecID",
+          {IndexDef{"Indx", names("Indx")}, IndexDef{"Sazba", names("Sazba")}, IndexDef{"IndxZaSesk", names("IndxZaSesk")}},
+          {LinkDef{"Je_dokladu", names("Doklad"), "PaKn", false}, LinkDef{"Konto_parasutisty", names("Indx"), "KontaOzn", false},
+           LinkDef{"Konto_za_seskok", names("IndxZaSesk"), "KontaOzn", false},
+           LinkDef{"Za_sazbu", names("Sazba"), "Typysaz", false}},
+          ClearTableChecks},
+         {"ParaUhr", "Doklad;RecId;Indx", {IndexDef{"Indx", names("Indx")}},
+          {LinkDef{"Hradi_za_para", names("Doklad;RecId"), "Para", true}, LinkDef{"Hradi_konto", names("Indx"), "KontaOzn", true}},
+          ClearTableChecks},
+         {"Vysadek", "CisDoklMoKn;CisDoklPaKn",
+          {IndexDef{"CisDoklPaKn", names("CisDoklPaKn")}, IndexDef{"OrderBA", names("CisDoklPaKn;CisDoklMoKn"), true, true}},
+          {LinkDef{"Doklad_vysadku", names("CisDoklPaKn"), "PaKn", true},
+           LinkDef{"Vysadek_z_letadla", names("CisDoklMoKn"), "MoKn", true}},
+          ClearTableChecks}});
 }
 
 // ---------------------------------------------------------------------------------------

@@ -149,3 +149,5 @@ private:
 
 // PaKn, Para, ParaUhr and the drop link Vysadek with keys and indexes.
 void CreateParaBookTables(engine::Database& year);
+// Keys, indexes and links of PaKn, Para, ParaUhr and Vysadek.
+void AddParaBookTableRules(engine::Database& year);

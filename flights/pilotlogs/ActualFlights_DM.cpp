@@ -80,23 +80,33 @@ void TDM_ActualFlights::Execute()
                 typeFields + QStringLiteral(" FROM :Temp:DtNalNove WHERE Obdobi = 'B' UNION ALL SELECT ") + typeFields +
                 QStringLiteral(" FROM DtNal WHERE Obdobi = 'P'") + selected + QStringLiteral(") AS n GROUP BY Incl, Typ, TypVytvoreno"));
         step(15);
-        for (const QString table : {QStringLiteral("DtNal"), QStringLiteral("ScNal")}) {
+        // a type's row names its kind's row: the types go first and come back last
+        const auto same = [&](const engine::TableDef& def, const QString& a, const QString& b) {
+            QStringList c;
+            for (const engine::FieldDef& f : def.Fields)
+                c << (f.Required ? QStringLiteral("%1.%3 = %2.%3") : QStringLiteral("%1.%3 IS NOT DISTINCT FROM %2.%3")).arg(a, b, f.Name);
+            return c.join(QStringLiteral(" AND "));
+        };
+        const QString types = QStringLiteral("DtNal"), kinds = QStringLiteral("ScNal");
+        const auto news = [](const QString& table) { return QStringLiteral(":Temp:") + table + QStringLiteral("Nove"); };
+        const engine::TableDef kindDef = db.GetTableDef(kinds);
+        // a type's row also goes when its kind's row changes
+        const QString kindGoes = QStringLiteral(" OR EXISTS (SELECT 1 FROM ScNal k WHERE k.Incl = DtNal.Incl AND k.Druh = DtNal.Druh "
+                                                "AND k.DruhVytvoreno = DtNal.DruhVytvoreno AND k.Obdobi = DtNal.Obdobi "
+                                                "AND NOT EXISTS (SELECT 1 FROM %1 n WHERE %2))")
+                                     .arg(news(kinds), same(kindDef, QStringLiteral("n"), QStringLiteral("k")));
+        for (const QString& table : {types, kinds}) {
             const engine::TableDef def = db.GetTableDef(table);
-            const auto same = [&](const QString& a, const QString& b) {
-                QStringList c;
-                for (const engine::FieldDef& f : def.Fields)
-                    c << (f.Required ? QStringLiteral("%1.%3 = %2.%3") : QStringLiteral("%1.%3 IS NOT DISTINCT FROM %2.%3"))
-                             .arg(a, b, f.Name);
-                return c.join(QStringLiteral(" AND "));
-            };
+            db.Exec(QStringLiteral("DELETE FROM %1 WHERE Obdobi IN ('B', 'C')%2 AND (NOT EXISTS (SELECT 1 FROM %3 n WHERE %4)%5)")
+                        .arg(table, selected, news(table), same(def, QStringLiteral("n"), table), table == types ? kindGoes : QString()));
+        }
+        for (const QString& table : {kinds, types}) {
+            const engine::TableDef def = db.GetTableDef(table);
             QStringList fields;
             for (const engine::FieldDef& f : def.Fields) fields << f.Name;
-            const QString news = QStringLiteral(":Temp:") + table + QStringLiteral("Nove");
-            db.Exec(QStringLiteral("DELETE FROM %1 WHERE Obdobi IN ('B', 'C')%2 AND NOT EXISTS (SELECT 1 FROM %3 n WHERE %4)")
-                        .arg(table, selected, news, same(QStringLiteral("n"), table)));
             db.Exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 n WHERE NOT EXISTS (SELECT 1 FROM %1 s WHERE %4)")
-                        .arg(table, fields.join(QStringLiteral(", ")), news, same(QStringLiteral("s"), QStringLiteral("n"))));
-            step(table == QLatin1String("DtNal") ? 17 : 19);
+                        .arg(table, fields.join(QStringLiteral(", ")), news(table), same(def, QStringLiteral("s"), QStringLiteral("n"))));
+            step(table == types ? 19 : 17);
         }
         if (own) db.Commit();
     } catch (...) {

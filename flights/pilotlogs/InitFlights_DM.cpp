@@ -171,6 +171,8 @@ void TDM_InitFlights::InsertType()
 {
     PostKind();
     T_DtNal->Insert();
+    // the table's defaults: a row of a type starts with no flights
+    for (const char* f : {"Solo", "Dvoji"}) T_DtNal->FieldByName(QString::fromLatin1(f)).SetAsInteger(0);
 }
 
 void TDM_InitFlights::EditType()

@@ -33,6 +33,7 @@ TDM_SummaryP2::TDM_SummaryP2(QObject* owner) : TDM_Summary(owner, 2)
     T_PRLetyPol->OnNewRecord = [this](TDataSet&) { ItemNewRecord(); };
     T_PRLetyPol->BeforeDelete = [this](TDataSet&) { ProcessCellCondition(*T_PRLetyPol, QStringLiteral("LeHod")); };
     T_PRLetyPol->BeforePost = [this](TDataSet&) {
+        PostAircraftRow();
         if (IsCellManual(*T_PRLetyPol, QStringLiteral("LeHod"))) ProcessCellCondition(*T_PRLetyPol, QStringLiteral("LeHod"));
     };
     T_PRLetyPol->AfterInsert = [this](TDataSet&) { NotifyBookConditions(false); };
@@ -49,7 +50,7 @@ TDM_SummaryP2::TDM_SummaryP2(QObject* owner) : TDM_Summary(owner, 2)
                                QStringLiteral("PRZakladID"));
     DS_PRLetadla = new TDataSource(this, T_PRLetadla);
     DS_PRLetadla->AutoEdit = false;
-    CellTables = {T_PRLetyPol, T_PRLetadla};
+    CellTables = {T_PRLetadla, T_PRLetyPol};
 
     Q_PRLetPolSum = new TQuery(this, QStringLiteral("Q_PRLetPolSum"));
     Q_PRLetPolSum->SetDatabaseName(QStringLiteral("data"));
@@ -192,6 +193,15 @@ void TDM_SummaryP2::EditCellRows()
     T_PRLetyPol->Refresh();
     ReopenTotal();
     BookCellsHaveConditions = false;
+}
+
+// The items hang on the aircraft row: a new one is written before the first item.
+void TDM_SummaryP2::PostAircraftRow()
+{
+    if (T_PRLetadla->State() != dsInsert) return;
+    if (T_PRLetadla->FieldByName("PRZakladID").IsNull()) T_PRLetadla->FieldByName("PRZakladID").SetAsInteger(SummaryId());
+    T_PRLetadla->Post();
+    T_PRLetadla->Edit();
 }
 
 void TDM_SummaryP2::AfterInsert()

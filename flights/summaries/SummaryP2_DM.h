@@ -26,6 +26,7 @@ public:
     QChar CellSource(TTableCopy& table, const QString& field) override;
     void BeginCellGroup(int group) override;
     void AfterInsert() override;
+    void PostAircraftRow();
     void AfterEdit() override;
     void OpenDetails(bool enable) override;
     void CloseDetails(bool disable) override;

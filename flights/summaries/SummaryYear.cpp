@@ -1,6 +1,7 @@
 #include "flights/summaries/SummaryP1_DM.h"
 #include "flights/summaries/SummaryP2_DM.h"
 #include "framework/SearchCondStoreBDE_DM.h"
+#include "framework/YearTables.h"
 #include "framework/u_TTableCopy.h"
 #include "platform/engine/Engine.h"
 
@@ -17,6 +18,19 @@ void CreateSummaryTables(engine::Database& year)
             year.CreateTable(t->TableDefFromFields(key.split(u';')));
         }
     }
+    using engine::IndexDef;
+    using engine::LinkDef;
+    const auto names = [](const char* s) { return QString::fromLatin1(s).split(u';'); };
+    const auto cells = [&](const char* table) {
+        return TTableRule{table, "PRZakladID;Poradi", {IndexDef{"Poradi", names("Poradi")}, IndexDef{"PRZakladID", names("PRZakladID")}},
+                          {LinkDef{"PRZaklad", names("PRZakladID"), "PRZaklad", true}}, ClearTableChecks};
+    };
+    // a summary's cells go with its header; the flight-time items of pattern 2 hang on its row
+    ApplyTableRules(year, {{"PRZaklad", "PRZakladID", {}, {}, ClearTableChecks},
+                           cells("PRLety"), cells("PRLide"), cells("PRVolne"),
+                           {"PRLetadla", "PRZakladID", {}, {LinkDef{"Prehled_pro_nalet", names("PRZakladID"), "PRZaklad", true}}, ClearTableChecks},
+                           {"PRLetyPol", "PRZakladID;RecID", {IndexDef{"PRZaklad_Poradi", names("PRZakladID;Poradi"), false, true}},
+                            {LinkDef{"Nalet_ma_polozky", names("PRZakladID"), "PRLetadla", false}}, ClearTableChecks}});
 }
 
 void TransferSummaries(engine::Engine* eng, const QString& newDatabase, const QString& oldDatabase)

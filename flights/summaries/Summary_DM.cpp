@@ -272,8 +272,8 @@ void TDM_Summary::T_MasterBeforeDelete(TDataSet& ds)
 
 void TDM_Summary::DeleteCellRows(int summaryId)
 {
-    for (TTableCopy* t : CellTables)
-        ModuleDatabase().Exec(QStringLiteral("DELETE FROM %1 WHERE PRZakladID = :K").arg(engine::PlainTableName(t->TableName())),
+    for (auto it = CellTables.crbegin(); it != CellTables.crend(); ++it) // children first
+        ModuleDatabase().Exec(QStringLiteral("DELETE FROM %1 WHERE PRZakladID = :K").arg(engine::PlainTableName((*it)->TableName())),
                               {{QStringLiteral("K"), summaryId}});
     for (TTableCopy* t : OwnTables)
         if (t->Active()) t->Refresh();

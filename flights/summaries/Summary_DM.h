@@ -113,7 +113,8 @@ public:
     void CopyCellConditions(int sourceId, int targetId);
 
 protected:
-    // The cell tables: each physical table once, in creation order (copied, deleted, carried).
+    // The cell tables: each physical table once, parents first (created, copied and carried
+    // in this order, deleted in the reverse).
     QList<TTableCopy*> CellTables;
     // Every data set of the pattern the module opens and closes itself.
     QList<TTableCopy*> OwnTables;

@@ -1,14 +1,14 @@
 #include "flights/vat/FlightVATView_f.h"
 #include "core/Prompter.h"
 #include "core/PomProc.h"
-#include "flights/FlightMenu.h"
+#include "flights/common/CodeListChoice.h"
+#include "flights/common/RateTypes_f.h"
 #include "flights/vat/FlightVAT_DM.h"
 #include "framework/EditControls.h"
 #include "framework/ModuleHooks.h"
 #include "framework/u_TFilterQuery.h"
 #include "platform/engine/Engine.h"
 #include <QAction>
-#include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -24,12 +24,15 @@ TFlightVATInit::TFlightVATInit(QWidget* parent) : TAk_dialog(parent)
     edtStart->setObjectName(QStringLiteral("edtStart"));
     edtEnd = new TEditDate(ClientArea());
     edtEnd->setObjectName(QStringLiteral("edtEnd"));
-    cmbCharge = new QComboBox(ClientArea());
-    cmbCharge->setObjectName(QStringLiteral("cmbCharge"));
-    cmbCharge->setEditable(true);
-    btnRates = new QPushButton(QStringLiteral("..."), ClientArea());
-    btnRates->setObjectName(QStringLiteral("btnRates"));
-    btnRates->setAutoDefault(false);
+    edtCharge = new TBtnEditLookUp(ClientArea());
+    edtCharge->setObjectName(QStringLiteral("edtCharge"));
+    edtCharge->LookUp()->LookUpTableName = QStringLiteral("Typysaz.DB");
+    edtCharge->LookUp()->LookUpDatabaseName = QStringLiteral("data");
+    edtCharge->LookUp()->LookUpFieldName = QStringLiteral("Oznaceni");
+    edtCharge->LookUp()->KeyFieldName = QStringLiteral("Oznaceni");
+    edtCharge->CodeListForm = [this](QString& key, QString& text) {
+        return RunCodeListChooser<TSprSaz>(Module ? Module->Engine : nullptr, [&](TSprSaz& w) { key = text = w.SelectedValue; });
+    };
     btnCompute = new QPushButton(QString::fromUtf8("&Výpočet"), ClientArea());
     btnCompute->setObjectName(QStringLiteral("btnCompute"));
     const auto label = [&](const char* text, QWidget* buddy, int row) {
@@ -41,41 +44,21 @@ TFlightVATInit::TFlightVATInit(QWidget* parent) : TAk_dialog(parent)
     g->addWidget(edtStart, 0, 1);
     label("&Konec období", edtEnd, 1);
     g->addWidget(edtEnd, 1, 1);
-    label("&Sazba interních nákladů", cmbCharge, 2);
-    g->addWidget(cmbCharge, 2, 1);
-    g->addWidget(btnRates, 2, 2);
+    label("&Sazba interních nákladů", edtCharge->Edit(), 2);
+    g->addWidget(edtCharge, 2, 1);
     g->addWidget(btnCompute, 3, 1);
     g->setRowStretch(4, 1);
     connect(btnCompute, &QPushButton::clicked, this, [this] { RunShowingErrors([this] { Compute(); }); });
-    connect(btnRates, &QPushButton::clicked, this, [this] {
-        RunShowingErrors([this] {
-            OpenSazby(this);
-            FillRateTypes();
-        });
-    });
-}
-
-void TFlightVATInit::FillRateTypes()
-{
-    const QString current = cmbCharge->currentText();
-    cmbCharge->clear();
-    if (Module) {
-        engine::Database& db = Module->ModuleDatabase();
-        if (db.TableExists(QStringLiteral("Typysaz")))
-            for (engine::Cursor c = db.Query(QStringLiteral("SELECT Oznaceni FROM Typysaz ORDER BY Oznaceni")); c.Next();)
-                cmbCharge->addItem(c.Text(0));
-    }
-    cmbCharge->setCurrentText(current);
 }
 
 void TFlightVATInit::SetModule(TDM_FlightVAT* module)
 {
     Module = module;
     if (!module) return;
-    FillRateTypes();
+    edtCharge->LookUp()->LookUpEngine = module->Engine;
     if (module->GetDateFrom().isValid()) edtStart->SetDate(module->GetDateFrom());
     if (module->GetDateTo().isValid()) edtEnd->SetDate(module->GetDateTo());
-    cmbCharge->setCurrentText(module->GetChargeRate());
+    edtCharge->SetText(module->GetChargeRate());
 }
 
 void TFlightVATInit::Compute()
@@ -88,7 +71,7 @@ void TFlightVATInit::Compute()
     TFlightVATSettings s;
     s.Start = edtStart->IsEmpty() ? QDate() : edtStart->GetDate();
     s.End = edtEnd->IsEmpty() ? QDate() : edtEnd->GetDate();
-    s.TaxCharge = cmbCharge->currentText().trimmed().left(1);
+    s.TaxCharge = edtCharge->Text().trimmed().left(1);
     Module->SetDateFrom(s.Start);
     Module->SetDateTo(s.End);
     Module->SetChargeRate(s.TaxCharge);
@@ -105,7 +88,6 @@ TVATFlightView::TVATFlightView(QWidget* parent) : TDataView(parent)
     setObjectName(QStringLiteral("VATFlightView"));
     Init = new TFlightVATInit(this);
     btnDetail->setText(QString::fromUtf8("Výpočet"));
-    btnSelect->setVisible(false); // the report's filter is not in the program yet
     pmnuPrintItem->setVisible(false);
     connect(mnuPrintList, &QAction::triggered, this, [this] {
         RunShowingErrors([this] {

@@ -4,8 +4,8 @@
 #include "framework/DataView_f.h"
 #include <functional>
 
-class QComboBox;
 class QPushButton;
+class TBtnEditLookUp;
 class TDM_FlightVAT;
 class TEditDate;
 
@@ -15,15 +15,14 @@ class TFlightVATInit : public TAk_dialog {
 public:
     explicit TFlightVATInit(QWidget* parent = nullptr);
     TEditDate *edtStart, *edtEnd;
-    QComboBox* cmbCharge;
-    QPushButton *btnCompute, *btnRates;
+    TBtnEditLookUp* edtCharge; // a rate type code; its button opens "Správa letových sazeb"
+    QPushButton* btnCompute;
     void SetModule(TDM_FlightVAT* module);
     // "Výpočet": the module computes, warns about aircraft without the rate, the list is
     // read again and the settings are written back.
     void Compute();
 
 private:
-    void FillRateTypes();
     TDM_FlightVAT* Module = nullptr;
 };
 

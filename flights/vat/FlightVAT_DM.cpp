@@ -1,4 +1,5 @@
 #include "flights/vat/FlightVAT_DM.h"
+#include "flights/vat/FlightVATFlt_f.h"
 #include "core/Konstanty.h"
 #include "core/Settings.h"
 #include "flights/common/AircraftCommon.h"
@@ -131,10 +132,27 @@ TDM_FlightVAT::TDM_FlightVAT(QObject* owner) : TDM_Read(owner)
     Q_Read->FieldByName("Sazba_chybi").OnGetText = [](TField& f, QString& text, bool) {
         text = f.IsNull() ? QString() : f.AsBoolean() ? QStringLiteral("Ano") : QStringLiteral("Ne");
     };
+    T_LetyDPH = NewConditionTable(*this, QStringLiteral("T_LetyDPH"), QStringLiteral("LetyDPH.DB"), QStringLiteral("Temp"),
+                                  QStringLiteral("v"),
+                                  {StringField("Cislo_dokladu", 10), DateField("Datum"), StringField("Imatrikulace", 5),
+                                   StringField("Typ", 9), StringField("Clen_1", 5), IntegerField("Cas_letu"), StringField("Sazba", 1),
+                                   CurrencyField("Za_let_h"), StringField("Sazba_pro_DPH", 1), CurrencyField("Za_let_h_pro_DPH"),
+                                   CurrencyField("Cena_s_DPH"), SmallIntField("Sazba_DPH"), CurrencyField("DPH"),
+                                   BooleanField("Sazba_chybi"), StringField("Letova_kniha", 1)},
+                                  {});
+    for (int i = 0; i < T_LetyDPH->FieldCount(); ++i)
+        T_LetyDPH->Fields(i)->SetDisplayLabel(Q_Read->FieldByName(T_LetyDPH->Fields(i)->FieldName()).DisplayLabel());
+    T_LetyDPH->FieldByName("Imatrikulace").SetDisplayLabel(QStringLiteral("Letadlo"));
+    T_LetyDPH->FieldByName("Clen_1").SetDisplayLabel(QString::fromUtf8("Člen"));
     const TFlightVATSettings s = TFlightVATSettings::Load();
     DateFrom = s.Start;
     DateTo = s.End;
     ChargeRate = s.TaxCharge;
+}
+
+TFilterClass TDM_FlightVAT::GetFilterClass()
+{
+    return [this](QWidget* owner, TSearchConditions* conditions) -> QDialog* { return new TFlightVATFlt(owner, conditions, this); };
 }
 
 void TDM_FlightVAT::DM_FinEvCreate()

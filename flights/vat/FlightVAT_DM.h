@@ -41,6 +41,8 @@ public:
     explicit TDM_FlightVAT(QObject* owner = nullptr);
     QString GetCaption() override { return QString::fromUtf8("Daňový doklad z nalétaných hodin"); }
     QString GetListReportName() override { return QStringLiteral("LetyDPH"); }
+    TFilterClass GetFilterClass() override;
+    TTable* T_LetyDPH; // the work table's fields the filter names
     void DrawFieldCell(TField* field, QFont& font, QColor& fontColor, QColor& background) override;
     void DM_FinEvCreate() override;
     void OpenDatasets(bool enable) override;

@@ -1,5 +1,6 @@
 // The year closing, the change of year and the rebuild of the year tables' rules on a data
 // set with a small club of one year, its fleet, stock and flights.
+#include "accounts/workhours/JobsClosing_DM.h"
 #include "core/Term_DM.h"
 #include "core/u_InstanceParams.h"
 #include "framework/YearTables.h"
@@ -537,4 +538,66 @@ TEST_F(YearClose, TheMenuAsksBeforeTheRebuildAndRunsItOnlyOnYes)
     w.MenuItem("mnuZnovuvytvoreniIndexu")->trigger();
     EXPECT_EQ(RuleDifferences(Year().GetTableDef("Sazby"), *CatalogueEntry("Sazby")), QStringList());
     EXPECT_EQ(Prompts.Texts, QStringList{QString::fromUtf8(SRecreateIndexesDone)});
+}
+
+// A jump's accounts are kept by the parachute links; a year made before them gets them as it is
+// opened, except a table whose rows a link would refuse: it stays as it was and is named.
+TEST_F(YearClose, AJumpKeepsItsAccountAndAnOpenedYearGetsTheLinksButNotOverOrphanRows)
+{
+    engine::Database& y = Year();
+    const QString plane = Rows(y, "SELECT Imatrikulace FROM Letadla ORDER BY Imatrikulace").value(0);
+    y.Exec("INSERT INTO KontaOzn (Indx, Oznaceni, Stav_Poc) VALUES ('J01', 'Parašutista', 0)");
+    y.Exec("INSERT INTO PaKn (CisDokl, Datum, Imatrikulace) VALUES ('PA-0001', '2026-05-01', '" + plane + "')");
+    y.Exec("INSERT INTO Para (Doklad, RecID, Indx) VALUES ('PA-0001', 1, 'J01')");
+    EXPECT_EQ(Refusal(y, "DELETE FROM KontaOzn WHERE Indx = 'J01'"), engine::Code::MasterHasDetails);
+
+    // the year as an older program left it: no links on the jumps and the summaries
+    for (const char* t : {"Para", "PRLety", "Vysadek"}) {
+        engine::TableDef d = y.GetTableDef(t);
+        d.Links.clear();
+        d.Indexes.clear();
+        y.Restructure(d);
+    }
+    y.Exec("INSERT INTO Para (Doklad, RecID, Indx) VALUES ('PA-0001', 2, 'J99')");
+    Prompts.Texts.clear();
+    ConvertCurrentYearTables();
+    EXPECT_EQ(RuleDifferences(y.GetTableDef("PRLety"), *CatalogueEntry("PRLety")), QStringList());
+    EXPECT_EQ(RuleDifferences(y.GetTableDef("Vysadek"), *CatalogueEntry("Vysadek")), QStringList());
+    EXPECT_FALSE(RuleDifferences(y.GetTableDef("Para"), *CatalogueEntry("Para")).isEmpty());
+    EXPECT_EQ(Count(y, "Para"), 2); // nothing deleted
+    ASSERT_EQ(Prompts.Texts.size(), 1);
+    EXPECT_TRUE(Prompts.Texts[0].contains("tabulka Para, klíč \"PA-0001;2\": vazba \"Konto_parasutisty\"")) << Prompts.Texts[0].toStdString();
+
+    // once the orphan is dealt with, the next opening completes the year
+    y.Exec("DELETE FROM Para WHERE Indx = 'J99'");
+    Prompts.Texts.clear();
+    ConvertCurrentYearTables();
+    EXPECT_EQ(RuleDifferences(y.GetTableDef("Para"), *CatalogueEntry("Para")), QStringList());
+    EXPECT_TRUE(Prompts.Texts.isEmpty());
+}
+
+// A club's first year: the work-hours scheme has its parameters and its open first period with
+// their copy, so records can be entered and both bonus reports run before any closing.
+TEST_F(YearClose, ANewDataSetHasItsFirstWorkHoursPeriodAndTheBonusReportsRunOnIt)
+{
+    EXPECT_EQ(Rows(Year(), "SELECT CisObdobi, Otevreno, HranOdmenJedn, OdmenCentral FROM BHObdobi"), QStringList({"1|T|H|T"}));
+    EXPECT_EQ(Rows(Year(), "SELECT ObdobDelka, HranOdmenJedn FROM BHParametry"), QStringList({"12|H"}));
+    {
+        TDM_JobsTerms terms;
+        terms.EnsureOpen();
+        EXPECT_EQ(terms.OpenTermNumber(), 1);
+        EXPECT_EQ(terms.ListTerms(), QStringList({"1"}));
+    }
+    TDM_JobsBonusRep fromAccounts;
+    fromAccounts.DM_FinEvCreate();
+    EXPECT_EQ(Fails([&] { fromAccounts.Prepare(); }), QString());
+    EXPECT_EQ(fromAccounts.GetCaption(), "Sestava odměn za období 1");
+    TDM_JobsBonusRepCred toAccounts;
+    toAccounts.DM_FinEvCreate();
+    EXPECT_EQ(toAccounts.GetCaption(), "Sestava odměn k proplacení za období 1");
+
+    // the next year's first period takes the carried parameters' copy at once as well
+    Year().Exec("UPDATE BHParametry SET HranOdmenJedn = 'B'");
+    Close("2099");
+    EXPECT_EQ(Rows(Year(), "SELECT CisObdobi, Otevreno, HranOdmenJedn FROM BHObdobi"), QStringList({"1|T|B"}));
 }

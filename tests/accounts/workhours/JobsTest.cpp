@@ -2,7 +2,9 @@
 // and the work records.
 #include "accounts/accounts/AccountTables.h"
 #include "accounts/workhours/JobsClosing_DM.h"
+#include "accounts/workhours/JobsBonusViews_f.h"
 #include "accounts/workhours/JobsDlg_f.h"
+#include "accounts/workhours/JobsFlt_f.h"
 #include "accounts/workhours/JobsParams_f.h"
 #include "accounts/workhours/JobsReports.h"
 #include "accounts/workhours/JobsView_f.h"
@@ -13,9 +15,11 @@
 #include "flights/common/FlightCodeTables.h"
 #include "framework/DBEditControls.h"
 #include "framework/ModuleHooks.h"
+#include "framework/QueryPanels.h"
 #include "framework/u_TFilterQuery.h"
 #include "framework/u_TTableCopy.h"
 #include "platform/ui/DBControls.h"
+#include "tests/fixtures/FilterWalk.h"
 #include "tests/fixtures/ReportCapture.h"
 #include "tests/fixtures/YearFixture.h"
 #include <QGroupBox>
@@ -581,4 +585,89 @@ TEST_F(JobsTest, BonusFromAccountsSplitsByUnits)
     prep.Term = 1;
     prep.Unit = "X";
     EXPECT_EQ(MessageOf([&] { prep.Prepare(); }), "Neočekávaná hodnota pro jednotku hranice pro výpočet odměny X");
+}
+
+
+// Both bonus reports open from the work-hours window and their "Filtr" limits the rows:
+// by the account paid or the debit account (also negated), and by an amount interval.
+TEST_F(JobsTest, BonusReportsAreFilteredFromTheirWindows)
+{
+    QDir().mkpath(Tmp.File("temp"));
+    Eng.OpenDatabase("Temp", Tmp.File("temp"));
+    Params(3, true, "H", 0, 0);
+    Terms(1, 1);
+    Db().Exec("UPDATE BHObdobi SET HranOdmenJedn = 'H'");
+    for (const char* who : {"001", "002", "101", "102"}) Person(who, "");
+    const auto work = [&](const char* who, const char* debit, double hours) {
+        Db().InsertRow("BHCinnost", {"CisDokl", "Datum", "KontoBrig", "CisObdobi", "PovinnostHod", "OdmenitHod", "OdmenitBod",
+                                     "OdmenitBodZaHod", "KontoDebet"},
+                       {QString("BH-24%1").arg(++Seq, 4, 10, QChar('0')), QDate(2024, 2, 1), who, 1, 0.0, hours, int(hours * 10), 10, debit});
+    };
+    work("001", "101", 6);
+    work("001", "102", 4);
+    work("002", "101", 5);
+    for (auto [who, money, hours] : {std::tuple{"001", 100, 10.0}, std::tuple{"002", 50, 5.0}})
+        Db().InsertRow("BHObdobiKonta", {"KontoBrig", "CisObdobi", "OdmenaPen", "OdmenaHod", "OdpracPovinHod"},
+                       {who, 1, qlonglong(money * 10000), hours, 0.0});
+
+    auto m = Jobs();
+    TJobsView jobs;
+    jobs.OwnsModule = false;
+    jobs.SetDataModule(m.get());
+    jobs.show();
+    Prompts.Answer = false; // no recalculation first
+    const auto saved = JobsShowModal;
+
+    struct TCase { const char* Name; std::function<void(TJobBonusRepFlt&)> Set; QStringList Rows; };
+    const QList<TCase> debit = {
+        {"debit account", [](TJobBonusRepFlt& f) { f.QueryPanel_KontoDebet->SetValueText("101"); },
+         {"101/001/60,00", "101/002/50,00"}},
+        {"not paid to 001", [](TJobBonusRepFlt& f) {
+             f.QueryPanel_KontoBrig->SetValueText("001");
+             f.QueryPanel_KontoBrig->Negation->setChecked(true);
+         }, {"101/002/50,00"}},
+        {"money 45 to 55", [](TJobBonusRepFlt& f) {
+             auto* p = f.findChild<TQueryPanel_interval*>("QueryPanel_OdmenaPen");
+             ASSERT_TRUE(p);
+             p->SetFromText("45");
+             p->SetToText("55");
+         }, {"101/002/50,00"}},
+    };
+    int opened = 0;
+    JobsShowModal = [&](QDialog& d) {
+        auto& view = dynamic_cast<TJobsBonusRepView&>(d);
+        ++opened;
+        EXPECT_FALSE(view.btnSelect->isHidden());
+        const auto columns = {"Konto_debetni", "Proplatit_kontu", "Proplatit_penez_kontu"};
+        EXPECT_EQ(ListedRows(view, columns), QStringList({"101/001/60,00", "101/002/50,00", "102/001/40,00"}));
+        for (const TCase& c : debit) {
+            view.DataModule()->Sc_Read->Clear();
+            FilterWith<TJobBonusRepFlt>(view, c.Set);
+            EXPECT_EQ(ListedRows(view, columns), c.Rows) << c.Name;
+        }
+        return int(QDialog::Rejected);
+    };
+    jobs.btnBonusDebit->click();
+
+    JobsShowModal = [&](QDialog& d) {
+        auto& view = dynamic_cast<TJobsBonusRepCredView&>(d);
+        ++opened;
+        EXPECT_FALSE(view.btnSelect->isHidden());
+        const auto columns = {"Konto_brigadnika", "V_obdobi_proplatit_penez"};
+        EXPECT_EQ(ListedRows(view, columns), QStringList({"001/100,00", "002/50,00"}));
+        FilterWith<TJobsBonusRepCredFlt>(view, [](TJobsBonusRepCredFlt& f) { f.QueryPanel_KontoBrig->SetValueText("002"); });
+        EXPECT_EQ(ListedRows(view, columns), QStringList({"002/50,00"}));
+        view.DataModule()->Sc_Read->Clear();
+        FilterWith<TJobsBonusRepCredFlt>(view, [](TJobsBonusRepCredFlt& f) {
+            auto* p = f.findChild<TQueryPanel_interval*>("QueryPanel_OdmenaHod");
+            ASSERT_TRUE(p);
+            p->SetFromText("6");
+        });
+        EXPECT_EQ(ListedRows(view, columns), QStringList({"001/100,00"}));
+        return int(QDialog::Rejected);
+    };
+    jobs.btnBonusCredit->click();
+    JobsShowModal = saved;
+    EXPECT_EQ(opened, 2);
+    EXPECT_EQ(Prompts.Messages.filter("aktualizaci").size(), 2) << Prompts.Messages.join('|').toStdString();
 }

@@ -700,6 +700,32 @@ TEST_F(AircraftTest, BookItemsFollowTheEnginesOfTheType)
     for (QAction* a : {v.mnuExportBasic, v.mnuExportService, v.mnuExportLessor}) EXPECT_TRUE(a->isEnabled());
 }
 
+TEST_F(AircraftTest, TheBookExportsForServiceAndLessorNeedFullRightOnTheAircraft)
+{
+    Club();
+    TClosedPeriodRights rights;
+    struct R { ~R() { SetAccessRights(nullptr); } } reset;
+    SetAccessRights(&rights);
+    for (int level : {0, 1, 2}) {
+        SCOPED_TRACE(level);
+        rights.Access = [level](int object) { return object == 29 ? level : 0; };
+        auto m = Module();
+        TLtdView v;
+        v.OwnsModule = false;
+        v.SetDataModule(m.get());
+        EXPECT_TRUE(v.mnuExportBasic->isEnabled());
+        EXPECT_EQ(v.mnuExportService->isEnabled(), level == 0);
+        EXPECT_EQ(v.mnuExportLessor->isEnabled(), level == 0);
+        // the action itself refuses as well (a key or a stale menu)
+        if (level != 0) {
+            Prompts.Messages.clear();
+            v.mnuExportService->setEnabled(true);
+            v.mnuExportService->trigger();
+            EXPECT_EQ(Prompts.Messages, QStringList({"Nemáte oprávnění provést akci"}));
+        }
+    }
+}
+
 TEST_F(AircraftTest, MemberRateTypesNeedAMarkAndAName)
 {
     CreateFlightCodeTables(Db());

@@ -1,10 +1,17 @@
 // The VAT document from flights: the price at the internal-cost rate, the VAT in it, the
 // flights that keep their own price and the aircraft without the rate.
 #include "accounts/accounts/AccountTables.h"
+#include "flights/vat/FlightVATFlt_f.h"
+#include "flights/vat/FlightVATView_f.h"
 #include "flights/vat/FlightVAT_DM.h"
+#include "framework/EditControls.h"
+#include "framework/QueryPanels.h"
 #include "framework/u_TFilterQuery.h"
 #include "platform/data/Currency.h"
+#include "tests/fixtures/FilterWalk.h"
 #include "tests/fixtures/YearFixture.h"
+#include <QCheckBox>
+#include <QRadioButton>
 
 namespace {
 qlonglong VatKc(double units) { return qlonglong(std::llround(units * 10000)); }
@@ -150,5 +157,54 @@ TEST_F(FlightVATTest, HalfUpUnitsAndExactVat)
         EXPECT_TRUE(p.Recomputed);
         EXPECT_EQ(p.Price, Currency::FromInt(c.price)) << c.minutes << " " << c.hour;
         EXPECT_EQ(p.Vat, Currency::FromInt(c.price).MulRatio(21, 121));
+    }
+}
+
+// The window computes through "Výpočet" with the rate type typed in its code field, warns
+// about the aircraft without that rate, and its "Filtr" lists them by "Sazba chybí", by the
+// book or by the rate type used for the tax.
+TEST_F(FlightVATTest, TheWindowsFilterFindsTheRowsWithoutTheRate)
+{
+    Flight("MoKn", "MO-1", "MOT", "001", 30, VatKc(1200), 700, 21, 1);
+    Flight("MoKn", "MO-2", "XXX", "001", 30, VatKc(1200), 700, 21, 1);
+    Flight("PlKn", "PO-1", "GLD", "001", 20, VatKc(600), 300, 21, 1);
+    Flight("PlKn", "PO-2", "YYY", "001", 20, VatKc(600), 300, 21, 1);
+
+    TVATFlightView view;
+    auto* m = new TDM_FlightVAT(&view);
+    m->Engine = &Eng;
+    m->DM_FinEvCreate();
+    m->OpenDatasets(true);
+    view.SetDataModule(m);
+    EXPECT_FALSE(view.btnSelect->isHidden());
+    const auto saved = TVATFlightView::ShowInit;
+    TVATFlightView::ShowInit = [](TFlightVATInit& d) {
+        d.edtCharge->SetText("I");
+        EXPECT_TRUE(d.edtCharge->IsValid()); // a code of the rate types
+        d.btnCompute->click();
+        return int(QDialog::Accepted);
+    };
+    view.btnDetail->click();
+    TVATFlightView::ShowInit = saved;
+    EXPECT_EQ(Prompts.Messages,
+              QStringList({"Některá letadla nemají nastavenu sazbu I. Prosím použijte filtr pro výběr ovlivněných záznamů"}));
+    const auto columns = {"Cislo_dokladu", "Sazba_chybi"};
+    EXPECT_EQ(ListedRows(view, columns), QStringList({"MO-1/Ne", "MO-2/Ano", "PO-1/Ne", "PO-2/Ano"}));
+
+    struct TCase { const char* Name; std::function<void(TFlightVATFlt&)> Set; QStringList Rows; };
+    const QList<TCase> cases = {
+        {"rate missing", [](TFlightVATFlt& f) { f.QueryPanel_Sazba_chybi->ActiveCondition->setChecked(true); },
+         {"MO-2/Ano", "PO-2/Ano"}},
+        {"glider book, rate missing", [](TFlightVATFlt& f) {
+             f.QueryPanel_Sazba_chybi->ActiveCondition->setChecked(true);
+             for (QRadioButton* b : f.QueryPanel_Letova_kniha->findChildren<QRadioButton*>())
+                 if (b->text() == QString::fromUtf8("Plachtařská")) b->click();
+         }, {"PO-2/Ano"}},
+        {"taxed at rate I", [](TFlightVATFlt& f) { f.QueryPanel_Sazba_pro_DPH->SetValueText("I"); }, {"MO-1/Ne", "PO-1/Ne"}},
+    };
+    for (const TCase& c : cases) {
+        m->Sc_Read->Clear();
+        FilterWith<TFlightVATFlt>(view, c.Set);
+        EXPECT_EQ(ListedRows(view, columns), c.Rows) << c.Name;
     }
 }
