@@ -456,6 +456,36 @@ TEST_F(Backup, ArchivesWithEntriesABackupNeverWritesAreRefusedFirst)
     EXPECT_NE(State(), changed);
 }
 
+// A journal of a swap that cannot be read is no reason to stop while no file was moved aside:
+// there is nothing to finish or undo.
+TEST_F(Backup, AnUnreadableJournalStopsOnlyWhenAFileWasMovedAside)
+{
+    MakeBackup();
+    const QStringList before = State();
+    const auto writeJournal = [this] {
+        QFile f(TRestoreSwap::JournalOf(Data));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("{\"dirs\": []}");
+    };
+    writeJournal();
+    ChangeData();
+    EXPECT_EQ(RestoreError(), "");
+    EXPECT_EQ(State(), before);
+    EXPECT_FALSE(QFile::exists(TRestoreSwap::JournalOf(Data)));
+
+    writeJournal();
+    const QString old = TRestoreSwap::StageOf(YearDir(1)) + "/old";
+    ASSERT_TRUE(QDir().mkpath(old));
+    const QString error = RestoreError();
+    EXPECT_TRUE(error.contains(Format(SRestoreJournalDamaged, QDir::toNativeSeparators(TRestoreSwap::JournalOf(Data)))))
+        << error.toStdString();
+    QDir(TRestoreSwap::StageOf(YearDir(1))).removeRecursively();
+    QFile::remove(TRestoreSwap::JournalOf(Data));
+    engine::Engine::Default().SetDatabasePath("data", YearDir(1)); // the year could not open meanwhile
+    EXPECT_EQ(State(), before);
+    EXPECT_EQ(Leftovers(), QStringList());
+}
+
 TEST_F(Backup, AKillAtAnyRenameOfARestoreLeavesOldOrNewDataAtTheNextStart)
 {
     const QStringList archived = State();
