@@ -288,6 +288,13 @@ inline constexpr char SArchiveEntryTooBig[] = "Soubor %s v záloze %s je příli
 inline constexpr char SArchiveTooBig[] = "Záloha %s by po rozbalení zabrala %s MB, nejvýše lze %s MB. Nelze provést obnovení ze zálohy";
 inline constexpr char SDiskFull[] = "Na disku se složkou %s není dost volného místa (volno %s MB, potřeba alespoň %s MB). Uvolněte prosím místo na disku a akci opakujte.";
 inline constexpr char SFileWriteFailed[] = "Soubor %s nelze zapsat: %s";
+inline constexpr char SRestoreRefusedDataKept[] = "Došlo k chybě: %s. Obnovení ze zálohy bylo zastaveno dřív, než se cokoli změnilo; současná data zůstala beze změny.";
+inline constexpr char SArchiveEntryForeign[] = "Záloha %s obsahuje položku %s, kterou zálohování nezapisuje (%s). Záloha mohla být pozměněna; obnovení bylo odmítnuto a současná data zůstala beze změny.";
+inline constexpr char SArchiveEntryBadName[] = "jméno vede mimo složku dat";
+inline constexpr char SArchiveEntryLink[] = "je to odkaz";
+inline constexpr char SArchiveEntryFolder[] = "je to složka";
+inline constexpr char SArchiveEntryOtherFile[] = "je to jiný soubor než datový soubor složky";
+inline constexpr char SArchiveEntryOtherFolder[] = "složka není rokem ROK.nnn ani složkou Podpora";
 
 // Event log
 inline constexpr char SLogTypeInfo[] = "Info";

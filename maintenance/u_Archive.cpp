@@ -255,6 +255,33 @@ void TArchive::CheckBounds(const QString& zipPath, const QList<ZipEntry>& entrie
         RequireFreeSpace(targetDir, total);
 }
 
+void TArchive::CheckEntries(const QString& zipPath, const QList<ZipEntry>& entries)
+{
+    static const QRegularExpression folder(QStringLiteral("^(?:ROK\\.\\d{3}|%1)$").arg(QLatin1String(SupportDirName)),
+                                           QRegularExpression::CaseInsensitiveOption);
+    const auto why = [](const ZipEntry& e) -> const char* {
+        const QString& n = e.Name;
+        if (n.isEmpty() || n.startsWith('/') || n.contains('\\') || n.contains(QChar(0)) || (n.size() > 1 && n[1] == ':'))
+            return SArchiveEntryBadName;
+        const QStringList parts = n.split('/');
+        for (qsizetype i = 0; i < parts.size(); ++i)
+            if (parts[i] == QLatin1String("..") || parts[i] == QLatin1String(".") || (parts[i].isEmpty() && i + 1 < parts.size()))
+                return SArchiveEntryBadName;
+        if (e.IsSymLink)
+            return SArchiveEntryLink;
+        if (e.IsDir)
+            return SArchiveEntryFolder;
+        if (parts.last().compare(TablesName(), Qt::CaseInsensitive) != 0)
+            return SArchiveEntryOtherFile;
+        if (parts.size() < 2 || !folder.match(parts[parts.size() - 2]).hasMatch())
+            return SArchiveEntryOtherFolder;
+        return nullptr;
+    };
+    for (const ZipEntry& e : entries)
+        if (const char* problem = why(e))
+            throw Exception(Format(SArchiveEntryForeign, Shown(zipPath), e.Name, QString::fromUtf8(problem)));
+}
+
 int TArchive::CheckPeriods(const QString& zipPath, const QList<ZipEntry>& entries, int periods)
 {
     QSet<int> present;
@@ -284,6 +311,7 @@ void TArchive::Restore()
 
     // Nothing is touched before the whole archive reads back correctly and fits.
     CheckBounds(FileName, entries, journalDir);
+    CheckEntries(FileName, entries);
     ZipTest(FileName, relay, QString::fromUtf8(SArchiveTestProgress));
     QStringList names;
     for (const TSurveyedGroup* g : groups)
@@ -349,7 +377,13 @@ void TArchive::Restore()
             TRestoreSwap swap(journalDir, [this](const QString& from, const QString& to) { ReplaceFile(from, to); });
             for (const Step& s : std::as_const(steps))
                 swap.Add(s.Dir, s.Created);
-            swap.Run();
+            try {
+                swap.Run();
+            } catch (...) {
+                Touched = QFileInfo::exists(TRestoreSwap::JournalOf(journalDir)); // not undone
+                throw;
+            }
+            Touched = true;
         }
         for (const Step& s : std::as_const(steps))
             if (!s.MakeEmpty.isEmpty()) {
@@ -388,6 +422,7 @@ void TArchive::RestoreToServer(const QList<ZipEntry>& entries)
 
     // Nothing is touched before the whole archive reads back correctly and fits.
     CheckBounds(FileName, entries, temp);
+    CheckEntries(FileName, entries);
     ZipTest(FileName, relay, QString::fromUtf8(SArchiveTestProgress));
     QStringList names;
     for (const TSurveyedGroup* g : groups)
@@ -415,6 +450,7 @@ void TArchive::RestoreToServer(const QList<ZipEntry>& entries)
     // ... then copied to the server and put in place of the old directories all at once.
     TExclusiveUse alone(dirs, QString::fromUtf8(SRestoreDataInUse));
     Report(0, groups.size(), QString::fromUtf8(SDeleteFilesProgress));
+    Touched = true;
     engine::Engine::Default().RestoreServerDirectories(folders, dirs, [this](const QString& dir) { ServerDirectorySwapped(dir); });
     Report(2, groups.size(), QString::fromUtf8(SDeleteFilesProgress));
 }

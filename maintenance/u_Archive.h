@@ -39,6 +39,9 @@ public:
     // own file. Needs the directories alone (EDataInUse otherwise). Directories of a server
     // are replaced in one server transaction instead.
     void Restore();
+    // Whether a failed Restore may have left data other than the current ones (a swap that
+    // could not be undone, or a server's): false means the current data are untouched.
+    bool DataTouched() const { return Touched; }
 
     // Tables of the group's directory that the program makes itself when it needs them.
     static QList<engine::TableDef> MadeOnDemand(const TSurveyedGroup& group);
@@ -50,6 +53,9 @@ public:
     static constexpr qint64 MaxArchiveBytes = qint64(2048) * 1024 * 1024;
     // Entry count and sizes against the limits, and room for them on the target's disk.
     static void CheckBounds(const QString& zipPath, const QList<ZipEntry>& entries, const QString& targetDir);
+    // Every entry is one a backup writes: a data file in a year folder "ROK.nnn" or in
+    // "Podpora", under a relative name, and no link; the first other one is refused by name.
+    static void CheckEntries(const QString& zipPath, const QList<ZipEntry>& entries);
     // The archived period count: at most MaxArchivePeriods, each with its year's entry.
     static int CheckPeriods(const QString& zipPath, const QList<ZipEntry>& entries, int periods);
     // Extracts the entries whose names match the mask (wildcards, letter case ignored) into
@@ -87,4 +93,5 @@ private:
     QString TempDir;
     bool SafetyCopy;
     TBackUpProgress Progress;
+    bool Touched = false;
 };

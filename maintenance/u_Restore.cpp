@@ -19,6 +19,7 @@ void TRestore::Execute()
     // The archive's size and entries are bounded before anything is extracted.
     const QList<ZipEntry> entries = ZipList(FileName);
     TArchive::CheckBounds(FileName, entries, QString());
+    TArchive::CheckEntries(FileName, entries);
 
     // The archived central file: its data version and its periods.
     QDir().mkpath(GetTempDir());
@@ -82,8 +83,14 @@ void TRestore::Execute()
     restore.BaseDir = dataDir;
     try {
         restore.Restore();
-    } catch (const std::exception& e) { // the safety archive stays whatever failed
-        throw Exception(Format(SRestoreErrorBackupKept, ErrorText(e), QDir::toNativeSeparators(SafetyFile)));
+    } catch (const std::exception& e) {
+        // The safety archive stays when the data may have been changed; otherwise it holds
+        // nothing the data do not.
+        if (restore.DataTouched())
+            throw Exception(Format(SRestoreErrorBackupKept, ErrorText(e), QDir::toNativeSeparators(SafetyFile)));
+        TArchive::DeleteArchive(SafetyFile, false);
+        SafetyFile.clear();
+        throw Exception(Format(SRestoreRefusedDataKept, ErrorText(e)));
     }
 
     if (Progress)

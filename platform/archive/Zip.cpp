@@ -5,7 +5,9 @@
 #include <QSaveFile>
 #include <QStorageInfo>
 #include <zip.h>
+#include <cerrno>
 #include <exception>
+#include <iterator>
 #include <memory>
 
 
@@ -13,11 +15,34 @@ namespace {
 
 constexpr zip_uint32_t DeflateLevel = 6;
 
+// libzip's error in Czech, with the system's error number when it has one.
+QString ErrorText(const zip_error_t* e)
+{
+    static const char* const texts[] = {
+        "bez chyby", "archivy na více discích nejsou podporovány", "dočasný soubor nelze přejmenovat",
+        "archiv nelze uzavřít", "chyba posunu v souboru", "chyba čtení", "chyba zápisu",
+        "nesouhlasí kontrolní součet (CRC)", "archiv byl uzavřen", "soubor neexistuje", "soubor již existuje",
+        "soubor nelze otevřít", "dočasný soubor nelze vytvořit", "chyba komprese (zlib)", "nedostatek paměti",
+        "položka byla změněna", "nepodporovaná metoda komprese", "předčasný konec souboru", "neplatný argument",
+        "soubor není archivem zip", "vnitřní chyba", "archiv je poškozen (nesouhlasí jeho obsah)",
+        "soubor nelze odstranit", "položka byla odstraněna", "nepodporovaná metoda šifrování",
+        "archiv je jen pro čtení", "archiv je chráněn heslem", "chybné heslo archivu", "operace není podporována",
+        "prostředek se ještě používá", "chyba zjištění pozice v souboru", "komprimovaná data jsou poškozena",
+        "operace byla zrušena"};
+    const int code = zip_error_code_zip(e);
+    QString text = code >= 0 && code < int(std::size(texts)) ? QString::fromUtf8(texts[code])
+                                                            : QString::fromUtf8(zip_error_strerror(const_cast<zip_error_t*>(e)));
+    if (zip_error_system_type(e) == ZIP_ET_SYS && zip_error_code_system(e) != 0)
+        text += zip_error_code_system(e) == ENOSPC ? QStringLiteral(": na disku není dost volného místa")
+                                                  : QStringLiteral(" (chyba systému %1)").arg(zip_error_code_system(e));
+    return text;
+}
+
 QString ErrorText(int code)
 {
     zip_error_t e;
     zip_error_init_with_code(&e, code);
-    const QString s = QString::fromUtf8(zip_error_strerror(&e));
+    const QString s = ErrorText(&e);
     zip_error_fini(&e);
     return s;
 }
@@ -104,7 +129,7 @@ void ZipCreate(const QString& zipPath, const QList<ZipSource>& files,
             if (src)
                 zip_source_free(src);
             throw EZipError(QString("Soubor %1 nelze přidat do archivu %2: %3")
-                                .arg(f.Name, shown, QString::fromUtf8(zip_strerror(z.get()))));
+                                .arg(f.Name, shown, ErrorText(zip_get_error(z.get()))));
         }
         // Level 6: nearly the size of level 9 at a fraction of its time.
         zip_set_file_compression(z.get(), zip_uint64_t(index), ZIP_CM_DEFLATE, DeflateLevel);
@@ -122,7 +147,7 @@ void ZipCreate(const QString& zipPath, const QList<ZipSource>& files,
     if (cp.Error)
         std::rethrow_exception(cp.Error);
     if (rc < 0)
-        throw EZipError(QString("Archiv %1 nelze zapsat: %2").arg(shown, QString::fromUtf8(zip_strerror(z.get()))));
+        throw EZipError(QString("Archiv %1 nelze zapsat: %2").arg(shown, ErrorText(zip_get_error(z.get()))));
     if (progress)
         cp.StepTo(cp.Total);
     Report(progress, 2, files.size(), text);
@@ -138,12 +163,17 @@ QList<ZipEntry> ZipList(const QString& zipPath)
         zip_stat_init(&st);
         if (zip_stat_index(z.get(), zip_uint64_t(i), 0, &st) < 0)
             throw EZipError(QString("Archiv %1 je poškozen: %2")
-                                .arg(QDir::toNativeSeparators(zipPath), QString::fromUtf8(zip_strerror(z.get()))));
+                                .arg(QDir::toNativeSeparators(zipPath), ErrorText(zip_get_error(z.get()))));
         ZipEntry e;
         e.Name = QString::fromUtf8(st.name);
         e.Size = qint64(st.size);
         e.Crc = st.crc;
         e.IsDir = e.Name.endsWith('/');
+        zip_uint8_t opsys = 0;
+        zip_uint32_t attributes = 0;
+        if (zip_file_get_external_attributes(z.get(), zip_uint64_t(i), 0, &opsys, &attributes) == 0
+            && opsys == ZIP_OPSYS_UNIX)
+            e.IsSymLink = ((attributes >> 16) & 0170000) == 0120000;
         out.append(e);
     }
     return out;
@@ -162,10 +192,10 @@ void ReadEntry(zip_t* z, zip_uint64_t i, const QString& name, const QString& zip
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat_index(z, i, 0, &st) < 0 || !(st.valid & ZIP_STAT_SIZE))
-        throw fail(QString::fromUtf8(zip_strerror(z)));
+        throw fail(ErrorText(zip_get_error(z)));
     zip_file_t* f = zip_fopen_index(z, i, 0);
     if (!f)
-        throw fail(QString::fromUtf8(zip_strerror(z)));
+        throw fail(ErrorText(zip_get_error(z)));
     char buf[65536];
     zip_int64_t got;
     zip_uint64_t total = 0;
@@ -188,7 +218,7 @@ void ReadEntry(zip_t* z, zip_uint64_t i, const QString& name, const QString& zip
         }
     }
     if (got < 0) {
-        const QString why = QString::fromUtf8(zip_file_strerror(f));
+        const QString why = ErrorText(zip_file_get_error(f));
         zip_fclose(f);
         throw fail(why);
     }

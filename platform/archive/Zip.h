@@ -26,6 +26,7 @@ struct ZipEntry {
     qint64 Size = 0;
     quint32 Crc = 0;
     bool IsDir = false;
+    bool IsSymLink = false; // stored as a symbolic link (Unix attributes)
 };
 
 // Writes a new archive; an existing file is replaced only once the new one is complete

@@ -31,4 +31,5 @@ inline const char* const FilterSyntax = "Chyba ve výrazu filtru: %1";
 inline const char* const NoSql = "Není zadán příkaz SQL";
 inline const char* const CircularLink = "Datové vazby nesmějí tvořit kruh";
 inline const char* const BookmarkNotFound = "Záznam nebyl nalezen";
+inline const char* const NulInText = "Pole %1 obsahuje nepřípustný znak s kódem 0, za kterým by se text ztratil. Znak prosím odstraňte.";
 } // namespace DbText

@@ -262,6 +262,13 @@ void RefreshCollation(sqlite3* db)
     }
 }
 
+QString DiskFullText(const QString& dir)
+{
+    return QStringLiteral("Data nelze zapsat: na disku se složkou %1 není dost volného místa. Uvolněte prosím místo na disku"
+                          " a akci opakujte.")
+        .arg(QDir::toNativeSeparators(dir));
+}
+
 // A file there that is empty or no engine file is never made into a new one: its data
 // would be gone for good.
 void RefuseForeignFile(const QString& file)
@@ -956,6 +963,8 @@ void Connection::Fail(int rc, const QString& context)
     } else if ((ext & 0xFF) == SQLITE_BUSY || (ext & 0xFF) == SQLITE_LOCKED) {
         code = Code::TableBusy;
         text = QStringLiteral("Tabulka je obsazena jiným uživatelem.");
+    } else if ((ext & 0xFF) == SQLITE_FULL) {
+        text = DiskFullText(DirPath);
     }
     EEngineError e(code, text);
     if (code != Code::General)

@@ -210,6 +210,8 @@ void RegisterEngineFunctions(sqlite3* db, Connection* conn);
 void InitCatalog(sqlite3* db);
 // Rebuilds the indexes of a file made under another version of the Czech collation.
 void RefreshCollation(sqlite3* db);
+// The message of a write that found the disk of the directory full.
+QString DiskFullText(const QString& dir);
 
 } // namespace engine
 

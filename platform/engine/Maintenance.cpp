@@ -189,6 +189,9 @@ QString ColumnsMatch(const QStringList& a, const QString& pa, const QStringList&
 
 [[noreturn]] void RebuildFails(const QString& file, const QString& why)
 {
+    if (why == QLatin1String(sqlite3_errstr(SQLITE_FULL)))
+        throw EEngineError(Code::General, QStringLiteral("Soubor %1 nelze opravit. %2")
+                                              .arg(QDir::toNativeSeparators(file), DiskFullText(QFileInfo(file).absolutePath())));
     throw EEngineError(Code::Corrupt, QStringLiteral("Soubor %1 nelze opravit: %2").arg(QDir::toNativeSeparators(file), why));
 }
 

@@ -228,14 +228,42 @@ void TRestoreSwap::Run()
     CleanUp();
 }
 
+// Whether a swap under the data directory has moved any own file aside (a stage folder of a
+// year or of "Podpora", one or two levels down, with its "old" folder).
+static bool SwapBegun(const QString& dataDir)
+{
+    QStringList dirs{dataDir};
+    for (int level = 0; level < 2; ++level) {
+        QStringList next;
+        for (const QString& d : std::as_const(dirs))
+            for (const QFileInfo& sub : QDir(d).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+                if (sub.isSymLink())
+                    continue;
+                if (SwapPresent(SwapOldDir(sub.filePath())))
+                    return true;
+                next << sub.filePath();
+            }
+        dirs = next;
+    }
+    return false;
+}
+
 bool TRestoreSwap::Read(const QString& dataDir, TRestoreSwap& swap)
 {
     const QString journal = JournalOf(dataDir);
     if (!SwapPresent(journal))
         return false;
+    // A journal that cannot be read while no file was moved aside: there is nothing to
+    // finish or undo, and it goes.
+    const auto damaged = [&]() -> bool {
+        if (SwapBegun(dataDir))
+            throw JournalDamaged(journal);
+        QFile::remove(journal);
+        return false;
+    };
     QFile f(journal);
     if (QFileInfo(journal).isSymLink() || !f.open(QIODevice::ReadOnly))
-        throw JournalDamaged(journal);
+        return damaged();
     const QJsonDocument doc = QJsonDocument::fromJson(f.read(1 << 20));
     const QJsonArray dirs = doc.object().value(QStringLiteral("dirs")).toArray();
     const QString root = QFileInfo(dataDir).canonicalFilePath() + '/';
@@ -244,13 +272,13 @@ bool TRestoreSwap::Read(const QString& dataDir, TRestoreSwap& swap)
         const QFileInfo fi(path);
         const QString parent = QFileInfo(fi.absolutePath()).canonicalFilePath() + '/';
         if (path.isEmpty() || fi.isSymLink() || !(parent + fi.fileName()).startsWith(root))
-            throw JournalDamaged(journal); // only directories of this data directory
+            return damaged(); // only directories of this data directory
         if (!fi.exists())
             continue; // a folder the restore made and took away again: nothing in it to do
         swap.Add(fi.canonicalFilePath(), v.toObject().value(QStringLiteral("created")).toBool());
     }
     if (dirs.isEmpty())
-        throw JournalDamaged(journal);
+        return damaged();
     return true;
 }
 

@@ -1,4 +1,5 @@
 #include "platform/engine/SqlDialect.h"
+#include "platform/engine/CzechText.h"
 #include "platform/engine/TableDef.h"
 
 namespace engine {
@@ -88,7 +89,7 @@ TranslatedSql TranslateSql(const QString& s, const std::function<QString(const Q
                 }
                 ++j;
             }
-            r += s.mid(i, j + 1 - i);
+            r += ComposedText(s.mid(i, j + 1 - i)); // stored and compared composed, as bound text is
             i = j + 1;
             continue;
         }
@@ -131,7 +132,8 @@ TranslatedSql TranslateSql(const QString& s, const std::function<QString(const Q
                     continue;
                 }
             }
-            r += EndsWithDb(name) ? QuoteIdent(PlainTableName(name)) : s.mid(i, j - i);
+            // a double-quoted word that names no column is a text value
+            r += EndsWithDb(name) ? QuoteIdent(PlainTableName(name)) : ComposedText(s.mid(i, j - i));
             i = j;
             continue;
         }

@@ -214,7 +214,8 @@ TEST_F(Backup, FailedRestoreKeepsTheCurrentData)
     ChangeData();
     const QStringList changed = State();
 
-    // A damaged entry: the test of the archive stops the restore; the safety archive is named.
+    // A damaged entry: the test of the archive stops the restore before anything changed, and
+    // the safety archive made for it goes again.
     const QString damaged = Tmp.File("zalohy/poskozena.zip");
     {
         QFile in(Archive);
@@ -236,11 +237,11 @@ TEST_F(Backup, FailedRestoreKeepsTheCurrentData)
         ADD_FAILURE() << "restored from a damaged archive";
     } catch (const std::exception& e) {
         EXPECT_TRUE(ErrorText(e).startsWith("Došlo k chybě: ")) << ErrorText(e).toStdString();
-        EXPECT_TRUE(ErrorText(e).endsWith(QDir::toNativeSeparators(restore.SafetyFile)));
+        EXPECT_TRUE(ErrorText(e).endsWith("současná data zůstala beze změny.")) << ErrorText(e).toStdString();
     }
-    ASSERT_TRUE(QFile::exists(restore.SafetyFile)) << "the safety archive stays";
+    EXPECT_EQ(restore.SafetyFile, "");
     EXPECT_EQ(State(), changed);
-    QFile::remove(restore.SafetyFile);
+    EXPECT_EQ(Leftovers(), QStringList());
 
     // A failure while the files are replaced: the year already replaced gets its own file back.
     TSurvey inventory;
@@ -336,7 +337,7 @@ TEST_F(Backup, HostileArchivesAreRefusedWithNothingChanged)
         const char* Name;
         QString File;
         QString Expected; // a part of the message
-        bool SafetyKept;  // refused only after the safety archive was written
+        bool AfterSafety; // refused only after the safety archive was written (it goes again)
         std::function<void()> Arrange = [] {};
         std::function<void()> Undo = [] {};
     };
@@ -365,16 +366,124 @@ TEST_F(Backup, HostileArchivesAreRefusedWithNothingChanged)
         }
         EXPECT_TRUE(error.contains(c.Expected)) << error.toStdString();
         EXPECT_EQ(State(), changed);
-        if (c.SafetyKept) {
-            EXPECT_TRUE(error.endsWith(QDir::toNativeSeparators(restore.SafetyFile))) << error.toStdString();
-            EXPECT_TRUE(QFile::exists(restore.SafetyFile));
-            QFile::remove(restore.SafetyFile);
-        }
+        if (c.AfterSafety)
+            EXPECT_TRUE(error.endsWith("současná data zůstala beze změny.")) << error.toStdString();
+        EXPECT_EQ(restore.SafetyFile, "");
         c.Undo();
         EXPECT_EQ(Leftovers(), QStringList());
     }
     EXPECT_EQ(QDir(victim).entryList(QDir::Files), QStringList{"dulezite.txt"}) << "a link is never followed";
     Archive = good;
+}
+
+namespace {
+
+// Marks the entry as a symbolic link in the archive's central directory (Unix attributes).
+void MarkAsLink(const QString& zip, const QByteArray& name)
+{
+    QFile f(zip);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray b = f.readAll();
+    const quint32 attributes = 0120777u << 16;
+    for (qsizetype at = b.indexOf("PK\x01\x02"); at >= 0; at = b.indexOf("PK\x01\x02", at + 4))
+        if (b.mid(at + 46, name.size()) == name) {
+            b[at + 5] = char(3); // made on Unix
+            for (int i = 0; i < 4; ++i)
+                b[at + 38 + i] = char((attributes >> (8 * i)) & 0xFF);
+        }
+    f.seek(0);
+    f.write(b);
+}
+
+} // namespace
+
+// An archive holding anything a backup never writes was tampered with: it is refused, naming
+// the entry, before the safety copy and before anything is replaced.
+TEST_F(Backup, ArchivesWithEntriesABackupNeverWritesAreRefusedFirst)
+{
+    MakeBackup();
+    const QString good = Archive;
+    const QString year = "data/ROK.001/Tables.vldb";
+    QTemporaryDir x;
+    ZipExtract(good, x.path(), {year});
+    const QString file = x.filePath(year);
+    QList<ZipSource> normal;
+    for (const ZipEntry& e : ZipList(good))
+        normal << ZipSource{file, e.Name}; // the content does not matter here
+    ChangeData();
+    const QStringList changed = State();
+
+    struct Case {
+        const char* Name;
+        QString Entry;
+        const char* Reason;
+        bool Link = false;
+    };
+    const Case cases[] = {
+        {"extra file beside a table file", "data/ROK.001/skript.sh", SArchiveEntryOtherFile},
+        {"name with ..", "data/ROK.001/../../ROK.002/Tables.vldb", SArchiveEntryBadName},
+        {"absolute name", "/tmp/ROK.001/Tables.vldb", SArchiveEntryBadName},
+        {"folder that is no year", "data/Cizi/Tables.vldb", SArchiveEntryOtherFolder},
+        {"year with a letter", "data/ROK.00a/Tables.vldb", SArchiveEntryOtherFolder},
+        {"table file without a folder", "Tables.vldb", SArchiveEntryOtherFolder},
+        {"symlink table entry", year, SArchiveEntryLink, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString hostile = Tmp.File(QString("zalohy/cizi-%1.zip").arg(&c - cases));
+        QList<ZipSource> sources = normal;
+        if (!c.Link)
+            sources << ZipSource{file, c.Entry};
+        ZipCreate(hostile, sources);
+        if (c.Link)
+            MarkAsLink(hostile, c.Entry.toUtf8());
+        TRestore restore;
+        restore.FileName = hostile;
+        restore.TempDir = GetWorkstationDir() + "/Temp";
+        QString error;
+        try {
+            restore.Execute();
+        } catch (const std::exception& e) {
+            error = ErrorText(e);
+        }
+        EXPECT_EQ(error, Format(SArchiveEntryForeign, QDir::toNativeSeparators(hostile), c.Entry, QString::fromUtf8(c.Reason)));
+        EXPECT_EQ(restore.SafetyFile, "") << "refused before the safety copy";
+        EXPECT_EQ(State(), changed);
+        EXPECT_EQ(Leftovers(), QStringList());
+    }
+    // The checked archive itself restores.
+    EXPECT_EQ(RestoreError(), "");
+    EXPECT_NE(State(), changed);
+}
+
+// A journal of a swap that cannot be read is no reason to stop while no file was moved aside:
+// there is nothing to finish or undo.
+TEST_F(Backup, AnUnreadableJournalStopsOnlyWhenAFileWasMovedAside)
+{
+    MakeBackup();
+    const QStringList before = State();
+    const auto writeJournal = [this] {
+        QFile f(TRestoreSwap::JournalOf(Data));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("{\"dirs\": []}");
+    };
+    writeJournal();
+    ChangeData();
+    EXPECT_EQ(RestoreError(), "");
+    EXPECT_EQ(State(), before);
+    EXPECT_FALSE(QFile::exists(TRestoreSwap::JournalOf(Data)));
+
+    writeJournal();
+    const QString old = TRestoreSwap::StageOf(YearDir(1)) + "/old";
+    ASSERT_TRUE(QDir().mkpath(old));
+    const QString error = RestoreError();
+    EXPECT_TRUE(error.contains(Format(SRestoreJournalDamaged, QDir::toNativeSeparators(TRestoreSwap::JournalOf(Data)))))
+        << error.toStdString();
+    QDir(TRestoreSwap::StageOf(YearDir(1))).removeRecursively();
+    QFile::remove(TRestoreSwap::JournalOf(Data));
+    engine::Engine::Default().SetDatabasePath("data", YearDir(1)); // the year could not open meanwhile
+    EXPECT_EQ(State(), before);
+    EXPECT_EQ(Leftovers(), QStringList());
 }
 
 TEST_F(Backup, AKillAtAnyRenameOfARestoreLeavesOldOrNewDataAtTheNextStart)

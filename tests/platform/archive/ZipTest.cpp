@@ -4,6 +4,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 #include <zip.h>
+#include <functional>
 
 namespace {
 
@@ -129,6 +130,26 @@ TEST_F(ZipFixture, MissingAndInvalidArchivesAreErrors)
     EXPECT_THROW(ZipTest(Tmp.File("bad.zip")), EZipError);
     EXPECT_THROW(ZipCreate(Zip, {{Tmp.File("no such file"), "x"}}), EZipError);
     EXPECT_FALSE(QFileInfo::exists(Zip));
+}
+
+// The zip library's own errors reach the user in Czech.
+TEST_F(ZipFixture, ErrorsOfTheZipLibraryAreCzech)
+{
+    const auto message = [](const std::function<void()>& run) {
+        try {
+            run();
+        } catch (const EZipError& e) {
+            return e.Message();
+        }
+        return QString();
+    };
+    QList<ZipSource> twice = Files;
+    twice.append(Files.first());
+    const QString exists = message([&] { ZipCreate(Zip, twice); });
+    EXPECT_TRUE(exists.endsWith("soubor již existuje")) << exists.toStdString();
+    Write(Tmp.File("bad.zip"), "this is not a zip");
+    const QString notZip = message([&] { ZipList(Tmp.File("bad.zip")); });
+    EXPECT_TRUE(notZip.endsWith("soubor není archivem zip")) << notZip.toStdString();
 }
 
 TEST_F(ZipFixture, FailedCreateLeavesTheOldArchive)

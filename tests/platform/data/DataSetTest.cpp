@@ -203,6 +203,15 @@ TEST_F(MemFixture, FieldTextNullAndEvents)
     EXPECT_FALSE(akt.AsBoolean());
     Ds.FieldByName("Indx").SetAsString("123456789");
     EXPECT_EQ(Ds.FieldByName("Indx").AsString(), "12345"); // cut to the size
+    // A NUL would cut the stored text after it: refused, the value kept.
+    TField& jmeno = Ds.FieldByName("Jmeno");
+    try {
+        jmeno.SetAsString(QString("Nov") + QChar(0) + "ák");
+        ADD_FAILURE() << "a NUL character was taken";
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.Message().startsWith("Pole Jmeno obsahuje nepřípustný znak s kódem 0")) << e.Message().toStdString();
+    }
+    EXPECT_EQ(jmeno.AsString(), "Novák");
     vek.MinValue = 0;
     vek.MaxValue = 150;
     EXPECT_THROW(vek.SetAsInteger(200), EDatabaseError);

@@ -256,6 +256,56 @@ TEST_P(StorageTest, CzechOrderUpperLikeAndCaseInsensitiveUniqueIndex)
     EXPECT_EQ(count("Indx LIKE '%'"), 10);
 }
 
+// Text written into the statement is composed as bound text is: one key for Czech text in
+// either form, and a search in either form finds it.
+TEST_P(StorageTest, DecomposedTextInTheStatementIsStoredAndComparedComposed)
+{
+    auto e = NewEngine();
+    Database& db = e->OpenDatabase("data", Dir("ROK.001"));
+    db.CreateTable(Persons());
+    const QString composed = "Čížková";
+    const QString decomposed = composed.normalized(QString::NormalizationForm_D);
+    const QString key = "Žák";
+    const QString decomposedKey = key.normalized(QString::NormalizationForm_D);
+    ASSERT_NE(decomposed, composed);
+    db.Exec("INSERT INTO Lide (Indx, Jmeno) VALUES ('" + decomposedKey + "', '" + decomposed + "')");
+    EXPECT_EQ(CodeOf([&] { db.Exec("INSERT INTO Lide (Indx, Jmeno) VALUES ('" + key + "', 'jiná')"); }), Code::KeyViolation);
+    EXPECT_EQ(CodeOf([&] { db.InsertRow("Lide", {"Indx"}, {key}); }), Code::KeyViolation);
+    Cursor stored = db.Query("SELECT Indx, Jmeno FROM Lide");
+    ASSERT_TRUE(stored.Next());
+    EXPECT_EQ(stored.Text(0), key);
+    EXPECT_EQ(stored.Text(1), composed);
+    EXPECT_FALSE(stored.Next());
+    for (const QString& where : {"Jmeno = '" + decomposed + "'", "Jmeno = '" + composed + "'",
+                                 "Upper(Jmeno) = Upper('" + decomposed + "')", "Jmeno LIKE '" + decomposed.left(4) + "%'"}) {
+        Cursor c = db.Query("SELECT count(*) FROM Lide WHERE " + where);
+        ASSERT_TRUE(c.Next());
+        EXPECT_EQ(c.Int(0), 1) << where.toStdString();
+    }
+}
+
+// A write that finds the disk full says so in Czech, naming the folder.
+TEST_F(EngineTest, AFullDiskIsReportedInCzech)
+{
+    auto e = NewEngine();
+    Database& db = e->OpenDatabase("data", Dir("ROK.001"));
+    db.CreateTable(Persons());
+    Cursor pages = db.Query("PRAGMA page_count");
+    ASSERT_TRUE(pages.Next());
+    db.Exec("PRAGMA max_page_count = " + QString::number(pages.Int(0) + 2));
+    pages.Close();
+    QString message;
+    try {
+        for (int i = 0; i < 1000; ++i)
+            db.InsertRow("Lide", {"Indx", "Foto"}, {QString::number(i), QByteArray(4000, 'x')});
+    } catch (const EEngineError& error) {
+        message = error.Message();
+    }
+    EXPECT_TRUE(message.startsWith("Data nelze zapsat: na disku se složkou " + QDir::toNativeSeparators(Dir("ROK.001"))))
+        << message.toStdString();
+    EXPECT_FALSE(message.contains("disk is full")) << message.toStdString();
+}
+
 TEST_P(StorageTest, TypedValuesRoundTripAndOneNameGetsOneValue)
 {
     auto e = NewEngine();
