@@ -1,5 +1,6 @@
 // The backup of the demo club's data directory (a snapshot of each file while others may
 // work, then the archive) against `zip -r` of the same files.
+#include "bench/BenchProcess.h"
 #include "bench/BenchSize.h"
 #include "core/Databases.h"
 #include "framework/NewDataSet.h"
@@ -71,6 +72,7 @@ void BM_ZipRDemoClub(benchmark::State& state)
 {
     TDemoClubData& d = TDemoClubData::Get();
     const QString out = d.Dir.filePath("out/zip-r.zip");
+    TChildCpu childCpu(state);
     for (auto _ : state) {
         QFile::remove(out);
         QProcess zip;

@@ -1,6 +1,7 @@
 #include "maintenance/Survey_u.h"
 #include "maintenance/DirectoryFiles.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/PgStore.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QPointer>
@@ -21,7 +22,14 @@ TSurveyedGroup::TSurveyedGroup(TSurvey& survey, const QString& path, const QStri
 {
     if (!HasTablesFile(path))
         return;
-    QStringList names = TDirectoryDatabase(path).Db().TableNames();
+    // A directory in a folder: its file read for the names only, so that an operation on the
+    // inventory (a backup) opens each database once.
+    bool read = false;
+    QStringList names;
+    if (!engine::IsServerPath(path))
+        names = engine::ReadTableNames(TablesFileOf(path), &read);
+    if (!read)
+        names = TDirectoryDatabase(path).Db().TableNames();
     std::sort(names.begin(), names.end()); // ordinal, letter case counts
     for (const QString& n : names)
         TableList << new TSurveyedTable(*this, n);

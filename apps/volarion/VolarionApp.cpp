@@ -40,6 +40,7 @@
 #include "platform/ui/Guard.h"
 #include <QApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QDir>
 
 namespace {
@@ -258,7 +259,7 @@ bool TVolarionApp::Start(const QStringList& arguments)
     Controller->OnSupportOpened = [](const QString&) { TDBOperations::RemoveUnfinishedClosing(); };
 
     std::unique_ptr<TSplash> splash;
-    if (!qEnvironmentVariableIsSet("VOLARION_SMOKE")) {
+    if (!qEnvironmentVariableIsSet("VOLARION_SMOKE") || qgetenv("VOLARION_SMOKE") == "login") {
         splash = std::make_unique<TSplash>();
         splash->ShowAndPaint();
     }
@@ -289,8 +290,10 @@ bool TVolarionApp::Start(const QStringList& arguments)
     PrintAccessLevel() = [this](int object) { return Access ? Access->GetAccess(object) : 2; };
     SetExportModuleFactory([](TDM_Read&) { return std::make_unique<TExportModule>(); });
 
-    if (qEnvironmentVariableIsSet("VOLARION_SMOKE"))
-        return false; // start-up checked; no dialog in a smoke run
+    // A smoke run checks the start-up; "login" goes as far as showing the login window.
+    const QByteArray smoke = qgetenv("VOLARION_SMOKE");
+    if (!smoke.isNull() && smoke != "login")
+        return false;
 
     const bool haveDir = !Controller->GetCommandLineDataDir().isEmpty() || !MainSettings->GetRootDataDir().isEmpty();
     splash.reset();
@@ -374,6 +377,8 @@ void TVolarionApp::ShowShell()
 bool TVolarionApp::LoginDialog()
 {
     TfrmLogin dlg([this](const QString& password) { LoginOrRepair(password, QString()); });
+    if (qgetenv("VOLARION_SMOKE") == "login")
+        QTimer::singleShot(0, &dlg, &QDialog::reject); // shown, then closed as by Esc
     dlg.exec();
     return Login->IsLoggedIn();
 }

@@ -148,6 +148,15 @@ public:
         TDataSetState SavedState;
         TValues Calc;
     };
+    // The stored value of a data field in a row of the view while browsing; nullptr in any
+    // other state or for other fields (RowScope then gives the row's values).
+    const QVariant* BrowseValue(int viewRow, const TField& field) const
+    {
+        if (FState != dsBrowse || field.Kind != fkData || viewRow < 0 || size_t(viewRow) >= View.size())
+            return nullptr;
+        const TValues& v = Rows[size_t(View[size_t(viewRow)])].Values;
+        return size_t(field.Slot) < v.size() ? &v[size_t(field.Slot)] : nullptr;
+    }
     int ActiveRow() const { return Cur; }
     // The view row shown for the row being inserted (grids show the pending row there and
     // the stored rows from there on one row lower); -1 outside insert.

@@ -160,6 +160,20 @@ QString FormatCurrencyAs(const NumFormat& nf, Currency c)
 
 QString FormatCurrency(const QString& format, Currency c) { return FormatCurrencyAs(ParsedFormat(format), c); }
 
+// An integer in plain digits, as QString::number writes it, without its general path.
+QString IntegerText(qint64 n)
+{
+    char16_t buf[24];
+    int pos = 24;
+    uint64_t u = n < 0 ? 0 - uint64_t(n) : uint64_t(n);
+    do {
+        buf[--pos] = char16_t('0' + u % 10);
+        u /= 10;
+    } while (u > 0);
+    if (n < 0) buf[--pos] = u'-';
+    return QString(reinterpret_cast<const QChar*>(buf + pos), 24 - pos);
+}
+
 QString FormatDate(const QDate& d, const QString& qtFormat)
 {
     int y = 0, m = 0, day = 0;
@@ -396,7 +410,7 @@ QString TField::FormatValue(const QVariant& v, bool display) const
     switch (Type) {
     case TFieldType::String: case TFieldType::Memo: return v.toString();
     case TFieldType::SmallInt: case TFieldType::Integer: case TFieldType::AutoInc:
-        return fmt.isEmpty() ? QString::number(v.toLongLong()) : FormatDouble(fmt, double(v.toLongLong()));
+        return fmt.isEmpty() ? IntegerText(v.toLongLong()) : FormatDouble(fmt, double(v.toLongLong()));
     case TFieldType::Float: case TFieldType::Bcd: {
         if (!fmt.isEmpty()) return FormatDouble(fmt, v.toDouble());
         return PlainNumber(v.toDouble()).replace('.', dec);

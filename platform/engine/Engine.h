@@ -144,6 +144,9 @@ QString CheckTablesFile(const QString& file, const QStringList& expected, QStrin
 // The first column of the first row of a plain SQLite statement on a file, read without
 // changing it; null when there is none or the statement fails.
 QVariant ReadFileValue(const QString& file, const QString& sql);
+// The tables of a file (not the engine's own), as Database::TableNames lists them, read
+// without the engine's connection; ok false when the file could not be read.
+QStringList ReadTableNames(const QString& file, bool* ok);
 
 struct RebuildResult {
     QString Table;

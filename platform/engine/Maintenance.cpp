@@ -521,6 +521,29 @@ QVariant ReadFileValue(const QString& file, const QString& sql)
     return out;
 }
 
+QStringList ReadTableNames(const QString& file, bool* ok)
+{
+    *ok = false;
+    sqlite3* db = nullptr;
+    QStringList out;
+    // Read-only but with the write-ahead log: tables another session just made count too.
+    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 10000);
+        Raw q(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type='table'"
+                                 " AND substr(name,1,4)<>'_vl_' AND substr(name,1,7)<>'sqlite_'"));
+        int rc = SQLITE_ERROR;
+        if (q.Ok())
+            while ((rc = sqlite3_step(q.S)) == SQLITE_ROW)
+                out << q.Text(0);
+        *ok = rc == SQLITE_DONE;
+    }
+    sqlite3_close_v2(db);
+    if (!*ok)
+        out.clear();
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 QList<TableCheck> Database::Verify()
 {
     if (!Pg)

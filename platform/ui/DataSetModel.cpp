@@ -112,7 +112,13 @@ QVariant TDataSetModel::data(const QModelIndex& index, int role) const
         return {};
     if (role == Qt::TextAlignmentRole)
         return f->IsNumeric() ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter)) : QVariant();
-    TDataSet::RowScope scope(*ds, ViewRowOf(index.row(), pending)); // the pending row reads the insert buffer
+    const int viewRow = ViewRowOf(index.row(), pending);
+    // Browsing a stored field: its text straight from the row, only for the cells asked for.
+    if (role == Qt::DisplayRole && !f->OnGetText)
+        if (const QVariant* v = ds->BrowseValue(viewRow, *f))
+            return f->DataType() == TFieldType::String && v->typeId() == QMetaType::QString && !v->isNull() ? *v
+                                                                                          : QVariant(f->FormatValue(*v, true));
+    TDataSet::RowScope scope(*ds, viewRow); // the pending row reads the insert buffer
     return role == Qt::DisplayRole ? f->DisplayText() : f->Text();
 }
 

@@ -620,3 +620,19 @@ TEST_F(Backup, ABackupWithoutATableTheProgramMakesOnDemandIsRestored)
     const QString refused = RestoreError();
     EXPECT_TRUE(refused.contains("chybí tabulka Vlastni")) << refused.toStdString();
 }
+
+// The inventory reads a directory's table names from its file, without the engine's
+// connection: the same names as the engine lists, a table just made by the open data too.
+TEST_F(Backup, TheInventoryListsTheTablesTheEngineLists)
+{
+    Year().Exec("CREATE TABLE ZcelaNova (Indx INTEGER)");
+    TSurvey inventory;
+    for (const QString& dir : {YearDir(1), SupportDir()}) {
+        TSurveyedGroup* g = inventory.AddGroup(dir, "Skupina", 0);
+        QStringList listed;
+        for (const TSurveyedTable* t : g->Tables()) listed << t->FileName();
+        engine::Database& db = dir == SupportDir() ? Support() : Year();
+        EXPECT_EQ(listed, db.TableNames()) << dir.toStdString();
+    }
+    EXPECT_NE(inventory.Groups()[0]->FindTable("zcelanova"), nullptr);
+}

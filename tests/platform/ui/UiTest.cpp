@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <limits>
 #include <gtest/gtest.h>
 
 namespace {
@@ -345,3 +346,44 @@ TEST_F(UiFixture, ListKeysPressTheButtonsOfTheList)
 }
 
 } // namespace
+
+// The grid reads a browsed row's cells straight from the row: the texts must be those the
+// fields give on that row (formats, OnGetText, empty values, the extremes of an integer).
+TEST(UiModelTexts, CellsShowTheFieldsDisplayTextOfTheirRow)
+{
+    TMemoryDataSet ds(nullptr, "Typy");
+    ds.AddFields({StringField("Text", 10), IntegerField("Cislo"), CurrencyField("Castka"), DateField("Datum"),
+                  IntegerField("Format"), StringField("Vlastni", 5)});
+    ds.FieldByName("Format").DisplayFormat = "#,##0";
+    ds.FieldByName("Vlastni").OnGetText = [](TField& f, QString& text, bool) { text = "<" + f.AsString() + ">"; };
+    ds.Open();
+    const struct {
+        QVariant Values[6];
+    } rows[] = {
+        {{"Alfa", 0, QVariant::fromValue(Currency::FromInt(1234567)), QDate(2004, 1, 2), 1234567, "x"}},
+        {{"", std::numeric_limits<qint64>::min(), QVariant::fromValue(Currency::FromDouble(-0.5)), QDate(1, 1, 1), -1, ""}},
+        {{QVariant(), std::numeric_limits<qint64>::max(), QVariant(), QVariant(), QVariant(), QVariant()}},
+        {{"Žluťoučký", -42, QVariant::fromValue(Currency::FromDouble(0.01)), QDate(9999, 12, 31), 999, "kůň"}},
+    };
+    for (const auto& r : rows) {
+        ds.Append();
+        for (int c = 0; c < 6; ++c)
+            if (!r.Values[c].isNull()) ds.Fields(c)->SetValue(r.Values[c]);
+        ds.Post();
+    }
+    TDataSource src(nullptr, &ds);
+    TDataSetModel m;
+    m.SetDataSource(&src);
+    ASSERT_EQ(m.rowCount(), 4);
+    for (int r = 0; r < 4; ++r) {
+        ds.SetRecNo(r + 1);
+        for (int c = 0; c < 6; ++c) {
+            ds.First(); // the model reads rows other than the current one
+            const QString shown = m.data(m.index(r, c)).toString();
+            ds.SetRecNo(r + 1);
+            EXPECT_EQ(shown, ds.Fields(c)->DisplayText()) << "row " << r << ", " << ds.Fields(c)->FieldName().toStdString();
+        }
+    }
+    EXPECT_EQ(m.data(m.index(1, 1)).toString(), "-9223372036854775808");
+    EXPECT_EQ(m.data(m.index(0, 5)).toString(), "<x>");
+}
