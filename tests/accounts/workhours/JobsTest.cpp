@@ -612,7 +612,6 @@ TEST_F(JobsTest, BonusReportsAreFilteredFromTheirWindows)
 
     auto m = Jobs();
     TJobsView jobs;
-    jobs.OwnsModule = false;
     jobs.SetDataModule(m.get());
     jobs.show();
     Prompts.Answer = false; // no recalculation first

@@ -711,7 +711,6 @@ TEST_F(AircraftTest, TheBookExportsForServiceAndLessorNeedFullRightOnTheAircraft
         rights.Access = [level](int object) { return object == 29 ? level : 0; };
         auto m = Module();
         TLtdView v;
-        v.OwnsModule = false;
         v.SetDataModule(m.get());
         EXPECT_TRUE(v.mnuExportBasic->isEnabled());
         EXPECT_EQ(v.mnuExportService->isEnabled(), level == 0);
