@@ -1,6 +1,7 @@
 // Moving the demo club's folder data set to the PostgreSQL server, and restoring its folders
 // into server directories, against pg_dump and pg_restore of the same data on the same server
 // in the same run; and the migration of a year with 12,000 flights.
+#include "bench/BenchSize.h"
 #include "bench/PgBenchServer.h"
 #include "core/Databases.h"
 #include "framework/NewDataSet.h"
@@ -30,7 +31,7 @@ struct TFolderClub {
         CreateDataDirectory(Data, "Heslo-42");
         engine::Engine& e = engine::Engine::Default();
         e.OpenDatabase("MigrateYear", Data + "/data/ROK.001");
-        FillClub(e.GetDatabase("MigrateYear"), club);
+        FillClub(e.GetDatabase("MigrateYear"), BenchClub(club));
         e.RemoveDatabase("MigrateYear");
     }
     static TFolderClub& Demo()

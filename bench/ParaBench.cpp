@@ -34,7 +34,7 @@ struct TParaClub {
         size.Persons = 40;
         size.Organisations = 1;
         size.Others = 1;
-        FillClub(Eng.GetDatabase("data"), BenchClub(size));
+        FillClub(Eng.GetDatabase("data"), size); // 40 persons and account "041": small already
         CreateFlightBookTables(Eng.GetDatabase("data"));
         CreateParaBookTables(Eng.GetDatabase("data"));
         SetCurrentPeriodNumberHook([] { return 1; });

@@ -75,6 +75,8 @@ void FillYear(engine::Database& y)
     const QStringList copied = {"OdmenDebetMod", "OdmenKreditMod", "OdmenCentral", "PovinnostHod", "HranOdmenJedn",
                                 "HranOdmenHod",  "BodZaHodPrum",   "ProplatSDluh", "CenaJedn"};
     const QVariantList values = {0, 0, "T", 0.0, "H", 0.0, 0, "F", qlonglong(0)};
+    if (!y.TableExists("BHParametry"))
+        return; // the work-hours agenda is not among the registered year tables
     y.InsertRow("BHParametry", QStringList{"ObdobDelka", "ObdobJednotka"} + copied, QVariantList{12, 0} + values);
     y.InsertRow("BHObdobi", QStringList{"CisObdobi", "Otevreno"} + copied, QVariantList{1, "T"} + values);
 }
