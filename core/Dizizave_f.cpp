@@ -2,8 +2,10 @@
 #include "core/AKGeneral_f.h"
 #include "core/About_f.h"
 #include "core/CellStatusBar.h"
+#include "core/Databases.h"
 #include "core/Prompter.h"
 #include "platform/Exception.h"
+#include "platform/engine/Engine.h"
 #include <QAction>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -301,7 +303,14 @@ void THlavni::YearClosing()
 
 void THlavni::ShowAbout()
 {
-    auto* box = new TAboutBox(AboutInfo, this);
+    TAboutInfo info = AboutInfo;
+    // the version stored with the central data, as it stands now
+    if (engine::Engine::Default().FindDatabase(QStringLiteral("Support"))) {
+        TDM_Version version;
+        version.SetDatabase(QStringLiteral("Support"));
+        info.DataVersion = version.GetDataVersion();
+    }
+    auto* box = new TAboutBox(info, this);
     box->exec();
 }
 

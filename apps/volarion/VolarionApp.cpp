@@ -357,7 +357,6 @@ void TVolarionApp::ShowShell()
     WorkingDate->SetOnChange([this](const QDate& d) { Hlavni->WorkingDateChanged(d); });
     TAboutInfo about;
     about.LocalVersion = MainSettings->GetVersion();
-    about.DataVersion = MainSettings->GetVersion();
     about.ProgramVersion = QCoreApplication::applicationVersion();
     if (BDERun) {
         about.EngineVersion = QStringLiteral("%1 (SQLite %2)").arg(BDERun->EngineVersion(), engine::Engine::StorageVersion());

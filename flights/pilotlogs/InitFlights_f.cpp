@@ -258,7 +258,7 @@ void TNalet::DoValidate()
 void TNalet::DoCommit() { Module->PostType(); }
 void TNalet::DoCancel() { Module->CancelType(); }
 
-TInitFlightsList::TInitFlightsList(QWidget* owner, TDM_InitFlights* module, const QString& personText)
+TInitFlightsList::TInitFlightsList(QWidget* owner, TDM_InitFlights* module, const QString& personText, bool editable)
     : TAk_dialog(owner), Module(module)
 {
     setWindowTitle(QStringLiteral("Počáteční nálety - %1").arg(personText));
@@ -277,13 +277,17 @@ TInitFlightsList::TInitFlightsList(QWidget* owner, TDM_InitFlights* module, cons
     buttons->addStretch(1);
     v->addLayout(buttons);
     grdDruhy->SetKeyButtons(btnInsert, btnEdit, btnDelete);
+    for (QPushButton* b : {btnInsert, btnEdit, btnDelete}) b->setEnabled(editable);
     connect(btnInsert, &QPushButton::clicked, this, [this] { RunShowingErrors([this] { Run(true); }); });
     connect(btnEdit, &QPushButton::clicked, this, [this] { RunShowingErrors([this] { Run(false); }); });
-    connect(grdDruhy, &QAbstractItemView::doubleClicked, this, [this] { RunShowingErrors([this] { Run(false); }); });
+    connect(grdDruhy, &QAbstractItemView::doubleClicked, this, [this] {
+        if (btnEdit->isEnabled()) RunShowingErrors([this] { Run(false); });
+    });
     connect(btnDelete, &QPushButton::clicked, this, [this] {
         RunShowingErrors([this] {
             TTableCopy* t = Module->T_ScNal;
-            if (t->IsEmpty() || !AskYesNo(QString::fromUtf8(SDeleteItemQuestion))) return;
+            if (t->IsEmpty() || !AskYesNo(Format(QString::fromUtf8(SKindHoursDeleteQuestion), InitFlightsKindName(*Module))))
+                return;
             Module->DeleteKind(t->FieldByName("Druh").AsInteger(), t->FieldByName("DruhVytvoreno").AsInteger());
             Module->Database().Commit();
         });
@@ -303,9 +307,9 @@ void TInitFlightsList::Run(bool newKind)
 }
 
 void RunInitFlights(QWidget* owner, engine::Engine* engine, const QString& yearDatabase, const QString& indx,
-                    const QString& personText)
+                    const QString& personText, bool editable)
 {
     TDM_InitFlights m(engine, yearDatabase, indx);
-    TInitFlightsList list(owner, &m, personText);
+    TInitFlightsList list(owner, &m, personText, editable);
     list.Execute();
 }

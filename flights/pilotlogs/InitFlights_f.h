@@ -57,11 +57,12 @@ private:
     TDM_InitFlights* Module;
 };
 
-// "Počáteční nálety" of one person: his kinds with "Přidat", "Opravit", "Vyjmout".
+// "Počáteční nálety" of one person: his kinds with "Přidat", "Opravit", "Vyjmout", which
+// only an account created in the current period may change.
 class TInitFlightsList : public TAk_dialog {
     Q_OBJECT
 public:
-    TInitFlightsList(QWidget* owner, TDM_InitFlights* module, const QString& personText);
+    TInitFlightsList(QWidget* owner, TDM_InitFlights* module, const QString& personText, bool editable = true);
     TDBGrid* grdDruhy;
     QPushButton *btnInsert, *btnEdit, *btnDelete;
 
@@ -72,4 +73,4 @@ private:
 
 // Opens the starting totals of the account on a connection of its own to the year database.
 void RunInitFlights(QWidget* owner, engine::Engine* engine, const QString& yearDatabase, const QString& indx,
-                    const QString& personText);
+                    const QString& personText, bool editable = true);

@@ -1,4 +1,5 @@
 #include "flights/pilotlogs/PilotLogViews.h"
+#include "accounts/common/AccountsCommon.h"
 #include "accounts/persons/PersonsView_f.h"
 #include "accounts/persons/Persons_DM.h"
 #include "core/u_Time.h"
@@ -13,6 +14,7 @@
 #include "framework/u_TFilterQuery.h"
 #include "framework/u_TaskManager.h"
 #include "platform/Exception.h"
+#include "platform/engine/Engine.h"
 #include <memory>
 
 namespace {
@@ -120,14 +122,18 @@ void ShowMailSettings(QWidget* parent, TDM_Read& persons, bool bulk)
     });
 }
 
-// The starting totals of the person the list stands on, on a connection of their own.
+// The starting totals of the person the list stands on, on a connection of their own;
+// only an account created in the current period changes them.
 void RunPersonInitFlights(TPersonsView& view)
 {
     TDM_Persons& m = PersonsOf(view);
     if (!m.Q_Read->Active() || m.Q_Read->IsEmpty()) return;
     const QString indx = m.Q_Read->FieldByName("Indx").AsString();
     const QString name = (m.Q_Read->FieldByName("Prijmeni").AsString() + u' ' + m.Q_Read->FieldByName("Jmeno").AsString()).trimmed();
-    RunInitFlights(&view, m.Engine, m.ModuleDatabaseName, indx, indx + QStringLiteral(" ") + name);
+    engine::Cursor c = m.ModuleDatabase().Query(QStringLiteral("SELECT Vytvoreno FROM KontaOzn WHERE Indx = :Indx"),
+                                                {{QStringLiteral("Indx"), indx}});
+    const bool editable = c.Next() && int(c.Int(0)) == CurrentPeriodNumber();
+    RunInitFlights(&view, m.Engine, m.ModuleDatabaseName, indx, indx + QStringLiteral(" ") + name, editable);
 }
 
 void InstallPersonFlightServices()

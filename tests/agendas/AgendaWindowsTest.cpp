@@ -5,12 +5,15 @@
 #include "accounts/money/FinEvView_f.h"
 #include "accounts/money/VnejPohView_f.h"
 #include "accounts/persons/KindView_f.h"
+#include "accounts/persons/PersonFlightTotals.h"
+#include "accounts/persons/PersonsView_f.h"
 #include "accounts/accounts/KontoView_f.h"
 #include "accounts/accounts/OthersFlt_f.h"
 #include "core/Dizizave_f.h"
 #include "core/SingeltonForm_f.h"
 #include "flights/FlightMenu.h"
 #include "flights/common/FlightTypes_f.h"
+#include "flights/pilotlogs/InitFlights_f.h"
 #include "flights/aircraft/LtdView_f.h"
 #include "flights/aircraft/Ltd_DM.h"
 #include "framework/SpravaMD_f.h"
@@ -233,6 +236,51 @@ TEST_F(AgendaWindowsTest, PersonsAndOrganisationsOpenFromTheMenuAsTheirAgendas)
         EXPECT_EQ(OpenAgendaWindowOf(c.Agenda), nullptr);
         EXPECT_EQ(States(QString::fromLatin1(c.State), c.Agenda), 1);
     }
+}
+
+TEST_F(AgendaWindowsTest, StartingFlightTotalsChangeOnlyForAnAccountOfThisPeriodAndAskBeforeAKindGoes)
+{
+    Main->MenuItem("mnuLide")->trigger();
+    QApplication::processEvents();
+    auto* w = qobject_cast<TPersonsView*>(OpenAgendaWindowOf(1));
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(w->btnInitFlights->isEnabled());
+    engine::Database& year = engine::Engine::Default().GetDatabase("data");
+    CreateFlightTotalsTables(year);
+    const QString indx = w->DataModule()->Q_Read->FieldByName("Indx").AsString();
+    year.InsertRow("ScNal", {"Incl", "Druh", "DruhVytvoreno", "Obdobi", "Solo", "SoloPS"}, {indx, 1, 1, "P", 120, 3});
+    year.InsertRow("DtNal", {"Incl", "Typ", "TypVytvoreno", "Obdobi", "Druh", "DruhVytvoreno", "Solo"},
+                   {indx, 1, 1, "P", 1, 1, 120});
+    const auto rows = [&](const char* table) {
+        engine::Cursor c = year.Query(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE Incl = :I").arg(QString::fromLatin1(table)),
+                                      {{QStringLiteral("I"), indx}});
+        return c.Next() ? int(c.Int(0)) : -1;
+    };
+    const QString question = QString::fromUtf8(
+        "Pokud smažete nálety na druhu Kluzák, odstraní se také související nálety na typech! Přejete si pokračovat?");
+    // created in an earlier period, then in period 1 (the current one) answered No and Yes
+    const struct { int Created; bool Answer; int Left; } cases[] = {{0, true, 1}, {1, false, 1}, {1, true, 0}};
+    for (const auto& c : cases) {
+        year.Exec(QStringLiteral("UPDATE KontaOzn SET Vytvoreno = %1 WHERE Indx = '%2'").arg(c.Created).arg(indx));
+        Prompts.Questions.clear();
+        Prompts.Answer = c.Answer;
+        bool shown = false, enabled = false;
+        QTimer::singleShot(0, [&] {
+            auto* d = qobject_cast<TInitFlightsList*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(d);
+            shown = true;
+            enabled = d->btnInsert->isEnabled() && d->btnEdit->isEnabled() && d->btnDelete->isEnabled();
+            if (enabled) d->btnDelete->click();
+            d->reject();
+        });
+        w->btnInitFlights->click();
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(enabled, c.Created == 1) << c.Created;
+        EXPECT_EQ(Prompts.Questions, c.Created == 1 ? QStringList(question) : QStringList()) << c.Created;
+        EXPECT_EQ(rows("ScNal"), c.Left) << c.Created << c.Answer;
+        EXPECT_EQ(rows("DtNal"), c.Left) << c.Created << c.Answer;
+    }
+    Close(w);
 }
 
 TEST_F(AgendaWindowsTest, CodeListsAreSharedAndKeepTheirLayoutUnderTheCodeListAgenda)

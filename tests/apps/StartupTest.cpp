@@ -1,5 +1,6 @@
 // The main program's start-up on a new data set: login, status bar, rights, task manager.
 #include "apps/volarion/VolarionApp.h"
+#include "core/About_f.h"
 #include "core/CellStatusBar.h"
 #include "core/Databases.h"
 #include "core/Dizizave_f.h"
@@ -18,6 +19,7 @@
 #include <QDirIterator>
 #include <QApplication>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -43,6 +45,30 @@ TEST(Startup, LogsInOnANewDataSetAndShowsTheShell)
     // The year's tables of the agendas were made with the data set.
     EXPECT_TRUE(engine::Engine::Default().GetDatabase("data").TableExists("KontaOzn"));
     w->close();
+}
+
+// "O aplikaci": the first line is the version stored with the central data, the second the
+// workstation's own.
+TEST(Startup, TheAboutBoxShowsTheStoredDataVersion)
+{
+    vltest::TempDir tmp;
+    vltest::NewClubDataSet(tmp);
+    TVolarionApp app;
+    AnswerLogin("Heslo-42");
+    ASSERT_TRUE(app.Start({}));
+    const QString local = TDM_Version::GetAppVersion();
+    // as the data stand after an update of the central data
+    engine::Engine::Default().GetDatabase("Support").Exec(QStringLiteral("UPDATE Verze SET Verze = '9.7'"));
+    QStringList lines;
+    vltest::AnswerModal<TAboutBox>([&](TAboutBox& box) {
+        for (int i = 0; i < box.Versions->count(); ++i) lines << box.Versions->item(i)->text();
+        box.accept();
+    });
+    app.Window()->MenuItem("mnuOAplikaci")->trigger();
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines[0].simplified(), QStringLiteral("Centrální data 9.7"));
+    EXPECT_EQ(lines[1].simplified(), QStringLiteral("Místní aplikace %1").arg(local));
+    app.Window()->close();
 }
 
 namespace {
