@@ -25,7 +25,7 @@ const Pair Pairs[] = {
      "BM_EnginePostTransactions/iterations:10000", "BM_RawSqliteInsert10000/iterations:10000", 1.5},
     {"10,000 one-row posts, the event loop running before each commit / the same raw inserts and turns",
      "BM_EnginePostAcrossEventLoop/iterations:10000", "BM_RawSqliteInsertAcrossEventLoop/iterations:10000", 1.5},
-    {"10,000 one-row posts and turns with another session live (the write committed at the turn) / raw inserts and turns",
+    {"10,000 one-row posts and turns with another session live (the write committed at once) / raw inserts and turns",
      "BM_EnginePostAcrossEventLoopWithOtherSession/iterations:10000", "BM_RawSqliteInsertAcrossEventLoop/iterations:10000", 1.3},
     {"the same raw inserts and turns with a second page per commit (an undo row) / without it",
      "BM_RawSqliteInsertWithSecondPageAcrossEventLoop/iterations:10000", "BM_RawSqliteInsertAcrossEventLoop/iterations:10000", 0},

@@ -67,8 +67,8 @@ BENCHMARK(BM_EnginePostTransactions)->Iterations(BenchN(10000, 20));
 BENCHMARK(BM_EnginePostTransactions);
 
 // The document dialog's case: the row is posted, the event loop runs, then the transaction
-// commits. withOther: another session is live in the network directory, so the loop's turn
-// commits the open write with its undo (nobody waits) and the commit drops it.
+// commits. withOther: another session is live in the network directory, so the post commits
+// its write with its undo at once (nobody waits) and the commit drops it.
 static void PostAcrossEventLoop(benchmark::State& state, bool withOther)
 {
     BenchEngine b;

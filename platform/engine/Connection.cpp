@@ -343,7 +343,7 @@ Connection::~Connection()
     }
     if (OpenWriteConn == this)
         OpenWriteConn = nullptr;
-    for (QTimer* t : {FlushTimer, WatchTimer}) { // a timer is stopped in its own thread
+    for (QTimer* t : {WatchTimer}) { // a timer is stopped in its own thread
         if (!t)
             continue;
         if (t->thread() == QThread::currentThread())
@@ -400,7 +400,9 @@ sqlite3_stmt* Connection::Prepare(const QString& sql, QStringList*& names, bool&
             SchemaFor(a);
     }
     names = &c->Translated.ParamNames;
-    if (OpenWriteTxn && !keepOpenWrite && !sqlite3_stmt_readonly(c->Stmt))
+    // A handler that goes on working after its write lets a newcomer through at its next
+    // statement, not only at the event loop's next turn.
+    if (OpenWriteTxn && !keepOpenWrite && (!sqlite3_stmt_readonly(c->Stmt) || !Alone(false)))
         FlushPending();
     if (!c->InUse) {
         c->InUse = true;
@@ -505,13 +507,6 @@ void Connection::FlushOthers()
         OpenWriteConn->FlushPending();
 }
 
-void Connection::ScheduleFlush()
-{
-    // A zero-interval timer fires at the event loop's next turn like a posted call, but
-    // without the dispatcher's wake-up (a write and a read of its event descriptor).
-    StartTimer(FlushTimer, 0, [](Connection& c) { c.FlushPending(); });
-}
-
 void Connection::StartTimer(QTimer*& timer, int ms, void (*onTimeout)(Connection&))
 {
     if (!timer) {
@@ -604,13 +599,12 @@ void Connection::EndRowWrite(bool ok, int64_t txn)
         AbandonRowWrite();
         return;
     }
-    if (txn != 0 && MayKeepOpen() && !sqlite3_get_autocommit(Db)) {
+    // Only a lone session keeps its write open: another session would wait for the lock
+    // for as long as this handler computes, without a turn of the event loop to end it.
+    if (txn != 0 && MayKeepOpen() && !sqlite3_get_autocommit(Db) && Alone(false)) {
         OpenWriteTxn = txn;
         OpenWriteConn = this;
-        if (Alone(false))
-            WatchOpenWrite();
-        else
-            ScheduleFlush();
+        WatchOpenWrite();
         return;
     }
     try {

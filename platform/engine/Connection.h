@@ -64,14 +64,14 @@ public:
     // --- row writes of a transaction ---
     // A row write inside a transaction runs in an SQLite transaction that stays open after
     // the write (the "open write"): the transaction's Commit then drops the undo records and
-    // commits both in one SQLite commit. The open write is committed before any other
-    // statement that writes (here or on another connection of the process), before any
-    // statement of another connection, and, while another session is live in the network
-    // directory, when the event loop next runs: it never makes another alias, process or
-    // workstation wait longer than the current handler runs. A session that is alone keeps
-    // it across the event loop until the transaction's Commit or Rollback; a watch timer
-    // (WatchMs) flushes it as soon as another session appears, so a newcomer waits at most
-    // the running handler and about two watch intervals. Killed with it, the session leaves
+    // commits both in one SQLite commit. Only a session that is alone keeps it (while
+    // another session is live in the network directory the write commits at once, so a
+    // handler that computes on never holds the lock): until the transaction's Commit or
+    // Rollback, across the event loop. It is committed before any other statement that
+    // writes (here or on another connection of the process), before any statement of another
+    // connection, and when another session has appeared: found by a watch timer (WatchMs)
+    // or by the next statement of this session, so a newcomer waits about two watch
+    // intervals, or until the busy handler's next engine call. Killed with it, the session leaves
     // nothing: SQLite drops the uncommitted transaction with its row.
     // Outside the main thread, or without an application object, writes commit at once.
     // The undo records of the open write are kept in memory (tables of the main file whose
@@ -152,7 +152,6 @@ private:
     unsigned NoOthersVersion = 0;
     // After a failed row write: its SQLite transaction rolled back, nothing of it kept.
     void AbandonRowWrite();
-    void ScheduleFlush();
     // Starts the connection's timer (made once; ms 0: single shot at the next turn).
     void StartTimer(QTimer*& timer, int ms, void (*onTimeout)(Connection&));
     void FlushOthers();
@@ -189,7 +188,6 @@ private:
     sqlite3_stmt* DropDeadStmt = nullptr;
     sqlite3_stmt* KeptUndoStmt = nullptr;
     bool InRowWrite = false;    // between BeginRowWrite and EndRowWrite
-    QTimer* FlushTimer = nullptr; // fires ScheduleFlush's flush; made in the main thread
     QHash<int64_t, QString> LostWrites;
 
     struct Cached {

@@ -1,6 +1,7 @@
 // The child side of the tests that need a second process.
 #include "platform/engine/Engine.h"
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 #include "platform/engine/PgStore.h"
@@ -96,6 +97,19 @@ TEST(EngineChild, Run)
         ready();
         QTimer::singleShot(60000, &loop, &QEventLoop::quit);
         loop.exec();
+    } else if (action == "post-compute") { // posts, then computes for 4 s without an event loop
+        db.StartTransaction();
+        db.InsertRow("Lide", {"Indx"}, {"K1"});
+        db.UpdateRow("Lide", db.FindRow("Lide", {"001"}), {"Jmeno"}, {"počítá"});
+        ready();
+        QElapsedTimer t;
+        t.start();
+        volatile uint64_t sum = 0;
+        while (t.elapsed() < 4000)
+            sum = sum + 1;
+        db.Commit();
+        std::printf("DONE\n");
+        std::fflush(stdout);
     } else if (action == "lock-hold") {
         db.LockRecord("Lide", extra.toLongLong());
         ready();

@@ -901,11 +901,11 @@ TEST_F(EngineTest, LoneSessionsOpenWriteGivesWayToAProcessThatStarts)
     EXPECT_EQ(EngineRows(db, "undo"), 0);
 }
 
-// While another session is live, the open write must be committed by whatever runs the
-// event loop: a handler's processEvents or the modal loop of a dialog. A session alone keeps
-// it until its Commit, which then writes the row and no undo. A plain SQLite handle (no
-// session) without a busy wait tells whether the write lock is still held.
-TEST_F(EngineTest, OpenWriteIsCommittedByTheNextTurnOfAnyEventLoopWhileAnotherSessionIsLive)
+// A session alone keeps its write open across any event loop (a handler's processEvents or
+// the modal loop of a dialog) until its Commit, which then writes the row and no undo; while
+// another session is live the write commits at once. A plain SQLite handle (no session)
+// without a busy wait tells whether the write lock is still held.
+TEST_F(EngineTest, OpenWriteIsKeptOnlyByALoneSessionAndGivesWayToANewcomer)
 {
     const struct {
         const char* Loop;
@@ -955,9 +955,8 @@ TEST_F(EngineTest, OpenWriteIsCommittedByTheNextTurnOfAnyEventLoopWhileAnotherSe
     for (const auto& c : cases) {
         db.StartTransaction();
         db.InsertRow("Lide", {"Indx"}, {QString("R%1").arg(++n)});
-        EXPECT_FALSE(writable()) << c.Loop << ": the write stays open while the handler runs";
+        EXPECT_TRUE(writable()) << c.Loop << ": the write commits at once";
         c.Run();
-        EXPECT_TRUE(writable()) << c.Loop;
         db.InsertRow("Lide", {"Indx"}, {QString("S%1").arg(n)});
         c.Run();
         db.Commit();
@@ -972,6 +971,17 @@ TEST_F(EngineTest, OpenWriteIsCommittedByTheNextTurnOfAnyEventLoopWhileAnotherSe
     other = NewEngine();
     cases[1].Run();
     EXPECT_TRUE(writable()) << "the watch saw the new session";
+    db.Rollback();
+    // ... or by the next statement of a handler that works on without the event loop.
+    other.reset();
+    QThread::msleep(60);
+    db.StartTransaction();
+    db.InsertRow("Lide", {"Indx"}, {"W2"});
+    other = NewEngine();
+    QThread::msleep(60);
+    EXPECT_FALSE(writable());
+    db.Query("SELECT count(*) FROM Lide").Close();
+    EXPECT_TRUE(writable()) << "the read saw the new session";
     db.Rollback();
     sqlite3_close(raw);
     EXPECT_EQ(Dump(db, "Lide").size(), 6);
@@ -995,6 +1005,33 @@ TEST_P(StorageTest, RecordLockOfAnotherProcessIsRefusedAtOnceAndFreedWhenItDies)
     for (int i = 0; OnServer && i < 100 && CodeOf([&] { db.LockRecord("Lide", row); }) == Code::RecordLocked; ++i)
         QThread::msleep(10);
     EXPECT_NO_THROW(db.LockRecord("Lide", row));
+}
+
+// A process posts and then computes on without an event loop: its rows are locked, the rest
+// of the file is free, and neither answer waits for its computation.
+TEST_P(StorageTest, ProcessComputingAfterItsPostLetsOthersThroughAtOnce)
+{
+    const QString dir = Dir("ROK.001");
+    auto e = NewEngine();
+    Database& db = e->OpenDatabase("data", dir);
+    db.CreateTable(Persons());
+    const RowId row = db.InsertRow("Lide", {"Indx", "Jmeno"}, {"001", "původní"}).Row;
+    auto child = StartChild("post-compute", dir);
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(CodeOf([&] { db.LockRecord("Lide", row); }), Code::RecordLocked);
+    EXPECT_LT(t.elapsed(), 1000);
+    t.restart();
+    db.StartTransaction();
+    EXPECT_NO_THROW(db.InsertRow("Lide", {"Indx"}, {"B1"}));
+    db.Commit();
+    EXPECT_LT(t.elapsed(), 1000);
+    EXPECT_TRUE(child->waitForFinished(20000));
+    EXPECT_TRUE(child->readAllStandardOutput().contains("DONE")) << child->readAllStandardError().constData();
+    QStringList rows;
+    for (Cursor r = db.Query("SELECT Indx, Jmeno FROM Lide ORDER BY Indx"); r.Next();)
+        rows << r.Text(0) + '|' + r.Text(1);
+    EXPECT_EQ(rows, QStringList({"001|počítá", "B1|", "K1|"}));
 }
 
 TEST_P(StorageTest, TwoProcessesPostingAtOnceLoseNoRowAndSeeNoError)
