@@ -160,7 +160,7 @@ private:
         });
     }
 
-    void Visit(QWidget& w, const TRun& run)
+    void Visit(QWidget& w, TRun run) // a copy: the stack of runs grows while the window is walked
     {
         QPointer<QWidget> window(&w);
         Visiting << window;
