@@ -276,6 +276,9 @@ void TPaBillDlg::btnTiskClick()
         if (e->DataLink().IsModified() && e->DataLink().Editing()) e->DataLink().UpdateRecord();
     ValidateRecord();
     Bill()->PostRecord();
+    // the print follows the list's row: the receipt just saved
+    if (!Bill()->Q_Read->Active()) Bill()->Q_Read->Open();
+    Bill()->LocateKey(Bill()->T_Master->FieldByName("CisDokl").Value());
     Bill()->PrintReceipt();
     Bill()->EditCurrent();
 }
@@ -299,8 +302,7 @@ TPaBillView::TPaBillView(QWidget* parent) : TRecordView(parent)
         RunShowingErrors([this] {
             auto* b = qobject_cast<TDM_PaBill*>(MainModule());
             if (!b || b->Q_Read->IsEmpty()) return;
-            b->SyncMasterToRead();
-            b->PrintReceipt();
+            b->PrintReceipt(); // the print opens the receipt at the list's row
         });
     });
 }
@@ -437,6 +439,7 @@ void OpenBillingFromBook(TPaKnView& view)
     QStringList drops;
     book->GetSelectedKeys(drops, true);
     if (drops.isEmpty()) {
+        book->RefreshRead(); // with the drops saved from the motor book's flights meanwhile
         const QVariant current = book->Q_Read->IsEmpty() ? QVariant() : book->Q_Read->FieldByName("CisDokl").Value();
         book->Q_Read->DisableControls();
         for (book->Q_Read->First(); !book->Q_Read->Eof(); book->Q_Read->Next())

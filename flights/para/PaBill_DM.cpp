@@ -118,6 +118,7 @@ TDM_PaBill::TDM_PaBill(QObject* owner) : TDM_Main(owner)
         T_PaUcetSesk->FieldByName("RecID").SetAsInteger(NextRowNumber(*T_PaUcetSesk));
     };
     DS_PaUcetSesk = new TDataSource(this, T_PaUcetSesk);
+    DS_PaUcetSesk->setObjectName(QStringLiteral("DS_PaUcetSesk")); // the receipt's report bands name them
     DS_PaUcetSesk->AutoEdit = false;
 
     T_PaUcetSluz = new TTableCopy(this, QStringLiteral("T_PaUcetSluz"), QStringLiteral("PaUcetSluz.DB"));
@@ -140,6 +141,7 @@ TDM_PaBill::TDM_PaBill(QObject* owner) : TDM_Main(owner)
         T_PaUcetSluz->FieldByName("SazbaDPH").SetAsInteger(VatRateSmall);
     };
     DS_PaUcetSluz = new TDataSource(this, T_PaUcetSluz);
+    DS_PaUcetSluz->setObjectName(QStringLiteral("DS_PaUcetSluz"));
     DS_PaUcetSluz->AutoEdit = false;
 
     Q_Read->SetSQL(QStringLiteral("SELECT CisDokl, Datum, Titul, Prijmeni, Jmeno, Byd_Mes, ObdobiOd, ObdobiDo, Cena, Vystavil, "
@@ -267,11 +269,19 @@ void TDM_PaBill::FillPayerAddress()
 
 void TDM_PaBill::CreateFromBilling(TDM_Read& billing)
 {
+    TDataSet& rows = *reinterpret_cast<TDataSet*>(billing.Q_Read);
+    if (PayerIndex.isEmpty()) {
+        // no person from the filter: the parachutist when all the billed rows are his
+        QSet<QString> jumpers;
+        const TRowAction collect = [&](bool&) { jumpers.insert(rows.FieldByName("Para_index").AsString().trimmed()); };
+        if (billing.Selection && billing.Selection->Count() > 0) billing.ForEachSelected(collect);
+        else billing.ForEachRecord(collect);
+        if (jumpers.size() == 1) PayerIndex = *jumpers.begin();
+    }
     InsertRecord();
     try {
         FillPayerAddress();
         PostInsertedMaster();
-        TDataSet& rows = *reinterpret_cast<TDataSet*>(billing.Q_Read);
         const TRowAction add = [this, &rows](bool&) { AddBillingRow(rows); };
         if (billing.Selection && billing.Selection->Count() > 0) billing.ForEachSelected(add);
         else billing.ForEachRecord(add);

@@ -13,9 +13,14 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include "stock/StockCurrentSupply_DM.h"
+#include "stock/StockReports.h"
 #include "tests/fixtures/ClubFixture.h"
+#include "tests/fixtures/ReportCapture.h"
 #include "tests/fixtures/YearFixture.h"
 #include <QDir>
+#include <QApplication>
+#include <QFileInfo>
+#include <QTimer>
 #include <cmath>
 #include <tuple>
 #include <gtest/gtest.h>
@@ -328,4 +333,32 @@ TEST_F(ConTaxTest, FlightsSourceFilterByFuelAndConsumption)
         EXPECT_EQ(listed, c.Listed) << c.Name;
     }
     TStockConTaxInit::ChooseSupply = saved;
+}
+
+// "sestavy pro odvod SPD" of the levy window after its "Výpočet" of the quarter.
+TEST_F(ConTaxTest, TheLevyReportPrintsTheComputedQuarter)
+{
+    Quarter();
+    TReportCapture capture(Tmp.File("print"), StockDefaultTemplates());
+    auto list = Opened(std::make_unique<TDM_StockConTax>());
+    {
+        TStockConTaxView view;
+        view.SetDataModule(list.get());
+        bool computed = false;
+        QTimer::singleShot(0, [&] {
+            auto* init = qobject_cast<TStockConTaxInit*>(QApplication::activeModalWidget());
+            if (!init) return;
+            init->edtStartDate->SetDate(QDate(2004, 1, 1));
+            init->edtEndDate->SetDate(QDate(2004, 3, 31));
+            init->Button1->click();
+            computed = true;
+        });
+        view.btnDetailClick();
+        ASSERT_TRUE(computed);
+        Prompts.Messages.clear(); // the flight without consumption is reported
+        view.pmnuPrintItem->trigger();
+    }
+    EXPECT_TRUE(Prompts.Messages.isEmpty()) << Prompts.Messages.join('|').toStdString();
+    EXPECT_EQ(capture.ReportName, "SPDOdvod");
+    ExpectReportPages(capture, QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/pages/SPDOdvod.txt"));
 }

@@ -30,11 +30,13 @@
 #include "framework/Report_DM.h"
 #include "framework/Read_DM.h"
 #include "tests/fixtures/ClubFixture.h"
+#include "tests/fixtures/ReportCapture.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/RecordingPrompter.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -1322,4 +1324,29 @@ TEST_F(StockSupplyTest, TheDocumentFilterSelectsByTypePlaceAndLevySide)
     EXPECT_FALSE(f.QueryPanel_SkladMisto->ActiveCondition->isChecked());
     EXPECT_FALSE(f.QueryPanel_SkladMisto->ActiveCondition->isEnabled());
     EXPECT_EQ(offered(f.QueryPanel_EvidMisto), "(Uroven = 3)");
+}
+
+// The printed "aktivity" of a place: the opening state and the movements of its dates.
+TEST_F(StockSupplyTest, TheActivityPageOfAPlace)
+{
+    Db().InsertRow("SkZasNaSk", {"JedID", "JedVytvoreno", "ZasID", "ZasVytvoreno", "Obdobi", "Evidencni", "StavSeSPD"},
+                   {3, 1, 1, 1, "P", "F", 2.0});
+    Save({0, 3, 10, 0, false, "F", QDate(2005, 2, 1)});
+    Save({0, 7, 1, 0, false, "F", QDate(2005, 2, 1)});
+    Save({1, 3, 1, 0, false, "F", QDate(2005, 4, 1)});
+    TReportCapture capture(Tmp.File("print"), StockDefaultTemplates());
+    TStockRegisterView view;
+    auto registers = Module<TDM_StockRegister>();
+    view.SetDataModule(registers.get());
+    ASSERT_TRUE(registers->Q_Read->Locate("JedID", 3));
+    QTimer::singleShot(0, [] {
+        auto* d = qobject_cast<TAllItemsFlt*>(QApplication::activeModalWidget());
+        if (!d) return;
+        d->edtMaxDate->setText("30.04.2005");
+        d->accept();
+    });
+    view.mnuPrintActivity->trigger();
+    EXPECT_TRUE(Prompts.Messages.isEmpty()) << Prompts.Messages.join('|').toStdString();
+    EXPECT_EQ(capture.ReportName, "SkAktiv");
+    ExpectReportPages(capture, QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/pages/SkAktiv.txt"));
 }

@@ -10,9 +10,15 @@
 #include "framework/u_TFilterQuery.h"
 #include "framework/u_TTableCopy.h"
 #include "platform/data/Currency.h"
+#include "accounts/accounts/AccountReports.h"
+#include "platform/registry/Registry.h"
 #include "tests/fixtures/ClubFixture.h"
+#include "tests/fixtures/ReportCapture.h"
 #include "tests/fixtures/YearFixture.h"
+#include <QApplication>
+#include <QFileInfo>
 #include <QMap>
+#include <QTimer>
 #include <QPushButton>
 
 namespace {
@@ -360,4 +366,42 @@ TEST_F(BalancesTest, UpperLimitOnlyDialogGivesNoMinimumFromAnEarlierOpening)
     EXPECT_FALSE(range.HasMinimum());
     ASSERT_TRUE(range.HasMaximum());
     EXPECT_EQ(range.Maximum().date(), QDate(2004, 3, 1));
+}
+
+// "aktivity kont" of the accounts' window printed for the year of a small club.
+TEST_F(BalancesTest, TheActivityPageOfTheOtherAccounts)
+{
+    TClubSize size;
+    size.Persons = 3;
+    size.Organisations = 1;
+    size.Others = 2;
+    size.Gliders = 1;
+    size.TowPlanes = 1;
+    size.Ultralights = 0;
+    size.Stocks = 0;
+    size.Supplies = 0;
+    size.BankDocuments = 3;
+    size.CashDocuments = 3;
+    size.InternalMovements = 2;
+    FillClub(Db(), size);
+    registry::SetLocation(Tmp.File("reg"));
+    struct R { ~R() { registry::SetLocation(QString()); } } reset;
+    TReportCapture capture(Tmp.File("print"), AccountDefaultTemplates());
+    auto m = std::make_unique<TDM_Others>();
+    m->Engine = &Eng;
+    m->DM_FinEvCreate();
+    m->OpenDatasets(true);
+    m->Q_Read->ReopenWithSQL(true);
+    {
+        TOthersView view;
+        view.SetDataModule(m.get());
+        QTimer::singleShot(0, [] {
+            auto* d = qobject_cast<TAllItemsFlt*>(QApplication::activeModalWidget());
+            if (d) d->accept();
+        });
+        view.mnuPrintActivity->trigger();
+    }
+    EXPECT_TRUE(Prompts.Messages.isEmpty()) << Prompts.Messages.join('|').toStdString();
+    EXPECT_EQ(capture.ReportName, "AktivCl");
+    ExpectReportPages(capture, QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/pages/AktivCl.txt"));
 }

@@ -15,6 +15,8 @@
 #include "platform/ui/DBControls.h"
 #include "tests/fixtures/ReportCapture.h"
 #include <QApplication>
+#include <QFileInfo>
+#include <QTimer>
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QMap>
@@ -723,4 +725,103 @@ TEST_F(ParaBillTest, TheReceiptPrintsWithTheOrganisationsTexts)
     EXPECT_TRUE(seen) << capture.Printed.join('|').toStdString() << Prompts.Messages.join('|').toStdString();
     EXPECT_EQ(Count("SELECT COUNT(*) FROM PaUcet"), 1);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM PaUcetSesk"), 2);
+}
+
+namespace {
+QString ParaPages(const char* name)
+{
+    return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/pages/") + QString::fromLatin1(name) +
+           QStringLiteral(".txt");
+}
+} // namespace
+
+// From "Vyúčtování" with one jumper's rows selected: the receipt is addressed to him and
+// prints his jumps; the receipt list prints the same page from "Tisk › dokladu".
+TEST_F(ParaBillTest, AReceiptOfOneJumperPrintsItsJumpsFromTheBillingAndFromTheList)
+{
+    auto billing = Billing(TwoDrops());
+    TReportCapture capture(Tmp.File("print"), ParaDefaultTemplates());
+    {
+        TPaBillingView view;
+        view.SetDataModule(billing.get());
+        ASSERT_NE(billing->Selection, nullptr);
+        for (billing->Q_Read->First(); !billing->Q_Read->Eof(); billing->Q_Read->Next())
+            if (billing->Q_Read->FieldByName("Para_index").AsString() == "001")
+                billing->Selection->Select(billing->Q_Read->GetBookmark(), true);
+        QString surname;
+        TPaBillingView::RunBillDialog = [&](TPaBillDlg& dlg) {
+            surname = dlg.Bill()->T_Master->FieldByName("Prijmeni").AsString();
+            dlg.btnTiskClick();
+            dlg.Button1->click();
+            return dlg.result();
+        };
+        view.mnuUctenky->trigger();
+        TPaBillingView::RunBillDialog = {};
+        engine::Cursor c = Db().Query("SELECT Prijmeni FROM Lide WHERE Indx = '001'");
+        ASSERT_TRUE(c.Next());
+        EXPECT_EQ(surname, c.Text(0).trimmed());
+        EXPECT_FALSE(surname.isEmpty());
+    }
+    EXPECT_TRUE(Prompts.Messages.isEmpty()) << Prompts.Messages.join('|').toStdString();
+    EXPECT_EQ(capture.ReportName, "PaUcet");
+    ExpectReportPages(capture, ParaPages("PaUcet"));
+    const QString fromBilling = PdfPageText(capture.Pdf);
+    EXPECT_EQ(fromBilling.count("OKMUA"), 2) << fromBilling.toStdString();
+
+    auto receipts = Bill();
+    {
+        TPaBillView list;
+        list.SetDataModule(receipts.get());
+        receipts->Q_Read->First();
+        list.pmnuPrintItem->trigger();
+    }
+    EXPECT_TRUE(Prompts.Messages.isEmpty()) << Prompts.Messages.join('|').toStdString();
+    EXPECT_EQ(capture.ReportName, "PaUcet");
+    EXPECT_EQ(PdfPageText(capture.Pdf), fromBilling);
+}
+
+// A drop saved from the motor book's flight while the parachute window is open is billed
+// from that window's "Vyúčtování".
+TEST_F(ParaBillTest, TheBillingOfTheBookWindowHoldsTheDropsOfTheMotorBook)
+{
+    auto book = Drops();
+    TPaKnView view;
+    view.SetDataModule(book.get());
+    {
+        auto motor = Opened(std::make_unique<TDM_Mokn>());
+        motor->InsertRecord();
+        motor->T_Master->FieldByName("Imatrikulace").SetAsString("OKMUA");
+        motor->T_Master->FieldByName("Clen1").SetText("5");
+        motor->T_Master->FieldByName("CasStartu").SetAsInteger(600);
+        motor->T_Master->FieldByName("CasLetu").SetAsInteger(40);
+        motor->T_Master->FieldByName("PocStartu").SetAsInteger(1);
+        motor->PostInsertedMaster();
+        TDM_PaKn d;
+        d.Engine = &Eng;
+        d.UseMotorBookChoosers(motor.get());
+        d.DM_FinEvCreate();
+        d.OpenMaster(false);
+        d.InsertRecord();
+        TFlightBasic flight;
+        flight.Source = motor->T_Master;
+        flight.ReadFromDataSet();
+        flight.Payer = "005";
+        d.SetMotorFlight(flight);
+        Jumper(d, "001", 1000, 10, "005");
+        d.PostRecord();
+        motor->LinkDrop(D(d, "CisDokl").AsString());
+        motor->PostRecord();
+    }
+    TPaKnView::OpenBilling = [](TPaKnView& v) { OpenBillingFromBook(v); };
+    int rows = -1;
+    QTimer::singleShot(0, [&] {
+        auto* billing = qobject_cast<TPaBillingView*>(QApplication::activeModalWidget());
+        if (!billing) return;
+        rows = billing->DataModule()->Q_Read->RecordCount();
+        billing->reject();
+    });
+    view.btnVyuctovaniClick();
+    TPaKnView::OpenBilling = {};
+    EXPECT_TRUE(Prompts.Messages.isEmpty()) << Prompts.Messages.join('|').toStdString();
+    EXPECT_EQ(rows, 1);
 }
