@@ -9,7 +9,6 @@
 #include "framework/UserAccessDef_f.h"
 #include "framework/u_TFilterQuery.h"
 #include "framework/u_TTableCopy.h"
-#include "framework/TaskManager_DM.h"
 #include "framework/u_TaskManager.h"
 #include "framework/print/DefaultTemplates.h"
 #include "framework/print/Print_DM.h"
@@ -21,6 +20,7 @@
 #include "platform/ui/DBControls.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/RecordingPrompter.h"
+#include "tests/support/TaskManagerScope.h"
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -335,13 +335,8 @@ TEST_F(RightsEditorTest, OneUsersReportPrintsHisRightsUnderHim)
 // kept over closing and opening again.
 TEST_F(RightsEditorTest, MenuItemOpensTheEditorAsATaskThatKeepsItsSize)
 {
-    QDir().mkpath(Tmp.File("Nastaveni"));
-    CreateTaskManagerTables(engine::Engine::Default().OpenDatabase("ClientSettings", Tmp.File("Nastaveni")));
-    TTaskManager tm;
-    tm.SetDatabase("ClientSettings");
-    tm.SetUserName("1");
-    tm.SetActive(true);
-    TaskManager = &tm;
+    vltest::TTaskManagerScope tasks(Tmp.File("Nastaveni"), "1");
+    TTaskManager& tm = tasks.Tm;
     {
         THlavni main;
         RegisterUserAccessDefMenu(main);
@@ -368,6 +363,4 @@ TEST_F(RightsEditorTest, MenuItemOpensTheEditorAsATaskThatKeepsItsSize)
         QApplication::processEvents();
         FinishAgendaWindows();
     }
-    TaskManager = nullptr;
-    engine::Engine::Default().RemoveDatabase("ClientSettings");
 }
