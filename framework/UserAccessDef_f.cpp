@@ -1,7 +1,9 @@
 #include "framework/UserAccessDef_f.h"
+#include "core/Dizizave_f.h"
 #include "core/Konstanty.h"
 #include "framework/UserAccessDef_DM.h"
 #include "framework/u_TTableCopy.h"
+#include "framework/u_TaskManager.h"
 #include "platform/Exception.h"
 #include "platform/data/DataSource.h"
 #include "platform/ui/DBControls.h"
@@ -163,4 +165,23 @@ void TUserAccessDef::PostRecord()
         throw;
     }
     TDataDlg::PostRecord();
+}
+
+void RegisterUserAccessDefMenu(THlavni& main)
+{
+    QWidget* owner = &main;
+    RegisterAgendaWindow(
+        AgendaUserAccess, QStringLiteral("TUserAccessDefView"),
+        [owner]() -> QWidget* {
+            auto* view = new TUserAccessDefView(owner);
+            view->setWindowFlag(Qt::Window);
+            return view;
+        },
+        [](QWidget& w) {
+            auto& view = static_cast<TUserAccessDefView&>(w);
+            auto* module = NewDataModule<TDM_UserAccessDef>(&view);
+            module->OpenDatasets(true);
+            view.SetDataModule(module);
+        });
+    main.SetMenuHandler(QStringLiteral("mnuPristupovaPrava"), [] { ShowAgendaWindow(AgendaUserAccess, 2); });
 }

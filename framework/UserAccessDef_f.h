@@ -11,6 +11,7 @@ class TDBGrid;
 class TDBMemo;
 class TDM_UserAccessDef;
 class TFieldDataLink;
+class THlavni;
 
 class TUserAccessDefView : public TRecordView {
     Q_OBJECT
@@ -48,3 +49,8 @@ private:
     void ShowAccessCode();
     std::unique_ptr<TFieldDataLink> CodeLink;
 };
+
+// Agenda of the rights editor's window.
+inline constexpr int AgendaUserAccess = 17;
+// "Přístupová práva": the rights editor as a task of its agenda (its layout is kept).
+void RegisterUserAccessDefMenu(THlavni& main);

@@ -2,7 +2,6 @@
 #include "core/Databases.h"
 #include "core/Konstanty.h"
 #include "core/Prompter.h"
-#include "core/Settings.h"
 #include "flights/interchange/InterchangeTexts.h"
 #include "flights/interchange/u_ImportBookXML.h"
 #include "framework/Waiting_f.h"
@@ -10,7 +9,6 @@
 #include "maintenance/u_ApplEventsLog.h"
 #include <QDate>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 
 QString BookImportLogDir()
@@ -46,18 +44,12 @@ TBookImportResult ImportBooksFrom(const QString& fileName, engine::Engine* engin
     return result;
 }
 
-void RunBookImport(QWidget* parent)
+TImportBookXML::TImportBookXML() : TBookFileTask("FileNameParam", false, true, QStringLiteral("Import do knih")) {}
+
+void TImportBookXML::RunImport(QWidget* parent, engine::Engine* engine)
 {
-    TMainSettings settings;
-    const QString last = settings.ReadComponentValue(QStringLiteral("TImportBookXML"), QStringLiteral("FileNameParam")).toString();
-    QFileDialog dlg(parent, QStringLiteral("Import do knih"), last, QStringLiteral("XML soubory (*.xml);;Všechny soubory (*)"));
-    dlg.setAcceptMode(QFileDialog::AcceptOpen);
-    dlg.setFileMode(QFileDialog::ExistingFile);
-    dlg.setDefaultSuffix(QStringLiteral("xml"));
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return;
-    const QString file = dlg.selectedFiles().first();
-    settings.WriteComponentValue(QStringLiteral("TImportBookXML"), QStringLiteral("FileNameParam"), file);
-    const TBookImportResult r = ImportBooksFrom(file);
+    if (!AskFile(parent)) return;
+    const TBookImportResult r = ImportBooksFrom(FileName, engine);
     if (r.Rejected == 0) {
         ShowInfo(Format(QString::fromUtf8(SXmlImportDone), r.Flights));
         return;
@@ -68,4 +60,9 @@ void RunBookImport(QWidget* parent)
     viewer.FileName = QFileInfo(r.LogFile).fileName();
     viewer.Directory = QFileInfo(r.LogFile).absolutePath();
     viewer.Execute(parent);
+}
+
+void RunBookImport(QWidget* parent, engine::Engine* engine)
+{
+    RunBookFileTask<TImportBookXML>([&](TImportBookXML& w) { w.RunImport(parent, engine); });
 }

@@ -2,6 +2,7 @@
 // "Import do knih": an interchange file of another club into this club's books. Refused
 // flights go into a log ("Importy/yymmdd_<sender>.txt" in the workstation folder, part 10)
 // that is shown at the end.
+#include "flights/interchange/BookFileTask_f.h"
 #include <QString>
 
 class QWidget;
@@ -20,5 +21,14 @@ struct TBookImportResult {
 QString BookImportLogDir();
 // Imports the file and writes the log; no dialog.
 TBookImportResult ImportBooksFrom(const QString& fileName, engine::Engine* engine = nullptr);
-// The open dialog, the import, the closing message and, after rejections, the log viewer.
-void RunBookImport(QWidget* parent);
+
+// The import as a task of the books' interchange agenda; its state keeps "FileNameParam".
+class TImportBookXML : public TBookFileTask {
+    Q_OBJECT
+public:
+    TImportBookXML();
+    // The open dialog, the import, the closing message and, after rejections, the log viewer.
+    void RunImport(QWidget* parent, engine::Engine* engine = nullptr);
+};
+
+void RunBookImport(QWidget* parent, engine::Engine* engine = nullptr);

@@ -196,16 +196,6 @@ private:
 TDM_UserAccess* CurrentAccess = nullptr;
 TUserRights UserRights(CurrentAccess);
 
-// The rights editor: its list window, modal, over a module of its own.
-void ShowUserAccessDef(QWidget* owner)
-{
-    TUserAccessDefView view(owner);
-    auto* module = NewDataModule<TDM_UserAccessDef>(&view);
-    module->OpenDatasets(true);
-    view.SetDataModule(module);
-    view.exec();
-}
-
 } // namespace
 
 TVolarionApp::TVolarionApp() = default;
@@ -339,7 +329,7 @@ void TVolarionApp::ShowShell()
     RegisterYearMenu(*Hlavni, [this] { return Access && Access->IsMemberLogin(); });
     RegisterFlightAgendas(*Hlavni);
     Hlavni->SetMenuHandler(QStringLiteral("mnuVolby"), [this] { ShowOptions(); });
-    Hlavni->SetMenuHandler(QStringLiteral("mnuPristupovaPrava"), [this] { ShowUserAccessDef(Hlavni.get()); });
+    RegisterUserAccessDefMenu(*Hlavni);
     Hlavni->SetMenuHandler(QStringLiteral("mnuZmenaHesla"), [this] {
         TPasswordChange dlg([this](const QString& oldPassword, const QString& newPassword) {
             Login->ChangePassword(oldPassword, newPassword);

@@ -99,7 +99,7 @@ void TLtdView::ExportBooksXml(int mode)
 {
     if (!MayExportBooks()) throw EAccessDenied(QString::fromUtf8(SNoRight));
     const QStringList registrations = SelectedRegistrations();
-    if (!registrations.isEmpty()) RunBookExport(this, mode, registrations);
+    if (!registrations.isEmpty()) RunBookExport(this, mode, registrations, DataModule()->Engine);
 }
 
 TDM_Ltd* TLtdView::Aircraft() const { return qobject_cast<TDM_Ltd*>(DataModule()); }

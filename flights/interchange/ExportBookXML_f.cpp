@@ -6,7 +6,6 @@
 #include "flights/interchange/u_ExportBookXML.h"
 #include "framework/Waiting_f.h"
 #include "platform/Exception.h"
-#include <QFileDialog>
 
 namespace {
 QString OwnCompanyNumber()
@@ -17,26 +16,26 @@ QString OwnCompanyNumber()
 }
 } // namespace
 
-void RunBookExportTo(const QString& fileName, int mode, const QStringList& registrations)
+void RunBookExportTo(const QString& fileName, int mode, const QStringList& registrations, engine::Engine* engine)
 {
     const QString ico = OwnCompanyNumber();
     TfrmWaiting* w = GetWaitingForm();
     struct TRelease { ~TRelease() { ReleaseWaitingForm(); } } release;
-    ExportBooks(nullptr, mode, registrations, fileName, ico,
+    ExportBooks(engine, mode, registrations, fileName, ico,
                 [w](int kind, int value, const QString& text) { w->ProgressEvent(kind, value, text); });
     ShowInfo(Format(QString::fromUtf8(SXmlExported), registrations.join(QLatin1Char(','))));
 }
 
-void RunBookExport(QWidget* parent, int mode, const QStringList& registrations)
+TExportBookXML::TExportBookXML() : TBookFileTask("FileName", true, false, QStringLiteral("Export do XML")) {}
+
+void TExportBookXML::RunExport(QWidget* parent, int mode, const QStringList& registrations, engine::Engine* engine)
 {
     OwnCompanyNumber(); // before the file is asked for
-    TMainSettings settings;
-    const QString last = settings.ReadComponentValue(QStringLiteral("TExportBookXML"), QStringLiteral("FileName")).toString();
-    QFileDialog dlg(parent, QStringLiteral("Export do XML"), last, QStringLiteral("XML soubory (*.xml);;Všechny soubory (*)"));
-    dlg.setAcceptMode(QFileDialog::AcceptSave);
-    dlg.setDefaultSuffix(QStringLiteral("xml"));
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return;
-    const QString file = dlg.selectedFiles().first();
-    settings.WriteComponentValue(QStringLiteral("TExportBookXML"), QStringLiteral("FileName"), file);
-    RunBookExportTo(file, mode, registrations);
+    if (!AskFile(parent)) return;
+    RunBookExportTo(FileName, mode, registrations, engine);
+}
+
+void RunBookExport(QWidget* parent, int mode, const QStringList& registrations, engine::Engine* engine)
+{
+    RunBookFileTask<TExportBookXML>([&](TExportBookXML& w) { w.RunExport(parent, mode, registrations, engine); });
 }

@@ -2,6 +2,8 @@
 // flight, the row rule of the two export modes, and the import into another data directory
 // with its inserts, updates, change refusals and rejection log, run twice.
 #include "core/Settings.h"
+#include "flights/aircraft/LtdView_f.h"
+#include "flights/aircraft/Ltd_DM.h"
 #include "flights/interchange/ExportBookXML_f.h"
 #include "flights/interchange/InterchangeTexts.h"
 #include "flights/books/MoKn_DM.h"
@@ -10,6 +12,8 @@
 #include "maintenance/ImportBookXML_f.h"
 #include "maintenance/logger_u.h"
 #include "tests/flights/books/BookFixture.h"
+#include "tests/support/TaskManagerScope.h"
+#include <QAction>
 #include <QFile>
 #include <QXmlStreamReader>
 
@@ -281,4 +285,58 @@ TEST_F(BookExchangeTest, ExportedFileImportsIntoAnotherDirectoryWithItsLog)
     ASSERT_TRUE(c.Next());
     EXPECT_EQ(ExchangeJoined({c.Text(0), c.Text(1), c.Text(2), c.Text(3), c.Text(4), c.Text(5), c.Text(6)}),
               "MO-040001 | 2004-05-01 | 485 | 45 | 15000000 | 5000 | LKHO - LKMB");
+}
+
+// The export of the aircraft window's menu and the import run as tasks of their agenda: the
+// file chooser is offered the last file on the next run, per task.
+TEST_F(BookExchangeTest, ExportAndImportOfferTheirLastFile)
+{
+    AddFlight("MoKn", "MO-040001", "OKMUA");
+    vltest::TTaskManagerScope tasks(Tmp.File("Nastaveni"), "1");
+    QStringList offered;
+    QString answer;
+    const TBookFileTask::TFileChooser dialog = TBookFileTask::ChooseFile;
+    TBookFileTask::ChooseFile = [&](QWidget*, bool save, const QString&, const QString& last) {
+        offered << QString::number(save) + u':' + last;
+        return answer;
+    };
+    struct TReset {
+        TBookFileTask::TFileChooser Dialog;
+        ~TReset() { TBookFileTask::ChooseFile = Dialog; }
+    } reset{dialog};
+
+    std::unique_ptr<TDM_Ltd> m(new TDM_Ltd);
+    m->Engine = &Eng;
+    m->DM_FinEvCreate();
+    m->OpenDatasets(true);
+    m->Q_Read->ReopenWithSQL(true);
+    TLtdView v;
+    v.SetDataModule(m.get());
+    ASSERT_TRUE(m->Q_Read->Locate("Indx", "OKMUA"));
+    const QString file = Tmp.File("servis.xml");
+    answer = file;
+    v.mnuExportService->trigger();
+    EXPECT_EQ(ExchangeFlightsOf(file).size(), 1);
+    EXPECT_EQ(Prompts.Messages.last().toStdString(), "Byly vyexportovány imatrikulace:\nOKMUA.");
+    answer.clear(); // cancelled: nothing written, the last file kept
+    QFile::remove(file);
+    v.mnuExportLessor->trigger();
+    EXPECT_FALSE(QFile::exists(file));
+    v.mnuExportService->trigger();
+    EXPECT_EQ(offered, QStringList({"1:", "1:" + file, "1:" + file}));
+
+    // the import keeps its own file, also when the file cannot be read
+    offered.clear();
+    const QString missing = Tmp.File("chybi.xml");
+    answer = missing;
+    EXPECT_FALSE(Error([&] { RunBookImport(nullptr, &Eng); }).isEmpty());
+    answer.clear();
+    RunBookImport(nullptr, &Eng);
+    EXPECT_EQ(offered, QStringList({"0:", "0:" + missing}));
+    EXPECT_EQ(tasks.Tm.GetAgenda(), 0); // the agenda shown during the task is given back
+    engine::Cursor c = engine::Engine::Default().GetDatabase("ClientSettings").Query(
+        "SELECT S.RES_TYPE FROM TTASKSTATES S JOIN TTASKS T ON T.ID = S.TASK_ID WHERE T.AGENDA_ID = 21 ORDER BY 1");
+    QStringList states;
+    while (c.Next()) states << c.Text(0);
+    EXPECT_EQ(states, QStringList({"TExportBookXML", "TImportBookXML"}));
 }

@@ -1,6 +1,7 @@
 #include "core/CentralTables.h"
 #include "core/DBUser_DM.h"
 #include "core/Exceptions.h"
+#include "core/Dizizave_f.h"
 #include "core/Konstanty.h"
 #include "core/Prompter.h"
 #include "framework/ModuleHooks.h"
@@ -8,6 +9,7 @@
 #include "framework/UserAccessDef_f.h"
 #include "framework/u_TFilterQuery.h"
 #include "framework/u_TTableCopy.h"
+#include "framework/u_TaskManager.h"
 #include "framework/print/DefaultTemplates.h"
 #include "framework/print/Print_DM.h"
 #include "platform/report/PreparedReport.h"
@@ -18,8 +20,10 @@
 #include "platform/ui/DBControls.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/RecordingPrompter.h"
+#include "tests/support/TaskManagerScope.h"
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QPixmap>
 #include <QButtonGroup>
 #include <QDir>
@@ -325,4 +329,38 @@ TEST_F(RightsEditorTest, OneUsersReportPrintsHisRightsUnderHim)
     EXPECT_EQ(M->T_Master->RecordCount(), 2);
     EXPECT_EQ(M->Q_Read->RecordCount(), 2);
     EXPECT_EQ(M->GetKeyValues(), "2");
+}
+
+// "Přístupová práva" opens the editor as a task of its agenda: one window, and its size
+// kept over closing and opening again.
+TEST_F(RightsEditorTest, MenuItemOpensTheEditorAsATaskThatKeepsItsSize)
+{
+    vltest::TTaskManagerScope tasks(Tmp.File("Nastaveni"), "1");
+    TTaskManager& tm = tasks.Tm;
+    {
+        THlavni main;
+        RegisterUserAccessDefMenu(main);
+        const auto open = [&] {
+            main.MenuItem("mnuPristupovaPrava")->trigger();
+            QApplication::processEvents();
+            return qobject_cast<TUserAccessDefView*>(OpenAgendaWindowOf(AgendaUserAccess));
+        };
+        TUserAccessDefView* w = open();
+        ASSERT_TRUE(w);
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(tm.GetAgenda(), AgendaUserAccess);
+        EXPECT_EQ(open(), w); // the second click brings it forward
+        w->resize(701, 433);
+        w->close();
+        QApplication::processEvents();
+        EXPECT_EQ(OpenAgendaWindowOf(AgendaUserAccess), nullptr);
+
+        w = open();
+        ASSERT_TRUE(w);
+        EXPECT_EQ(w->size(), QSize(701, 433));
+        EXPECT_GT(w->DataModule()->Q_Read->RecordCount(), 0);
+        w->close();
+        QApplication::processEvents();
+        FinishAgendaWindows();
+    }
 }
