@@ -1,7 +1,7 @@
 #include "flights/FlightMenu.h"
 #include "accounts/persons/PersonDlg_f.h"
 #include "core/Dizizave_f.h"
-#include "flights/aircraft/AircraftKinds_f.h"
+#include "flights/common/AircraftKinds_f.h"
 #include "flights/common/CodeListChoice.h"
 #include "flights/common/FlightTypes_f.h"
 #include "flights/vat/FlightVATView_f.h"

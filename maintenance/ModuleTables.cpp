@@ -26,7 +26,7 @@
 #include "accounts/persons/PersonCodeLists_f.h"
 #include "accounts/persons/Persons_DM.h"
 #include "flights/pilotlogs/ActualFlights_DM.h"
-#include "flights/aircraft/AircraftKinds_f.h"
+#include "flights/common/AircraftKinds_f.h"
 #include "flights/common/FlightTypes_f.h"
 #include "flights/para/PaPriceList_DM.h"
 #include "flights/aircraft/Pronajim_DM.h"

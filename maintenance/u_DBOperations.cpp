@@ -11,7 +11,7 @@
 #include "core/Term_DM.h"
 #include "core/u_InstanceParams.h"
 #include "flights/pilotlogs/ActualFlights_DM.h"
-#include "flights/aircraft/AircraftKinds_f.h"
+#include "flights/common/AircraftKinds_f.h"
 #include "flights/aircraft/Ltd_DM.h"
 #include "framework/CEIndxSelection_DM.h"
 #include "framework/Waiting_f.h"

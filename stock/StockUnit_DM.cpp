@@ -1,7 +1,7 @@
 #include "stock/StockUnit_DM.h"
 #include "stock/StockYearChange_DM.h"
 #include "accounts/common/AccountsCommon.h"
-#include "accounts/activity/AllItemsFlt_f.h"
+#include "accounts/common/AllItemsFlt_f.h"
 #include "accounts/accounts/NabKont_DM.h"
 #include "core/Konstanty.h"
 #include "core/Prompter.h"

@@ -1,5 +1,5 @@
 #include "stock/StockViews_f.h"
-#include "accounts/activity/AllItemsFlt_f.h"
+#include "accounts/common/AllItemsFlt_f.h"
 #include "core/Databases.h"
 #include "core/u_Time.h"
 #include "framework/u_TFilterQuery.h"

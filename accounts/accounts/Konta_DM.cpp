@@ -1,6 +1,6 @@
 #include "accounts/accounts/Konta_DM.h"
 #include "accounts/activity/Actual_dm.h"
-#include "accounts/activity/AllItemsFlt_f.h"
+#include "accounts/common/AllItemsFlt_f.h"
 #include "accounts/accounts/KontoFlt_f.h"
 #include "accounts/accounts/Others_DM.h"
 #include "core/Konstanty.h"

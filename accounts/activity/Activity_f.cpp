@@ -1,7 +1,7 @@
 #include "accounts/activity/Activity_f.h"
 #include "accounts/activity/AccountJournal_DM.h"
 #include "accounts/activity/ActivityTexts.h"
-#include "accounts/activity/AllItemsFlt_f.h"
+#include "accounts/common/AllItemsFlt_f.h"
 #include "accounts/activity/BillGeneratorParam_f.h"
 #include "accounts/activity/BillStore_DM.h"
 #include "framework/ModuleHooks.h"

@@ -1,5 +1,5 @@
 #include "accounts/workhours/JobsBonusViews_f.h"
-#include "accounts/activity/AllItemsFlt_f.h"
+#include "accounts/common/AllItemsFlt_f.h"
 #include "accounts/workhours/JobsClosing_DM.h"
 #include "accounts/workhours/JobsParams_f.h"
 #include "core/Konstanty.h"

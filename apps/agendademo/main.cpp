@@ -15,7 +15,7 @@
 #include "core/Dizizave_f.h"
 #include "core/Prompter.h"
 #include "flights/FlightMenu.h"
-#include "flights/aircraft/AircraftKinds_f.h"
+#include "flights/common/AircraftKinds_f.h"
 #include "flights/aircraft/AircraftReports.h"
 #include "flights/common/FlightTypes_f.h"
 #include "flights/aircraft/LtdDlg_f.h"

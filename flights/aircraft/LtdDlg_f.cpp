@@ -3,7 +3,7 @@
 #include "core/PomProc.h"
 #include "core/Prompter.h"
 #include "flights/common/AircraftCommon.h"
-#include "flights/aircraft/AircraftKinds_f.h"
+#include "flights/common/AircraftKinds_f.h"
 #include "flights/common/CodeListChoice.h"
 #include "flights/aircraft/Ltd_DM.h"
 #include "flights/records/Agregat_f.h"

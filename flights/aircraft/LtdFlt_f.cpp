@@ -1,5 +1,5 @@
 #include "flights/aircraft/LtdFlt_f.h"
-#include "flights/aircraft/AircraftKinds_f.h"
+#include "flights/common/AircraftKinds_f.h"
 #include "flights/common/CodeListChoice.h"
 #include "flights/aircraft/Ltd_DM.h"
 #include "flights/aircraft/Pronajim_DM.h"

@@ -4,7 +4,7 @@
 #include "core/Exceptions.h"
 #include "core/Konstanty.h"
 #include "core/Prompter.h"
-#include "accounts/activity/AllItemsFlt_f.h"
+#include "accounts/common/AllItemsFlt_f.h"
 #include "flights/records/LtdCounter.h"
 #include "flights/aircraft/Ltd_DM.h"
 #include "framework/ModuleHooks.h"

@@ -1,5 +1,5 @@
 #include "flights/common/FlightCodeTables.h"
-#include "flights/aircraft/AircraftKinds_f.h"
+#include "flights/common/AircraftKinds_f.h"
 #include "flights/common/FlightTypes_f.h"
 #include "flights/para/PaPriceList_DM.h"
 #include "flights/aircraft/Pronajim_DM.h"

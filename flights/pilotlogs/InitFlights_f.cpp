@@ -1,7 +1,7 @@
 #include "flights/pilotlogs/InitFlights_f.h"
 #include "core/Konstanty.h"
 #include "core/Prompter.h"
-#include "flights/aircraft/AircraftKinds_f.h"
+#include "flights/common/AircraftKinds_f.h"
 #include "flights/common/CodeListChoice.h"
 #include "flights/pilotlogs/InitFlights_DM.h"
 #include "framework/ModuleHooks.h"

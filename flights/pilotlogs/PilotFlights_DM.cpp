@@ -1,7 +1,7 @@
 #include "flights/pilotlogs/PilotFlights_DM.h"
 #include "core/PomProc.h"
 #include "flights/pilotlogs/ActualFlights_DM.h"
-#include "flights/records/LogDateFlt_f.h"
+#include "flights/common/LogDateFlt_f.h"
 #include "flights/pilotlogs/PilotLogFlt_f.h"
 #include "platform/data/DBTables.h"
 #include "framework/u_TFilterQuery.h"

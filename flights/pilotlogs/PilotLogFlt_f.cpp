@@ -1,5 +1,5 @@
 #include "flights/pilotlogs/PilotLogFlt_f.h"
-#include "flights/aircraft/AircraftKinds_f.h"
+#include "flights/common/AircraftKinds_f.h"
 #include "flights/common/CodeListChoice.h"
 #include "flights/pilotlogs/PilotFlights_DM.h"
 #include "flights/pilotlogs/PilotLog_DM.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The filters of the pilot logs (date, aircraft kind and type, kind and type negatable)
 // and of the flight overview by categories (up to eight aircraft kinds, any of them).
-#include "flights/records/LogDateFlt_f.h"
+#include "flights/common/LogDateFlt_f.h"
 #include "framework/QueryPanels.h"
 
 class TDM_PilotFlights;

@@ -2,7 +2,7 @@
 #include "core/Konstanty.h"
 #include "core/PomProc.h"
 #include "flights/pilotlogs/LogPrepare_DM.h"
-#include "flights/records/LogDateFlt_f.h"
+#include "flights/common/LogDateFlt_f.h"
 #include "flights/pilotlogs/PilotLogFlt_f.h"
 #include "platform/data/DBTables.h"
 #include "core/Konstanty.h"

@@ -2,7 +2,7 @@
 #include "core/Konstanty.h"
 #include "core/PomProc.h"
 #include "flights/records/LtdCounter.h"
-#include "flights/records/LogDateFlt_f.h"
+#include "flights/common/LogDateFlt_f.h"
 #include "framework/Waiting_f.h"
 #include "framework/u_TFilterQuery.h"
 #include "platform/data/DBTables.h"

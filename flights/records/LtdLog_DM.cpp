@@ -1,5 +1,5 @@
 #include "flights/records/LtdLog_DM.h"
-#include "flights/records/LogDateFlt_f.h"
+#include "flights/common/LogDateFlt_f.h"
 #include "core/Konstanty.h"
 #include "core/PomProc.h"
 #include "flights/records/LtdCounter.h"

@@ -2,7 +2,7 @@
 #include "core/Konstanty.h"
 #include "core/PomProc.h"
 #include "core/Prompter.h"
-#include "flights/aircraft/AircraftKinds_f.h"
+#include "flights/common/AircraftKinds_f.h"
 #include "flights/common/CodeListChoice.h"
 #include "flights/records/LtdProt_DM.h"
 #include "platform/data/DBTables.h"

@@ -1,7 +1,7 @@
 #include "flights/vat/FlightVATFlt_f.h"
 #include "accounts/accounts/KontoFlt_f.h"
 #include "accounts/accounts/NabKont_DM.h"
-#include "flights/aircraft/AircraftKinds_f.h"
+#include "flights/common/AircraftKinds_f.h"
 #include "flights/books/NabLtd_DM.h"
 #include "flights/common/CodeListChoice.h"
 #include "flights/common/RateTypes_f.h"

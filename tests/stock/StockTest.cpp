@@ -19,7 +19,7 @@
 #include "stock/StockConTax_DM.h"
 #include "stock/StockCurrentSupply_DM.h"
 #include "stock/StockUnitActivity_DM.h"
-#include "accounts/activity/AllItemsFlt_f.h"
+#include "accounts/common/AllItemsFlt_f.h"
 #include "framework/EditControls.h"
 #include "stock/StockReports.h"
 #include "stock/StockSupply_DM.h"

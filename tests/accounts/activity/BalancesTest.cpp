@@ -1,5 +1,5 @@
 #include "accounts/activity/Actual_dm.h"
-#include "accounts/activity/AllItemsFlt_f.h"
+#include "accounts/common/AllItemsFlt_f.h"
 #include "accounts/accounts/AccountTables.h"
 #include "accounts/accounts/KontoDlg_f.h"
 #include "accounts/accounts/KontoView_f.h"

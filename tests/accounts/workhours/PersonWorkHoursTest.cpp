@@ -2,7 +2,7 @@
 // recomputes besides the balances (the work-hours accounts and the flight totals), and what
 // persons carry into a new year.
 #include "accounts/accounts/AccountTables.h"
-#include "accounts/activity/AllItemsFlt_f.h"
+#include "accounts/common/AllItemsFlt_f.h"
 #include "accounts/persons/KindTables.h"
 #include "accounts/workhours/Jobs_DM.h"
 #include "accounts/persons/PersonDlg_f.h"

@@ -5,7 +5,7 @@
 #include "accounts/accounts/NabKont_DM.h"
 #include "core/Prompter.h"
 #include "core/WorkingDate.h"
-#include "flights/aircraft/AircraftKinds_f.h"
+#include "flights/common/AircraftKinds_f.h"
 #include "flights/aircraft/AircraftReports.h"
 #include "flights/common/FlightCodeTables.h"
 #include "flights/aircraft/LtdDlg_f.h"

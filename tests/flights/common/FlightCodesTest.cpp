@@ -1,6 +1,6 @@
 #include "accounts/common/AccountsCommon.h"
 #include "core/Prompter.h"
-#include "flights/aircraft/AircraftKinds_f.h"
+#include "flights/common/AircraftKinds_f.h"
 #include "flights/common/FlightCodeTables.h"
 #include "flights/common/FlightTypes_f.h"
 #include "flights/aircraft/PronDruhFlt_f.h"

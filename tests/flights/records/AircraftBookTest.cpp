@@ -3,7 +3,7 @@
 #include "flights/records/Agregaty_DM.h"
 #include "flights/records/LtdBook_DM.h"
 #include "flights/aircraft/AircraftReports.h"
-#include "flights/records/LogDateFlt_f.h"
+#include "flights/common/LogDateFlt_f.h"
 #include "flights/records/LtdCounter.h"
 #include "flights/records/LtdLog_DM.h"
 #include "framework/QueryPanels.h"

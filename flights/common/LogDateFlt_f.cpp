@@ -1,4 +1,4 @@
-#include "flights/records/LogDateFlt_f.h"
+#include "flights/common/LogDateFlt_f.h"
 #include "framework/Read_DM.h"
 #include "framework/QueryPanels.h"
 #include "framework/search/SearchCondSQLAdapt.h"

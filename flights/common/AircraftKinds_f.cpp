@@ -1,4 +1,4 @@
-#include "flights/aircraft/AircraftKinds_f.h"
+#include "flights/common/AircraftKinds_f.h"
 #include "flights/common/CodeListChoice.h"
 #include "accounts/common/AccountsCommon.h"
 #include "core/PomProc.h"

@@ -1,4 +1,4 @@
-#include "accounts/activity/AllItemsFlt_f.h"
+#include "accounts/common/AllItemsFlt_f.h"
 #include "framework/u_TaskManager.h"
 #include "core/PomProc.h"
 #include "core/u_InstanceParams.h"
