@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QListWidget>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 std::function<int(QDialog&)> JobsShowModal;
