@@ -10,12 +10,15 @@
 #include "framework/u_TPayments.h"
 #include "platform/engine/Engine.h"
 #include "platform/registry/Registry.h"
+#include "platform/ui/DBControls.h"
 #include "tests/fixtures/ClubFixture.h"
 #include "tests/fixtures/YearFixture.h"
 #include "tests/flights/books/BookFixture.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QRadioButton>
+#include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -164,7 +167,7 @@ TEST_F(FlightEntryTest, ThePilotFunctionGroupShowsTheStoredValue)
         if (b->isChecked()) checked = b;
     ASSERT_NE(checked, nullptr);
     EXPECT_EQ(checked->text(), "S &examinátorem");
-    EXPECT_EQ(dlg.windowTitle(), "Vložení letu letounu");
+    EXPECT_EQ(dlg.windowTitle(), "Oprava letu letounu"); // a stored flight is edited
     EXPECT_EQ(F(*m, "PilotMod").AsInteger(), 4);
     dlg.reject();
     EXPECT_EQ(Count("SELECT PilotMod FROM MoKn WHERE CisDokl = :D", {{"D", number}}), 4);
@@ -252,4 +255,63 @@ TEST_F(FlightEntryTest, TheLeaseConditionsFormAChainAndTheFurtherTypesFilter)
     m->Sc_Read->SetActive(true);
     m->ScSQLA_Read->Execute();
     EXPECT_EQ(m->Q_Read->RecordCount(), 1);
+}
+
+namespace {
+// Messages as a message box shows them: the box takes the focus from the dialog while it is open.
+class TBoxPrompter : public IPrompter {
+public:
+    QStringList Messages;
+    void Message(TMsgKind, const QString& text) override
+    {
+        Messages << text;
+        QWidget* active = QApplication::activeWindow();
+        {
+            QWidget box;
+            box.show();
+            box.activateWindow();
+            QApplication::processEvents();
+        }
+        if (active) active->activateWindow();
+        QApplication::processEvents();
+    }
+    bool AskYesNo(const QString& text) override { Messages << text; return true; }
+};
+} // namespace
+
+// A take-off after the landing, typed as a user types it: one message, the focus back in
+// the landing, no flight time made of the negative difference, and "Zpět" leaves at once.
+TEST_F(FlightEntryTest, ALandingBeforeTheTakeOffIsRefusedOnceAndZpetLeaves)
+{
+    InstallMaskedEditCaret(*qApp);
+    TBoxPrompter box;
+    SetPrompter(&box);
+    auto m = Book<TDM_Mokn>();
+    m->InsertRecord();
+    TActivityDlg dlg;
+    dlg.SetDataModule(m.get());
+    EXPECT_EQ(dlg.windowTitle(), "Vložení letu letounu");
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    const auto type = [&](QLineEdit* e, const char* text) {
+        e->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        QTest::keyClicks(e, QString::fromLatin1(text));
+    };
+    type(dlg.dedtCasStartu, "1055");
+    type(dlg.dedtCasPrist, "1015");
+    dlg.dedtCasLetu->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    EXPECT_EQ(box.Messages, QStringList{"Čas startu musí být menší než čas přistání"});
+    EXPECT_EQ(QApplication::focusWidget(), dlg.dedtCasPrist);
+    EXPECT_FALSE(dlg.dedtCasLetu->displayText().contains(u'0')) << dlg.dedtCasLetu->displayText().toStdString();
+    EXPECT_TRUE(F(*m, "CasLetu").IsNull());
+
+    // the landing still refused: "Zpět" closes without a further message
+    QTest::mouseClick(dlg.Button2, Qt::LeftButton);
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(box.Messages.size(), 1) << box.Messages.join("; ").toStdString();
+    EXPECT_NE(m->T_Master->State(), dsInsert);
+    SetPrompter(&Prompts);
 }
