@@ -1,4 +1,6 @@
 #include "accounts/accounts/KontoView_f.h"
+#include "core/Konstanty.h"
+#include "core/Prompter.h"
 #include "accounts/activity/Activity_f.h"
 #include "accounts/accounts/Konta_DM.h"
 #include "framework/ModuleHooks.h"
@@ -39,7 +41,10 @@ void TKontoView::btnActFinClick()
     if (!module) return;
     // the list shows the new balances, also after a failure
     struct Refresh { TDM_Kont* m; ~Refresh() { try { m->RefreshRead(); } catch (...) {} } } refresh{module};
-    module->ActualAccounts();
+    if (!module->ActualAccounts()) return;
+    ShowInfo(module->HasDateLimit
+                 ? QString::fromUtf8(SAccountStatesUpdatedTo).arg(module->DateLimit.toString(QStringLiteral("d.M.yyyy")))
+                 : QString::fromUtf8(SAccountStatesUpdated));
 }
 
 TOthersView::TOthersView(QWidget* parent) : TKontoView(parent)

@@ -302,14 +302,17 @@ TEST_F(BalancesTest, WindowButtonAsksTheDateAndRecomputesEveryAccount)
     answer = {"", false, false};
     view.btnActFin->click();
     EXPECT_EQ(Count("SELECT COUNT(*) FROM KontaOzn WHERE Stav_Akt <> 1"), 0);
+    EXPECT_TRUE(Prompts.Messages.isEmpty()) << Prompts.Messages.join("; ").toStdString();
+    // each run says what it did
     answer = {"30.06.2004", true, false};
     view.btnActFin->click();
     EXPECT_TRUE(answer.minReadOnly);
     EXPECT_EQ(Balances(), Expected(QDate(2004, 6, 30)));
+    EXPECT_EQ(Prompts.Messages, QStringList{"Stavy všech kont byly přepočteny k datu 30.6.2004."});
     answer = {"", true, false};
     view.btnActFin->click();
     EXPECT_EQ(Balances(), Expected({}));
-    EXPECT_TRUE(Prompts.Messages.isEmpty()) << Prompts.Messages.join("; ").toStdString();
+    EXPECT_EQ(Prompts.Messages.value(1), "Stavy všech kont byly přepočteny za celý rok.");
 }
 
 // "Aktualizace" of the dialog recomputes the account being edited and the dialog shows it.
