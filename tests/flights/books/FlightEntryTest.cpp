@@ -212,6 +212,25 @@ TEST_F(FlightEntryTest, TheMemberFilterMatchesEitherMember)
     EXPECT_EQ(rows("013", false), 1);
 }
 
+// The choices of the book filters ("S instruktorem", "S examinátorem", the launches) show
+// their whole texts.
+TEST_F(FlightEntryTest, TheBookFiltersShowTheirChoicesWhole)
+{
+    auto motor = Book<TDM_Mokn>();
+    auto glider = Book<TDM_PlKn>();
+    TMoknFlt motorFilter(nullptr, motor->Sc_Read, motor.get());
+    TPlKnFlt gliderFilter(nullptr, glider->Sc_Read, glider.get());
+    for (QDialog* filter : std::initializer_list<QDialog*>{&motorFilter, &gliderFilter}) {
+        filter->show();
+        QApplication::processEvents();
+        const QList<QRadioButton*> choices = filter->findChildren<QRadioButton*>();
+        EXPECT_GE(choices.size(), 5);
+        for (QRadioButton* b : choices)
+            EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+        filter->hide();
+    }
+}
+
 TEST_F(FlightEntryTest, TheLeaseConditionsFormAChainAndTheFurtherTypesFilter)
 {
     auto m = Book<TDM_Mokn>();
