@@ -148,6 +148,7 @@ inline constexpr char SFileExtensionUnknown[] = "Neznámá přípona souboru %s"
 inline constexpr char SAccountStatesProgress[] = "Probíhá výpočet stavu kont(a)";
 inline constexpr char SAccountStatesUpdated[] = "Stavy všech kont byly přepočteny za celý rok.";
 inline constexpr char SAccountStatesUpdatedTo[] = "Stavy všech kont byly přepočteny k datu %1.";
+inline constexpr char SWorkingDateFromFlight[] = "Pracovní datum je nyní %1 (datum letu).";
 inline constexpr char SInterestsProgress[] = "Probíhá výpočet úroků";
 inline constexpr char SImportPrepareProgress[] = "Probíhá příprava na import";
 inline constexpr char SDeleteRowsProgress[] = "Probíhá mazání stávajících vět";

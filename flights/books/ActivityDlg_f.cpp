@@ -527,12 +527,16 @@ TActivityDlg::TActivityDlg(QWidget* owner) : TDataDlg(owner)
     bdedtTypLetu->OnButtonClick = [this](tButtonDBEdit& e) { ChooseCode<TSprTypyLetu>(&e, "Typ"); };
     for (tButtonDBEdit* e : {bdedtTypLetu2, bdedtTypLetu3, bdedtTypLetu4})
         e->OnButtonClick = [this](tButtonDBEdit& x) { ChooseCode<TSprDalsiTypyLetu>(&x, "Typ"); };
+    // the flight's date becomes the working date (the date that completes typed dates)
+    bdedtDatum->Button()->setToolTip(QStringLiteral("Nastavit pracovní datum na datum letu"));
     bdedtDatum->OnButtonClick = [this](tButtonDBEdit& e) {
         RunShowingErrors([&] {
             if (!Book) return;
             if (e.Edit()->DataLink().IsModified()) e.Edit()->DataLink().UpdateRecord();
             TField& d = Book->T_Master->FieldByName("Datum");
-            if (!d.IsNull()) Book->SetWorkingDate(d.AsDate());
+            if (d.IsNull()) return;
+            Book->SetWorkingDate(d.AsDate());
+            ShowInfo(QString::fromUtf8(SWorkingDateFromFlight).arg(d.AsDate().toString(QStringLiteral("d.M.yyyy"))));
         });
     };
 }

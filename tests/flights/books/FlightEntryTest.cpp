@@ -1,5 +1,6 @@
 // The flight entry dialog's rules on a book module (TActivityCtl), the dialog's pilot
 // function group, and the books' member filter.
+#include "core/WorkingDate.h"
 #include "flights/books/ActivityCtl.h"
 #include "flights/books/ActivityDlg_f.h"
 #include "flights/books/KnihaFlt_f.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QRadioButton>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -297,6 +299,31 @@ public:
     bool AskYesNo(const QString& text) override { Messages << text; return true; }
 };
 } // namespace
+
+// The date's button makes the typed flight date (completed) the working date and says so.
+TEST_F(FlightEntryTest, TheDateButtonMakesTheFlightsDateTheWorkingDate)
+{
+    TWorkingDate working(QDate(2026, 12, 14));
+    TWorkingDate* saved = WorkingDate;
+    WorkingDate = &working;
+    struct Restore { TWorkingDate* s; ~Restore() { WorkingDate = s; } } restore{saved};
+    auto m = Book<TDM_Mokn>();
+    m->InsertRecord();
+    TActivityDlg dlg;
+    dlg.SetDataModule(m.get());
+    dlg.show();
+    QApplication::processEvents();
+    QLineEdit* date = dlg.bdedtDatum->Edit();
+    date->setFocus();
+    date->selectAll();
+    QTest::keyClicks(date, "5.3");
+    Prompts.Messages.clear();
+    dlg.bdedtDatum->Button()->click();
+    EXPECT_EQ(working.GetDate(), QDate(2026, 3, 5));
+    EXPECT_EQ(F(*m, "Datum").AsDate(), QDate(2026, 3, 5));
+    EXPECT_EQ(Prompts.Messages, QStringList{"Pracovní datum je nyní 5.3.2026 (datum letu)."});
+    m->CancelRecord();
+}
 
 // A take-off after the landing, typed as a user types it: one message, the focus back in
 // the landing, no flight time made of the negative difference, and "Zpět" leaves at once.
