@@ -532,7 +532,8 @@ TActivityDlg::TActivityDlg(QWidget* owner) : TDataDlg(owner)
     bdedtDatum->OnButtonClick = [this](tButtonDBEdit& e) {
         RunShowingErrors([&] {
             if (!Book) return;
-            if (e.Edit()->DataLink().IsModified()) e.Edit()->DataLink().UpdateRecord();
+            // a refused date is reported once by the edit, the focus back there
+            if (!e.Edit()->Commit()) return;
             TField& d = Book->T_Master->FieldByName("Datum");
             if (d.IsNull()) return;
             Book->SetWorkingDate(d.AsDate());

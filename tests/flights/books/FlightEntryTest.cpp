@@ -314,14 +314,27 @@ TEST_F(FlightEntryTest, TheDateButtonMakesTheFlightsDateTheWorkingDate)
     dlg.show();
     QApplication::processEvents();
     QLineEdit* date = dlg.bdedtDatum->Edit();
-    date->setFocus();
-    date->selectAll();
-    QTest::keyClicks(date, "5.3");
-    Prompts.Messages.clear();
-    dlg.bdedtDatum->Button()->click();
+    const auto typeAndClick = [&](const char* text) {
+        date->setFocus();
+        date->selectAll();
+        QTest::keyClicks(date, text);
+        Prompts.Messages.clear();
+        dlg.bdedtDatum->Button()->click();
+        QApplication::processEvents();
+    };
+    typeAndClick("5.3");
     EXPECT_EQ(working.GetDate(), QDate(2026, 3, 5));
     EXPECT_EQ(F(*m, "Datum").AsDate(), QDate(2026, 3, 5));
     EXPECT_EQ(Prompts.Messages, QStringList{"Pracovní datum je nyní 5.3.2026 (datum letu)."});
+    // a date that is none: one message (its box takes the focus), nothing changed
+    TBoxPrompter box;
+    SetPrompter(&box);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    typeAndClick("35.13.2026");
+    SetPrompter(&Prompts);
+    EXPECT_EQ(box.Messages.size(), 1) << box.Messages.join("; ").toStdString();
+    EXPECT_TRUE(box.Messages.value(0).startsWith("Pole Datum")) << box.Messages.value(0).toStdString();
+    EXPECT_EQ(working.GetDate(), QDate(2026, 3, 5));
     m->CancelRecord();
 }
 
