@@ -18,6 +18,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -229,6 +231,10 @@ TEST_F(FlightEntryTest, TheBookFiltersShowTheirChoicesWhole)
         EXPECT_GE(choices.size(), 5);
         for (QRadioButton* b : choices)
             EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+        // nor do they push "Negace" out of the window
+        const QList<QScrollArea*> areas = filter->findChildren<QScrollArea*>();
+        EXPECT_FALSE(areas.isEmpty());
+        for (QScrollArea* area : areas) EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
         filter->hide();
     }
 }
