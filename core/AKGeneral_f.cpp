@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -71,11 +73,14 @@ void TAKGeneral::ApplySavedLayout()
     } catch (const std::exception&) {
         // a layout that no longer fits leaves the design layout
     }
+    // a layout saved on a larger screen (or another arrangement of screens)
+    if (isVisible()) KeepOnScreen(*this);
 }
 
 void TAKGeneral::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
+    KeepOnScreen(*this);
     // After the descendants' show handlers, which open the lists of their grids.
     if (SavedLayout)
         QTimer::singleShot(0, this, [this] { ApplySavedLayout(); });
@@ -125,6 +130,31 @@ void TAKGeneral::changeEvent(QEvent* e)
     QDialog::changeEvent(e);
     if (e->type() == QEvent::WindowStateChange && isMinimized())
         MinimizeApplication();
+}
+
+void KeepOnScreen(QWidget& window)
+{
+    if (!window.isWindow()) return;
+    const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    const QRect inner = window.geometry();
+    QRect frame = window.frameGeometry();
+    QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                     frame.bottom() - inner.bottom());
+    // before the window manager framed it: room for a title bar and borders
+    if (margins.isNull() && !window.windowFlags().testFlag(Qt::FramelessWindowHint)) margins = QMargins(4, 30, 4, 4);
+    const QSize room(area.width() - margins.left() - margins.right(), area.height() - margins.top() - margins.bottom());
+    const QSize size = window.size().boundedTo(room).expandedTo(window.minimumSize());
+    if (size != window.size()) window.resize(size);
+    const int width = size.width() + margins.left() + margins.right();
+    const int height = size.height() + margins.top() + margins.bottom();
+    // move() places the frame: its top left corner stays inside, the title bar first
+    int x = std::min(frame.left(), area.left() + area.width() - width);
+    int y = std::min(frame.top(), area.top() + area.height() - height);
+    x = std::max(x, area.left());
+    y = std::max(y, area.top());
+    if (QPoint(x, y) != frame.topLeft()) window.move(x, y);
 }
 
 void MinimizeApplication()

@@ -41,5 +41,9 @@ private:
 // "&Konta"), so the main menu answers its keys from every agenda window. False when none.
 bool OpenMainMenuByKey(const QKeyEvent* e);
 
+// Fits a window into the available area of its screen, title bar and frame included:
+// too large a window shrinks (not below its minimum size), one that sticks out moves in.
+void KeepOnScreen(QWidget& window);
+
 // Minimises every visible top-level window of the application.
 void MinimizeApplication();

@@ -97,7 +97,7 @@ const TMenuDef MenuDefs[] = {
     {"mnuPristupovaPrava", "&Přístupová práva", -17, 1},
     {"mnuVolby", "&Volby", 0, 1},
 
-    {"mnuNapoveda", "&Nápověda", 0, 0},
+    {"mnuNapoveda", "Nápo&věda", 0, 0},
     {"mnuObsah", "Obsah", 0, 1},
     {"mnuTemata", "Témata", 0, 1},
     {"mnuOAplikaci", "O aplikaci", 0, 1},

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -46,6 +47,16 @@ std::optional<int> RateOf(const QLineEdit* e)
 }
 
 } // namespace
+
+QString ProposedDataDir()
+{
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (dir.isEmpty()) dir = QDir::homePath();
+    dir = QDir::toNativeSeparators(QDir::cleanPath(dir));
+    while (dir.size() > 1 && (dir.endsWith(QLatin1Char('\\')) || dir.endsWith(QLatin1Char('/'))))
+        dir.chop(1);
+    return dir;
+}
 
 TVolby::TVolby(IVolbyBackend& backend, TAccessLevelFunc level, QWidget* parent)
     : TAk_dialog(parent), Backend(backend), Level(std::move(level))
@@ -274,7 +285,10 @@ void TVolby::LoadValues()
     const TVolbyValues v = Backend.Load();
     edtArrivalPlace->setText(v.ArrivalPlace);
     edtDepartPlace->setText(v.DepartPlace);
-    edtFirstOpenDate->setText(v.FirstOpenDate.toString(QString::fromLatin1(DateFormat)));
+    // a required date: without a stored one the year's first day is proposed
+    const QDate firstOpen = v.FirstOpenDate.isValid() || InitialConfig ? v.FirstOpenDate
+                                                                       : QDate(QDate::currentDate().year(), 1, 1);
+    edtFirstOpenDate->setText(firstOpen.toString(QString::fromLatin1(DateFormat)));
     edtOrganization->setText(v.Organization);
     edtCompRegisterID->setText(v.CompRegisterID);
     edtTaxRegisterID->setText(v.TaxRegisterID);
@@ -292,10 +306,7 @@ void TVolby::LoadValues()
         bedtRootDataDir->setText(v.RootDataDir);
         edtTermDesc->setText(v.TermDesc);
     } else {
-        QString dir = QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
-        while (dir.size() > 1 && (dir.endsWith(QLatin1Char('\\')) || dir.endsWith(QLatin1Char('/'))))
-            dir.chop(1);
-        bedtRootDataDir->setText(dir);
+        bedtRootDataDir->setText(ProposedDataDir());
     }
     const bool onServer = v.RootDataDir.startsWith(QLatin1String("pg:"));
     (onServer ? rbDataServer : rbDataFolder)->setChecked(true);
@@ -344,6 +355,9 @@ void TVolby::ApplyAccess()
 void TVolby::showEvent(QShowEvent* e)
 {
     TAk_dialog::showEvent(e);
+    // "Měna" only with the currency frame of an open period: never as an empty page
+    pgcSettings->setTabVisible(pgcSettings->indexOf(tabDualCurrency),
+                               DualCurrencySettingsFrame->layout()->count() > 0);
     if (InitialConfig)
         edtPassword->setFocus();
 }

@@ -46,6 +46,10 @@ public:
     virtual void ApplyCurrencyParams() = 0;
 };
 
+// The data directory proposed by the first configuration: the user's data folder of the
+// program, not the program's own folder.
+QString ProposedDataDir();
+
 // "Volby" (or "Počáteční konfigurace" when no data directory is open).
 class TVolby : public TAk_dialog {
     Q_OBJECT

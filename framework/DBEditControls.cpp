@@ -183,7 +183,7 @@ TBtnDBEditLookUp::TBtnDBEditLookUp(QWidget* parent) : tButtonDBEdit(parent, new 
 
 // --- time ---
 
-TDBEditTime::TDBEditTime(QWidget* parent) : TDBEdit(parent) {}
+TDBEditTime::TDBEditTime(QWidget* parent) : TDBEdit(parent) { setProperty(OwnCaretProperty, true); }
 
 void TDBEditTime::keyPressEvent(QKeyEvent* e)
 {

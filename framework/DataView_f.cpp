@@ -100,6 +100,7 @@ TDataView::TDataView(QWidget* parent) : TAKGeneral(parent)
         MenuLayout->addWidget(b);
     MenuLayout->addStretch(1);
     MenuLayout->addWidget(btnHelp);
+    btnHelp->hide(); // the program has no help to show
     MenuLayout->addWidget(btnClose);
     main->addWidget(pnlMenu);
 

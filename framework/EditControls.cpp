@@ -350,6 +350,8 @@ TEditTime::TEditTime(QWidget* parent, TTimeType type) : QLineEdit(parent)
 void TEditTime::SetTimeType(TTimeType type)
 {
     FType = type;
+    // the long form places its caret itself (on the hours' last digit)
+    setProperty(OwnCaretProperty, type == ttLong);
     setInputMask(QtInputMask(type == ttShort ? QStringLiteral("!99:99;1;_") : QStringLiteral("!99999:99;1;_")));
     setFixedWidth(fontMetrics().horizontalAdvance(type == ttShort ? QStringLiteral("00:000") : QStringLiteral("00000:000")) + 12);
 }

@@ -280,6 +280,8 @@ void TQueryPanel_RadioGroup::SetItems(const QStringList& items, const QStringLis
         Buttons << b;
     }
     SetItemIndex(Buttons.size() > 1 ? 1 : 0);
+    // wide enough for every choice's whole text
+    Group->setMinimumWidth(qMax(240, grid->totalMinimumSize().width()));
     if (rows > 1) setFixedHeight(qMax(30, rows * 22 + 4));
 }
 

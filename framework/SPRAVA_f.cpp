@@ -69,6 +69,11 @@ TSpravaDom::TSpravaDom(QWidget* parent) : TSingeltonForm(parent)
     main->addWidget(Panel1);
     DBGrid1->SetKeyButtons(Button1, nullptr, Button2); // Enter confirms the choice
     connect(Button3, &QPushButton::clicked, this, &QDialog::accept);
+    // a double click on a row chooses it, as "O&K" does (not while a row is edited)
+    connect(DBGrid1, &QAbstractItemView::doubleClicked, this, [this] {
+        if (Table1->State() != dsEdit && Table1->State() != dsInsert && Button3->isVisible() && Button3->isEnabled())
+            Button3->click();
+    });
     connect(Button4, &QPushButton::clicked, this, &QDialog::reject);
     connect(Button1, &QPushButton::clicked, this, [this] { RunShowingErrors([this] { Button1Click(); }); });
     connect(Button5, &QPushButton::clicked, this, [this] { RunShowingErrors([this] { Button5Click(); }); });

@@ -55,8 +55,19 @@ void RunYearClosing(QWidget* parent)
         return;
     TInstanceParams params;
     dlg.StoreParams(params);
-    TDBOperations ops;
-    ops.CloseYear(QString::number(dlg.GetYear()), &params);
+    const QString year = QString::number(dlg.GetYear());
+    ConfirmAndCloseYear(year, [&] {
+        TDBOperations ops;
+        ops.CloseYear(year, &params);
+    });
+}
+
+bool ConfirmAndCloseYear(const QString& year, const std::function<void()>& close)
+{
+    if (!AskYesNo(QString::fromUtf8(SYearClosingQuestion).arg(year))) return false;
+    close();
+    ShowInfo(QString::fromUtf8(SYearClosingDone).arg(year));
+    return true;
 }
 
 void RunChangeOfYear(QWidget* parent, const std::function<bool()>& isMemberLogin)

@@ -14,5 +14,8 @@ void OpenBackUpAndRestore(QWidget* parent);
 // (after its question). The window's own checks (newest period, access) run first.
 void RegisterYearMenu(THlavni& main, std::function<bool()> isMemberLogin);
 void RunYearClosing(QWidget* parent);
+// The closing of the dialog's year: asked first, then run, then reported done. False when
+// the user declined.
+bool ConfirmAndCloseYear(const QString& year, const std::function<void()>& close);
 void RunChangeOfYear(QWidget* parent, const std::function<bool()>& isMemberLogin);
 void RunRecreateIndexes();

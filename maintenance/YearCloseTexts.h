@@ -8,6 +8,10 @@ inline constexpr char SYearDirExists[] =
     "přesuňte jej jinam nebo jej odstraňte a uzávěrku opakujte.";
 inline constexpr char SRecreateIndexesDone[] = "Indexy, referenční integrita a kontroly platnosti všech tabulek roku byly znovu vytvořeny.";
 inline constexpr char SDataSetReopenFailed[] = "%1 - %2";
+inline constexpr char SYearClosingQuestion[] =
+    "Uzávěrka přepočítá uzavíraný rok a založí nový rok %1. Během uzávěrky nesmí s programem "
+    "pracovat jiní uživatelé.\nPřejete si uzávěrku provést?";
+inline constexpr char SYearClosingDone[] = "Uzávěrka byla dokončena, nový rok %1 je založen a otevřen.";
 inline constexpr char SNoNewerYear[] = "Vybraný rok není evidován.";
 
 // Dialogs.

@@ -175,11 +175,12 @@ bool TDM_Kont::AskBalanceDate()
     return ok;
 }
 
-void TDM_Kont::RunActual()
+bool TDM_Kont::RunActual()
 {
     UpperLimitOnly = true;
-    if (!AskBalanceDate()) return;
+    if (!AskBalanceDate()) return false;
     RunPrepared();
+    return true;
 }
 
 void TDM_Kont::RunActualForRange(const TDateTimeRange& range)
@@ -230,10 +231,10 @@ void TDM_Kont::ActualAll(const TInstanceParams* params)
     RunActualWithProgress(actual, QString::fromUtf8(SAccountStatesProgress));
 }
 
-void TDM_Kont::ActualAccounts()
+bool TDM_Kont::ActualAccounts()
 {
     OneAccount = false;
-    RunActual();
+    return RunActual();
 }
 
 void TDM_Kont::ActualAccountTo(const TDateTimeRange& range)

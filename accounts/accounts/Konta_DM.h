@@ -36,13 +36,14 @@ public:
     // True only while AssignExistingAccount prepares the account (new-row handlers read it).
     bool TakingOver = false;
 
-    // Balances. "Aktualizace financí": every account up to the date asked.
-    void ActualAccounts();
+    // Balances. "Aktualizace financí": every account up to the date asked; false when the
+    // date was not given.
+    bool ActualAccounts();
     // "Aktualizace" of the dialog: the current master account up to the range's maximum,
     // on a connection of its own (outside the dialog's transaction); T_Master is re-read.
     void ActualAccountTo(const TDateTimeRange& range);
-    // Asks the date ("Filtr dokladů", agenda 13), then recomputes; nothing on cancel.
-    void RunActual();
+    // Asks the date ("Filtr dokladů", agenda 13), then recomputes; nothing (false) on cancel.
+    bool RunActual();
     void RunActualForRange(const TDateTimeRange& range);
     bool AskBalanceDate();
     // Runs the computation with the shared progress window, closed also on failure.

@@ -1,6 +1,9 @@
 #include "accounts/accounts/KontoView_f.h"
+#include "core/Konstanty.h"
+#include "core/Prompter.h"
 #include "accounts/activity/Activity_f.h"
 #include "accounts/accounts/Konta_DM.h"
+#include "accounts/common/BalanceNotice.h"
 #include "framework/ModuleHooks.h"
 #include "framework/Main_DM.h"
 #include "framework/u_TFilterQuery.h"
@@ -31,15 +34,30 @@ TKontoView::TKontoView(QWidget* parent) : TRecordView(parent)
     connect(btnActFin, &QPushButton::clicked, this, [this] { RunShowingErrors([this] { btnActFinClick(); }); });
     connect(mnuPrintList, &QAction::triggered, this, [this] { RunShowingErrors([this] { PrintDefault(true); }); });
     connect(pmnuPrintItem, &QAction::triggered, this, [this] { RunShowingErrors([this] { PrintDefault(false); }); });
+    // balances computed elsewhere (another account window, a dialog, a year operation)
+    connect(&TBalanceNotice::Instance(), &TBalanceNotice::Changed, this, [this] { RefreshBalances(); });
+}
+
+void TKontoView::RefreshBalances()
+{
+    TDM_Read* module = DataModule();
+    if (!module || !module->Q_Read->Active()) return;
+    try {
+        module->RefreshRead();
+    } catch (const std::exception&) {
+        // the list keeps what it shows; its own refresh reports the fault
+    }
 }
 
 void TKontoView::btnActFinClick()
 {
     auto* module = qobject_cast<TDM_Kont*>(MainModule());
     if (!module) return;
-    // the list shows the new balances, also after a failure
-    struct Refresh { TDM_Kont* m; ~Refresh() { try { m->RefreshRead(); } catch (...) {} } } refresh{module};
-    module->ActualAccounts();
+    // the open account lists re-read the new balances (TBalanceNotice)
+    if (!module->ActualAccounts()) return;
+    ShowInfo(module->HasDateLimit
+                 ? QString::fromUtf8(SAccountStatesUpdatedTo).arg(module->DateLimit.toString(QStringLiteral("d.M.yyyy")))
+                 : QString::fromUtf8(SAccountStatesUpdated));
 }
 
 TOthersView::TOthersView(QWidget* parent) : TKontoView(parent)

@@ -10,6 +10,8 @@ public:
     QAction* mnuPrintActivity; // "aktivity kont": the activity report of the listed accounts
     // "Aktualizace financí": every account's balance up to the date asked.
     void btnActFinClick();
+    // Re-reads the list when balances were computed (in this window or elsewhere).
+    void RefreshBalances();
 };
 
 // Agenda 3 "Ostatní": list report "OstatKn", account cards "KartaOs".

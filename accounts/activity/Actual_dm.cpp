@@ -1,4 +1,5 @@
 #include "accounts/activity/Actual_dm.h"
+#include "accounts/common/BalanceNotice.h"
 #include "core/Konstanty.h"
 #include "core/PomProc.h"
 #include "platform/engine/Engine.h"
@@ -211,6 +212,7 @@ void TDM_Actual::Execute()
         if (own) try { db.Rollback(); } catch (...) {}
         throw;
     }
+    TBalanceNotice::Instance().Notify();
 }
 
 namespace {

@@ -75,7 +75,7 @@ TPersonDlg::TPersonDlg(QWidget* owner) : TKontoDlg(owner)
     dedtFirstName = edit("Jmeno", "dedtFirstName");
     ScrollLayout->insertRow(0, QStringLiteral("Jméno"), dedtFirstName);
     row("Titul", dedtTitul = edit("Titul", "dedtTitul", 90));
-    row("Datum Narození", dedtDatNar = edit("Dat_Nar", "dedtDatNar", 110));
+    row("Datum narození", dedtDatNar = edit("Dat_Nar", "dedtDatNar", 110));
     row("Místo Narození", dedtMisNar = edit("Mis_Nar", "dedtMisNar"));
     row("Číslo OP", dedtCOP = edit("COP", "dedtCOP", 150));
     row("Rodné Číslo", dedtROC = edit("ROC", "dedtROC", 150));
@@ -91,7 +91,7 @@ TPersonDlg::TPersonDlg(QWidget* owner) : TKontoDlg(owner)
     row("Mobilní telefon", pair(dedtMobilPred, dedtMobil = edit("Mobil", "dedtMobil")));
     row("Bydliště - ulice", dedtBydUl = edit("Byd_Ul", "dedtBydUl"));
     row("Bydliště - město", dedtBydMes = edit("Byd_Mes", "dedtBydMes"));
-    row("Psč", dedtPsc = edit("Psc", "dedtPsc", 70));
+    row("PSČ", dedtPsc = edit("Psc", "dedtPsc", 70));
     row("Doklad Přijetí", dedtDoklZal = edit("Dokl_Zal", "dedtDoklZal"));
     row("Doklad Odchodu", dedtDoklZrus = edit("Dokl_Zrus", "dedtDoklZrus"));
     dmemPozn = new TDBMemo(inner);

@@ -1,6 +1,7 @@
 #include "apps/volarion/VolarionApp.h"
 #include "platform/engine/Engine.h"
 #include "platform/registry/Registry.h"
+#include "platform/ui/DBControls.h"
 #include "platform/ui/Guard.h"
 #include "platform/ui/Translations.h"
 #include <QFileInfo>
@@ -13,6 +14,7 @@ int main(int argc, char* argv[])
     QApplication::setOrganizationName(QStringLiteral("Velmora"));
     QApplication::setApplicationVersion(QStringLiteral(VOLARION_VERSION));
     InstallCzechTranslations(app);
+    InstallMaskedEditCaret(app);
     KeepQtSettingsIn(QFileInfo(registry::HiveFile(RegRootKey::CurrentUser)).absolutePath());
     // Even an abort gives the session's lock and registry files back.
     InstallTerminateGuard([] { engine::Engine::Default().GetSession().Close(); });

@@ -57,6 +57,9 @@ void TActivityCtl::TimesLeft(const QString& start, const QString& landing, const
     QString s = start, l = landing, d = duration;
     int sm = 0, lm = 0, dm = 0;
     CompleteTimes(s, l, d, sm, lm, dm);
+    // a landing before the take-off gives no (negative) flight time: refused before any write
+    if (!NormalizeEmptyTime(start).trimmed().isEmpty() && !NormalizeEmptyTime(landing).trimmed().isEmpty() && lm < sm)
+        DatabaseError(QString::fromUtf8(SStartBeforeLanding));
     // each field as typed; the change rules refuse what does not fit
     const auto put = [this](const char* name, const QString& text) {
         TField& f = F(name);

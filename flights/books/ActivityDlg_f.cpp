@@ -22,8 +22,10 @@
 #include "platform/data/DataSource.h"
 #include "platform/engine/Engine.h"
 #include "platform/ui/DBControls.h"
+#include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -526,12 +528,17 @@ TActivityDlg::TActivityDlg(QWidget* owner) : TDataDlg(owner)
     bdedtTypLetu->OnButtonClick = [this](tButtonDBEdit& e) { ChooseCode<TSprTypyLetu>(&e, "Typ"); };
     for (tButtonDBEdit* e : {bdedtTypLetu2, bdedtTypLetu3, bdedtTypLetu4})
         e->OnButtonClick = [this](tButtonDBEdit& x) { ChooseCode<TSprDalsiTypyLetu>(&x, "Typ"); };
+    // the flight's date becomes the working date (the date that completes typed dates)
+    bdedtDatum->Button()->setToolTip(QStringLiteral("Nastavit pracovní datum na datum letu"));
     bdedtDatum->OnButtonClick = [this](tButtonDBEdit& e) {
         RunShowingErrors([&] {
             if (!Book) return;
-            if (e.Edit()->DataLink().IsModified()) e.Edit()->DataLink().UpdateRecord();
+            // a refused date is reported once by the edit, the focus back there
+            if (!e.Edit()->Commit()) return;
             TField& d = Book->T_Master->FieldByName("Datum");
-            if (!d.IsNull()) Book->SetWorkingDate(d.AsDate());
+            if (d.IsNull()) return;
+            Book->SetWorkingDate(d.AsDate());
+            ShowInfo(QString::fromUtf8(SWorkingDateFromFlight).arg(d.AsDate().toString(QStringLiteral("d.M.yyyy"))));
         });
     };
 }
@@ -564,24 +571,45 @@ bool TActivityDlg::eventFilter(QObject* o, QEvent* e)
     if (e->type() == QEvent::FocusIn && EnterRules.contains(o) && Ctl && !Ctl->Closing) {
         RunShowingErrors(EnterRules.value(o));
         UpdateStates();
-    } else if (e->type() == QEvent::FocusOut && LeaveRules.contains(o) && Ctl && !Ctl->Closing && isVisible()) {
-        Leave(qobject_cast<QWidget*>(o), LeaveRules.value(o));
+    } else if (e->type() == QEvent::FocusOut && LeaveRules.contains(o) && !InLeave && Ctl && !Ctl->Closing
+               && isVisible()) {
+        const auto reason = static_cast<QFocusEvent*>(e)->reason();
+        // a message box or a pop-up took the focus: the user has not left the field
+        if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return TDataDlg::eventFilter(o, e);
+        auto* edit = qobject_cast<QWidget*>(o);
+        // "Zpět" leaves whatever the field holds: the change is dropped, no rule runs
+        if (QApplication::focusWidget() == Button2) {
+            if (auto* db = qobject_cast<TDBEdit*>(edit)) db->DataLink().Reset();
+            return TDataDlg::eventFilter(o, e);
+        }
+        // the edit takes its value first (a refusal is its one message), then the rule
+        InLeave = true;
+        QCoreApplication::sendEvent(o, e);
+        InLeave = false;
+        auto* db = qobject_cast<TDBEdit*>(edit);
+        if (!db || !db->DataLink().IsModified()) Leave(edit, LeaveRules.value(o));
+        return true;
     }
     return TDataDlg::eventFilter(o, e);
 }
 
 void TActivityDlg::Leave(QWidget* edit, const std::function<void()>& rule)
 {
+    InLeave = true;
     try {
-        if (auto* e = qobject_cast<TDBEdit*>(edit); e && e->DataLink().IsModified() && e->DataLink().Editing())
-            e->DataLink().UpdateRecord();
         rule();
     } catch (const EAbort&) {
     } catch (const std::exception& ex) {
         ShowError(ErrorText(ex));
-        // the refused value is corrected where it was typed
-        QTimer::singleShot(0, edit, [edit] { edit->setFocus(); });
+        // the refused value is corrected where it was typed; the field left meanwhile
+        // runs no rule of its own on the way back
+        QTimer::singleShot(0, edit, [this, edit] {
+            InLeave = true;
+            edit->setFocus();
+            InLeave = false;
+        });
     }
+    InLeave = false;
     UpdateStates();
 }
 
@@ -593,7 +621,7 @@ void TActivityDlg::SetDataModule(TDM_Main* module)
     Ctl = std::make_unique<TActivityCtl>(*Book);
     Ctl->Nested = Nested;
     const bool glider = Book->IsGliderBook();
-    setWindowTitle(glider ? QStringLiteral("Vložení letu kluzáku") : QStringLiteral("Vložení letu letounu"));
+    SetCaption();
     if (glider) {
         drgPilotFunction->RemoveItem(2);
         dchbVicepilotni->hide();
@@ -621,6 +649,7 @@ void TActivityDlg::showEvent(QShowEvent* e)
 {
     TDataDlg::showEvent(e);
     if (!Ctl) return;
+    SetCaption();
     RunShowingErrors([this] { Ctl->Show(); });
     Book->SetAfterPostEvent([this](TDataSet&) { SetKeyEnabled(false); });
     chSummaryFlight->setChecked(Book->T_Master->FieldByName("Souhrn").AsString() == QLatin1String("T"));
@@ -628,6 +657,16 @@ void TActivityDlg::showEvent(QShowEvent* e)
     ShowLinks();
     UpdateStates();
     bdedtDatum->Edit()->setFocus();
+}
+
+// A new flight (or a copy) is an insertion, a stored one an edit.
+void TActivityDlg::SetCaption()
+{
+    const bool glider = Book->IsGliderBook();
+    if (Book->Operation == opEdit)
+        setWindowTitle(glider ? QStringLiteral("Oprava letu kluzáku") : QStringLiteral("Oprava letu letounu"));
+    else
+        setWindowTitle(glider ? QStringLiteral("Vložení letu kluzáku") : QStringLiteral("Vložení letu letounu"));
 }
 
 void TActivityDlg::ShowLinks()

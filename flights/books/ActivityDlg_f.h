@@ -97,6 +97,7 @@ protected:
 private:
     // Runs a rule of an edit that was left; a refused value keeps the focus there.
     void Leave(QWidget* edit, const std::function<void()>& rule);
+    void SetCaption();
     void OnLeave(QWidget* edit, std::function<void()> rule);
     void OnEnter(QWidget* edit, std::function<void()> rule);
     void FocusField(const QString& field);
@@ -108,6 +109,7 @@ private:
     TDM_Kniha* Book = nullptr;
     QHash<QObject*, std::function<void()>> LeaveRules, EnterRules;
     bool Nested = false;
+    bool InLeave = false;   // a field's leave rule (or its commit) runs
 };
 
 // The dialog class the flight books name.

@@ -98,7 +98,7 @@ void TEitherMemberPanel::ReadElement()
 TKnihaFlt::TKnihaFlt(QWidget* owner, TSearchConditions* conditions, TDM_Kniha* module) : TFilter(owner), Module(module)
 {
     setWindowTitle(QStringLiteral("Filtr knih"));
-    resize(700, 560);
+    resize(800, 560); // the choices of "Pilotní funkce" whole, with "Negace" beside them
     fSetSearchConditions(conditions);
     TPanelsMother* m = objMainPanel;
     TTableCopy& t = *module->T_Master;

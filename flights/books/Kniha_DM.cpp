@@ -304,7 +304,7 @@ void TDM_Kniha::ReadAfterOpen(TDataSet& ds)
     for (const char* name : {"SouhrnnyNalet", "DPH_za_sport_cin", "AktVlastniDokument"})
         if (TField* f = ds.FindField(QString::fromLatin1(name)))
             f->OnGetText = [](TField& field, QString& text, bool) { text = TFToAnoNe(field.AsString()); };
-    if (TField* f = ds.FindField(QStringLiteral("VztahKLetadlu")); f && !Glider)
+    if (TField* f = ds.FindField(QStringLiteral("VztahKLetadlu")))
         f->OnGetText = [](TField& field, QString& text, bool) {
             text = field.IsNull() ? QString() : AircraftRelationTexts().value(field.AsInteger());
         };

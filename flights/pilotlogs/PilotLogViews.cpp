@@ -27,6 +27,23 @@ TDM_Persons& PersonsOf(TPersonsView& view)
     return *m;
 }
 
+// The names of the persons the stored selection holds, for the log's title: up to three,
+// then an ellipsis.
+QString SelectionNames(TDM_Persons& persons)
+{
+    engine::Cursor c = persons.ModuleDatabase().Query(
+        QStringLiteral("SELECT k.Oznaceni FROM KontaOzn k JOIN \":Temp:CEKontaVyb\" v ON v.Indx = k.Indx ORDER BY k.Indx"));
+    QStringList names;
+    while (c.Next()) {
+        if (names.size() == 3) {
+            names << QStringLiteral("…");
+            break;
+        }
+        names << c.Text(0).trimmed();
+    }
+    return names.join(QStringLiteral(", "));
+}
+
 std::unique_ptr<TDM_PilotLog> BuildPilotLog(TDM_Persons& persons, bool glider, bool cumulative, const QDate& from,
                                             const QDate& to)
 {
@@ -36,7 +53,7 @@ std::unique_ptr<TDM_PilotLog> BuildPilotLog(TDM_Persons& persons, bool glider, b
     log->DM_FinEvCreate();
     log->SetCumulative(cumulative);
     log->SetDateRange(from, to);
-    log->Prepare(QString(), QString());
+    log->Prepare(QString(), SelectionNames(persons));
     log->OpenDatasets(true);
     log->Q_Read->ReopenWithSQL(true);
     return log;

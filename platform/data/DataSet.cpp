@@ -288,10 +288,19 @@ void TDataSet::SetFieldData(TField& f, const QVariant& value)
     if (FState == dsSetKey)
         return;
     FModified = true;
+    const TValues calcBefore = CurCalc;
     CalcCurrent();
+    // the calculated and looked-up fields that the change moved (a name that follows its key)
+    QList<TField*> followers;
+    if (CalcCount > 0)
+        for (const auto& g : FieldsList)
+            if (g->Kind != fkData && size_t(g->Slot) < CurCalc.size()
+                && (size_t(g->Slot) >= calcBefore.size() || calcBefore[size_t(g->Slot)] != CurCalc[size_t(g->Slot)]))
+                followers << g.get();
     if (f.OnChange)
         f.OnChange(f);
     DataEvent(deFieldChange, &f);
+    for (TField* g : followers) DataEvent(deFieldChange, g);
 }
 
 void TDataSet::CalculateFields(const TValues* values, TValues& calc)

@@ -1,5 +1,7 @@
 #include "platform/ui/DBControls.h"
 #include "platform/ui/Guard.h"
+#include <QFocusEvent>
+#include <QTimer>
 
 QString QtInputMask(const QString& editMask)
 {
@@ -43,6 +45,84 @@ QString FitToEditMask(const QString& editMask, const QString& text)
     }
     const bool digit = !mask.isEmpty() && (mask[0] == u'9' || mask[0] == u'0' || mask[0] == u'#');
     return text.size() >= positions ? text : QString(positions - text.size(), digit ? u'0' : u' ') + text;
+}
+
+namespace {
+// The blank character of a Qt input mask ("99:99;_" -> '_'; a space without one).
+QChar MaskBlank(const QString& mask)
+{
+    const QString blank = mask.section(u';', 1, 1);
+    return blank.isEmpty() ? QChar(u' ') : blank[0];
+}
+} // namespace
+
+int FirstEditablePosition(const QLineEdit& edit)
+{
+    const QString mask = edit.inputMask();
+    if (mask.isEmpty()) return edit.cursorPosition();
+    const QString format = mask.section(u';', 0, 0);
+    const QChar blank = MaskBlank(mask);
+    const QString shown = edit.displayText();
+    int first = -1, place = 0;
+    for (int i = 0; i < format.size(); ++i) {
+        const QChar c = format[i];
+        if (c == u'>' || c == u'<' || c == u'!') continue;
+        const bool literal = c == u'\\' || !QStringLiteral("AaNnXx90DdHhBb#").contains(c);
+        if (c == u'\\') ++i;
+        if (!literal) {
+            if (first < 0) first = place;
+            if (place < shown.size() && shown[place] == blank) return place;
+        }
+        ++place;
+    }
+    return std::max(first, 0);
+}
+
+namespace {
+class TMaskedEditCaret : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        const QEvent::Type type = e->type();
+        if (type != QEvent::FocusIn && type != QEvent::MouseButtonRelease) return false;
+        auto* edit = qobject_cast<QLineEdit*>(o);
+        if (!edit || edit->inputMask().isEmpty() || edit->property(OwnCaretProperty).toBool()) return false;
+        if (type == QEvent::MouseButtonRelease) {
+            // after the edit placed the caret at the click
+            QTimer::singleShot(0, edit, [edit] {
+                const int first = FirstEditablePosition(*edit);
+                if (!edit->hasSelectedText() && edit->cursorPosition() > first && HasBlank(*edit))
+                    edit->setCursorPosition(first);
+            });
+            return false;
+        }
+        if (static_cast<QFocusEvent*>(e)->reason() == Qt::MouseFocusReason) return false;
+        // after the edit's own focus handling (which may show its value or place the caret)
+        QTimer::singleShot(0, edit, [edit] {
+            if (!edit->hasFocus() || edit->hasSelectedText()) return;
+            const int first = FirstEditablePosition(*edit);
+            if (HasBlank(*edit)) edit->setCursorPosition(first);
+            else edit->setSelection(edit->displayText().size(), -(edit->displayText().size() - first));
+        });
+        return false;
+    }
+    static bool HasBlank(const QLineEdit& edit)
+    {
+        const int first = FirstEditablePosition(edit);
+        const QString mask = edit.inputMask();
+        const QChar blank = MaskBlank(mask);
+        return first < edit.displayText().size() && edit.displayText()[first] == blank;
+    }
+};
+} // namespace
+
+void InstallMaskedEditCaret(QCoreApplication& app)
+{
+    static TMaskedEditCaret* filter = nullptr;
+    if (filter) return;
+    filter = new TMaskedEditCaret(&app);
+    app.installEventFilter(filter);
 }
 
 namespace {

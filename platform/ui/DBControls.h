@@ -7,11 +7,22 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
+class QCoreApplication;
+
 // Qt's input mask of an edit mask written as "!99:99;1;_". In the edit-mask notation "0" is a
 // required and "9" an optional digit; in Qt's it is the other way round. "/" is the date separator.
 QString QtInputMask(const QString& editMask);
 // A value's text filled on the left to the width of a right-aligned ("!") edit mask.
 QString FitToEditMask(const QString& editMask, const QString& text);
+
+// The caret of a masked edit where typing is taken: entering a masked edit by key puts
+// it on the first blank place (a full edit is selected from its start), a click behind the
+// first blank puts it there. Installed once on the application, it serves every line edit.
+// An edit with the property OwnCaretProperty set places its caret itself.
+void InstallMaskedEditCaret(QCoreApplication& app);
+inline constexpr char OwnCaretProperty[] = "OwnCaret";
+// Where typing into a masked edit starts: its first blank place, else its first place.
+int FirstEditablePosition(const QLineEdit& edit);
 
 class TDBEdit : public QLineEdit {
     Q_OBJECT

@@ -381,12 +381,12 @@ TEST_F(AgendaWindowsTest, AircraftOpenOnceFromTheAccountsMenuAndKeepTheirLayout)
     for (QAction* a : w->pmnuPrint->actions())
         if (!a->isSeparator()) printItems << a->text();
     EXPECT_EQ(printItems, QStringList({"seznamu", "spotřeby", "karty", "aktivity kont", "palubního deníku", "předávacího protokolu"}));
-    w->resize(901, 640);
+    w->resize(701, 500); // within the test screen: a larger window is fitted to it
     Close(w);
     EXPECT_EQ(States("TLtdView", 2), 1);
     w = open();
     ASSERT_TRUE(w);
-    EXPECT_EQ(w->size(), QSize(901, 640));
+    EXPECT_EQ(w->size(), QSize(701, 500));
     TOthersView* others = OpenOthers(); // the aircraft are no other accounts
     ASSERT_TRUE(others);
     for (const QString& reg : ClubFleet()) EXPECT_FALSE(others->DataModule()->LocateKey(reg)) << reg.toStdString();

@@ -3,6 +3,9 @@
 #include "framework/EditControls.h"
 #include "maintenance/BackupAndRestore_f.h"
 #include "maintenance/DBFixer_f.h"
+#include "maintenance/MaintenanceMenu.h"
+#include "maintenance/NewYear_f.h"
+#include "maintenance/YearCloseTexts.h"
 #include "maintenance/Survey_u.h"
 #include "maintenance/dbFixer_u.h"
 #include "maintenance/logger_u.h"
@@ -94,4 +97,29 @@ TEST_F(MaintenanceTest, FixerWindowWorksOnTheChosenTables)
     w.rbAllDB->setChecked(true);
     EXPECT_EQ(w.ScopeParams(), QStringList{"allDB"});
     w.close();
+}
+
+// "Uzávěrka" asks before it closes the year and says when it is done; declined, nothing runs;
+// a failed closing reports no success.
+TEST_F(MaintenanceTest, YearClosingAsksFirstAndSaysWhenDone)
+{
+    int runs = 0;
+    Prompts.Answer = false;
+    EXPECT_FALSE(ConfirmAndCloseYear("2027", [&] { ++runs; }));
+    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(Prompts.Questions, QStringList{QString::fromUtf8(SYearClosingQuestion).arg("2027")});
+    EXPECT_TRUE(Prompts.Texts.isEmpty());
+
+    Prompts.Answer = true;
+    EXPECT_TRUE(ConfirmAndCloseYear("2027", [&] { ++runs; }));
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(Prompts.Texts, QStringList{QString::fromUtf8(SYearClosingDone).arg("2027")});
+
+    Prompts.Texts.clear();
+    EXPECT_THROW(ConfirmAndCloseYear("2027", [] { throw Exception("Chyba"); }), Exception);
+    EXPECT_TRUE(Prompts.Texts.isEmpty());
+
+    // the new-year dialog speaks Czech
+    TfrmNewYear dialog;
+    EXPECT_EQ(dialog.findChild<QPushButton*>("btnCancel")->text(), "Storno");
 }

@@ -17,6 +17,7 @@
 #include "tests/fixtures/YearFixture.h"
 #include <QApplication>
 #include <QFileInfo>
+#include <QCoreApplication>
 #include <QMap>
 #include <QTimer>
 #include <QPushButton>
@@ -307,14 +308,74 @@ TEST_F(BalancesTest, WindowButtonAsksTheDateAndRecomputesEveryAccount)
     answer = {"", false, false};
     view.btnActFin->click();
     EXPECT_EQ(Count("SELECT COUNT(*) FROM KontaOzn WHERE Stav_Akt <> 1"), 0);
+    EXPECT_TRUE(Prompts.Messages.isEmpty()) << Prompts.Messages.join("; ").toStdString();
+    // each run says what it did
     answer = {"30.06.2004", true, false};
     view.btnActFin->click();
     EXPECT_TRUE(answer.minReadOnly);
     EXPECT_EQ(Balances(), Expected(QDate(2004, 6, 30)));
+    EXPECT_EQ(Prompts.Messages, QStringList{"Stavy všech kont byly přepočteny k datu 30.6.2004."});
     answer = {"", true, false};
     view.btnActFin->click();
     EXPECT_EQ(Balances(), Expected({}));
-    EXPECT_TRUE(Prompts.Messages.isEmpty()) << Prompts.Messages.join("; ").toStdString();
+    EXPECT_EQ(Prompts.Messages.value(1), "Stavy všech kont byly přepočteny za celý rok.");
+}
+
+// Balances computed in one account window, or by a year operation, show in every account
+// list that is open (after the work, from the event loop).
+TEST_F(BalancesTest, OpenAccountListsShowTheBalancesComputedElsewhere)
+{
+    FillClub(Db(), ClubYear());
+    Db().Exec("UPDATE KontaOzn SET Stav_Akt = 1");
+    struct Window {
+        std::unique_ptr<TDM_Others> module = std::make_unique<TDM_Others>();
+        TOthersView view;
+    };
+    Window first, second;
+    for (Window* w : {&first, &second}) {
+        w->module->Engine = &Eng;
+        w->module->DM_FinEvCreate();
+        w->module->OpenDatasets(true);
+        w->module->Q_Read->ReopenWithSQL(true);
+        w->view.OwnsModule = false;
+        w->view.SetDataModule(w->module.get());
+    }
+    const auto listed = [](TDM_Read& m) {
+        QMap<QString, QVariant> out;
+        TDataSet& q = *m.Q_Read;
+        for (q.First(); !q.Eof(); q.Next()) {
+            const TField& f = q.FieldByName("Stav_Akt");
+            out[q.FieldByName("Indx").AsString()] = f.IsNull() ? QVariant() : QVariant(qlonglong(f.AsCurrency().ToRaw()));
+        }
+        return out;
+    };
+    // the accounts whose listed balance is not the stored one
+    const auto stale = [&](TDM_Read& m) {
+        const QMap<QString, QVariant> stored = Balances();
+        QStringList out;
+        const QMap<QString, QVariant> shown = listed(m);
+        for (auto it = shown.constBegin(); it != shown.constEnd(); ++it)
+            if (stored.value(it.key()) != it.value()) out << it.key();
+        return out.join(' ').toStdString();
+    };
+    ASSERT_FALSE(listed(*second.module).isEmpty());
+    TDM_Kont::ShowDateDialog = [](TAllItemsFlt& d) {
+        d.edtMaxDate->setText({});
+        d.accept();
+        return true;
+    };
+    first.view.btnActFin->click();
+    ASSERT_EQ(Balances(), Expected({}));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(stale(*first.module), "");
+    EXPECT_EQ(stale(*second.module), "");
+    // the year operations compute without a window
+    Run(QDate(2004, 6, 30));
+    ASSERT_EQ(Balances(), Expected(QDate(2004, 6, 30)));
+    EXPECT_NE(stale(*second.module), "");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(stale(*first.module), "");
+    EXPECT_EQ(stale(*second.module), "");
 }
 
 // "Aktualizace" of the dialog recomputes the account being edited and the dialog shows it.

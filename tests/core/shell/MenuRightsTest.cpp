@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QMap>
 #include <gtest/gtest.h>
 
 namespace {
@@ -110,6 +111,21 @@ TEST(MainWindow, MenuHoldsEveryItem)
     EXPECT_EQ(w.MenuItem("mnuCiselniky")->menu()->actions().size(), 13);
     EXPECT_EQ(w.findChildren<QWidget*>(QRegularExpression("^sb")).size(), 8);
     EXPECT_FALSE(w.PnlSpeedButtons->isVisibleTo(&w));
+}
+
+// Alt and a letter opens one menu of the menu bar, not two in turn.
+TEST(MainWindow, MenuBarAcceleratorsAreDistinct)
+{
+    THlavni w;
+    QMap<QChar, QStringList> menus;
+    for (QAction* a : w.menuBar()->actions()) {
+        const QString text = a->text();
+        const qsizetype amp = text.indexOf(QLatin1Char('&'));
+        if (amp >= 0 && amp + 1 < text.size()) menus[text.at(amp + 1).toLower()] << text;
+    }
+    EXPECT_GE(menus.size(), 8);
+    for (auto it = menus.constBegin(); it != menus.constEnd(); ++it)
+        EXPECT_EQ(it.value().size(), 1) << it.value().join(" ").toStdString();
 }
 
 TEST(MainWindow, MenuByRights)

@@ -166,6 +166,7 @@ TEST(OptionsDialog, LeavingFinancesNeedsBothRates)
     TRecordingPrompter prompter;
     TFakeBackend backend;
     TVolby d(backend, Levels({}));
+    d.SetCurrencyFrame(new QWidget);
     d.show();
     d.pgcSettings->setCurrentWidget(d.tabFinances);
     d.edtVatRateBasic->clear();
@@ -201,7 +202,10 @@ TEST(OptionsDialog, InitialConfiguration)
     EXPECT_FALSE(TabShown(d, d.tabLocal));
     EXPECT_FALSE(TabShown(d, d.tabAppearance));
     EXPECT_EQ(d.lstYears->count(), 0);
-    EXPECT_EQ(d.bedtRootDataDir->text(), QDir::toNativeSeparators(QCoreApplication::applicationDirPath()));
+    // the user's data folder is proposed, not the program's own folder
+    EXPECT_EQ(d.bedtRootDataDir->text(), ProposedDataDir());
+    EXPECT_NE(d.bedtRootDataDir->text(), QDir::toNativeSeparators(QCoreApplication::applicationDirPath()));
+    EXPECT_FALSE(d.bedtRootDataDir->text().isEmpty());
     d.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
     EXPECT_EQ(QApplication::focusWidget(), d.edtPassword);
@@ -257,4 +261,38 @@ TEST(OptionsDialog, DataOnAServer)
     EXPECT_EQ(d.edtServerHost->text(), QStringLiteral("server.aeroklub.cz"));
     EXPECT_EQ(d.edtServerPort->text(), QStringLiteral("5432"));
     EXPECT_EQ(d.edtServerDatabase->text(), QStringLiteral("klub"));
+}
+
+// A data set whose settings lack "FirstOpenDate" (an older workstation): the dialog proposes
+// the year's first day, so that OK saves instead of refusing its own empty field.
+TEST(OptionsDialog, AMissingFirstOpenDateIsProposedAndSaves)
+{
+    TRecordingPrompter prompter;
+    TFakeBackend backend;
+    backend.Stored.FirstOpenDate = QDate();
+    TVolby d(backend, Levels({}));
+    d.show();
+    EXPECT_EQ(d.edtFirstOpenDate->text(), QDate(QDate::currentDate().year(), 1, 1).toString("dd.MM.yyyy"));
+    QTest::mouseClick(d.Button1, Qt::LeftButton);
+    EXPECT_TRUE(prompter.Texts.isEmpty()) << prompter.Texts.join("; ").toStdString();
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_EQ(backend.Saved.FirstOpenDate, QDate(QDate::currentDate().year(), 1, 1));
+}
+
+// "Měna" is never an empty page: it shows only once the currency frame is on it.
+TEST(OptionsDialog, TheCurrencyPageShowsOnlyWithItsFrame)
+{
+    TRecordingPrompter prompter;
+    TFakeBackend backend;
+    {
+        TVolby d(backend, Levels({}));
+        d.show();
+        EXPECT_FALSE(TabShown(d, d.tabDualCurrency));
+    }
+    TVolby d(backend, Levels({}));
+    auto* frame = new QWidget;
+    d.SetCurrencyFrame(frame);
+    d.show();
+    EXPECT_TRUE(TabShown(d, d.tabDualCurrency));
+    EXPECT_EQ(frame->parentWidget(), d.DualCurrencySettingsFrame);
 }

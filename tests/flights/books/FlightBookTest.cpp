@@ -290,6 +290,8 @@ TEST_F(FlightBookTest, PostingChecksTheTimeTheDocumentationAndThePayers)
     Db().Exec("UPDATE KontaOzn SET LetyPlati = '010' WHERE Indx = '001'");
     m->Q_Read->ReopenWithSQL(true);
     ASSERT_TRUE(m->Q_Read->Locate("Cislo_dokladu", second));
+    // the glider list names the relation as the motor list does, not by its code
+    EXPECT_EQ(m->Q_Read->FieldByName("VztahKLetadlu").DisplayText(), "Bez vztahu");
     m->EditCurrent();
     EXPECT_EQ(m->DefaultPayer(), "010");
     EXPECT_TRUE(m->Q_Pronajim->Active());

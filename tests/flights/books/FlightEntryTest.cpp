@@ -1,5 +1,6 @@
 // The flight entry dialog's rules on a book module (TActivityCtl), the dialog's pilot
 // function group, and the books' member filter.
+#include "core/WorkingDate.h"
 #include "flights/books/ActivityCtl.h"
 #include "flights/books/ActivityDlg_f.h"
 #include "flights/books/KnihaFlt_f.h"
@@ -11,12 +12,18 @@
 #include "framework/u_TPayments.h"
 #include "platform/engine/Engine.h"
 #include "platform/registry/Registry.h"
+#include "platform/ui/DBControls.h"
 #include "tests/fixtures/ClubFixture.h"
 #include "tests/fixtures/YearFixture.h"
 #include "tests/flights/books/BookFixture.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -186,7 +193,7 @@ TEST_F(FlightEntryTest, ThePilotFunctionGroupShowsTheStoredValue)
         if (b->isChecked()) checked = b;
     ASSERT_NE(checked, nullptr);
     EXPECT_EQ(checked->text(), "S &examinátorem");
-    EXPECT_EQ(dlg.windowTitle(), "Vložení letu letounu");
+    EXPECT_EQ(dlg.windowTitle(), "Oprava letu letounu"); // a stored flight is edited
     EXPECT_EQ(F(*m, "PilotMod").AsInteger(), 4);
     dlg.reject();
     EXPECT_EQ(Count("SELECT PilotMod FROM MoKn WHERE CisDokl = :D", {{"D", number}}), 4);
@@ -229,6 +236,29 @@ TEST_F(FlightEntryTest, TheMemberFilterMatchesEitherMember)
     panel.ReadSearchElement();
     EXPECT_EQ(panel.GetValueText(), "");
     EXPECT_EQ(rows("013", false), 1);
+}
+
+// The choices of the book filters ("S instruktorem", "S examinátorem", the launches) show
+// their whole texts.
+TEST_F(FlightEntryTest, TheBookFiltersShowTheirChoicesWhole)
+{
+    auto motor = Book<TDM_Mokn>();
+    auto glider = Book<TDM_PlKn>();
+    TMoknFlt motorFilter(nullptr, motor->Sc_Read, motor.get());
+    TPlKnFlt gliderFilter(nullptr, glider->Sc_Read, glider.get());
+    for (QDialog* filter : std::initializer_list<QDialog*>{&motorFilter, &gliderFilter}) {
+        filter->show();
+        QApplication::processEvents();
+        const QList<QRadioButton*> choices = filter->findChildren<QRadioButton*>();
+        EXPECT_GE(choices.size(), 5);
+        for (QRadioButton* b : choices)
+            EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+        // nor do they push "Negace" out of the window
+        const QList<QScrollArea*> areas = filter->findChildren<QScrollArea*>();
+        EXPECT_FALSE(areas.isEmpty());
+        for (QScrollArea* area : areas) EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
+        filter->hide();
+    }
 }
 
 TEST_F(FlightEntryTest, TheLeaseConditionsFormAChainAndTheFurtherTypesFilter)
@@ -274,4 +304,101 @@ TEST_F(FlightEntryTest, TheLeaseConditionsFormAChainAndTheFurtherTypesFilter)
     m->Sc_Read->SetActive(true);
     m->ScSQLA_Read->Execute();
     EXPECT_EQ(m->Q_Read->RecordCount(), 1);
+}
+
+namespace {
+// Messages as a message box shows them: the box takes the focus from the dialog while it is open.
+class TBoxPrompter : public IPrompter {
+public:
+    QStringList Messages;
+    void Message(TMsgKind, const QString& text) override
+    {
+        Messages << text;
+        QWidget* active = QApplication::activeWindow();
+        {
+            QWidget box;
+            box.show();
+            box.activateWindow();
+            QApplication::processEvents();
+        }
+        if (active) active->activateWindow();
+        QApplication::processEvents();
+    }
+    bool AskYesNo(const QString& text) override { Messages << text; return true; }
+};
+} // namespace
+
+// The date's button makes the typed flight date (completed) the working date and says so.
+TEST_F(FlightEntryTest, TheDateButtonMakesTheFlightsDateTheWorkingDate)
+{
+    TWorkingDate working(QDate(2026, 12, 14));
+    TWorkingDate* saved = WorkingDate;
+    WorkingDate = &working;
+    struct Restore { TWorkingDate* s; ~Restore() { WorkingDate = s; } } restore{saved};
+    auto m = Book<TDM_Mokn>();
+    m->InsertRecord();
+    TActivityDlg dlg;
+    dlg.SetDataModule(m.get());
+    dlg.show();
+    QApplication::processEvents();
+    QLineEdit* date = dlg.bdedtDatum->Edit();
+    const auto typeAndClick = [&](const char* text) {
+        date->setFocus();
+        date->selectAll();
+        QTest::keyClicks(date, text);
+        Prompts.Messages.clear();
+        dlg.bdedtDatum->Button()->click();
+        QApplication::processEvents();
+    };
+    typeAndClick("5.3");
+    EXPECT_EQ(working.GetDate(), QDate(2026, 3, 5));
+    EXPECT_EQ(F(*m, "Datum").AsDate(), QDate(2026, 3, 5));
+    EXPECT_EQ(Prompts.Messages, QStringList{"Pracovní datum je nyní 5.3.2026 (datum letu)."});
+    // a date that is none: one message (its box takes the focus), nothing changed
+    TBoxPrompter box;
+    SetPrompter(&box);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    typeAndClick("35.13.2026");
+    SetPrompter(&Prompts);
+    EXPECT_EQ(box.Messages.size(), 1) << box.Messages.join("; ").toStdString();
+    EXPECT_TRUE(box.Messages.value(0).startsWith("Pole Datum")) << box.Messages.value(0).toStdString();
+    EXPECT_EQ(working.GetDate(), QDate(2026, 3, 5));
+    m->CancelRecord();
+}
+
+// A take-off after the landing, typed as a user types it: one message, the focus back in
+// the landing, no flight time made of the negative difference, and "Zpět" leaves at once.
+TEST_F(FlightEntryTest, ALandingBeforeTheTakeOffIsRefusedOnceAndZpetLeaves)
+{
+    InstallMaskedEditCaret(*qApp);
+    TBoxPrompter box;
+    SetPrompter(&box);
+    auto m = Book<TDM_Mokn>();
+    m->InsertRecord();
+    TActivityDlg dlg;
+    dlg.SetDataModule(m.get());
+    EXPECT_EQ(dlg.windowTitle(), "Vložení letu letounu");
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    const auto type = [&](QLineEdit* e, const char* text) {
+        e->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        QTest::keyClicks(e, QString::fromLatin1(text));
+    };
+    type(dlg.dedtCasStartu, "1055");
+    type(dlg.dedtCasPrist, "1015");
+    dlg.dedtCasLetu->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    EXPECT_EQ(box.Messages, QStringList{"Čas startu musí být menší než čas přistání"});
+    EXPECT_EQ(QApplication::focusWidget(), dlg.dedtCasPrist);
+    EXPECT_FALSE(dlg.dedtCasLetu->displayText().contains(u'0')) << dlg.dedtCasLetu->displayText().toStdString();
+    EXPECT_TRUE(F(*m, "CasLetu").IsNull());
+
+    // the landing still refused: "Zpět" closes without a further message
+    QTest::mouseClick(dlg.Button2, Qt::LeftButton);
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(box.Messages.size(), 1) << box.Messages.join("; ").toStdString();
+    EXPECT_NE(m->T_Master->State(), dsInsert);
+    SetPrompter(&Prompts);
 }

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QTimer>
+#include <QTest>
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QMap>
@@ -699,6 +700,59 @@ TEST_F(ParaBookTest, TheDropDialogOfAFlightStartsOnItsJumpersAndTheJumperDialogC
         ParaShot(*flightDlg, "flight");
         flightDlg->hide();
     }
+    motor->CancelRecord();
+}
+
+// The jumper's name follows the jumper number as it is typed and left, also on a change.
+TEST_F(ParaBookTest, TheJumpersNameFollowsTheJumperNumber)
+{
+    auto motor = Opened(std::make_unique<TDM_Mokn>());
+    motor->InsertRecord();
+    motor->T_Master->FieldByName("Imatrikulace").SetAsString("OKMUA");
+    motor->T_Master->FieldByName("Clen1").SetText("5");
+    motor->T_Master->FieldByName("CasStartu").SetAsInteger(600);
+    motor->T_Master->FieldByName("CasLetu").SetAsInteger(40);
+    motor->T_Master->FieldByName("PocStartu").SetAsInteger(1);
+    motor->PostInsertedMaster();
+    TDM_PaKn d;
+    d.Engine = &Eng;
+    d.UseMotorBookChoosers(motor.get());
+    d.DM_FinEvCreate();
+    d.OpenMaster(false);
+    d.InsertRecord();
+    TFlightBasic flight;
+    flight.Source = motor->T_Master;
+    flight.ReadFromDataSet();
+    d.SetMotorFlight(flight);
+    TPaKnDlg dlg;
+    dlg.SetDataModule(&d);
+    dlg.show();
+    QApplication::processEvents();
+    const auto name = [&](const char* index) {
+        QString n;
+        d.PilotChooser()->FindAccountName(index, n);
+        return n;
+    };
+    ASSERT_FALSE(name("001").isEmpty());
+    ASSERT_NE(name("001"), name("002"));
+    QStringList shown;
+    TPaKnDlg::RunJumperDialog = [&](TPaKnPara& p) {
+        p.show();
+        QApplication::processEvents();
+        for (const char* typed : {"1", "002", "001"}) {
+            p.bdedtIndx->Edit()->setFocus();
+            p.bdedtIndx->Edit()->selectAll();
+            QTest::keyClicks(p.bdedtIndx->Edit(), typed);
+            LeaveEdit(p.bdedtIndx->Edit());
+            shown << p.dtxtIndxOzn->text();
+        }
+        p.Button2->click();
+        return p.result();
+    };
+    dlg.btnVlozitClick();
+    TPaKnDlg::RunJumperDialog = {};
+    EXPECT_EQ(shown, (QStringList{name("001"), name("002"), name("001")}));
+    dlg.Button2->click();
     motor->CancelRecord();
 }
 

@@ -367,6 +367,42 @@ TEST_F(PilotFlightsTest, ALogIsBuiltAgainAfterItsListWasOpen)
     }
 }
 
+#include "accounts/persons/PersonsView_f.h"
+#include "accounts/persons/Persons_DM.h"
+#include "flights/pilotlogs/PilotLogViews.h"
+#include "framework/DataView_f.h"
+#include <QMenu>
+
+// "Zápisník" of the persons window: the log's title names the person the list stands on, or
+// the marked persons.
+TEST_F(PilotFlightsTest, TheLogWindowFromThePersonsWindowNamesItsPilots)
+{
+    Add(false, {"MO-260001", {}, {}, "001", {}, 0, 600, 620, 20});
+    InstallPersonFlightServices();
+    TDM_Persons persons;
+    persons.Engine = &Eng;
+    persons.DM_FinEvCreate();
+    persons.OpenDatasets(true);
+    persons.Q_Read->ReopenWithSQL(true);
+    TPersonsView view;
+    view.OwnsModule = false;
+    view.SetDataModule(&persons);
+    auto* menu = view.findChild<QMenu*>("pmnuPilotLog");
+    ASSERT_TRUE(menu);
+    QStringList titles;
+    PilotLogWindowShown = [&](TDataView& w) { titles << w.windowTitle(); };
+    ASSERT_TRUE(persons.Q_Read->Locate("Indx", "001"));
+    menu->actions().value(1)->trigger(); // "pilota letounů - detailní"
+    ASSERT_TRUE(persons.Q_Read->Locate("Indx", "002"));
+    persons.Selection->SetCurrentRowSelected(true);
+    ASSERT_TRUE(persons.Q_Read->Locate("Indx", "003"));
+    persons.Selection->SetCurrentRowSelected(true);
+    menu->actions().value(3)->trigger(); // "pilota kluzáků - detailní"
+    PilotLogWindowShown = {};
+    EXPECT_EQ(titles, (QStringList{"Zápisník pilota letounů, pilot " + Name("001"),
+                                   "Zápisník pilota kluzáků, pilot " + Name("002") + ", " + Name("003")}));
+}
+
 #include "flights/books/KnihaView_f.h"
 #include "flights/books/MoKn_DM.h"
 #include "platform/data/DataSet.h"

@@ -119,6 +119,8 @@ TEST_F(WindowTest, RightsGateTheCommandsExportAndPrint)
     EXPECT_TRUE(w->btnExport->isEnabled());
     EXPECT_FALSE(w->btnPrint->isEnabled());
     EXPECT_TRUE(w->btnInsert->isEnabled());
+    // no help to open: no button that does nothing
+    EXPECT_FALSE(w->btnHelp->isVisible());
 }
 
 TEST_F(WindowTest, DeletingSelectedRowsShowsTheErrorAndRereadsTheList)
@@ -254,6 +256,12 @@ TEST_F(ModuleTest, CodeListNumbersAfterTheHighestAndNeverSavesOnClose)
     codes.Table1->FieldByName("Nazev").SetAsString("nový");
     codes.Button3->click(); // "OK" posts it
     EXPECT_EQ(Count("Kody"), 4);
+    // a double click on a row chooses it as "OK" does
+    codes.show();
+    ASSERT_TRUE(codes.isVisible());
+    emit codes.DBGrid1->doubleClicked(codes.DBGrid1->model()->index(0, 0));
+    EXPECT_FALSE(codes.isVisible());
+    EXPECT_EQ(codes.result(), QDialog::Accepted);
 }
 
 // A code list named by a field refuses a second row of that name, whatever its letter case.
