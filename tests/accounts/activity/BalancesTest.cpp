@@ -337,7 +337,6 @@ TEST_F(BalancesTest, OpenAccountListsShowTheBalancesComputedElsewhere)
         w->module->DM_FinEvCreate();
         w->module->OpenDatasets(true);
         w->module->Q_Read->ReopenWithSQL(true);
-        w->view.OwnsModule = false;
         w->view.SetDataModule(w->module.get());
     }
     const auto listed = [](TDM_Read& m) {

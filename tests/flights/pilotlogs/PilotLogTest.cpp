@@ -385,7 +385,6 @@ TEST_F(PilotFlightsTest, TheLogWindowFromThePersonsWindowNamesItsPilots)
     persons.OpenDatasets(true);
     persons.Q_Read->ReopenWithSQL(true);
     TPersonsView view;
-    view.OwnsModule = false;
     view.SetDataModule(&persons);
     auto* menu = view.findChild<QMenu*>("pmnuPilotLog");
     ASSERT_TRUE(menu);
