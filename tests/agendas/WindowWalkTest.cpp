@@ -294,8 +294,10 @@ TEST_F(WindowWalkTest, EveryMenuItemAndTheWindowsItOpens)
     EXPECT_TRUE(walker.Faults.isEmpty()) << walker.Faults.join('\n').toStdString();
     // the walk reached the windows of the agendas' own buttons
     const QString opened = walker.Opened.join('\n');
-    for (const char* w : {"TLtdCounterLogView", "TLtdMotLog", "TAgregatyView", "TLogListView", "TPaBillView"})
+    for (const char* w : {"TLtdCounterLogView", "TAgregatyView", "TLogListView", "TPaBillView"})
         EXPECT_TRUE(opened.contains(QString::fromLatin1(w))) << w << "\n" << opened.toStdString();
+    // the board log of the aircraft the list stands on: a motor aircraft's or a glider's
+    EXPECT_TRUE(opened.contains("TLtdMotLog") || opened.contains("TLtdGliLog")) << opened.toStdString();
     std::printf("%lld windows walked\n", static_cast<long long>(walker.Opened.size()));
 }
 
