@@ -177,7 +177,7 @@ void TArchive::Backup()
     for (int i = 0; i < groups.size(); ++i) {
         const TSurveyedGroup& g = *groups[i];
         const QString copy = QDir(scratch.path()).filePath(QString::number(i + 1) + QStringLiteral(".vldb"));
-        TDirectoryDatabase(copied.value(i, g.Path())).Db().Snapshot(copy);
+        engine::Engine::Default().SnapshotDirectory(copied.value(i, g.Path()), copy);
         sources << ZipSource{copy, EntryName(g)};
         Report(1, i + 1, QString::fromUtf8(SArchiveListProgress));
     }

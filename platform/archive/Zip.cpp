@@ -13,7 +13,9 @@
 
 namespace {
 
-constexpr zip_uint32_t DeflateLevel = 6;
+// Level 5: on the engine's pages about 1 % larger than level 6 in two thirds of its time
+// (level 4 is 5 % larger, level 3 10 %).
+constexpr zip_uint32_t DeflateLevel = 5;
 
 // libzip's error in Czech, with the system's error number when it has one.
 QString ErrorText(const zip_error_t* e)
@@ -131,7 +133,6 @@ void ZipCreate(const QString& zipPath, const QList<ZipSource>& files,
             throw EZipError(QString("Soubor %1 nelze přidat do archivu %2: %3")
                                 .arg(f.Name, shown, ErrorText(zip_get_error(z.get()))));
         }
-        // Level 6: nearly the size of level 9 at a fraction of its time.
         zip_set_file_compression(z.get(), zip_uint64_t(index), ZIP_CM_DEFLATE, DeflateLevel);
     }
 

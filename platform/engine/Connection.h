@@ -208,6 +208,11 @@ void RegisterEngineFunctions(sqlite3* db, Connection* conn);
 void InitCatalog(sqlite3* db);
 // Rebuilds the indexes of a file made under another version of the Czech collation.
 void RefreshCollation(sqlite3* db);
+// Refuses (Corrupt) an existing file that is empty or not an SQLite file.
+void RefuseForeignFile(const QString& file);
+// The pages of src as they are at one moment (one read transaction; writers go on meanwhile)
+// into a new file destFile; only pages are read, the schema is never parsed.
+void CopyPages(sqlite3* src, const QString& dirPath, const QString& destFile);
 // The message of a write that found the disk of the directory full.
 QString DiskFullText(const QString& dir);
 

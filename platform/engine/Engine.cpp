@@ -498,6 +498,44 @@ Database::~Database()
     }
 }
 
+void Engine::SnapshotDirectory(const QString& dirPath, const QString& destFile)
+{
+    const QString dir = CanonicalDir(dirPath);
+    // A connection of this session has read the file already; a row write it keeps open goes
+    // to the file first with its undo records, so the copy never holds a row without them.
+    if (const std::shared_ptr<Connection> c = Connections.value(dir).lock()) {
+        c->FlushPending();
+        return CopyPages(c->Handle(), dir, destFile);
+    }
+    // Otherwise the pages are read through a plain read-only handle, as the connection would
+    // see them: after a cut-off restore is mended, under the directory's shared lock files
+    // (no rebuild or restore meanwhile), and never from an empty or foreign file.
+    Session& s = GetSession();
+    if (!s.IsOpen())
+        s.Open();
+    if (!s.DirLocks.count(dir))
+        TRestoreSwap::RecoverBeforeOpen(dir);
+    s.TakeDirLocks(dir);
+    sqlite3* src = nullptr;
+    try {
+        const QString file = QDir(dir).filePath(QString::fromLatin1(TablesFileName));
+        RefuseForeignFile(file);
+        const int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &src, SQLITE_OPEN_READONLY, nullptr);
+        if (rc != SQLITE_OK)
+            throw EEngineError(rc == SQLITE_CANTOPEN ? Code::DatabaseMissing : Code::Corrupt,
+                               QStringLiteral("Soubor %1 nelze otevřít: %2")
+                                   .arg(file, src ? QString::fromUtf8(sqlite3_errmsg(src)) : QString()));
+        sqlite3_busy_timeout(src, 10000);
+        CopyPages(src, dir, destFile);
+    } catch (...) {
+        sqlite3_close_v2(src);
+        s.ReleaseDirLocks(dir);
+        throw;
+    }
+    sqlite3_close_v2(src);
+    s.ReleaseDirLocks(dir);
+}
+
 void Database::Connect()
 {
     if (Conn || Pg)

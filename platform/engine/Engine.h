@@ -380,6 +380,9 @@ public:
     // Copies server directories (one server) into empty folders of the file storage, all as
     // they were at one moment and without the work of transactions still open.
     void SnapshotServerDirectories(const QStringList& serverDirs, const QStringList& folders);
+    // A consistent copy of a folder directory's file, whoever works meanwhile; needs no
+    // connection of its own (the pages are copied, the schema is not read).
+    void SnapshotDirectory(const QString& dir, const QString& destFile);
     // Replaces server directories by copies of file storage folders, all or none: each folder
     // is copied into a schema of its own, then one server transaction puts them all in place
     // of the old ones. swapped runs in that transaction after each directory (a throw undoes

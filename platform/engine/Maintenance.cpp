@@ -947,16 +947,14 @@ QList<RebuildResult> Database::RebuildDirectory(Engine& engine, const QString& d
     return alias.Rebuild(progress);
 }
 
-void Database::Snapshot(const QString& destFile)
+void CopyPages(sqlite3* src, const QString& dirPath, const QString& destFile)
 {
-    Connection& c = Engine::Need(*this);
     QFile::remove(destFile);
-    // The pages as they are at one moment (one read transaction); writers go on meanwhile.
     sqlite3* dest = nullptr;
     int rc = sqlite3_open_v2(QFile::encodeName(destFile).constData(), &dest, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc == SQLITE_OK) {
         sqlite3_exec(dest, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
-        sqlite3_backup* b = sqlite3_backup_init(dest, "main", c.Handle(), "main");
+        sqlite3_backup* b = sqlite3_backup_init(dest, "main", src, "main");
         rc = b ? sqlite3_backup_step(b, -1) : sqlite3_errcode(dest);
         const int finish = b ? sqlite3_backup_finish(b) : SQLITE_OK;
         if (rc == SQLITE_DONE)
@@ -970,11 +968,18 @@ void Database::Snapshot(const QString& destFile)
         throw EEngineError((rc & 0xFF) == SQLITE_FULL ? Code::General : Code::Corrupt,
                            (rc & 0xFF) == SQLITE_FULL
                                ? QStringLiteral("Kopii souboru %1 nelze vytvořit: na disku se složkou %2 není dost volného místa.")
-                                     .arg(QDir::toNativeSeparators(QDir(DirPath).filePath(TablesFileName)), dir)
+                                     .arg(QDir::toNativeSeparators(QDir(dirPath).filePath(TablesFileName)), dir)
                                : QStringLiteral("Kopii souboru %1 nelze vytvořit do %2: %3")
-                                     .arg(QDir::toNativeSeparators(QDir(DirPath).filePath(TablesFileName)),
+                                     .arg(QDir::toNativeSeparators(QDir(dirPath).filePath(TablesFileName)),
                                           QDir::toNativeSeparators(destFile), why));
     }
+}
+
+void Database::Snapshot(const QString& destFile)
+{
+    Connection& c = Engine::Need(*this);
+    c.FlushPending();
+    CopyPages(c.Handle(), DirPath, destFile);
 }
 
 } // namespace engine

@@ -1324,6 +1324,47 @@ TEST_F(EngineTest, DamagedFileIsReportedAndRebuiltWithTheReadableRows)
     EXPECT_TRUE(QFile::exists(Tmp.File("copy.vldb")));
 }
 
+// The backup's copy of a directory: without a connection of its own it copies the file's
+// pages as they are; with one that keeps a row write open, that row comes with its undo
+// record, so a restore of the copy undoes the unfinished document.
+TEST_F(EngineTest, ASnapshotOfADirectoryHoldsNoRowWithoutItsUndo)
+{
+    const QString dir = Dir("ROK.001");
+    const auto countIn = [](const QString& file, const char* sql) {
+        sqlite3* raw = nullptr;
+        int64_t n = -1;
+        if (sqlite3_open_v2(file.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            RegisterEngineFunctions(raw, nullptr);
+            sqlite3_stmt* s = nullptr;
+            if (sqlite3_prepare_v2(raw, sql, -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+                n = sqlite3_column_int64(s, 0);
+            sqlite3_finalize(s);
+        }
+        sqlite3_close_v2(raw);
+        return n;
+    };
+    {
+        auto e = NewEngine();
+        Database& db = e->OpenDatabase("data", dir);
+        db.CreateTable(Persons());
+        db.InsertRow("Lide", {"Indx"}, {"K1"});
+    }
+    auto e = NewEngine();
+    e->SnapshotDirectory(dir, Tmp.File("closed.vldb"));
+    EXPECT_EQ(countIn(Tmp.File("closed.vldb"), "SELECT count(*) FROM Lide"), 1);
+    EXPECT_EQ(countIn(Tmp.File("closed.vldb"), "SELECT count(*) FROM _vl_undo"), 0);
+
+    Database& db = e->OpenDatabase("data", dir);
+    db.StartTransaction();
+    db.InsertRow("Lide", {"Indx"}, {"A1"}); // alone: the write is kept open, its undo in memory
+    e->SnapshotDirectory(dir, Tmp.File("open.vldb"));
+    EXPECT_EQ(countIn(Tmp.File("open.vldb"), "SELECT count(*) FROM Lide"), 2);
+    EXPECT_EQ(countIn(Tmp.File("open.vldb"), "SELECT count(*) FROM _vl_undo"), 1);
+    db.Rollback();
+    EXPECT_FALSE(db.FindRow("Lide", {"A1"}) >= 0);
+    EXPECT_EQ(CodeOf([&] { e->SnapshotDirectory(Dir("Nowhere"), Tmp.File("none.vldb")); }), Code::DatabaseMissing);
+}
+
 TEST_F(EngineTest, LockFilesAreHeldWhileInUseAndStaleOnesGo)
 {
     const QString dir = Dir("ROK.001");
