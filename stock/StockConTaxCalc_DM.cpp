@@ -2,7 +2,10 @@
 #include "core/Konstanty.h"
 #include "core/Term_DM.h"
 #include "framework/Waiting_f.h"
+#include "framework/search/SearchCondSQLAdapt.h"
+#include "framework/u_TFilterQuery.h"
 #include "platform/data/Currency.h"
+#include "platform/data/DBTables.h"
 #include "platform/engine/Engine.h"
 #include "stock/StockRegisterActual_DM.h"
 #include <QLocale>
@@ -51,14 +54,15 @@ double Units(qint64 milli) { return double(milli) / 1000.0; }
 
 // The movements of the period: receipts and issues of the levy-free sides of the supplies
 // kept with the levy, with their hierarchy, price type and account names.
-const char* const MovementsSQL =
+const char* const MovementsColumns =
     "SELECT D.CisDokl AS CisDokl, D.Typ AS Typ, D.Datum AS Datum, S.Nazev AS Sklad, M.Nazev AS SkladMisto, "
     "E.Nazev AS EvidMisto, Z.Nazev AS Zasoba, D.JedID AS JedID, D.JedVytvoreno AS JedVytvoreno, D.ZasID AS ZasID, "
     "D.ZasVytvoreno AS ZasVytvoreno, D.Mnozstvi AS Mnozstvi, Z.Jednotka AS Jednotka, D.ZasSPD AS ZasSPD, "
     "D.CenaOzn AS CenaOzn, C.Nazev AS OznaceniCeny, D.CenaJedn AS CenaJedn, D.Cena AS Cena, "
     "D.KontoSpotr AS KontoSpotr, KS.Oznaceni AS KontoSpotrOzn, D.KontoKredit AS KontoKredit, "
     "KK.Oznaceni AS KontoKreditOzn, D.KontoDebet AS KontoDebet, KD.Oznaceni AS KontoDebetOzn, "
-    "D.ProdejSPD AS ProdejSPD, D.Prodej AS Prodej, D.Evidencni AS Evidencni "
+    "D.ProdejSPD AS ProdejSPD, D.Prodej AS Prodej, D.Evidencni AS Evidencni ";
+const char* const MovementsFrom =
     "FROM SKPohyb D "
     "INNER JOIN SkJednotka E ON (E.JedID = D.JedID AND E.JedVytvoreno = D.JedVytvoreno) "
     "INNER JOIN SkJednotka M ON (M.JedID = E.NadJedID AND M.JedVytvoreno = E.NadJedVytvoreno) "
@@ -112,7 +116,52 @@ QString ConTaxMoneyText(double value)
     return currency.isEmpty() ? number : number + QLatin1Char(' ') + currency;
 }
 
-TDM_StockConTaxCalc::TDM_StockConTaxCalc(QObject* owner) : QObject(owner) {}
+TDM_StockConTaxCalc::TDM_StockConTaxCalc(QObject* owner) : QObject(owner), Q_StockChange(std::make_unique<TFilterStatement>())
+{
+    const QString supplyKey = QStringLiteral("ZasID;ZasVytvoreno");
+    T_Supplies = new TTable(this, QStringLiteral("T_Supplies"), QStringLiteral("SkZasoba.DB"));
+    T_Supplies->SetReadOnly(true);
+    T_Supplies->AddFields({IntegerField("ZasID"), IntegerField("ZasVytvoreno"), StringField("Nazev", 25)});
+    T_Supplies->SetIndexFieldNames(supplyKey);
+    T_StockChange = new TTable(this, QStringLiteral("T_StockChange"), QStringLiteral("SKPohyb.DB"));
+    T_StockChange->SetReadOnly(true);
+    T_StockChange->AddFields({StringField("CisDokl", 10), StringField("Typ", 2), DateField("Datum"), IntegerField("ZasID"),
+                              IntegerField("ZasVytvoreno"), BooleanField("ZasSPD"), StringField("KontoSpotr", 5),
+                              StringField("KontoKredit", 5), StringField("KontoDebet", 5), BCDField("Mnozstvi"),
+                              StringField("Evidencni", 1)});
+    T_StockChange->AddLookupField(TFieldType::String, QStringLiteral("Zasoba"), 25, T_Supplies, supplyKey, supplyKey,
+                                  QStringLiteral("Nazev"));
+    const char* labels[][2] = {{"CisDokl", "Číslo dokladu"}, {"Typ", "Typ dokladu"}, {"Datum", "Období"},
+                               {"Zasoba", "Zásoba"}, {"ZasSPD", "Zásoba - SPD"}, {"KontoSpotr", "Konto spotřeby"},
+                               {"KontoKredit", "Konto kreditní"}, {"KontoDebet", "Konto debetní"}, {"Mnozstvi", "Množství"},
+                               {"Evidencni", "Zahrnout i evidenční pohyby"}};
+    for (const auto& l : labels) T_StockChange->FieldByName(l[0]).SetDisplayLabel(QString::fromUtf8(l[1]));
+    SetDatabase(nullptr, DatabaseName);
+
+    Sc_StockChange = new TSearchConditions(this);
+    Sc_StockChange->setObjectName(QStringLiteral("Sc_StockChange"));
+    Sc_StockChange->SetActive(true);
+    Q_StockChange->ConditionMaster = SqlTableOf(*T_StockChange);
+    Q_StockChange->ConditionMasterAlias = QStringLiteral("D");
+    ScSQLA_StockChange = new TSearchCondSQLAdaptor(this);
+    ScSQLA_StockChange->setObjectName(QStringLiteral("ScSQLA_StockChange"));
+    ScSQLA_StockChange->SetSearchConditions(Sc_StockChange);
+    ScSQLA_StockChange->FilterQuery = Q_StockChange.get();
+    BindOwnerTables(*ScSQLA_StockChange, this);
+}
+
+TDM_StockConTaxCalc::~TDM_StockConTaxCalc() = default;
+
+void TDM_StockConTaxCalc::SetDatabase(engine::Engine* engine, const QString& databaseName)
+{
+    Engine = engine;
+    DatabaseName = databaseName;
+    for (TTable* t : {T_StockChange, T_Supplies}) {
+        t->Close();
+        t->SetEngine(engine);
+        t->SetDatabaseName(databaseName);
+    }
+}
 
 engine::Database& TDM_StockConTaxCalc::Db() const
 {
@@ -184,26 +233,43 @@ void TDM_StockConTaxCalc::OpeningStates()
     Waiting->SetPosition(Waiting->Current() + 8);
 }
 
+QString TDM_StockConTaxCalc::EvidenceRule() const
+{
+    return EvidenceIncluded ? QString() : QStringLiteral(" AND D.Evidencni = 'F'");
+}
+
+engine::ParamList TDM_StockConTaxCalc::PeriodParams() const
+{
+    return {{QStringLiteral("StartDate"), TaxDateParam(StartDate)}, {QStringLiteral("EndDate"), TaxDateParam(EndDate)}};
+}
+
 void TDM_StockConTaxCalc::Movements()
 {
-    QString sql = QString::fromLatin1(MovementsSQL);
-    if (!EvidenceIncluded) sql += QStringLiteral(" AND D.Evidencni = 'F'");
-    Db().SaveQueryResult(sql, {{QStringLiteral("StartDate"), TaxDateParam(StartDate)}, {QStringLiteral("EndDate"), TaxDateParam(EndDate)}},
-                         QStringLiteral(":Temp:SPDSKPohyb"));
+    // the period and the record-only rule of the setters, then the dialog's conditions
+    Q_StockChange->StoreBaseSQL(
+        QStringList{QString::fromLatin1(MovementsColumns) + QString::fromLatin1(MovementsFrom) + EvidenceRule()});
+    ScSQLA_StockChange->Execute();
+    engine::ParamList params = PeriodParams();
+    for (const TSqlParam& p : Q_StockChange->FilterParams()) params.append({p.Name, p.Value});
+    Db().SaveQueryResult(Q_StockChange->CurrentSQL(), params, QStringLiteral(":Temp:SPDSKPohyb"));
     Waiting->SetPosition(Waiting->Current() + 4);
 }
 
 void TDM_StockConTaxCalc::SharesAndFlights()
 {
     engine::Database& temp = Temp();
-    // the fuelling shares of every aircraft over all supplies kept with the levy, so that a
-    // computation for one supply spreads the flights as the whole computation does
+    // the fuelling shares of every aircraft over all supplies kept with the levy in the
+    // period, so that a computation for one supply spreads the flights as the whole
+    // computation does
     QHash<QString, QList<TTaxShare>> shares;
     QHash<QString, qint64> accountTotal;
     {
-        engine::Cursor c = temp.Query(QStringLiteral(
-            "SELECT KontoSpotr, ZasID, ZasVytvoreno, Zasoba, Mnozstvi FROM SPDSKPohyb "
-            "WHERE Typ = 'SV' AND (Prodej IS NULL OR Prodej = 'F') AND ProdejSPD = 'T' ORDER BY KontoSpotr, ZasID, ZasVytvoreno"));
+        engine::Cursor c = Db().Query(
+            QStringLiteral("SELECT D.KontoSpotr, D.ZasID, D.ZasVytvoreno, Z.Nazev, D.Mnozstvi ") + QString::fromLatin1(MovementsFrom)
+                + EvidenceRule()
+                + QStringLiteral(" AND D.Typ = 'SV' AND (D.Prodej IS NULL OR D.Prodej = 'F') AND D.ProdejSPD = 'T' "
+                                 "ORDER BY D.KontoSpotr, D.ZasID, D.ZasVytvoreno"),
+            PeriodParams());
         while (c.Next()) {
             const QString account = c.Text(0).trimmed();
             QList<TTaxShare>& list = shares[account];
@@ -262,8 +328,7 @@ void TDM_StockConTaxCalc::SharesAndFlights()
     }
     ReplaceTable(temp, QStringLiteral("SPDKniha"), flightFields);
     FlightsMilli.clear();
-    const engine::ParamList range = {{QStringLiteral("StartDate"), TaxDateParam(StartDate)},
-                                     {QStringLiteral("EndDate"), TaxDateParam(EndDate)}};
+    const engine::ParamList range = PeriodParams();
     temp.StartTransaction();
     try {
         for (const char* book : {"MoKn", "PlKn"}) {

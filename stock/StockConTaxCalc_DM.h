@@ -8,8 +8,13 @@
 #include <QDate>
 #include <QHash>
 #include <QObject>
+#include <memory>
 
-namespace engine { class Engine; class Database; }
+namespace engine { class Engine; class Database; struct Param; }
+class TFilterStatement;
+class TSearchCondSQLAdaptor;
+class TSearchConditions;
+class TTable;
 
 // One result row (quantities in thousandths of a unit, money in ten-thousandths).
 struct TConTaxSupply {
@@ -31,8 +36,20 @@ class TDM_StockConTaxCalc : public QObject {
 public:
     explicit TDM_StockConTaxCalc(QObject* owner = nullptr);
 
+    ~TDM_StockConTaxCalc() override;
+
     engine::Engine* Engine = nullptr; // the process's engine when none
     QString DatabaseName = QStringLiteral("data");
+    // Engine and database of the computation and of the condition tables.
+    void SetDatabase(engine::Engine* engine, const QString& databaseName);
+
+    // SKPohyb as the dialog's conditions see it (the movements' alias D): document number
+    // and type, "Období", the supply by name, the accounts, the quantity and the record-only
+    // flag. The conditions limit the movements of the period.
+    TTable* T_StockChange;
+    TTable* T_Supplies; // the supply names of T_StockChange
+    TSearchConditions* Sc_StockChange;
+    TSearchCondSQLAdaptor* ScSQLA_StockChange;
 
     void SetStartDate(const QDate& d) { StartDate = d; }
     void SetEndDate(const QDate& d) { EndDate = d; }
@@ -64,6 +81,8 @@ private:
     engine::Database& Db() const;
     engine::Database& Temp() const;
     void OpeningStates();
+    QString EvidenceRule() const;
+    QList<engine::Param> PeriodParams() const;
     void Movements();
     void SharesAndFlights();
     void Sums();
@@ -76,5 +95,6 @@ private:
     qint64 TotalMilli = 0;
     QList<TConTaxSupply> Rows;
     QHash<quint64, qint64> FlightsMilli; // per supply key
+    std::unique_ptr<TFilterStatement> Q_StockChange; // the movements with the conditions
     class TfrmWaiting* Waiting = nullptr;
 };

@@ -15,11 +15,8 @@ TStockConTaxFlightFlt::TStockConTaxFlightFlt(QWidget* owner, TSearchConditions* 
     QueryPanel_Palivo->SetShowNegation(true);
     QueryPanel_Palivo->SetLookUp(QStringLiteral("SkZasoba.DB"), QStringLiteral("data"), QStringLiteral("Nazev"), QStringLiteral("Nazev"));
     QueryPanel_Palivo->Edit->LookUp()->LookUpEngine = module->Engine;
-    QueryPanel_Palivo->Edit->OnButtonClick = [this](tButtonEdit&) {
-        QString name;
-        if (!TStockConTaxInit::ChooseSupply(this, name)) return;
-        QueryPanel_Palivo->SetValueText(name);
-        QueryPanel_Palivo->Edit->SetText(name);
+    QueryPanel_Palivo->Edit->OnButtonClick = [this, module](tButtonEdit&) {
+        TStockConTaxInit::ChooseSupplyInto(this, module->Engine, *QueryPanel_Palivo);
     };
     objMainPanel->AddPanel(QueryPanel_Palivo);
     QueryPanel_Spotreba = new TQueryPanel_interval(nullptr, QStringLiteral("QueryPanel_Spotreba"));

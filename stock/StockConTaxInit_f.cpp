@@ -4,6 +4,8 @@
 #include "flights/common/FlightTypes_f.h"
 #include "framework/EditControls.h"
 #include "framework/ModuleHooks.h"
+#include "framework/QueryPanels.h"
+#include "framework/search/SearchConditions.h"
 #include "platform/Exception.h"
 #include "platform/data/DBTables.h"
 #include "platform/engine/Engine.h"
@@ -14,12 +16,9 @@
 #include "stock/StockTaxTexts.h"
 #include "stock/StockUnitDlg_f.h"
 #include <QCheckBox>
-#include <QGridLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -29,10 +28,11 @@ std::function<bool(QWidget*, QString&)> TStockConTaxInit::ChooseFlightType = [](
     }) && !code.isEmpty();
 };
 
-std::function<bool(QWidget*, QString&)> TStockConTaxInit::ChooseSupply = [](QWidget* parent, QString& name) {
+std::function<bool(QWidget*, engine::Engine*, QString&)> TStockConTaxInit::ChooseSupply = [](QWidget* parent, engine::Engine* eng,
+                                                                                             QString& name) {
     int id = 0, created = 0;
-    if (!ChooseStockSupply(parent, nullptr, id, created)) return false;
-    engine::Cursor c = engine::Engine::Default().GetDatabase(QStringLiteral("data")).Query(
+    if (!ChooseStockSupply(parent, eng, id, created)) return false;
+    engine::Cursor c = (eng ? *eng : engine::Engine::Default()).GetDatabase(QStringLiteral("data")).Query(
         QStringLiteral("SELECT Nazev FROM SkZasoba WHERE ZasID = :I AND ZasVytvoreno = :V"),
         {{QStringLiteral("I"), id}, {QStringLiteral("V"), created}});
     if (!c.Next()) return false;
@@ -45,53 +45,49 @@ TStockConTaxInit::TStockConTaxInit(QWidget* parent, TDM_StockConTax* module) : T
     setObjectName(QStringLiteral("StockConTaxInit"));
     setWindowTitle(QString::fromUtf8("Odvod spotřební daně"));
     Calc = new TDM_StockConTaxCalc(this);
-    Calc->Engine = module->Engine;
-    Calc->DatabaseName = module->ModuleDatabaseName.isEmpty() ? QStringLiteral("data") : module->ModuleDatabaseName;
+    Calc->SetDatabase(module->Engine, module->ModuleDatabaseName.isEmpty() ? QStringLiteral("data") : module->ModuleDatabaseName);
 
     auto* v = new QVBoxLayout(ClientArea());
     v->addWidget(new QLabel(QString::fromUtf8("Filtr pro výpočet"), ClientArea()));
-    auto* box = new QGroupBox(ClientArea());
-    auto* g = new QGridLayout(box);
-    edtStartDate = new TEditDate(box);
-    edtStartDate->setObjectName(QStringLiteral("edtStartDate"));
-    edtEndDate = new TEditDate(box);
-    edtEndDate->setObjectName(QStringLiteral("edtEndDate"));
-    auto* period = new QLabel(QString::fromUtf8("Období"), box);
-    period->setBuddy(edtStartDate);
-    g->addWidget(period, 0, 0);
-    g->addWidget(edtStartDate, 0, 1);
-    g->addWidget(new QLabel(QStringLiteral("-"), box), 0, 2);
-    g->addWidget(edtEndDate, 0, 3);
-    chkEvidence = new QCheckBox(QString::fromUtf8("Zahrnout i evidenční pohyby"), box);
-    chkEvidence->setObjectName(QStringLiteral("chkEvidence"));
-    g->addWidget(chkEvidence, 1, 0, 1, 4);
-    chkSupply = new QCheckBox(QString::fromUtf8("Zásoba"), box);
-    chkSupply->setObjectName(QStringLiteral("chkSupply"));
-    edtSupply = new QLineEdit(box);
-    edtSupply->setObjectName(QStringLiteral("edtSupply"));
-    edtSupply->setMaxLength(25);
-    btnSupply = new QPushButton(QStringLiteral("..."), box);
-    btnSupply->setObjectName(QStringLiteral("btnSupply"));
-    btnSupply->setAutoDefault(false);
-    btnSupply->setMaximumWidth(28);
-    g->addWidget(chkSupply, 2, 0);
-    g->addWidget(edtSupply, 2, 1, 1, 3);
-    g->addWidget(btnSupply, 2, 4);
-    g->setColumnStretch(3, 1);
-    v->addWidget(box);
-    const auto supplyEnabled = [this] {
-        edtSupply->setEnabled(chkSupply->isChecked());
-        btnSupply->setEnabled(chkSupply->isChecked());
+    objMainPanel = new TPanelsMother(ClientArea());
+    objMainPanel->setObjectName(QStringLiteral("objMainPanel"));
+    objMainPanel->TaskAgenda = 13; // as the dialog's code lists
+    TTable& changes = *Calc->T_StockChange;
+    QueryPanel_Obdobi = new TQueryPanel_date(nullptr, QStringLiteral("QueryPanel_Obdobi"));
+    QueryPanel_Obdobi->SetField(&changes.FieldByName("Datum"));
+    QueryPanel_Evidencni = new TQueryPanel_boolean(nullptr, QStringLiteral("QueryPanel_Evidencni"));
+    QueryPanel_Evidencni->SetField(&changes.FieldByName("Evidencni"));
+    QueryPanel_Evidencni->ValueChecked = QStringLiteral("T");
+    QueryPanel_Evidencni->ValueUnChecked = QStringLiteral("F");
+    // the box lets the record-only movements in: its condition "F" holds while it is clear
+    QueryPanel_Evidencni->OnStoreSearchElement = [](TParentPanel& p, const QString& name) {
+        p.StoreElement();
+        p.SearchConditions->RootList().GetCondition(name)->Active = !p.GetActiveCondition();
     };
-    connect(chkSupply, &QCheckBox::toggled, this, supplyEnabled);
-    supplyEnabled();
-    connect(edtSupply, &QLineEdit::textEdited, this, [this](const QString& t) { if (!t.isEmpty()) chkSupply->setChecked(true); });
-    connect(btnSupply, &QPushButton::clicked, this, [this] {
-        RunShowingErrors([this] {
-            QString name;
-            if (ChooseSupply && ChooseSupply(this, name)) edtSupply->setText(name);
-        });
-    });
+    QueryPanel_Evidencni->OnReadSearchElement = [](TParentPanel& p, const QString& name) {
+        if (auto* c = dynamic_cast<TSearchCondition*>(p.SearchConditions->RootList().Find(name)))
+            p.ActiveCondition->setChecked(!c->Active);
+    };
+    QueryPanel_Zasoba = new TQueryPanel_listtable(nullptr, QStringLiteral("QueryPanel_Zasoba"));
+    QueryPanel_Zasoba->SetField(&changes.FieldByName("Zasoba"));
+    QueryPanel_Zasoba->SetLookUp(QStringLiteral("SkZasoba.DB"), Calc->DatabaseName, QStringLiteral("Nazev"), QStringLiteral("Nazev"));
+    QueryPanel_Zasoba->Edit->LookUp()->LookUpEngine = module->Engine;
+    QueryPanel_Zasoba->Edit->OnButtonClick = [this](tButtonEdit&) {
+        RunShowingErrors([this] { ChooseSupplyInto(this, Module->Engine, *QueryPanel_Zasoba); });
+    };
+    for (TParentPanel* p : std::initializer_list<TParentPanel*>{QueryPanel_Obdobi, QueryPanel_Evidencni, QueryPanel_Zasoba}) {
+        p->SetShowNegation(false);
+        objMainPanel->AddPanel(p);
+    }
+    objMainPanel->SearchConditions = Calc->Sc_StockChange;
+    // the three panels and the whole caption of the box, without scrolling
+    QCheckBox* box = QueryPanel_Evidencni->ActiveCondition;
+    box->setFixedWidth(qMax(box->width(), box->sizeHint().width()));
+    objMainPanel->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    objMainPanel->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    objMainPanel->setFixedHeight(3 * objMainPanel->DeltaY() + 2 * objMainPanel->frameWidth());
+    objMainPanel->setMinimumWidth(objMainPanel->Column()->minimumSizeHint().width() + 2 * objMainPanel->frameWidth());
+    v->addWidget(objMainPanel);
 
     v->addWidget(new QLabel(QString::fromUtf8("Typy letů pro jiné než letecké práce"), ClientArea()));
     auto* row = new QHBoxLayout;
@@ -123,6 +119,16 @@ TStockConTaxInit::TStockConTaxInit(QWidget* parent, TDM_StockConTax* module) : T
 
 TStockConTaxInit::~TStockConTaxInit() = default;
 
+void TStockConTaxInit::ChooseSupplyInto(QWidget* parent, engine::Engine* eng, TQueryPanel_listtable& panel)
+{
+    QString name;
+    if (!ChooseSupply || !ChooseSupply(parent, eng, name)) return;
+    // the chooser may have added the supply
+    if (TEditLookUp* e = panel.Edit->LookUp(); e->LookUpActive()) e->LookUpTable()->Refresh();
+    panel.SetValueText(name);
+    panel.Edit->SetText(name);
+}
+
 void TStockConTaxInit::showEvent(QShowEvent* e)
 {
     TAk_dialog::showEvent(e);
@@ -136,15 +142,15 @@ void TStockConTaxInit::showEvent(QShowEvent* e)
 void TStockConTaxInit::LoadSettings()
 {
     const TConTaxSettings s = TConTaxSettings::Load();
-    if (s.StartDate.isValid()) edtStartDate->SetDate(s.StartDate);
-    if (s.EndDate.isValid()) edtEndDate->SetDate(s.EndDate);
+    if (s.StartDate.isValid()) QueryPanel_Obdobi->EditFrom->SetDate(s.StartDate);
+    if (s.EndDate.isValid()) QueryPanel_Obdobi->EditTo->SetDate(s.EndDate);
 }
 
 void TStockConTaxInit::SaveSettings()
 {
     TConTaxSettings s;
-    s.StartDate = edtStartDate->GetDate();
-    s.EndDate = edtEndDate->GetDate();
+    s.StartDate = QueryPanel_Obdobi->EditFrom->GetDate();
+    s.EndDate = QueryPanel_Obdobi->EditTo->GetDate();
     s.TotalApr = Calc->GetTotalApr();
     s.Total = Calc->GetTotal();
     s.Payment = Calc->GetPayment();
@@ -179,7 +185,9 @@ void TStockConTaxInit::FlightTypeDelete()
 
 void TStockConTaxInit::DoValidate()
 {
-    for (TEditDate* e : {edtStartDate, edtEndDate}) {
+    TEditDate* start = QueryPanel_Obdobi->EditFrom;
+    TEditDate* end = QueryPanel_Obdobi->EditTo;
+    for (TEditDate* e : {start, end}) {
         e->CompleteText();
         try {
             e->Validate();
@@ -190,17 +198,17 @@ void TStockConTaxInit::DoValidate()
     }
     // an empty period is the current period's year
     const QString year = CurrentPeriodDescription().trimmed();
-    if (edtStartDate->IsEmpty()) edtStartDate->setText(QStringLiteral("1.1.") + year);
-    if (edtEndDate->IsEmpty()) edtEndDate->setText(QStringLiteral("31.12.") + year);
-    for (TEditDate* e : {edtStartDate, edtEndDate}) e->CompleteText();
-    if (!edtStartDate->GetDate().isValid() || !edtEndDate->GetDate().isValid())
+    if (start->IsEmpty()) start->setText(QStringLiteral("1.1.") + year);
+    if (end->IsEmpty()) end->setText(QStringLiteral("31.12.") + year);
+    for (TEditDate* e : {start, end}) e->CompleteText();
+    if (!start->GetDate().isValid() || !end->GetDate().isValid())
         throw Exception(QString::fromUtf8(SConTaxPeriodInvalid));
-    if (edtStartDate->GetDate() > edtEndDate->GetDate()) {
-        edtEndDate->setFocus();
+    if (start->GetDate() > end->GetDate()) {
+        end->setFocus();
         throw Exception(QString::fromUtf8(SConTaxPeriodInvalid));
     }
-    if (chkSupply->isChecked() && edtSupply->text().trimmed().isEmpty()) {
-        edtSupply->setFocus();
+    if (QueryPanel_Zasoba->GetActiveCondition() && QueryPanel_Zasoba->GetValueText().trimmed().isEmpty()) {
+        QueryPanel_Zasoba->Edit->setFocus();
         throw Exception(Format(SFieldRequired, QString::fromUtf8("Zásoba")));
     }
     Compute();
@@ -208,11 +216,14 @@ void TStockConTaxInit::DoValidate()
 
 void TStockConTaxInit::Compute()
 {
-    Calc->SetStartDate(edtStartDate->GetDate());
-    Calc->SetEndDate(edtEndDate->GetDate());
-    Calc->SetEvidenceIncluded(chkEvidence->isChecked());
-    Calc->SetStockName(edtSupply->text().trimmed());
-    Calc->SetStockNameFilter(chkSupply->isChecked());
+    // the names as the supply window left them
+    Calc->T_Supplies->Close();
+    objMainPanel->StoreConditions();
+    Calc->SetStartDate(QueryPanel_Obdobi->EditFrom->GetDate());
+    Calc->SetEndDate(QueryPanel_Obdobi->EditTo->GetDate());
+    Calc->SetEvidenceIncluded(QueryPanel_Evidencni->ActiveCondition->isChecked());
+    Calc->SetStockName(QueryPanel_Zasoba->GetValueText().trimmed());
+    Calc->SetStockNameFilter(QueryPanel_Zasoba->GetActiveCondition());
     Calc->Execute();
     InvalidFlights = Calc->InvalidFlightCount();
 }

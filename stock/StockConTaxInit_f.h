@@ -5,13 +5,15 @@
 #include "core/Dialog_f.h"
 #include <functional>
 
-class QCheckBox;
-class QLineEdit;
+namespace engine { class Engine; }
 class QPushButton;
 class TDBGrid;
 class TDM_StockConTax;
 class TDM_StockConTaxCalc;
-class TEditDate;
+class TPanelsMother;
+class TQueryPanel_boolean;
+class TQueryPanel_date;
+class TQueryPanel_listtable;
 
 class TStockConTaxInit : public TAk_dialog {
     Q_OBJECT
@@ -19,11 +21,13 @@ public:
     TStockConTaxInit(QWidget* parent, TDM_StockConTax* module);
     ~TStockConTaxInit() override;
 
-    TEditDate *edtStartDate, *edtEndDate;
-    QCheckBox* chkEvidence;   // "Zahrnout i evidenční pohyby"
-    QCheckBox* chkSupply;     // the supply condition is in force
-    QLineEdit* edtSupply;
-    QPushButton *btnSupply, *btnInsert, *btnEdit, *btnDelete;
+    // "Filtr pro výpočet": the conditions of the calculation's movements.
+    TPanelsMother* objMainPanel;
+    TQueryPanel_date* QueryPanel_Obdobi;
+    // Ticked: record-only movements count too; its condition ("F") holds while not ticked.
+    TQueryPanel_boolean* QueryPanel_Evidencni;
+    TQueryPanel_listtable* QueryPanel_Zasoba;
+    QPushButton *btnInsert, *btnEdit, *btnDelete;
     TDBGrid* grdFlightTypes;
     TDM_StockConTaxCalc* Calc;
 
@@ -32,7 +36,10 @@ public:
     void Compute();
     // The flight-type chooser; replaceable for tests. Returns false when nothing was chosen.
     static std::function<bool(QWidget* parent, QString& code)> ChooseFlightType;
-    static std::function<bool(QWidget* parent, QString& name)> ChooseSupply;
+    // The supply window as a chooser over the engine's year (the process's when none).
+    static std::function<bool(QWidget* parent, engine::Engine* engine, QString& name)> ChooseSupply;
+    // The chosen supply's name into a supply panel.
+    static void ChooseSupplyInto(QWidget* parent, engine::Engine* engine, TQueryPanel_listtable& panel);
     // Shown when flights lack consumption; replaceable for tests.
     int InvalidFlights = 0;
 

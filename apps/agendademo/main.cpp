@@ -139,8 +139,8 @@ int DemoLevy(THlavni& main, engine::Engine& eng)
     Later([&] {
         auto* d = qobject_cast<TStockConTaxInit*>(QApplication::activeModalWidget());
         if (!d) return;
-        d->edtStartDate->setText("1.1.2004");
-        d->edtEndDate->setText("31.3.2004");
+        d->QueryPanel_Obdobi->EditFrom->setText("1.1.2004");
+        d->QueryPanel_Obdobi->EditTo->setText("31.3.2004");
         d->btnInsert->click();
         Shot(d, "41_odvod_dialog");
         d->Button1->click();

@@ -14,12 +14,15 @@
 #include <QPushButton>
 #include "stock/StockCurrentSupply_DM.h"
 #include "stock/StockReports.h"
+#include "stock/StockViews_f.h"
 #include "tests/fixtures/ClubFixture.h"
+#include "tests/fixtures/FilterWalk.h"
 #include "tests/fixtures/ReportCapture.h"
 #include "tests/fixtures/YearFixture.h"
 #include <QDir>
 #include <QApplication>
 #include <QFileInfo>
+#include <QTest>
 #include <QTimer>
 #include <cmath>
 #include <tuple>
@@ -133,6 +136,39 @@ protected:
                                             u(s.SoldFree), u(s.SoldWithLevy)}.join(' ')
                                     + QStringLiteral(" | %1 %2").arg(s.BasisHundredths()).arg(s.LevyDue()));
         return out;
+    }
+    // "Výpočet" of the levy window as the user runs it: fill the dialog, OK. When OK leaves
+    // the dialog open, stayed sees it before it is left with "Zpět". False unless it closed.
+    bool Compute(TStockConTaxView& view, const std::function<void(TStockConTaxInit&)>& fill,
+                 const std::function<void(TStockConTaxInit&)>& stayed = {})
+    {
+        bool shown = false, open = false;
+        QTimer::singleShot(0, [&] {
+            auto* d = qobject_cast<TStockConTaxInit*>(QApplication::activeModalWidget());
+            if (!d) return;
+            shown = true;
+            fill(*d);
+            d->Button1->click();
+            open = d->isVisible();
+            if (!open) return;
+            if (stayed) stayed(*d);
+            d->Button2->click();
+        });
+        EXPECT_TRUE(view.btnDetail->isEnabled());
+        view.btnDetail->click();
+        EXPECT_TRUE(shown);
+        return shown && !open;
+    }
+    // The result list as shown: name, opening, bought, fuelled, for aerial work, outside it,
+    // sold without and with levy, closing, rate, basis in thousands, levy due.
+    static QStringList ListRows(TDataView& view)
+    {
+        QStringList rows = ListedRows(view, {"Nazev", "Pocatecni_stav", "Nakoupeno_bez_SPD", "Tankovano_do_letadel", "Tankovano_pro_LP",
+                                             "Tankovano_mimo_LP", "Prodano_bez_SPD", "Prodano_se_SPD", "Konecny_stav", "Sazba_SPD",
+                                             "Prepocet_mimo_LP", "Dluzna_SPD"});
+        for (QString& r : rows) r.replace(QChar(0xa0), u' ');
+        rows.sort();
+        return rows;
     }
     QStringList FlightRows()
     {
@@ -291,7 +327,7 @@ TEST_F(ConTaxTest, FlightsSourceFilterByFuelAndConsumption)
     view.SetDataModule(flights.get());
     EXPECT_TRUE(view.btnSelect->isEnabled());
     const auto saved = TStockConTaxInit::ChooseSupply;
-    TStockConTaxInit::ChooseSupply = [](QWidget*, QString& name) {
+    TStockConTaxInit::ChooseSupply = [](QWidget*, engine::Engine*, QString& name) {
         name = QStringLiteral("Natural");
         return true;
     };
@@ -335,6 +371,123 @@ TEST_F(ConTaxTest, FlightsSourceFilterByFuelAndConsumption)
     TStockConTaxInit::ChooseSupply = saved;
 }
 
+// The computation dialog's condition panels as the user fills them: the period typed or left
+// empty, the record-only box, the supply typed or chosen in the supply window. Record-only
+// movements (an opening receipt, an issue into an aircraft, a sale) count only with the box
+// ticked; a supply limits the list to it.
+TEST_F(ConTaxTest, TheDialogsPanelsGiveTheComputedList)
+{
+    Quarter();
+    Db().InsertRow("SkZasNaSk", {"JedID", "JedVytvoreno", "ZasID", "ZasVytvoreno", "Obdobi", "Evidencni", "StavSeSPD", "StavBezSPD"},
+                   {903, 2, 101, 2, "P", "F", 0.0, 100.0});
+    Doc("SP", QDate(2003, 12, 20), 101, 40, {}, false, true, "T");
+    Doc("SV", QDate(2004, 1, 20), 101, 100, "OKMG1", false, true, "T");
+    Doc("SV", QDate(2004, 2, 1), 101, 20, {}, true, false, "T");
+    Doc("SV", QDate(2004, 2, 1), 101, 5, {}, true, false, "F");
+    auto list = Opened(std::make_unique<TDM_StockConTax>());
+    TStockConTaxView view;
+    view.SetDataModule(list.get());
+
+    const auto period = [](TStockConTaxInit& d, const char* from, const char* to) {
+        for (auto [e, text] : {std::pair{d.QueryPanel_Obdobi->EditFrom, from}, std::pair{d.QueryPanel_Obdobi->EditTo, to}}) {
+            e->clear();
+            QTest::keyClicks(e, QString::fromLatin1(text));
+        }
+    };
+    const auto fromWindow = [](TStockConTaxInit& d, const char* name) {
+        QTimer::singleShot(0, [name] {
+            auto* w = qobject_cast<TStockSupplyView*>(QApplication::activeModalWidget());
+            if (!w) return;
+            w->DataModule()->Q_Read->Locate("Nazev", QString::fromLatin1(name));
+            w->btnChoose->click();
+        });
+        d.QueryPanel_Zasoba->Edit->ButtonClick();
+    };
+    // Avgas: 1000 bought; 300 into OKABC and 50 into OKMG1; flights outside aerial work
+    // 40 x 300/400 x 90/60 = 45 and 14 x 60/60 = 14; 5 sold with levy.
+    // Natural: 500 bought, 100 into OKABC, 40 x 100/400 x 90/60 = 15 outside.
+    const QString avgas = "Avgas/100,0/1000/350/291/59,00/0/5/745/1 000,00/0,06/60,00";       // S 64
+    const QString natural = "Natural/0,0/500/100/85/15,00/0/0/400/1 005,50/0,02/21,00";      // S 15: 20.11 + 0.99
+    // with the record-only movements: 40 more at the start, 100 more into OKMG1 (its
+    // share stays whole), 20 more sold with levy
+    const QString avgasAll = "Avgas/140,0/1000/450/391/59,00/0/25/665/1 000,00/0,08/80,00";    // S 84
+    struct TCase {
+        const char* Name;
+        std::function<void(TStockConTaxInit&)> Fill;
+        QStringList Rows;
+    };
+    const QList<TCase> cases = {
+        {"the quarter",
+         [&](TStockConTaxInit& d) {
+             // the three panels whole: captions and editors fit
+             EXPECT_EQ(d.objMainPanel->Panels().size(), 3);
+             for (TParentPanel* p : d.objMainPanel->Panels()) {
+                 EXPECT_GE(p->ActiveCondition->width(), p->ActiveCondition->sizeHint().width()) << p->objectName().toStdString();
+                 EXPECT_LE(p->width(), d.objMainPanel->viewport()->width()) << p->objectName().toStdString();
+             }
+             period(d, "01012004", "31032004");
+         },
+         {avgas, natural}},
+        {"record-only movements too",
+         [&](TStockConTaxInit& d) {
+             period(d, "01012004", "31032004");
+             d.QueryPanel_Evidencni->ActiveCondition->click();
+         },
+         {avgasAll, natural}},
+        {"one supply from the supply window",
+         [&](TStockConTaxInit& d) {
+             period(d, "01012004", "31032004");
+             fromWindow(d, "Natural");
+             EXPECT_EQ(d.QueryPanel_Zasoba->GetValueText(), "Natural");
+             EXPECT_TRUE(d.QueryPanel_Zasoba->GetActiveCondition());
+         },
+         {natural}},
+        {"one supply typed, record-only movements too",
+         [&](TStockConTaxInit& d) {
+             period(d, "01012004", "31032004");
+             QTest::keyClicks(d.QueryPanel_Zasoba->Edit->Edit(), "Avgas");
+             d.QueryPanel_Evidencni->ActiveCondition->click();
+         },
+         {avgasAll}},
+        // the April flight of OKABC adds 30 of Avgas and 10 of Natural outside aerial work
+        {"an empty period is the period's year",
+         [&](TStockConTaxInit& d) {
+             d.QueryPanel_Obdobi->EditFrom->clear();
+             d.QueryPanel_Obdobi->EditTo->clear();
+         },
+         {"Avgas/100,0/1000/350/261/89,00/0/5/745/1 000,00/0,09/90,00", "Natural/0,0/500/100/75/25,00/0/0/400/1 005,50/0,03/31,00"}},
+    };
+    for (const TCase& c : cases) {
+        ASSERT_TRUE(Compute(view, [&](TStockConTaxInit& d) {
+            // a new dialog: the box clear, the last period shown
+            EXPECT_FALSE(d.QueryPanel_Evidencni->ActiveCondition->isChecked()) << c.Name;
+            EXPECT_FALSE(d.QueryPanel_Zasoba->GetActiveCondition()) << c.Name;
+            c.Fill(d);
+        })) << c.Name << ": " << Prompts.Messages.join('|').toStdString();
+        EXPECT_EQ(ListRows(view), c.Rows) << c.Name;
+    }
+    const TConTaxSettings saved = TConTaxSettings::Load();
+    EXPECT_EQ(saved.StartDate, QDate(2004, 1, 1));
+    EXPECT_EQ(saved.EndDate, QDate(2004, 12, 31));
+
+    // a supply not in the list: reported, the dialog keeps what was typed, nothing computed
+    Prompts.Messages.clear();
+    QString kept;
+    EXPECT_FALSE(Compute(
+        view,
+        [&](TStockConTaxInit& d) {
+            period(d, "01012004", "31032004");
+            QTest::keyClicks(d.QueryPanel_Zasoba->Edit->Edit(), "Benzin");
+        },
+        [&](TStockConTaxInit& d) {
+            kept = d.QueryPanel_Zasoba->GetValueText() + " " + d.QueryPanel_Obdobi->GetFromText();
+        }));
+    EXPECT_EQ(kept, "Benzin 01.01.2004");
+    EXPECT_TRUE(Prompts.Messages.join('|').contains(QString::fromUtf8("nenalezena v číselníku"))) << Prompts.Messages.join('|').toStdString();
+    EXPECT_EQ(TConTaxSettings::Load().EndDate, QDate(2004, 12, 31));
+    EXPECT_EQ(ListRows(view).size(), 2);
+}
+
 // "sestavy pro odvod SPD" of the levy window after its "Výpočet" of the quarter.
 TEST_F(ConTaxTest, TheLevyReportPrintsTheComputedQuarter)
 {
@@ -348,8 +501,8 @@ TEST_F(ConTaxTest, TheLevyReportPrintsTheComputedQuarter)
         QTimer::singleShot(0, [&] {
             auto* init = qobject_cast<TStockConTaxInit*>(QApplication::activeModalWidget());
             if (!init) return;
-            init->edtStartDate->SetDate(QDate(2004, 1, 1));
-            init->edtEndDate->SetDate(QDate(2004, 3, 31));
+            init->QueryPanel_Obdobi->EditFrom->SetDate(QDate(2004, 1, 1));
+            init->QueryPanel_Obdobi->EditTo->SetDate(QDate(2004, 3, 31));
             init->Button1->click();
             computed = true;
         });
