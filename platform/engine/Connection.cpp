@@ -292,7 +292,7 @@ sqlite3* OpenTablesFile(const QString& file, bool create)
     RefuseForeignFile(file);
     sqlite3* db = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
-    const int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &db, flags, nullptr);
+    const int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &db, flags, EngineVfs());
     if (rc != SQLITE_OK) {
         const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
         sqlite3_close_v2(db);
@@ -322,9 +322,22 @@ Connection::Connection(Engine& owner, const QString& dir, const QString& file)
     SessionUtf8 = owner.GetSession().Id().toUtf8();
     Db = OpenTablesFile(file, true);
     RegisterEngineFunctions(Db, this);
+    sqlite3_wal_hook(Db, &Connection::WalCommitted, this);
     InitCatalog(Db);
     RefreshCollation(Db);
     RecoverDeadSessions();
+}
+
+int Connection::WalCommitted(void* conn, sqlite3* db, const char* schema, int pages)
+{
+    Connection* c = static_cast<Connection*>(conn);
+    const bool main = std::strcmp(schema, "main") == 0;
+    if (main ? ++c->CommitsSinceCheckpoint >= CheckpointCommits || pages >= CheckpointPages : pages >= 1000) {
+        if (main)
+            c->CommitsSinceCheckpoint = 0;
+        sqlite3_wal_checkpoint(db, schema);
+    }
+    return SQLITE_OK;
 }
 
 Connection::~Connection()

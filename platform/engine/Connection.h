@@ -140,6 +140,14 @@ public:
     Engine& Owner;
 
 private:
+    // The checkpoint (the one sync of a WAL file under synchronous=NORMAL) comes every
+    // CheckpointCommits commits of the connection, at the latest at CheckpointPages pages in
+    // the WAL: as often per commit as SQLite's default (1000 pages) for one-page commits, where
+    // a post with its undo page commits two. Attached files keep the default.
+    static int WalCommitted(void* conn, sqlite3* db, const char* schema, int pages);
+    static constexpr int CheckpointCommits = 1000;
+    static constexpr int CheckpointPages = 2000;
+    int CommitsSinceCheckpoint = 0;
     void WriteKeptUndo();
     // COMMIT of the SQLite transaction that is open; false with the error when it failed.
     bool CommitSqlite(int& ext, QString& msg);
@@ -204,6 +212,9 @@ private:
 
 // Opens a file with the engine's pragmas, functions and catalog (also used by rebuild).
 sqlite3* OpenTablesFile(const QString& file, bool create);
+// The VFS of the engine's files: the system's, with the WAL frames of a commit written in one
+// call (see WalVfs.cpp); null when it could not be made (the default VFS then).
+const char* EngineVfs();
 void RegisterEngineFunctions(sqlite3* db, Connection* conn);
 void InitCatalog(sqlite3* db);
 // Rebuilds the indexes of a file made under another version of the Czech collation.
