@@ -699,8 +699,10 @@ void Connection::RowWriteCommitted(bool ok)
     // Our own commit moves the version too: taken now, it changes again only when another
     // connection writes the file.
     NoOthersKnown = ok && WriteSawNoOthers;
-    if (NoOthersKnown)
+    if (NoOthersKnown) {
         NoOthersVersion = DataVersion();
+        NoOthersMark = LastWriteMark(Db);
+    }
     WriteSawNoOthers = false;
 }
 
@@ -1205,6 +1207,10 @@ QStringList Connection::DeadSessionsWithUndo(bool* noOthers)
 
 void Connection::NoticeDeadSessions()
 {
+    // When the last row write found no other session's records and nobody has committed
+    // since (the WAL index as that commit left it), there are still none: no read at all.
+    if (NoOthersKnown && !InRowWrite && WalUnchangedSince(Db, NoOthersMark))
+        return;
     const QStringList dead = DeadSessionsWithUndo();
     if (dead.isEmpty())
         return;

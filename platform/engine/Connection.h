@@ -5,6 +5,7 @@
 #include "platform/engine/TableDef.h"
 #include <QHash>
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -17,6 +18,15 @@ namespace engine {
 
 class Engine;
 class Database;
+
+// The header of a file's WAL index as the connection's last write transaction left it (taken
+// while it still held the write lock); WalUnchangedSince: still the same, nobody committed
+// since (false when unknown).
+struct WalMark {
+    static constexpr int Words = 12; // the header's 48 bytes
+    uint32_t Header[Words] = {};
+    bool Valid = false;
+};
 
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
@@ -79,6 +89,8 @@ public:
     // the transaction's Commit just drops them, so its commit writes no undo page at all.
     void BeginRowWrite();
     bool MayKeepOpen() const;
+    // The row write about to run may be left open (the session is alone, as far as known).
+    bool MayKeepWriteOpen() { return MayKeepOpen() && Alone(false); }
     // Lets the triggers of the running row write keep their undo in memory.
     void KeepUndo(bool on) { KeepingUndo = on; }
     bool KeepingUndo = false;
@@ -158,6 +170,7 @@ private:
     bool WriteSawNoOthers = false; // the running row write found no other session's undo
     bool NoOthersKnown = false;    // ... and committed at data version NoOthersVersion
     unsigned NoOthersVersion = 0;
+    WalMark NoOthersMark;          // ... leaving the WAL index so
     // After a failed row write: its SQLite transaction rolled back, nothing of it kept.
     void AbandonRowWrite();
     // Starts the connection's timer (made once; ms 0: single shot at the next turn).
@@ -215,6 +228,8 @@ sqlite3* OpenTablesFile(const QString& file, bool create);
 // The VFS of the engine's files: the system's, with the WAL frames of a commit written in one
 // call (see WalVfs.cpp); null when it could not be made (the default VFS then).
 const char* EngineVfs();
+WalMark LastWriteMark(sqlite3* db);
+bool WalUnchangedSince(sqlite3* db, const WalMark& mark);
 void RegisterEngineFunctions(sqlite3* db, Connection* conn);
 void InitCatalog(sqlite3* db);
 // Rebuilds the indexes of a file made under another version of the Czech collation.

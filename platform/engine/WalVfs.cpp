@@ -3,8 +3,11 @@
 // in one write. Nothing else changes: the same bytes at the same places, in the same order,
 // all in the file before the commit is published in the WAL index (the commit frame flushes
 // them, and so does every other call on the WAL or on the database's shared memory).
+// It also keeps the WAL index's header as a connection's last commit left it: a connection
+// can tell without a read transaction that nobody has committed since.
 #include "platform/engine/Connection.h"
 #include <QtGlobal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -29,10 +32,22 @@ struct File {
     sqlite3_int64 PendingOff;
     sqlite3_int64 NextOff;     // where the last write ended (-1: unknown)
     bool CommitFrame;          // the header of a commit frame is pending, its page comes next
+    // A database: the first region of its shared memory (the WAL index, its header first),
+    // and that header as this file's last write transaction left it.
+    volatile void* Shm;
+    WalMark WriteMark;
 };
 static_assert(sizeof(File) % 8 == 0, "the base object that follows stays aligned");
 
 // Under the 128 KiB that the unix VFS writes at a time, above the largest page with its header.
+void ReadHeader(volatile void* shm, WalMark& m)
+{
+    __atomic_thread_fence(__ATOMIC_ACQUIRE);
+    const volatile uint32_t* words = static_cast<const volatile uint32_t*>(shm);
+    for (int i = 0; i < WalMark::Words; ++i)
+        m.Header[i] = words[i];
+}
+
 constexpr int BufBytes = 96 * 1024;
 constexpr int FrameHeaderBytes = 24;
 
@@ -169,7 +184,10 @@ int ShmMap(sqlite3_file* f, int region, int size, int extend, void volatile** ou
         return SQLITE_IOERR;
     if (const int rc = Flush(d->Wal))
         return rc;
-    return RealIo(d).xShmMap(d->Real, region, size, extend, out);
+    const int rc = RealIo(d).xShmMap(d->Real, region, size, extend, out);
+    if (rc == SQLITE_OK && region == 0)
+        d->Shm = *out;
+    return rc;
 }
 
 int ShmLock(sqlite3_file* f, int offset, int n, int flags)
@@ -177,6 +195,11 @@ int ShmLock(sqlite3_file* f, int offset, int n, int flags)
     File* d = Of(f);
     if (const int rc = Flush(d->Wal))
         return rc;
+    // The write lock (offset 0) is let go: nobody else changed the header while it was held.
+    if (offset == 0 && flags == (SQLITE_SHM_UNLOCK | SQLITE_SHM_EXCLUSIVE) && d->Shm) {
+        ReadHeader(d->Shm, d->WriteMark);
+        d->WriteMark.Valid = true;
+    }
     return RealIo(d).xShmLock(d->Real, offset, n, flags);
 }
 
@@ -192,6 +215,8 @@ int ShmUnmap(sqlite3_file* f, int deleteFlag)
 {
     File* d = Of(f);
     Flush(d->Wal);
+    d->Shm = nullptr;
+    d->WriteMark.Valid = false;
     return RealIo(d).xShmUnmap(d->Real, deleteFlag);
 }
 
@@ -261,7 +286,31 @@ int SetSystemCall(sqlite3_vfs*, const char* name, sqlite3_syscall_ptr p) { retur
 sqlite3_syscall_ptr GetSystemCall(sqlite3_vfs*, const char* name) { return Base->xGetSystemCall(Base, name); }
 const char* NextSystemCall(sqlite3_vfs*, const char* name) { return Base->xNextSystemCall(Base, name); }
 
+File* DatabaseFile(sqlite3* db)
+{
+    sqlite3_file* f = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &f) != SQLITE_OK || !f || f->pMethods != &FileIo)
+        return nullptr;
+    return Of(f);
+}
+
 } // namespace
+
+WalMark LastWriteMark(sqlite3* db)
+{
+    const File* d = DatabaseFile(db);
+    return d ? d->WriteMark : WalMark();
+}
+
+bool WalUnchangedSince(sqlite3* db, const WalMark& mark)
+{
+    const File* d = DatabaseFile(db);
+    if (!mark.Valid || !d || !d->Shm)
+        return false;
+    WalMark now;
+    ReadHeader(d->Shm, now);
+    return std::memcmp(now.Header, mark.Header, sizeof now.Header) == 0;
+}
 
 const char* EngineVfs()
 {
