@@ -131,6 +131,7 @@ public:
     // False (nothing done) where the records must go at once.
     bool EndCommitted(int64_t txn);
     bool IsCommitted(const QString& session, int64_t txn) const;
+    bool IsDropping(int64_t txn) const; // read by vl_dropping() while DropDeadUndo runs
     void ReplayUndo(const QString& session, int64_t txn); // txn 0: every transaction
     // Sessions that left rows of undo, locks or table use behind and no longer run.
     void RecoverDeadSessions();
@@ -185,8 +186,11 @@ private:
     bool AloneAnswer = false;
     QTimer* WatchTimer = nullptr; // flushes a lone session's open write when others appear
     QString CommitLogPath(const QString& session) const;
-    // Deletes the dead records inside the SQLite transaction that is open.
-    void DropDeadUndo();
+    // Deletes the dead records inside the SQLite transaction that is open: all, or (a row
+    // write's) those of DropBatch transactions at once, one statement for them all; the
+    // records in between are dead by the log and go at the latest when the session is idle.
+    void DropDeadUndo(bool all = false);
+    static constexpr size_t DropBatch = 16;
     // After the SQLite transaction that dropped them committed (ok) or rolled back.
     void DeadUndoDropped(bool ok);
     void DropDeadUndoNow();
@@ -199,7 +203,7 @@ private:
     int64_t* LogMap = nullptr; // the mapped first page (null: every line is appended)
     int LogUsed = 0;           // its lines written
     bool DropScheduled = false;
-    int DropsSinceTruncate = 0;
+    int DroppedSinceTruncate = 0; // transactions dropped since the log was emptied
 
     int64_t OpenWriteTxn = 0;   // transaction of the open write; 0: none
     sqlite3_stmt* BeginStmt = nullptr;
@@ -207,6 +211,8 @@ private:
     sqlite3_stmt* NextSessionStmt = nullptr;
     sqlite3_stmt* OthersStmt = nullptr;
     sqlite3_stmt* DropDeadStmt = nullptr;
+    sqlite3_stmt* OnlyDroppingStmt = nullptr;
+    sqlite3_stmt* ClearUndoStmt = nullptr;
     sqlite3_stmt* KeptUndoStmt = nullptr;
     bool InRowWrite = false;    // between BeginRowWrite and EndRowWrite
     QHash<int64_t, QString> LostWrites;

@@ -923,6 +923,38 @@ TEST_F(EngineTest, PostWhoseWalWriteFailsLeavesTheFileAsItWas)
     EXPECT_EQ(check.Text(0), "ok");
 }
 
+// With another session live every post commits its undo at once; the records of committed
+// documents are dropped in batches by later writes, never those of a transaction still open
+// (here another alias's, numbered among the dropped ones), and they do not pile up.
+TEST_F(EngineTest, CommittedDocumentsUndoGoesInBatchesButAnOpenTransactionsStays)
+{
+    const QString dir = Dir("ROK.001");
+    auto e = NewEngine();
+    auto other = NewEngine();
+    Database& a = e->OpenDatabase("data", dir);
+    a.CreateTable(Persons());
+    Database& b = e->OpenDatabase("data1", dir);
+    const auto post = [&b](const QString& key) {
+        b.StartTransaction();
+        b.InsertRow("Lide", {"Indx"}, {key});
+        b.Commit();
+    };
+    post("B00");
+    a.StartTransaction();
+    a.InsertRow("Lide", {"Indx"}, {"A1"});
+    QStringList keys{"B00"};
+    for (int i = 1; i <= 40; ++i) {
+        keys << QString("B%1").arg(i, 2, 10, QChar('0'));
+        post(keys.last());
+    }
+    EXPECT_LT(EngineRows(a, "undo"), 20);
+    a.Rollback();
+    QStringList rows;
+    for (Cursor c = b.Query("SELECT Indx FROM Lide ORDER BY Indx"); c.Next();)
+        rows << c.Text(0);
+    EXPECT_EQ(rows, keys);
+}
+
 TEST_P(StorageTest, LastWriteOfAnOpenTransactionKeepsNobodyWaiting)
 {
     const QString dir = Dir("ROK.001");
