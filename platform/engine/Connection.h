@@ -87,6 +87,7 @@ public:
     // The undo records of the open write are kept in memory (tables of the main file whose
     // triggers ask vl_keeping()) and written into _vl_undo only when the write is flushed;
     // the transaction's Commit just drops them, so its commit writes no undo page at all.
+    // A write that commits at once (another session live) has its triggers write them.
     void BeginRowWrite();
     bool MayKeepOpen() const;
     // The row write about to run may be left open (the session is alone, as far as known).
