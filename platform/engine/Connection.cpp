@@ -50,6 +50,13 @@ void ReplayFunction(sqlite3_context* ctx, int, sqlite3_value**)
     sqlite3_result_int(ctx, c && c->Replaying ? 1 : 0);
 }
 
+// vl_dropping(txn): the session's dead records of the transaction are being dropped.
+void DroppingFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    Connection* c = ConnOf(ctx);
+    sqlite3_result_int(ctx, c && c->IsDropping(sqlite3_value_int64(argv[0])) ? 1 : 0);
+}
+
 void KeepingFunction(sqlite3_context* ctx, int, sqlite3_value**)
 {
     Connection* c = ConnOf(ctx);
@@ -176,6 +183,7 @@ void RegisterEngineFunctions(sqlite3* db, Connection* conn)
     sqlite3_create_function(db, "vl_keeping", 0, flags, conn, KeepingFunction, nullptr, nullptr);
     sqlite3_create_function(db, "vl_keep", 5, flags, conn, KeepFunction, nullptr, nullptr);
     sqlite3_create_function(db, "vl_committed", 2, flags, conn, CommittedFunction, nullptr, nullptr);
+    sqlite3_create_function(db, "vl_dropping", 1, flags, conn, DroppingFunction, nullptr, nullptr);
     sqlite3_create_function(db, "vl_pack", -1, flags | SQLITE_DETERMINISTIC, nullptr, PackFunction, nullptr, nullptr);
     RegisterCzechText(db);
 }
@@ -292,7 +300,7 @@ sqlite3* OpenTablesFile(const QString& file, bool create)
     RefuseForeignFile(file);
     sqlite3* db = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
-    const int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &db, flags, nullptr);
+    const int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &db, flags, EngineVfs());
     if (rc != SQLITE_OK) {
         const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
         sqlite3_close_v2(db);
@@ -322,9 +330,22 @@ Connection::Connection(Engine& owner, const QString& dir, const QString& file)
     SessionUtf8 = owner.GetSession().Id().toUtf8();
     Db = OpenTablesFile(file, true);
     RegisterEngineFunctions(Db, this);
+    sqlite3_wal_hook(Db, &Connection::WalCommitted, this);
     InitCatalog(Db);
     RefreshCollation(Db);
     RecoverDeadSessions();
+}
+
+int Connection::WalCommitted(void* conn, sqlite3* db, const char* schema, int pages)
+{
+    Connection* c = static_cast<Connection*>(conn);
+    const bool main = std::strcmp(schema, "main") == 0;
+    if (main ? ++c->CommitsSinceCheckpoint >= CheckpointCommits || pages >= CheckpointPages : pages >= 1000) {
+        if (main)
+            c->CommitsSinceCheckpoint = 0;
+        sqlite3_wal_checkpoint(db, schema);
+    }
+    return SQLITE_OK;
 }
 
 Connection::~Connection()
@@ -356,6 +377,8 @@ Connection::~Connection()
     sqlite3_finalize(NextSessionStmt);
     sqlite3_finalize(OthersStmt);
     sqlite3_finalize(DropDeadStmt);
+    sqlite3_finalize(OnlyDroppingStmt);
+    sqlite3_finalize(ClearUndoStmt);
     sqlite3_finalize(KeptUndoStmt);
     for (Cached* c : std::as_const(Statements)) {
         sqlite3_finalize(c->Stmt);
@@ -686,8 +709,10 @@ void Connection::RowWriteCommitted(bool ok)
     // Our own commit moves the version too: taken now, it changes again only when another
     // connection writes the file.
     NoOthersKnown = ok && WriteSawNoOthers;
-    if (NoOthersKnown)
+    if (NoOthersKnown) {
         NoOthersVersion = DataVersion();
+        NoOthersMark = LastWriteMark(Db);
+    }
     WriteSawNoOthers = false;
 }
 
@@ -818,23 +843,48 @@ bool Connection::IsCommitted(const QString& session, int64_t txn) const
     return std::find(log.begin(), log.end(), txn) != log.end();
 }
 
-void Connection::DropDeadUndo()
+void Connection::DropDeadUndo(bool all)
 {
-    if (DeadTxns.empty())
+    if (DeadTxns.empty() || (!all && DeadTxns.size() < DropBatch))
         return;
-    if (!DropDeadStmt && sqlite3_prepare_v3(Db, DropMainUndoSql.toUtf8().constData(), -1, SQLITE_PREPARE_PERSISTENT,
-                                            &DropDeadStmt, nullptr) != SQLITE_OK)
+    // One statement for the batch: the session's records in the range of its numbers, of the
+    // transactions being dropped only (others of the session may still be open in between).
+    if (!DropDeadStmt
+        && sqlite3_prepare_v3(Db, "DELETE FROM main._vl_undo WHERE session=?1 AND txn BETWEEN ?2 AND ?3 AND vl_dropping(txn)",
+                              -1, SQLITE_PREPARE_PERSISTENT, &DropDeadStmt, nullptr) != SQLITE_OK)
         Fail(sqlite3_extended_errcode(Db));
-    for (int64_t txn : DeadTxns) {
-        sqlite3_bind_text(DropDeadStmt, 1, SessionUtf8.constData(), int(SessionUtf8.size()), SQLITE_STATIC);
-        sqlite3_bind_int64(DropDeadStmt, 2, txn);
-        const int rc = sqlite3_step(DropDeadStmt);
-        sqlite3_reset(DropDeadStmt);
-        if (rc != SQLITE_DONE)
-            Fail(sqlite3_extended_errcode(Db));
-    }
-    DroppingTxns.insert(DroppingTxns.end(), DeadTxns.begin(), DeadTxns.end());
+    DroppingTxns.insert(DroppingTxns.end(), DeadTxns.begin(), DeadTxns.end()); // back to DeadTxns if it fails
     DeadTxns.clear();
+    std::sort(DroppingTxns.begin(), DroppingTxns.end());
+    // A table that holds these records alone (none of another session, none of a transaction
+    // still open) is cleared page by page, without a delete per record.
+    if (!OnlyDroppingStmt
+        && (sqlite3_prepare_v3(Db, "SELECT NOT EXISTS(SELECT 1 FROM main._vl_undo WHERE session<>?1 OR NOT vl_dropping(txn))",
+                               -1, SQLITE_PREPARE_PERSISTENT, &OnlyDroppingStmt, nullptr) != SQLITE_OK
+            || sqlite3_prepare_v3(Db, "DELETE FROM main._vl_undo", -1, SQLITE_PREPARE_PERSISTENT, &ClearUndoStmt, nullptr)
+                   != SQLITE_OK))
+        Fail(sqlite3_extended_errcode(Db));
+    sqlite3_bind_text(OnlyDroppingStmt, 1, SessionUtf8.constData(), int(SessionUtf8.size()), SQLITE_STATIC);
+    int rc = sqlite3_step(OnlyDroppingStmt);
+    const bool alone = rc == SQLITE_ROW && sqlite3_column_int(OnlyDroppingStmt, 0) != 0;
+    sqlite3_reset(OnlyDroppingStmt);
+    if (rc != SQLITE_ROW)
+        Fail(sqlite3_extended_errcode(Db));
+    sqlite3_stmt* drop = alone ? ClearUndoStmt : DropDeadStmt;
+    if (!alone) {
+        sqlite3_bind_text(drop, 1, SessionUtf8.constData(), int(SessionUtf8.size()), SQLITE_STATIC);
+        sqlite3_bind_int64(drop, 2, DroppingTxns.front());
+        sqlite3_bind_int64(drop, 3, DroppingTxns.back());
+    }
+    rc = sqlite3_step(drop);
+    sqlite3_reset(drop);
+    if (rc != SQLITE_DONE)
+        Fail(sqlite3_extended_errcode(Db));
+}
+
+bool Connection::IsDropping(int64_t txn) const
+{
+    return std::binary_search(DroppingTxns.begin(), DroppingTxns.end(), txn);
 }
 
 void Connection::DeadUndoDropped(bool ok)
@@ -843,10 +893,10 @@ void Connection::DeadUndoDropped(bool ok)
         return;
     if (!ok) {
         DeadTxns.insert(DeadTxns.begin(), DroppingTxns.begin(), DroppingTxns.end());
-    } else if (DeadTxns.empty() && CommitLog >= 0 && ++DropsSinceTruncate >= 256) {
+    } else if (DeadTxns.empty() && CommitLog >= 0 && (DroppedSinceTruncate += int(DroppingTxns.size())) >= 256) {
         // Lines of dropped transactions do no harm (numbers never come again in a session):
-        // the log is emptied now and then only.
-        DropsSinceTruncate = 0;
+        // the log is emptied now and then only, before its mapped page is full.
+        DroppedSinceTruncate = 0;
         // The mapped page stays (never cut below it, so the mapping stays valid): cleared.
         if (::ftruncate(CommitLog, LogMap ? CommitLogBytes : 0) != 0)
             qWarning("engine: the commit log could not be emptied");
@@ -864,7 +914,7 @@ void Connection::DropDeadUndoNow()
         return; // the open write's commit takes them along, or the next write does
     Begin();
     try {
-        DropDeadUndo();
+        DropDeadUndo(true);
     } catch (...) {
         RollbackWork();
         DeadUndoDropped(false);
@@ -1192,6 +1242,10 @@ QStringList Connection::DeadSessionsWithUndo(bool* noOthers)
 
 void Connection::NoticeDeadSessions()
 {
+    // When the last row write found no other session's records and nobody has committed
+    // since (the WAL index as that commit left it), there are still none: no read at all.
+    if (NoOthersKnown && !InRowWrite && WalUnchangedSince(Db, NoOthersMark))
+        return;
     const QStringList dead = DeadSessionsWithUndo();
     if (dead.isEmpty())
         return;

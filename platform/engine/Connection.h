@@ -5,6 +5,7 @@
 #include "platform/engine/TableDef.h"
 #include <QHash>
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -17,6 +18,15 @@ namespace engine {
 
 class Engine;
 class Database;
+
+// The header of a file's WAL index as the connection's last write transaction left it (taken
+// while it still held the write lock); WalUnchangedSince: still the same, nobody committed
+// since (false when unknown).
+struct WalMark {
+    static constexpr int Words = 12; // the header's 48 bytes
+    uint32_t Header[Words] = {};
+    bool Valid = false;
+};
 
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
@@ -77,8 +87,11 @@ public:
     // The undo records of the open write are kept in memory (tables of the main file whose
     // triggers ask vl_keeping()) and written into _vl_undo only when the write is flushed;
     // the transaction's Commit just drops them, so its commit writes no undo page at all.
+    // A write that commits at once (another session live) has its triggers write them.
     void BeginRowWrite();
     bool MayKeepOpen() const;
+    // The row write about to run may be left open (the session is alone, as far as known).
+    bool MayKeepWriteOpen() { return MayKeepOpen() && Alone(false); }
     // Lets the triggers of the running row write keep their undo in memory.
     void KeepUndo(bool on) { KeepingUndo = on; }
     bool KeepingUndo = false;
@@ -119,6 +132,7 @@ public:
     // False (nothing done) where the records must go at once.
     bool EndCommitted(int64_t txn);
     bool IsCommitted(const QString& session, int64_t txn) const;
+    bool IsDropping(int64_t txn) const; // read by vl_dropping() while DropDeadUndo runs
     void ReplayUndo(const QString& session, int64_t txn); // txn 0: every transaction
     // Sessions that left rows of undo, locks or table use behind and no longer run.
     void RecoverDeadSessions();
@@ -140,6 +154,14 @@ public:
     Engine& Owner;
 
 private:
+    // The checkpoint (the one sync of a WAL file under synchronous=NORMAL) comes every
+    // CheckpointCommits commits of the connection, at the latest at CheckpointPages pages in
+    // the WAL: as often per commit as SQLite's default (1000 pages) for one-page commits, where
+    // a post with its undo page commits two. Attached files keep the default.
+    static int WalCommitted(void* conn, sqlite3* db, const char* schema, int pages);
+    static constexpr int CheckpointCommits = 1000;
+    static constexpr int CheckpointPages = 2000;
+    int CommitsSinceCheckpoint = 0;
     void WriteKeptUndo();
     // COMMIT of the SQLite transaction that is open; false with the error when it failed.
     bool CommitSqlite(int& ext, QString& msg);
@@ -150,6 +172,7 @@ private:
     bool WriteSawNoOthers = false; // the running row write found no other session's undo
     bool NoOthersKnown = false;    // ... and committed at data version NoOthersVersion
     unsigned NoOthersVersion = 0;
+    WalMark NoOthersMark;          // ... leaving the WAL index so
     // After a failed row write: its SQLite transaction rolled back, nothing of it kept.
     void AbandonRowWrite();
     // Starts the connection's timer (made once; ms 0: single shot at the next turn).
@@ -164,8 +187,11 @@ private:
     bool AloneAnswer = false;
     QTimer* WatchTimer = nullptr; // flushes a lone session's open write when others appear
     QString CommitLogPath(const QString& session) const;
-    // Deletes the dead records inside the SQLite transaction that is open.
-    void DropDeadUndo();
+    // Deletes the dead records inside the SQLite transaction that is open: all, or (a row
+    // write's) those of DropBatch transactions at once, one statement for them all; the
+    // records in between are dead by the log and go at the latest when the session is idle.
+    void DropDeadUndo(bool all = false);
+    static constexpr size_t DropBatch = 16;
     // After the SQLite transaction that dropped them committed (ok) or rolled back.
     void DeadUndoDropped(bool ok);
     void DropDeadUndoNow();
@@ -178,7 +204,7 @@ private:
     int64_t* LogMap = nullptr; // the mapped first page (null: every line is appended)
     int LogUsed = 0;           // its lines written
     bool DropScheduled = false;
-    int DropsSinceTruncate = 0;
+    int DroppedSinceTruncate = 0; // transactions dropped since the log was emptied
 
     int64_t OpenWriteTxn = 0;   // transaction of the open write; 0: none
     sqlite3_stmt* BeginStmt = nullptr;
@@ -186,6 +212,8 @@ private:
     sqlite3_stmt* NextSessionStmt = nullptr;
     sqlite3_stmt* OthersStmt = nullptr;
     sqlite3_stmt* DropDeadStmt = nullptr;
+    sqlite3_stmt* OnlyDroppingStmt = nullptr;
+    sqlite3_stmt* ClearUndoStmt = nullptr;
     sqlite3_stmt* KeptUndoStmt = nullptr;
     bool InRowWrite = false;    // between BeginRowWrite and EndRowWrite
     QHash<int64_t, QString> LostWrites;
@@ -204,6 +232,11 @@ private:
 
 // Opens a file with the engine's pragmas, functions and catalog (also used by rebuild).
 sqlite3* OpenTablesFile(const QString& file, bool create);
+// The VFS of the engine's files: the system's, with the WAL frames of a commit written in one
+// call (see WalVfs.cpp); null when it could not be made (the default VFS then).
+const char* EngineVfs();
+WalMark LastWriteMark(sqlite3* db);
+bool WalUnchangedSince(sqlite3* db, const WalMark& mark);
 void RegisterEngineFunctions(sqlite3* db, Connection* conn);
 void InitCatalog(sqlite3* db);
 // Rebuilds the indexes of a file made under another version of the Czech collation.

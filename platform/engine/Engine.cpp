@@ -86,8 +86,9 @@ struct RowWrite {
     explicit RowWrite(Connection& c) : C(c) { c.BeginRowWrite(); }
     ~RowWrite() { if (!Ended) C.EndRowWrite(false, 0); }
     // The statement's undo may stay in memory: it writes a table of the main file inside a
-    // transaction that may keep the write open.
-    void KeepUndo(bool inMain, int64_t txn) { C.KeepUndo(inMain && txn != 0 && C.MayKeepOpen()); }
+    // transaction that may keep the write open (a lone session's; else the triggers write
+    // it into _vl_undo at once, for the commit that follows).
+    void KeepUndo(bool inMain, int64_t txn) { C.KeepUndo(inMain && txn != 0 && C.MayKeepWriteOpen()); }
     void Done(int64_t txn) { Ended = true; C.EndRowWrite(true, txn); }
 };
 

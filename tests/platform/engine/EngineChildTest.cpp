@@ -1,4 +1,5 @@
 // The child side of the tests that need a second process.
+#include "platform/engine/Connection.h"
 #include "platform/engine/Engine.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -9,6 +10,7 @@
 #include <QThread>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 using namespace engine;
 
@@ -80,6 +82,23 @@ TEST(EngineChild, Run)
         db.StartTransaction();
         db.Exec("INSERT INTO Lide(Indx) VALUES('OPEN')");
         ready();
+        QThread::sleep(60);
+    } else if (action == "wal-kill") { // writes a file through the engine's VFS, dies without closing it
+        sqlite3* raw = nullptr;
+        sqlite3_open_v2(QFile::encodeName(extra).constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, EngineVfs());
+        // a small page cache: the big transaction spills pages into the WAL and then writes
+        // some of them again before its commit
+        const char* big = "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA cache_size=20;"
+                          "PRAGMA wal_autocheckpoint=0; CREATE TABLE t(id INTEGER PRIMARY KEY, k INTEGER, b BLOB);"
+                          "BEGIN; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < 300)"
+                          " INSERT INTO t SELECT i, i, zeroblob(3000) FROM n;"
+                          "UPDATE t SET k = k + 1000 WHERE id <= 30; COMMIT;";
+        bool ok = sqlite3_exec(raw, big, nullptr, nullptr, nullptr) == SQLITE_OK;
+        for (int i = 301; ok && i <= 400; ++i)
+            ok = sqlite3_exec(raw, QString("INSERT INTO t VALUES(%1, %1, x'00')").arg(i).toUtf8().constData(), nullptr,
+                              nullptr, nullptr) == SQLITE_OK;
+        if (ok)
+            ready();
         QThread::sleep(60);
     } else if (action == "open-write-kill") { // dies with its last write not yet committed in SQLite
         db.StartTransaction();

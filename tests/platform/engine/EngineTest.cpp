@@ -12,6 +12,8 @@
 #include <QThread>
 #include <libpq-fe.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
+#include <QFileInfo>
 
 using namespace engine;
 
@@ -842,9 +844,115 @@ TEST_P(StorageTest, ChildKilledAfterCommitKeepsTheDocumentKilledBeforeLeavesNoth
             rows << r.Text(0) + '|' + r.Text(1);
         EXPECT_EQ(rows, c.Rows) << c.Action;
         EXPECT_EQ(EngineRows(db, "undo"), 0) << c.Action;
-        if (!engine::IsServerPath(dir))
+        if (!engine::IsServerPath(dir)) {
             EXPECT_EQ(QDir(dir).entryList({"*.vlc"}), QStringList()) << c.Action;
+            // the WAL the child left, read back frame by frame with its checksums
+            Cursor check = db.Query("PRAGMA integrity_check");
+            ASSERT_TRUE(check.Next());
+            EXPECT_EQ(check.Text(0), "ok") << c.Action;
+        }
     }
+}
+
+// The engine's files go through a VFS that writes a commit's WAL frames in one call: a
+// process killed after its commits leaves a WAL that reads back whole, also after a
+// transaction that spilled pages into the WAL and wrote some of them again.
+TEST_F(EngineTest, WalWrittenThroughTheEngineVfsRecoversEveryCommitAfterAKill)
+{
+    const QString file = Dir("wal") + "/wal.db";
+    auto child = StartChild("wal-kill", Dir("ROK.001"), file);
+    KillChild(*child);
+    ASSERT_TRUE(QFile::exists(file + "-wal"));
+    sqlite3* raw = nullptr; // the system's VFS, rebuilding the WAL index from the file
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(file).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    sqlite3_stmt* q = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(raw, "SELECT (SELECT count(*) || '|' || sum(k) || '|' || sum(length(b)) FROM t)"
+                                      " || '|' || (SELECT group_concat(integrity_check) FROM pragma_integrity_check)",
+                                 -1, &q, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(raw);
+    ASSERT_EQ(sqlite3_step(q), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(q, 0)), "400|110200|900100|ok");
+    sqlite3_finalize(q);
+    sqlite3_close(raw);
+}
+
+// A commit whose WAL write fails (here at a file size limit, as on a full disk) is refused
+// and leaves nothing: the other session reads the file as it was, and the next post commits.
+TEST_F(EngineTest, PostWhoseWalWriteFailsLeavesTheFileAsItWas)
+{
+    const QString dir = Dir("ROK.001");
+    auto e = NewEngine();
+    auto other = NewEngine(); // live: each post commits its row with its undo at once
+    Database& db = e->OpenDatabase("data", dir);
+    db.CreateTable(Persons());
+    Database& od = other->OpenDatabase("data", dir);
+    const auto post = [&db](const QString& key) {
+        db.StartTransaction();
+        try {
+            db.InsertRow("Lide", {"Indx"}, {key});
+        } catch (...) {
+            db.Rollback();
+            throw;
+        }
+        db.Commit();
+    };
+    post("001");
+    const QStringList before = Dump(od, "Lide");
+    const int64_t undoBefore = EngineRows(od, "undo"); // the committed document's, dropped by the next write
+    const qint64 walSize = QFileInfo(dir + "/" + TablesFileName + "-wal").size();
+    ASSERT_GT(walSize, 0);
+
+    struct rlimit old {};
+    getrlimit(RLIMIT_FSIZE, &old);
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = rlim_t(walSize + 4096 + 100); // one frame of the two fits
+    setrlimit(RLIMIT_FSIZE, &small);
+    const QString error = MessageOf([&] { post("002"); });
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldSignal);
+
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(Dump(od, "Lide"), before);
+    EXPECT_EQ(EngineRows(od, "undo"), undoBefore);
+    post("003");
+    EXPECT_EQ(Dump(od, "Lide").size(), 2);
+    Cursor check = od.Query("PRAGMA integrity_check");
+    ASSERT_TRUE(check.Next());
+    EXPECT_EQ(check.Text(0), "ok");
+}
+
+// With another session live every post commits its undo at once; the records of committed
+// documents are dropped in batches by later writes, never those of a transaction still open
+// (here another alias's, numbered among the dropped ones), and they do not pile up.
+TEST_F(EngineTest, CommittedDocumentsUndoGoesInBatchesButAnOpenTransactionsStays)
+{
+    const QString dir = Dir("ROK.001");
+    auto e = NewEngine();
+    auto other = NewEngine();
+    Database& a = e->OpenDatabase("data", dir);
+    a.CreateTable(Persons());
+    Database& b = e->OpenDatabase("data1", dir);
+    const auto post = [&b](const QString& key) {
+        b.StartTransaction();
+        b.InsertRow("Lide", {"Indx"}, {key});
+        b.Commit();
+    };
+    post("B00");
+    a.StartTransaction();
+    a.InsertRow("Lide", {"Indx"}, {"A1"});
+    QStringList keys{"B00"};
+    for (int i = 1; i <= 40; ++i) {
+        keys << QString("B%1").arg(i, 2, 10, QChar('0'));
+        post(keys.last());
+    }
+    EXPECT_LT(EngineRows(a, "undo"), 20);
+    a.Rollback();
+    QStringList rows;
+    for (Cursor c = b.Query("SELECT Indx FROM Lide ORDER BY Indx"); c.Next();)
+        rows << c.Text(0);
+    EXPECT_EQ(rows, keys);
 }
 
 TEST_P(StorageTest, LastWriteOfAnOpenTransactionKeepsNobodyWaiting)
