@@ -219,7 +219,6 @@ TVolarionApp::~TVolarionApp()
 bool TVolarionApp::Start(const QStringList& arguments)
 {
     RegisterAgendaModules();
-    Hlavni = std::make_unique<THlavni>();
     Controller = new TMain;
     Controller->SetProgramDir(QCoreApplication::applicationDirPath());
     Controller->Init(arguments);
@@ -308,8 +307,16 @@ bool TVolarionApp::Start(const QStringList& arguments)
     return true;
 }
 
+THlavni* TVolarionApp::Window()
+{
+    if (!Hlavni)
+        Hlavni = std::make_unique<THlavni>();
+    return Hlavni.get();
+}
+
 void TVolarionApp::ShowShell()
 {
+    Window();
     ConvertCurrentYearTables();
     DM_Term->OnTermChange = [this] {
         ConvertCurrentYearTables();
@@ -402,6 +409,7 @@ void TVolarionApp::CreateTaskManager()
 
 void TVolarionApp::RefreshShell()
 {
+    Window();
     TStatusValues status;
     status.Organization = MainSettings->GetOrganization();
     status.TermName = DM_Term->GetCurrentTerm().GetName();

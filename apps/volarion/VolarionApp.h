@@ -17,7 +17,8 @@ public:
 
     // Runs the start-up; false when the program is to end (no login).
     bool Start(const QStringList& arguments);
-    THlavni* Window() const { return Hlavni.get(); }
+    // The main window, made on first use: the login window does not wait for it.
+    THlavni* Window();
 
     // Shows the status bar and gates the menu for the user and period now open.
     void RefreshShell();

@@ -14,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QSysInfo>
 #include <QThread>
 #include <sqlite3.h>
@@ -204,13 +203,18 @@ void Session::Open()
         return;
     const QString net = NetDir();
     QDir().mkpath(net);
-    QString host = QSysInfo::machineHostName();
-    host.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]")), QStringLiteral("_"));
+    // the host name with every character but ASCII letters and digits as "_"
+    QString host;
+    for (const char32_t c : QStringView(QSysInfo::machineHostName()).toUcs4())
+        host += ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) ? QChar(c) : QChar('_');
+    // one word of the system's generator: seeding the global one would cost more at every start
     const QString id = QStringLiteral("%1-%2-%3-%4").arg(host).arg(::getpid())
                            .arg(QDateTime::currentMSecsSinceEpoch(), 0, 36)
-                           .arg(QRandomGenerator::global()->generate(), 8, 16, QChar('0'));
-    for (const QString& f : QDir(net).entryList({QStringLiteral("*.ses")}, QDir::Files))
-        LockFiles::RemoveIfStale(QDir(net).filePath(f));
+                           .arg(QRandomGenerator::system()->generate(), 8, 16, QChar('0'));
+    // (a name filter would compile a pattern at every start)
+    for (const QString& f : QDir(net).entryList(QDir::Files))
+        if (f.endsWith(QLatin1String(".ses"), Qt::CaseInsensitive))
+            LockFiles::RemoveIfStale(QDir(net).filePath(f));
     auto reg = std::make_unique<LockFile>(QDir(net).filePath(id + QStringLiteral(".ses")));
     // The id is new: only another session's look at the directory (IsHeld) can hold its
     // lock, and only for a moment.

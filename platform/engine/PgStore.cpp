@@ -5,9 +5,9 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/SqlDialect.h"
 #include <QCryptographicHash>
-#include <QHostAddress>
 #include <QMutex>
 #include <QRandomGenerator>
+#include <arpa/inet.h>
 #include <libpq-fe.h>
 
 namespace engine {
@@ -73,8 +73,17 @@ bool IsLoopbackHost(const QString& host)
 {
     if (host.isEmpty() || host.startsWith('/') || host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
         return true;
-    const QHostAddress a(host);
-    return !a.isNull() && a.isLoopback();
+    // a numeric address: 127.0.0.0/8, ::1 or an IPv4 loopback address mapped into IPv6
+    const QByteArray text = host.toLatin1();
+    in_addr v4{};
+    if (inet_pton(AF_INET, text.constData(), &v4) == 1)
+        return (ntohl(v4.s_addr) >> 24) == 127;
+    in6_addr v6{};
+    if (inet_pton(AF_INET6, text.constData(), &v6) != 1)
+        return false;
+    if (IN6_IS_ADDR_LOOPBACK(&v6))
+        return true;
+    return IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127;
 }
 
 QString PgMessage(PGconn* c, PGresult* r)

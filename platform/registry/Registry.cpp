@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -244,7 +245,8 @@ QMutex DamageMutex;
 QList<registry::DamagedHive> DamageReports;
 QSet<QString> ReportedHives;
 
-bool ReadWholeFile(const QString& file, QByteArray& bytes, int& error)
+// Reads the file whole; with keepFd the descriptor stays open and is handed over.
+bool ReadWholeFile(const QString& file, QByteArray& bytes, int& error, int* keepFd = nullptr)
 {
     const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -266,13 +268,84 @@ bool ReadWholeFile(const QString& file, QByteArray& bytes, int& error)
             break;
         bytes.append(buf, n);
     }
-    ::close(fd);
+    if (keepFd)
+        *keepFd = fd;
+    else
+        ::close(fd);
     return true;
 }
 
+// What tells a hive file apart from the one read before: writers replace the file by a new
+// one (another inode; the inode read stays ours while its descriptor is open, so its number
+// is not reused), an edit in place changes its size or times.
+struct FileIdentity {
+    dev_t Dev = 0;
+    ino_t Ino = 0;
+    off_t Size = -1;
+    timespec MTime{}, CTime{};
+    bool operator==(const FileIdentity& o) const
+    {
+        return Dev == o.Dev && Ino == o.Ino && Size == o.Size && MTime.tv_sec == o.MTime.tv_sec
+               && MTime.tv_nsec == o.MTime.tv_nsec && CTime.tv_sec == o.CTime.tv_sec && CTime.tv_nsec == o.CTime.tv_nsec;
+    }
+};
+
+FileIdentity IdentityOf(const struct stat& st) { return {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim}; }
+
+// The last hive read or written of each root, with the open file it came from: a read
+// while the file is still that one needs neither the lock nor the file's contents.
+struct CachedHive {
+    QString File;
+    int Fd = -1;
+    FileIdentity Identity;
+    Hive Keys;
+};
+QMutex CacheMutex;
+CachedHive HiveCache[2];
+
+CachedHive& CacheOf(RegRootKey root) { return HiveCache[root == RegRootKey::LocalMachine ? 0 : 1]; }
+
+bool CachedLoad(RegRootKey root, const QString& file, Hive& out)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(file).constData(), &st) != 0)
+        return false;
+    QMutexLocker guard(&CacheMutex);
+    const CachedHive& c = CacheOf(root);
+    if (c.Fd < 0 || c.File != file || !(c.Identity == IdentityOf(st)))
+        return false;
+    out = c.Keys;
+    return true;
+}
+
+// Keeps the hive read from (or written to) the open descriptor fd, which it takes over.
+void Remember(RegRootKey root, const QString& file, int fd, const Hive& keys)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return;
+    }
+    QMutexLocker guard(&CacheMutex);
+    CachedHive& c = CacheOf(root);
+    if (c.Fd >= 0)
+        ::close(c.Fd);
+    c = CachedHive{file, fd, IdentityOf(st), keys};
+}
+
+void Forget(RegRootKey root)
+{
+    QMutexLocker guard(&CacheMutex);
+    CachedHive& c = CacheOf(root);
+    if (c.Fd >= 0)
+        ::close(c.Fd);
+    c = CachedHive{};
+}
+
 // Writes the bytes to a new file beside the target, reads them back and renames it over
-// the target: the old hive stays whole until the new one is known good.
-void WriteFileChecked(const QString& file, const QByteArray& bytes)
+// the target: the old hive stays whole until the new one is known good. With keepFd the
+// descriptor of the file read back (now the target) is handed over.
+void WriteFileChecked(const QString& file, const QByteArray& bytes, int* keepFd = nullptr)
 {
     const QString temp = file + QStringLiteral(".new");
     const QByteArray tempName = QFile::encodeName(temp);
@@ -298,26 +371,34 @@ void WriteFileChecked(const QString& file, const QByteArray& bytes)
     ::close(fd);
     QByteArray back;
     int error = 0;
-    if (!ReadWholeFile(temp, back, error) || back != bytes) {
+    int backFd = -1;
+    if (!ReadWholeFile(temp, back, error, &backFd) || back != bytes) {
+        if (backFd >= 0)
+            ::close(backFd);
         ::unlink(tempName.constData());
         throw ERegistryException(FileError(QStringLiteral("uložit"), file, error ? error : EIO));
     }
     if (::rename(tempName.constData(), QFile::encodeName(file).constData()) != 0) {
         error = errno;
+        ::close(backFd);
         ::unlink(tempName.constData());
         throw ERegistryException(FileError(QStringLiteral("uložit"), file, error));
     }
+    if (keepFd)
+        *keepFd = backFd;
+    else
+        ::close(backFd);
 }
 
 // Only a hive that reads back as itself is written.
-void Save(const QString& file, const Hive& hive)
+void Save(const QString& file, const Hive& hive, int* keepFd = nullptr)
 {
     const QByteArray bytes = Serialize(hive);
     const ParsedHive back = Parse(bytes);
     if (back.BadLines > 0 || Serialize(back.Keys) != bytes)
         throw ERegistryException(QStringLiteral("Soubor nastavení %1 se nepodařilo uložit: obsah by nešel přečíst zpět")
                                      .arg(QDir::toNativeSeparators(file)));
-    WriteFileChecked(file, bytes);
+    WriteFileChecked(file, bytes, keepFd);
 }
 
 // Keeps the bytes of a damaged hive as "<hive>.damaged" (or ".damaged.2", ... when an
@@ -341,11 +422,12 @@ QString KeepDamaged(const QString& file, const QByteArray& bytes)
 // Called with the hive's lock held. A damaged hive is kept aside, reported once and
 // replaced by what could be read of it. When it cannot be kept aside, reads go on with the
 // readable lines but a write is refused, so that no line is dropped unseen.
-Hive Load(const QString& file, bool forWrite)
+Hive Load(RegRootKey root, const QString& file, bool forWrite)
 {
     QByteArray bytes;
     int error = 0;
-    if (!ReadWholeFile(file, bytes, error)) {
+    int fd = -1;
+    if (!ReadWholeFile(file, bytes, error, &fd)) {
         if (error == ENOENT) {
             Hive h;
             h[QString()];
@@ -354,8 +436,11 @@ Hive Load(const QString& file, bool forWrite)
         throw ERegistryException(FileError(QStringLiteral("přečíst"), file, error));
     }
     ParsedHive parsed = Parse(bytes);
-    if (parsed.BadLines == 0)
+    if (parsed.BadLines == 0) {
+        Remember(root, file, fd, parsed.Keys);
         return parsed.Keys;
+    }
+    ::close(fd);
     registry::DamagedHive report{file, QString(), parsed.BadLines};
     try {
         report.KeptAs = KeepDamaged(file, bytes);
@@ -374,23 +459,36 @@ Hive Load(const QString& file, bool forWrite)
     return parsed.Keys;
 }
 
+// The hive as its file holds it now: read once, then again only when the file changed.
 Hive LoadLocked(RegRootKey root)
 {
     const QString file = registry::HiveFile(root);
+    Hive hive;
+    if (CachedLoad(root, file, hive))
+        return hive;
     HiveLock lock(file);
-    return Load(file, false);
+    return Load(root, file, false);
 }
 
-// Runs change on the current hive under the lock; saves when it returns true.
+// Runs change on the current hive under the lock; saves when it returns true. A change
+// that the file holds already (change returns false) writes nothing.
 template <class F>
 bool Modify(RegRootKey root, F change)
 {
     const QString file = registry::HiveFile(root);
+    Hive current;
+    if (CachedLoad(root, file, current) && !change(current))
+        return false;
     HiveLock lock(file);
-    Hive hive = Load(file, true);
+    Hive hive;
+    if (!CachedLoad(root, file, hive))
+        hive = Load(root, file, true);
     if (!change(hive))
         return false;
-    Save(file, hive);
+    Forget(root);
+    int fd = -1;
+    Save(file, hive, &fd);
+    Remember(root, file, fd, hive);
     return true;
 }
 
@@ -409,6 +507,17 @@ const ValueData* FindValue(const Hive& hive, const QString& path, const QString&
         return nullptr;
     auto v = k->Values.constFind(Fold(name));
     return v == k->Values.cend() ? nullptr : &*v;
+}
+
+// Whether the value (of its own type) is the one given.
+bool Holds(const ValueData& v, const QVariant& value)
+{
+    switch (v.Type) {
+    case RegDataType::String: return v.Str == value.toString();
+    case RegDataType::DWord: return v.DWord == value.toUInt();
+    case RegDataType::Binary: return v.Bin == value.toByteArray();
+    default: return false;
+    }
 }
 
 QByteArray DoubleBytes(double d)
@@ -661,6 +770,9 @@ void TRegistry::Write(const QString& name, RegDataType type, const QVariant& val
         auto k = h.find(folded);
         if (k == h.end())
             throw ERegistryException(fail);
+        auto existing = k->Values.constFind(Fold(name));
+        if (existing != k->Values.cend() && existing->Type == type && Holds(*existing, value))
+            return false; // the file has it already
         ValueData& v = k->Values[Fold(name)];
         if (v.Name.isEmpty())
             v.Name = name;

@@ -1,8 +1,10 @@
 #pragma once
 // Typed keys and values (string, DWORD, binary) in two hives kept in files: the machine's
 // and the user's. Key paths and value names compare without regard to letter case.
-// Every read loads the hive file; every write re-reads it under a file lock and replaces
-// it atomically, so two processes can write one hive. A write that fails says why at once.
+// A hive file is read once and kept while the file stays the one read (its inode, size and
+// times); every write re-reads a changed file under a file lock and replaces it atomically,
+// so two processes can write one hive and each sees the other's writes at its next access.
+// A write of what the file holds already writes nothing. A write that fails says why at once.
 #include "platform/Exception.h"
 #include <QByteArray>
 #include <QDateTime>

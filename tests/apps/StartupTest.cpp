@@ -20,7 +20,9 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -140,4 +142,31 @@ TEST(Startup, ASecondWorkstationStartsAndAFailedStartReleasesItsLocks)
     EXPECT_EQ(HeldLockFiles(tmp.File("third")), QStringList());
     EXPECT_EQ(HeldLockFiles(data), QStringList());
     SetPrompter(nullptr);
+}
+
+// The program reaches its login window without the libraries that only some windows need
+// (the server client, mail, zip, Paradox, dBASE): they are opened on first use.
+TEST(Startup, TheLoginWindowNeedsNoServerClientNorMailLibrary)
+{
+    vltest::TempDir tmp;
+    const QString data = vltest::NewClubDataSet(tmp);
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VOLARION_REGISTRY_DIR", tmp.File("registry"));
+    env.insert("VOLARION_WORKSTATION_DIR", tmp.File("workstation"));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("VOLARION_SMOKE", "login");
+    env.insert("LD_DEBUG", "libs"); // the loader names every library it looks for
+    p.setProcessEnvironment(env);
+    p.start(vltest::BinDir() + "/bin/Volarion", {"DATA=" + data});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    const QString log = QString::fromLocal8Bit(p.readAllStandardError());
+    ASSERT_EQ(p.exitCode(), 0) << log.right(2000).toStdString();
+    QStringList loaded;
+    const QRegularExpression found(QStringLiteral("find library=(\\S+)"));
+    for (auto it = found.globalMatch(log); it.hasNext();)
+        loaded << it.next().captured(1);
+    ASSERT_TRUE(loaded.contains("libQt6Widgets.so.6")) << loaded.join(' ').toStdString();
+    for (const char* lazy : {"libpq.so.5", "libcurl.so.4", "libzip.so.4", "libpx.so.0", "libshp.so.2"})
+        EXPECT_FALSE(loaded.contains(lazy)) << lazy;
 }

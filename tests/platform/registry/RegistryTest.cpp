@@ -5,6 +5,9 @@
 #include <QThread>
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <cstdio>
+#include <tuple>
 #include <gtest/gtest.h>
 
 namespace {
@@ -123,6 +126,54 @@ TEST_F(Registry, WritersKeepEachOthersChanges)
         delete t;
     }
     EXPECT_EQ(a.GetValueNames().size(), 3 + writers * each);
+}
+
+// A hive is read once and kept while its file stays the same; what another process writes
+// (a new file renamed over it, or an edit in place) is read at the next access, and a write
+// of what the file holds already leaves the file as it is.
+TEST_F(Registry, ChangesByOthersAreSeenAndUnchangedWritesLeaveTheFile)
+{
+    const QString file = registry::HiveFile(RegRootKey::LocalMachine);
+    const auto fileState = [&] {
+        struct stat st {};
+        ::stat(QFile::encodeName(file).constData(), &st);
+        return std::make_tuple(st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+    };
+    TRegistry reg(RegRootKey::LocalMachine);
+    ASSERT_TRUE(reg.OpenKey("Software\\Velmora", true));
+    reg.WriteString("Dir", "/data/klub");
+    reg.WriteInteger("Number", 1);
+    EXPECT_EQ(reg.ReadString("Dir"), "/data/klub");
+
+    const auto before = fileState();
+    reg.WriteString("Dir", "/data/klub");
+    reg.WriteInteger("Number", 1);
+    EXPECT_TRUE(reg.OpenKey("\\Software\\Velmora", true));
+    EXPECT_EQ(fileState(), before);
+    reg.WriteInteger("Number", 2); // a new value is written
+    EXPECT_NE(fileState(), before);
+    EXPECT_EQ(reg.ReadInteger("Number"), 2);
+
+    // another process replaces the file as this one does
+    {
+        QFile f(file + ".other");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Software\\Velmora]\n\"Dir\"=string:\"/jinam\"\n\"Number\"=dword:3\n");
+    }
+    ASSERT_EQ(::rename(QFile::encodeName(file + ".other").constData(), QFile::encodeName(file).constData()), 0);
+    EXPECT_EQ(reg.ReadString("Dir"), "/jinam");
+    EXPECT_EQ(reg.ReadInteger("Number"), 3);
+    // a person edits it in place
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("[Software\\Velmora]\n\"Dir\"=string:\"/ruka\"\n");
+    }
+    EXPECT_EQ(reg.ReadString("Dir"), "/ruka");
+    EXPECT_FALSE(reg.ValueExists("Number"));
+    // and a write keeps that edit
+    reg.WriteInteger("Number", 4);
+    EXPECT_EQ(reg.ReadString("Dir") + QString::number(reg.ReadInteger("Number")), "/ruka4");
 }
 
 TEST_F(Registry, DamagedHiveIsKeptAsideReportedOnceAndNeverLosesReadableLines)
