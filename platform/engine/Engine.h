@@ -270,6 +270,7 @@ private:
 
     // --- the server storage (PgDatabase.cpp) ---
     void PgConnect();
+    void PgNoticeDeadSessions(bool always);
     const TableDef& PgDef(const QString& table);
     int64_t PgExec(const QString& sql, const ParamList& params);
     Cursor PgQuery(const QString& sql, const ParamList& params);

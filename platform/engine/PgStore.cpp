@@ -9,6 +9,11 @@
 #include <QMutex>
 #include <QRandomGenerator>
 #include <libpq-fe.h>
+#ifdef _WIN32
+#include <winsock2.h>
+#else
+#include <poll.h>
+#endif
 
 namespace engine {
 
@@ -62,6 +67,30 @@ const char* const PgEngineSetupSql =
     "    TG_TABLE_SCHEMA, TG_TABLE_NAME, 3, OLD.rowid, to_jsonb(OLD));"
     "  END IF;"
     "  RETURN NULL;"
+    " END $f$;"
+    // The sessions other than "me" that left undo, locks, table use or work schemas behind
+    // and whose advisory lock is free. When no other session left anything (a skip scan
+    // of the undo index around this session's own entries) the lock table is not read.
+    "CREATE OR REPLACE FUNCTION _vl.dead_sessions(me text) RETURNS SETOF text LANGUAGE plpgsql AS $f$"
+    " BEGIN"
+    "  IF NOT EXISTS(SELECT 1 FROM _vl.undo WHERE session<me) AND NOT EXISTS(SELECT 1 FROM _vl.undo WHERE session>me)"
+    "   AND NOT EXISTS(SELECT 1 FROM _vl.locks WHERE session<>me) AND NOT EXISTS(SELECT 1 FROM _vl.use WHERE session<>me)"
+    "   AND NOT EXISTS(SELECT 1 FROM _vl.schemas WHERE session<>me) THEN RETURN; END IF;"
+    "  RETURN QUERY WITH RECURSIVE u(s) AS (SELECT min(session) FROM _vl.undo UNION ALL"
+    "   SELECT (SELECT min(session) FROM _vl.undo WHERE session>u.s) FROM u WHERE u.s IS NOT NULL),"
+    "   x(s) AS (SELECT s FROM u WHERE s IS NOT NULL UNION SELECT session FROM _vl.locks"
+    "   UNION SELECT session FROM _vl.use UNION SELECT session FROM _vl.schemas)"
+    "   SELECT x.s FROM x WHERE x.s<>me AND NOT EXISTS(SELECT 1 FROM pg_locks l WHERE l.locktype='advisory'"
+    "   AND l.objsubid=1 AND l.granted AND l.classid=((hashtextextended(x.s,0)>>32)&4294967295)::oid"
+    "   AND l.objid=(hashtextextended(x.s,0)&4294967295)::oid);"
+    " END $f$;"
+    // Refuses the statement it is part of while a dead session's work waits to be undone.
+    "CREATE OR REPLACE FUNCTION _vl.no_dead_sessions(me text) RETURNS boolean LANGUAGE plpgsql AS $f$"
+    " BEGIN"
+    "  IF EXISTS(SELECT 1 FROM _vl.dead_sessions(me)) THEN"
+    "   RAISE EXCEPTION 'vl:13059:Práce ukončeného programu se musí nejdřív vrátit zpět.';"
+    "  END IF;"
+    "  RETURN true;"
     " END $f$;"
     // SQLite's functions that the program's statements use.
     "CREATE OR REPLACE FUNCTION _vl.ifnull(anycompatible, anycompatible) RETURNS anycompatible"
@@ -719,39 +748,48 @@ void PgServer::RecoverDeadSessions()
         RecoverIfDead(s);
 }
 
-void PgServer::NoticeDeadSessions(bool reconnect)
+bool PgServer::NoticeDeadSessions(bool reconnect)
 {
     if (InAtomic > 0) // the engine's own work in a server transaction
-        return;
+        return false;
     if (reconnect) {
         EnsureConnected();
         try {
-            NoticeDeadSessions(false);
+            return NoticeDeadSessions(false);
         } catch (const EEngineError&) {
             // The first statement of an action finds a connection the server dropped (a
             // restart): the action goes on over a new one.
             if (!IsBroken())
                 throw;
             EnsureConnected();
-            NoticeDeadSessions(false);
+            return NoticeDeadSessions(false);
         }
-        return;
     }
     if (IsBroken() || PQtransactionStatus(C) != PQTRANS_IDLE)
-        return;
-    // The sessions that left anything behind (a skip scan of the undo index), less those whose
-    // advisory lock is held; the lock itself decides for each one found.
-    const QStringList dead = FirstColumn(QStringLiteral(
-        "WITH RECURSIVE u(s) AS (SELECT min(session) FROM _vl.undo UNION ALL"
-        " SELECT (SELECT min(session) FROM _vl.undo WHERE session>u.s) FROM u WHERE u.s IS NOT NULL),"
-        " x(s) AS (SELECT s FROM u WHERE s IS NOT NULL UNION SELECT session FROM _vl.locks"
-        " UNION SELECT session FROM _vl.use UNION SELECT session FROM _vl.schemas)"
-        " SELECT s FROM x WHERE s<>$1 AND NOT EXISTS(SELECT 1 FROM pg_locks l WHERE l.locktype='advisory'"
-        " AND l.objsubid=1 AND l.granted AND l.classid=((hashtextextended(x.s,0)>>32)&4294967295)::oid"
-        " AND l.objid=(hashtextextended(x.s,0)&4294967295)::oid)"),
-        {SessionId});
+        return false;
+    const QStringList dead = FirstColumn(QStringLiteral("SELECT s FROM _vl.dead_sessions($1) s"), {SessionId});
+    CheckOwed = false;
+    // The lock itself decides for each one found.
+    bool undone = false;
     for (const QString& s : dead)
-        RecoverIfDead(s);
+        undone = RecoverIfDead(s) || undone;
+    return undone;
+}
+
+QString PgServer::NoDeadSessionsSql(int n) { return QStringLiteral("_vl.no_dead_sessions($%1)").arg(n); }
+
+bool PgServer::IsQuiet() const
+{
+    if (IsBroken() || PQtransactionStatus(C) != PQTRANS_IDLE)
+        return false;
+    pollfd p{};
+    p.fd = PQsocket(C);
+    p.events = POLLIN;
+#ifdef _WIN32
+    return WSAPoll(&p, 1, 0) == 0;
+#else
+    return ::poll(&p, 1, 0) == 0;
+#endif
 }
 
 FieldType PgServer::ColumnType(unsigned tableOid, int column, int* size, QString* name)
