@@ -463,8 +463,10 @@ void Database::PgFinishTable(const TableDef& def)
     const QString sch = QuoteIdent(Schema);
     const QString self = sch + '.' + PgIdent(def.Name);
     if (!Temporary)
-        Pg->RunPlain(QStringLiteral("CREATE TRIGGER _vl_undo AFTER INSERT OR UPDATE OR DELETE ON %1"
-                                    " FOR EACH ROW EXECUTE FUNCTION _vl.undo_fn()").arg(self));
+        // Not even queued for a write outside a transaction (a row insert writes its own undo).
+        Pg->RunPlain(QStringLiteral("CREATE TRIGGER _vl_undo AFTER INSERT OR UPDATE OR DELETE ON %1 FOR EACH ROW"
+                                    " WHEN (coalesce(current_setting('vl.txn', true), '') NOT IN ('', '0'))"
+                                    " EXECUTE FUNCTION _vl.undo_fn()").arg(self));
     const QString replaying = QStringLiteral("coalesce(current_setting('vl.replay', true), '')='1'");
     const auto raise = [](int code, const QString& name) {
         return QStringLiteral("RAISE EXCEPTION '%1';").arg(QStringLiteral("vl:%1:%2").arg(code).arg(name).replace('\'', "''"));
@@ -672,28 +674,31 @@ Database::Inserted Database::PgInsertRow(const QString& table, const QStringList
         if (f.Type == FieldType::AutoInc)
             autoInc = f.Name;
     QVariantList fitted;
-    QStringList marks;
-    for (int i = 0; i < values.size(); ++i) {
+    fitted.reserve(values.size() + 4);
+    for (int i = 0; i < values.size(); ++i)
         fitted << PgFit(def.Field(fields.value(i)), values[i]);
-        marks << QStringLiteral("$%1").arg(i + 1);
-    }
-    const QString target = QuoteIdent(Schema) + '.' + PgIdent(def.Name);
-    const QString insert = fields.isEmpty()
-        ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(target)
-        : QStringLiteral("INSERT INTO %1(%2) VALUES(%3)").arg(target, PgCols(fields), marks.join(','));
-    const QString returning = QStringLiteral(" RETURNING rowid, %1").arg(autoInc.isEmpty() ? QStringLiteral("0") : PgIdent(autoInc));
-    const int64_t txn = TxnTag();
     const int n = int(fitted.size());
-    // guard: the dead-session check that the transaction's start left to its first write.
-    const auto statement = [&](bool checked) {
-        if (txn == 0)
-            return insert + returning;
-        // the row and its undo record in one statement
-        return QStringLiteral("WITH r AS (%1%2), u AS (INSERT INTO _vl.undo(session, txn, sch, tbl, op, rid)"
-                              " SELECT $%3, $%4::bigint, $%5, $%6, 1, rowid FROM r%7) SELECT * FROM r")
-            .arg(insert, returning).arg(n + 1).arg(n + 2).arg(n + 3).arg(n + 4)
-            .arg(checked ? QStringLiteral(" WHERE ") + PgServer::NoDeadSessionsSql(n + 1) : QString());
-    };
+    PgInsertSql& c = PgLastInsert; // posts repeat the same statement
+    if (c.Table != def.Name || c.Fields != fields || c.AutoInc != autoInc || c.Schema != Schema) {
+        QStringList marks;
+        for (int i = 0; i < n; ++i)
+            marks << QStringLiteral("$%1").arg(i + 1);
+        const QString target = QuoteIdent(Schema) + '.' + PgIdent(def.Name);
+        const QString insert = fields.isEmpty()
+            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(target)
+            : QStringLiteral("INSERT INTO %1(%2) VALUES(%3)").arg(target, PgCols(fields), marks.join(','));
+        const QString returning = QStringLiteral(" RETURNING rowid, %1").arg(autoInc.isEmpty() ? QStringLiteral("0") : PgIdent(autoInc));
+        // In a transaction the row and its undo record in one statement; Checked also carries
+        // the dead-session check that the transaction's start left to its first write.
+        const auto withUndo = [&](const QString& condition) {
+            return QStringLiteral("WITH r AS (%1%2), u AS (INSERT INTO _vl.undo(session, txn, sch, tbl, op, rid)"
+                                  " SELECT $%3, $%4::bigint, $%5, $%6, 1, rowid FROM r%7) SELECT * FROM r")
+                .arg(insert, returning).arg(n + 1).arg(n + 2).arg(n + 3).arg(n + 4).arg(condition);
+        };
+        c = {def.Name, autoInc, Schema, fields, insert + returning, withUndo(QString()),
+             withUndo(QStringLiteral(" WHERE ") + PgServer::NoDeadSessionsSql(n + 1))};
+    }
+    const int64_t txn = TxnTag();
     const bool guard = txn != 0 && Pg->DeadSessionCheckOwed();
     if (txn == 0)
         PgNoticeDeadSessions(false);
@@ -705,7 +710,7 @@ Database::Inserted Database::PgInsertRow(const QString& table, const QStringList
         TxnDirty = true;
     PGresult* res = nullptr;
     try {
-        res = Pg->Run(statement(guard), fitted, Schema);
+        res = Pg->Run(txn == 0 ? c.Plain : guard ? c.Checked : c.Undo, fitted, Schema);
     } catch (const EEngineError&) {
         // Refused (a key, a link, a dead session's work): nothing was written. The check
         // runs on its own, undoes what a dead session left (maybe the very row in the way)
@@ -715,7 +720,7 @@ Database::Inserted Database::PgInsertRow(const QString& table, const QStringList
         TxnDirty = dirty;
         PgNoticeDeadSessions(true);
         TxnDirty = true;
-        res = Pg->Run(statement(false), fitted, Schema);
+        res = Pg->Run(c.Undo, fitted, Schema);
     }
     if (guard)
         Pg->DeadSessionCheckDone();

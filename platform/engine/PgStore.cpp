@@ -68,22 +68,20 @@ const char* const PgEngineSetupSql =
     "  END IF;"
     "  RETURN NULL;"
     " END $f$;"
+    "CREATE INDEX IF NOT EXISTS locks_session ON _vl.locks(session);"
+    "CREATE INDEX IF NOT EXISTS use_session ON _vl.use(session);"
+    "CREATE INDEX IF NOT EXISTS schemas_session ON _vl.schemas(session);"
     // The sessions other than "me" that left undo, locks, table use or work schemas behind
-    // and whose advisory lock is free. When no other session left anything (a skip scan
-    // of the undo index around this session's own entries) the lock table is not read.
-    "CREATE OR REPLACE FUNCTION _vl.dead_sessions(me text) RETURNS SETOF text LANGUAGE plpgsql AS $f$"
-    " BEGIN"
-    "  IF NOT EXISTS(SELECT 1 FROM _vl.undo WHERE session<me) AND NOT EXISTS(SELECT 1 FROM _vl.undo WHERE session>me)"
-    "   AND NOT EXISTS(SELECT 1 FROM _vl.locks WHERE session<>me) AND NOT EXISTS(SELECT 1 FROM _vl.use WHERE session<>me)"
-    "   AND NOT EXISTS(SELECT 1 FROM _vl.schemas WHERE session<>me) THEN RETURN; END IF;"
-    "  RETURN QUERY WITH RECURSIVE u(s) AS (SELECT min(session) FROM _vl.undo UNION ALL"
-    "   SELECT (SELECT min(session) FROM _vl.undo WHERE session>u.s) FROM u WHERE u.s IS NOT NULL),"
-    "   x(s) AS (SELECT s FROM u WHERE s IS NOT NULL UNION SELECT session FROM _vl.locks"
-    "   UNION SELECT session FROM _vl.use UNION SELECT session FROM _vl.schemas)"
-    "   SELECT x.s FROM x WHERE x.s<>me AND NOT EXISTS(SELECT 1 FROM pg_locks l WHERE l.locktype='advisory'"
-    "   AND l.objsubid=1 AND l.granted AND l.classid=((hashtextextended(x.s,0)>>32)&4294967295)::oid"
-    "   AND l.objid=(hashtextextended(x.s,0)&4294967295)::oid);"
-    " END $f$;"
+    // and whose advisory lock is free (a skip scan of the undo index).
+    "CREATE OR REPLACE FUNCTION _vl.dead_sessions(me text) RETURNS SETOF text LANGUAGE sql AS $f$"
+    " WITH RECURSIVE u(s) AS (SELECT min(session) FROM _vl.undo UNION ALL"
+    "  SELECT (SELECT min(session) FROM _vl.undo WHERE session>u.s) FROM u WHERE u.s IS NOT NULL),"
+    "  x(s) AS (SELECT s FROM u WHERE s IS NOT NULL UNION SELECT session FROM _vl.locks"
+    "  UNION SELECT session FROM _vl.use UNION SELECT session FROM _vl.schemas)"
+    " SELECT x.s FROM x WHERE x.s<>me AND NOT EXISTS(SELECT 1 FROM pg_locks l WHERE l.locktype='advisory'"
+    "  AND l.objsubid=1 AND l.granted AND l.classid=((hashtextextended(x.s,0)>>32)&4294967295)::oid"
+    "  AND l.objid=(hashtextextended(x.s,0)&4294967295)::oid)"
+    " $f$;"
     // Refuses the statement it is part of while a dead session's work waits to be undone.
     "CREATE OR REPLACE FUNCTION _vl.no_dead_sessions(me text) RETURNS boolean LANGUAGE plpgsql AS $f$"
     " BEGIN"
@@ -767,7 +765,9 @@ bool PgServer::NoticeDeadSessions(bool reconnect)
     }
     if (IsBroken() || PQtransactionStatus(C) != PQTRANS_IDLE)
         return false;
-    const QStringList dead = FirstColumn(QStringLiteral("SELECT s FROM _vl.dead_sessions($1) s"), {SessionId});
+    const QStringList dead = FirstColumn(QStringLiteral("SELECT s FROM _vl.dead_sessions($1) s WHERE NOT (%1)")
+                                             .arg(NoWorkOfOthersSql(1, false)),
+                                         {SessionId});
     CheckOwed = false;
     // The lock itself decides for each one found.
     bool undone = false;
@@ -776,7 +776,26 @@ bool PgServer::NoticeDeadSessions(bool reconnect)
     return undone;
 }
 
-QString PgServer::NoDeadSessionsSql(int n) { return QStringLiteral("_vl.no_dead_sessions($%1)").arg(n); }
+QString PgServer::NoWorkOfOthersSql(int n, bool undoOnly)
+{
+    // Index probes on both sides of this session's own entries: the dead rows that a busy
+    // undo table keeps until the next vacuum are never read.
+    QStringList probes;
+    for (const char* table : {"undo", "locks", "use", "schemas"}) {
+        probes << QStringLiteral("(SELECT max(session) FROM _vl.%1 WHERE session<$%2) IS NULL"
+                                 " AND (SELECT min(session) FROM _vl.%1 WHERE session>$%2) IS NULL")
+                      .arg(QLatin1String(table)).arg(n);
+        if (undoOnly)
+            break;
+    }
+    return probes.join(QStringLiteral(" AND "));
+}
+
+QString PgServer::NoDeadSessionsSql(int n)
+{
+    // A row write meets only the rows of other sessions' work: their undo tells.
+    return QStringLiteral("(%1) OR _vl.no_dead_sessions($%2)").arg(NoWorkOfOthersSql(n, true)).arg(n);
+}
 
 bool PgServer::IsQuiet() const
 {

@@ -108,9 +108,11 @@ public:
     void OweDeadSessionCheck() { CheckOwed = true; }
     bool DeadSessionCheckOwed() const { return CheckOwed; }
     void DeadSessionCheckDone() { CheckOwed = false; }
-    // A condition that refuses the statement ("vl:dead") while a dead session left work
-    // behind; $n: this session's id.
+    // A condition that refuses the statement while a dead session's rows wait to be undone;
+    // $n: this session's id. NoWorkOfOthersSql: no other session left undo (undoOnly) or
+    // anything at all.
     static QString NoDeadSessionsSql(int n);
+    static QString NoWorkOfOthersSql(int n, bool undoOnly);
     // Connected, outside a server transaction, and nothing arrived from the server since the
     // last answer: a server that ended the connection (restart, shutdown) says so at once, so
     // a quiet connection may carry the next statement without a check of its own.
