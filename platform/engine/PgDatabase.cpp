@@ -699,10 +699,11 @@ Database::Inserted Database::PgInsertRow(const QString& table, const QStringList
              withUndo(QStringLiteral(" WHERE ") + PgServer::NoDeadSessionsSql(n + 1))};
     }
     const int64_t txn = TxnTag();
-    const bool guard = txn != 0 && Pg->DeadSessionCheckOwed();
-    if (txn == 0)
+    // Carried by the statement only over a quiet connection: else on its own, reconnecting.
+    const bool guard = txn != 0 && Pg->DeadSessionCheckOwed() && Pg->IsQuiet();
+    if (!guard)
         PgNoticeDeadSessions(false);
-    else
+    if (txn != 0)
         fitted << Pg->SessionId << qlonglong(txn) << Schema << PgName(def.Name);
     Pg->SetTxn(0); // the statement writes its own undo
     const bool dirty = TxnDirty;

@@ -106,7 +106,7 @@ public:
     // A transaction start leaves the check to its first statement: a row insert carries it in
     // the same statement (NoDeadSessionsSql), any other statement runs it first.
     void OweDeadSessionCheck() { CheckOwed = true; }
-    bool DeadSessionCheckOwed() const { return CheckOwed; }
+    bool DeadSessionCheckOwed() const { return CheckOwed && InAtomic == 0; }
     void DeadSessionCheckDone() { CheckOwed = false; }
     // A condition that refuses the statement while a dead session's rows wait to be undone;
     // $n: this session's id. NoWorkOfOthersSql: no other session left undo (undoOnly) or

@@ -685,6 +685,23 @@ TEST_F(OwnServerTest, RestartedServerIsReconnectedByTheNextActionAndTheOpenDocum
     EXPECT_EQ(Keys(db), QStringList({"001", "004"}));
 }
 
+// A restart between two documents: the next one is posted over a new connection, its start
+// seeing the old connection ended, and nothing of it is lost.
+TEST_F(OwnServerTest, RestartBetweenDocumentsLosesNothingOfTheNextOne)
+{
+    auto e = NewEngine();
+    Database& db = e->OpenDatabase("data", engine::ServerPath("own", "ROK.001"));
+    db.CreateTable(Persons());
+    db.StartTransaction();
+    db.InsertRow("Lide", {"Indx"}, {"001"});
+    db.Commit();
+    ASSERT_TRUE(Server.Run("restart")) << qPrintable(Server.Error());
+    db.StartTransaction();
+    db.InsertRow("Lide", {"Indx"}, {"002"});
+    EXPECT_NO_THROW(db.Commit());
+    EXPECT_EQ(Keys(db), QStringList({"001", "002"}));
+}
+
 TEST_F(OwnServerTest, ServerKilledAtCommitIsReportedAsUnknownOutcome)
 {
     auto e = NewEngine();
