@@ -72,16 +72,18 @@ const char* const PgEngineSetupSql =
     "CREATE INDEX IF NOT EXISTS use_session ON _vl.use(session);"
     "CREATE INDEX IF NOT EXISTS schemas_session ON _vl.schemas(session);"
     // The sessions other than "me" that left undo, locks, table use or work schemas behind
-    // and whose advisory lock is free (a skip scan of the undo index).
-    "CREATE OR REPLACE FUNCTION _vl.dead_sessions(me text) RETURNS SETOF text LANGUAGE sql AS $f$"
-    " WITH RECURSIVE u(s) AS (SELECT min(session) FROM _vl.undo UNION ALL"
-    "  SELECT (SELECT min(session) FROM _vl.undo WHERE session>u.s) FROM u WHERE u.s IS NOT NULL),"
-    "  x(s) AS (SELECT s FROM u WHERE s IS NOT NULL UNION SELECT session FROM _vl.locks"
-    "  UNION SELECT session FROM _vl.use UNION SELECT session FROM _vl.schemas)"
-    " SELECT x.s FROM x WHERE x.s<>me AND NOT EXISTS(SELECT 1 FROM pg_locks l WHERE l.locktype='advisory'"
-    "  AND l.objsubid=1 AND l.granted AND l.classid=((hashtextextended(x.s,0)>>32)&4294967295)::oid"
-    "  AND l.objid=(hashtextextended(x.s,0)&4294967295)::oid)"
-    " $f$;"
+    // and whose advisory lock is free (a skip scan of the undo index). PL/pgSQL keeps the
+    // query's plan for the session.
+    "CREATE OR REPLACE FUNCTION _vl.dead_sessions(me text) RETURNS SETOF text LANGUAGE plpgsql AS $f$"
+    " BEGIN"
+    "  RETURN QUERY WITH RECURSIVE u(s) AS (SELECT min(session) FROM _vl.undo UNION ALL"
+    "   SELECT (SELECT min(session) FROM _vl.undo WHERE session>u.s) FROM u WHERE u.s IS NOT NULL),"
+    "   x(s) AS (SELECT s FROM u WHERE s IS NOT NULL UNION SELECT session FROM _vl.locks"
+    "   UNION SELECT session FROM _vl.use UNION SELECT session FROM _vl.schemas)"
+    "   SELECT x.s FROM x WHERE x.s<>me AND NOT EXISTS(SELECT 1 FROM pg_locks l WHERE l.locktype='advisory'"
+    "   AND l.objsubid=1 AND l.granted AND l.classid=((hashtextextended(x.s,0)>>32)&4294967295)::oid"
+    "   AND l.objid=(hashtextextended(x.s,0)&4294967295)::oid);"
+    " END $f$;"
     // Refuses the statement it is part of while a dead session's work waits to be undone.
     "CREATE OR REPLACE FUNCTION _vl.no_dead_sessions(me text) RETURNS boolean LANGUAGE plpgsql AS $f$"
     " BEGIN"
