@@ -651,7 +651,12 @@ void Database::StartTransaction()
         throw EEngineError(Code::InTransaction, QStringLiteral("Transakce databáze %1 již běží.").arg(AliasName));
     // A transaction never starts on a dead session's work.
     if (Pg) {
-        Pg->NoticeDeadSessions();
+        // On a quiet connection the check rides with the transaction's first statement.
+        Pg->EnsureConnected();
+        if (Pg->IsQuiet())
+            Pg->OweDeadSessionCheck();
+        else
+            Pg->NoticeDeadSessions();
         TxnEpoch = Pg->Epoch();
     } else {
         Need(Conn, AliasName).NoticeDeadSessions();

@@ -270,6 +270,7 @@ private:
 
     // --- the server storage (PgDatabase.cpp) ---
     void PgConnect();
+    void PgNoticeDeadSessions(bool always);
     const TableDef& PgDef(const QString& table);
     int64_t PgExec(const QString& sql, const ParamList& params);
     Cursor PgQuery(const QString& sql, const ParamList& params);
@@ -325,6 +326,7 @@ private:
     QHash<QString, TableDef> Defs;
     QHash<QString, bool> MainTables;
     struct { QString Table; QStringList Fields; QString Sql; } LastInsert;
+    struct PgInsertSql { QString Table, AutoInc, Schema; QStringList Fields; QString Plain, Undo, Checked; } PgLastInsert;
     int64_t DefsVersion = -1;
 };
 

@@ -207,10 +207,22 @@ QString Database::PgStatement(const QString& sql, QVariantList& values, const Pa
     return PgDialect(t.Sql, names);
 }
 
+// The dead-session check before a statement: always (the program's own SQL) or when the
+// transaction's start left it to this statement. A transaction that wrote nothing yet goes
+// on over a connection the check had to make again.
+void Database::PgNoticeDeadSessions(bool always)
+{
+    if (!always && !Pg->DeadSessionCheckOwed())
+        return;
+    Pg->NoticeDeadSessions();
+    if (TxnId && !TxnDirty)
+        TxnEpoch = Pg->Epoch();
+}
+
 int64_t Database::PgExec(const QString& sql, const ParamList& params)
 {
     QVariantList values;
-    Pg->NoticeDeadSessions();
+    PgNoticeDeadSessions(true);
     const QString s = PgStatement(sql, values, params, nullptr, nullptr);
     Pg->SetTxn(TxnTag());
     if (TxnId)
@@ -230,7 +242,7 @@ Cursor Database::PgQuery(const QString& sql, const ParamList& params)
     QVariantList values;
     QHash<QString, QString> names;
     bool rowid = false;
-    Pg->NoticeDeadSessions();
+    PgNoticeDeadSessions(true);
     const QString s = PgStatement(sql, values, params, &names, &rowid);
     PGresult* r = Pg->Run(s, values, Schema);
     return Cursor(Pg, r, names, !rowid);
@@ -451,8 +463,10 @@ void Database::PgFinishTable(const TableDef& def)
     const QString sch = QuoteIdent(Schema);
     const QString self = sch + '.' + PgIdent(def.Name);
     if (!Temporary)
-        Pg->RunPlain(QStringLiteral("CREATE TRIGGER _vl_undo AFTER INSERT OR UPDATE OR DELETE ON %1"
-                                    " FOR EACH ROW EXECUTE FUNCTION _vl.undo_fn()").arg(self));
+        // Not even queued for a write outside a transaction (a row insert writes its own undo).
+        Pg->RunPlain(QStringLiteral("CREATE TRIGGER _vl_undo AFTER INSERT OR UPDATE OR DELETE ON %1 FOR EACH ROW"
+                                    " WHEN (coalesce(current_setting('vl.txn', true), '') NOT IN ('', '0'))"
+                                    " EXECUTE FUNCTION _vl.undo_fn()").arg(self));
     const QString replaying = QStringLiteral("coalesce(current_setting('vl.replay', true), '')='1'");
     const auto raise = [](int code, const QString& name) {
         return QStringLiteral("RAISE EXCEPTION '%1';").arg(QStringLiteral("vl:%1:%2").arg(code).arg(name).replace('\'', "''"));
@@ -660,30 +674,58 @@ Database::Inserted Database::PgInsertRow(const QString& table, const QStringList
         if (f.Type == FieldType::AutoInc)
             autoInc = f.Name;
     QVariantList fitted;
-    QStringList marks;
-    for (int i = 0; i < values.size(); ++i) {
+    fitted.reserve(values.size() + 4);
+    for (int i = 0; i < values.size(); ++i)
         fitted << PgFit(def.Field(fields.value(i)), values[i]);
-        marks << QStringLiteral("$%1").arg(i + 1);
+    const int n = int(fitted.size());
+    PgInsertSql& c = PgLastInsert; // posts repeat the same statement
+    if (c.Table != def.Name || c.Fields != fields || c.AutoInc != autoInc || c.Schema != Schema) {
+        QStringList marks;
+        for (int i = 0; i < n; ++i)
+            marks << QStringLiteral("$%1").arg(i + 1);
+        const QString target = QuoteIdent(Schema) + '.' + PgIdent(def.Name);
+        const QString insert = fields.isEmpty()
+            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(target)
+            : QStringLiteral("INSERT INTO %1(%2) VALUES(%3)").arg(target, PgCols(fields), marks.join(','));
+        const QString returning = QStringLiteral(" RETURNING rowid, %1").arg(autoInc.isEmpty() ? QStringLiteral("0") : PgIdent(autoInc));
+        // In a transaction the row and its undo record in one statement; Checked also carries
+        // the dead-session check that the transaction's start left to its first write.
+        const auto withUndo = [&](const QString& condition) {
+            return QStringLiteral("WITH r AS (%1%2), u AS (INSERT INTO _vl.undo(session, txn, sch, tbl, op, rid)"
+                                  " SELECT $%3, $%4::bigint, $%5, $%6, 1, rowid FROM r%7) SELECT * FROM r")
+                .arg(insert, returning).arg(n + 1).arg(n + 2).arg(n + 3).arg(n + 4).arg(condition);
+        };
+        c = {def.Name, autoInc, Schema, fields, insert + returning, withUndo(QString()),
+             withUndo(QStringLiteral(" WHERE ") + PgServer::NoDeadSessionsSql(n + 1))};
     }
-    const QString target = QuoteIdent(Schema) + '.' + PgIdent(def.Name);
-    const QString insert = fields.isEmpty()
-        ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(target)
-        : QStringLiteral("INSERT INTO %1(%2) VALUES(%3)").arg(target, PgCols(fields), marks.join(','));
-    const QString returning = QStringLiteral(" RETURNING rowid, %1").arg(autoInc.isEmpty() ? QStringLiteral("0") : PgIdent(autoInc));
     const int64_t txn = TxnTag();
-    QString sql;
-    if (txn == 0) {
-        sql = insert + returning;
-    } else { // the row and its undo record in one statement
-        const int n = int(fitted.size());
-        sql = QStringLiteral("WITH r AS (%1%2), u AS (INSERT INTO _vl.undo(session, txn, sch, tbl, op, rid)"
-                             " SELECT $%3, $%4::bigint, $%5, $%6, 1, rowid FROM r) SELECT * FROM r")
-                  .arg(insert, returning).arg(n + 1).arg(n + 2).arg(n + 3).arg(n + 4);
+    // Carried by the statement only over a quiet connection: else on its own, reconnecting.
+    const bool guard = txn != 0 && Pg->DeadSessionCheckOwed() && Pg->IsQuiet();
+    if (!guard)
+        PgNoticeDeadSessions(false);
+    if (txn != 0)
         fitted << Pg->SessionId << qlonglong(txn) << Schema << PgName(def.Name);
-        TxnDirty = true;
-    }
     Pg->SetTxn(0); // the statement writes its own undo
-    PgRes r(Pg->Run(sql, fitted, Schema));
+    const bool dirty = TxnDirty;
+    if (txn != 0)
+        TxnDirty = true;
+    PGresult* res = nullptr;
+    try {
+        res = Pg->Run(txn == 0 ? c.Plain : guard ? c.Checked : c.Undo, fitted, Schema);
+    } catch (const EEngineError&) {
+        // Refused (a key, a link, a dead session's work): nothing was written. The check
+        // runs on its own, undoes what a dead session left (maybe the very row in the way)
+        // and the row goes once more, answered as usual.
+        if (!guard || Pg->IsBroken())
+            throw;
+        TxnDirty = dirty;
+        PgNoticeDeadSessions(true);
+        TxnDirty = true;
+        res = Pg->Run(c.Undo, fitted, Schema);
+    }
+    if (guard)
+        Pg->DeadSessionCheckDone();
+    PgRes r(res);
     Inserted out;
     out.Row = r.Int(0, 0);
     out.AutoInc = r.Int(0, 1);
@@ -692,6 +734,7 @@ Database::Inserted Database::PgInsertRow(const QString& table, const QStringList
 
 void Database::PgUpdateRow(const QString& table, RowId row, const QStringList& fields, const QVariantList& values)
 {
+    PgNoticeDeadSessions(false);
     const TableDef& def = PgDef(table);
     QStringList set;
     QVariantList fitted;
@@ -713,6 +756,7 @@ void Database::PgUpdateRow(const QString& table, RowId row, const QStringList& f
 
 void Database::PgDeleteRow(const QString& table, RowId row)
 {
+    PgNoticeDeadSessions(false);
     const TableDef& def = PgDef(table);
     Pg->SetTxn(TxnTag());
     if (TxnId)
@@ -725,6 +769,7 @@ void Database::PgDeleteRow(const QString& table, RowId row)
 
 RowId Database::PgFindRow(const QString& table, const QVariantList& key)
 {
+    PgNoticeDeadSessions(false);
     const TableDef& def = PgDef(table);
     if (def.PrimaryKey.isEmpty() || key.size() != def.PrimaryKey.size())
         throw EEngineError(Code::General, QStringLiteral("Tabulka %1 nemá takový primární klíč.").arg(def.Name));
@@ -740,6 +785,7 @@ RowId Database::PgFindRow(const QString& table, const QVariantList& key)
 
 void Database::PgLockRecord(const QString& table, RowId row)
 {
+    PgNoticeDeadSessions(false);
     const QString name = PgName(PgDef(table).Name);
     const QString me = Pg->SessionId;
     for (int round = 0; round < 3; ++round) {

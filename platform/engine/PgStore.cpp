@@ -9,6 +9,11 @@
 #include <QRandomGenerator>
 #include <arpa/inet.h>
 #include <libpq-fe.h>
+#ifdef _WIN32
+#include <winsock2.h>
+#else
+#include <poll.h>
+#endif
 
 namespace engine {
 
@@ -62,6 +67,30 @@ const char* const PgEngineSetupSql =
     "    TG_TABLE_SCHEMA, TG_TABLE_NAME, 3, OLD.rowid, to_jsonb(OLD));"
     "  END IF;"
     "  RETURN NULL;"
+    " END $f$;"
+    "CREATE INDEX IF NOT EXISTS locks_session ON _vl.locks(session);"
+    "CREATE INDEX IF NOT EXISTS use_session ON _vl.use(session);"
+    "CREATE INDEX IF NOT EXISTS schemas_session ON _vl.schemas(session);"
+    // The sessions other than "me" that left undo, locks, table use or work schemas behind
+    // and whose advisory lock is free (a skip scan of the undo index). PL/pgSQL keeps the
+    // query's plan for the session.
+    "CREATE OR REPLACE FUNCTION _vl.dead_sessions(me text) RETURNS SETOF text LANGUAGE plpgsql AS $f$"
+    " BEGIN"
+    "  RETURN QUERY WITH RECURSIVE u(s) AS (SELECT min(session) FROM _vl.undo UNION ALL"
+    "   SELECT (SELECT min(session) FROM _vl.undo WHERE session>u.s) FROM u WHERE u.s IS NOT NULL),"
+    "   x(s) AS (SELECT s FROM u WHERE s IS NOT NULL UNION SELECT session FROM _vl.locks"
+    "   UNION SELECT session FROM _vl.use UNION SELECT session FROM _vl.schemas)"
+    "   SELECT x.s FROM x WHERE x.s<>me AND NOT EXISTS(SELECT 1 FROM pg_locks l WHERE l.locktype='advisory'"
+    "   AND l.objsubid=1 AND l.granted AND l.classid=((hashtextextended(x.s,0)>>32)&4294967295)::oid"
+    "   AND l.objid=(hashtextextended(x.s,0)&4294967295)::oid);"
+    " END $f$;"
+    // Refuses the statement it is part of while a dead session's work waits to be undone.
+    "CREATE OR REPLACE FUNCTION _vl.no_dead_sessions(me text) RETURNS boolean LANGUAGE plpgsql AS $f$"
+    " BEGIN"
+    "  IF EXISTS(SELECT 1 FROM _vl.dead_sessions(me)) THEN"
+    "   RAISE EXCEPTION 'vl:13059:Práce ukončeného programu se musí nejdřív vrátit zpět.';"
+    "  END IF;"
+    "  RETURN true;"
     " END $f$;"
     // SQLite's functions that the program's statements use.
     "CREATE OR REPLACE FUNCTION _vl.ifnull(anycompatible, anycompatible) RETURNS anycompatible"
@@ -728,39 +757,69 @@ void PgServer::RecoverDeadSessions()
         RecoverIfDead(s);
 }
 
-void PgServer::NoticeDeadSessions(bool reconnect)
+bool PgServer::NoticeDeadSessions(bool reconnect)
 {
     if (InAtomic > 0) // the engine's own work in a server transaction
-        return;
+        return false;
     if (reconnect) {
         EnsureConnected();
         try {
-            NoticeDeadSessions(false);
+            return NoticeDeadSessions(false);
         } catch (const EEngineError&) {
             // The first statement of an action finds a connection the server dropped (a
             // restart): the action goes on over a new one.
             if (!IsBroken())
                 throw;
             EnsureConnected();
-            NoticeDeadSessions(false);
+            return NoticeDeadSessions(false);
         }
-        return;
     }
     if (IsBroken() || PQtransactionStatus(C) != PQTRANS_IDLE)
-        return;
-    // The sessions that left anything behind (a skip scan of the undo index), less those whose
-    // advisory lock is held; the lock itself decides for each one found.
-    const QStringList dead = FirstColumn(QStringLiteral(
-        "WITH RECURSIVE u(s) AS (SELECT min(session) FROM _vl.undo UNION ALL"
-        " SELECT (SELECT min(session) FROM _vl.undo WHERE session>u.s) FROM u WHERE u.s IS NOT NULL),"
-        " x(s) AS (SELECT s FROM u WHERE s IS NOT NULL UNION SELECT session FROM _vl.locks"
-        " UNION SELECT session FROM _vl.use UNION SELECT session FROM _vl.schemas)"
-        " SELECT s FROM x WHERE s<>$1 AND NOT EXISTS(SELECT 1 FROM pg_locks l WHERE l.locktype='advisory'"
-        " AND l.objsubid=1 AND l.granted AND l.classid=((hashtextextended(x.s,0)>>32)&4294967295)::oid"
-        " AND l.objid=(hashtextextended(x.s,0)&4294967295)::oid)"),
-        {SessionId});
+        return false;
+    const QStringList dead = FirstColumn(QStringLiteral("SELECT s FROM _vl.dead_sessions($1) s WHERE NOT (%1)")
+                                             .arg(NoWorkOfOthersSql(1, false)),
+                                         {SessionId});
+    CheckOwed = false;
+    // The lock itself decides for each one found.
+    bool undone = false;
     for (const QString& s : dead)
-        RecoverIfDead(s);
+        undone = RecoverIfDead(s) || undone;
+    return undone;
+}
+
+QString PgServer::NoWorkOfOthersSql(int n, bool undoOnly)
+{
+    // Index probes on both sides of this session's own entries: the dead rows that a busy
+    // undo table keeps until the next vacuum are never read.
+    QStringList probes;
+    for (const char* table : {"undo", "locks", "use", "schemas"}) {
+        probes << QStringLiteral("(SELECT max(session) FROM _vl.%1 WHERE session<$%2) IS NULL"
+                                 " AND (SELECT min(session) FROM _vl.%1 WHERE session>$%2) IS NULL")
+                      .arg(QLatin1String(table)).arg(n);
+        if (undoOnly)
+            break;
+    }
+    return probes.join(QStringLiteral(" AND "));
+}
+
+QString PgServer::NoDeadSessionsSql(int n)
+{
+    // A row write meets only the rows of other sessions' work: their undo tells.
+    return QStringLiteral("(%1) OR _vl.no_dead_sessions($%2)").arg(NoWorkOfOthersSql(n, true)).arg(n);
+}
+
+bool PgServer::IsQuiet() const
+{
+    if (IsBroken() || PQtransactionStatus(C) != PQTRANS_IDLE)
+        return false;
+    pollfd p{};
+    p.fd = PQsocket(C);
+    p.events = POLLIN;
+#ifdef _WIN32
+    return WSAPoll(&p, 1, 0) == 0;
+#else
+    return ::poll(&p, 1, 0) == 0;
+#endif
 }
 
 FieldType PgServer::ColumnType(unsigned tableOid, int column, int* size, QString* name)

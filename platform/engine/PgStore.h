@@ -100,8 +100,23 @@ public:
     // Undoes the work of sessions whose connection is gone (their advisory lock is free): one
     // statement when there are none. Not inside a server transaction of this connection.
     // reconnect: a connection that broke is made again first (the start of an action); the
-    // watch timer never connects, so a server that is away never holds up the window.
-    void NoticeDeadSessions(bool reconnect = true);
+    // watch timer never connects, so a server that is away never holds up the window. True
+    // when it undid any session's work.
+    bool NoticeDeadSessions(bool reconnect = true);
+    // A transaction start leaves the check to its first statement: a row insert carries it in
+    // the same statement (NoDeadSessionsSql), any other statement runs it first.
+    void OweDeadSessionCheck() { CheckOwed = true; }
+    bool DeadSessionCheckOwed() const { return CheckOwed && InAtomic == 0; }
+    void DeadSessionCheckDone() { CheckOwed = false; }
+    // A condition that refuses the statement while a dead session's rows wait to be undone;
+    // $n: this session's id. NoWorkOfOthersSql: no other session left undo (undoOnly) or
+    // anything at all.
+    static QString NoDeadSessionsSql(int n);
+    static QString NoWorkOfOthersSql(int n, bool undoOnly);
+    // Connected, outside a server transaction, and nothing arrived from the server since the
+    // last answer: a server that ended the connection (restart, shutdown) says so at once, so
+    // a quiet connection may carry the next statement without a check of its own.
+    bool IsQuiet() const;
     // Drops a work or staging schema with everything the engine keeps about it.
     void DropWorkSchema(const QString& schema);
 
@@ -130,6 +145,7 @@ private:
     int64_t ConnectionEpoch = 1;
     int InAtomic = 0;
     bool Lost = false; // the server ended the connection
+    bool CheckOwed = false;
     void TakeSessionLock();
     int64_t SentTxn = 0;
     QString SentSchema;

@@ -368,6 +368,47 @@ TEST_P(StorageTest, RollbackRestoresInsertedChangedAndDeletedRowsExactly)
     EXPECT_EQ(EngineRows(db, "undo"), 0);
 }
 
+// The first post of a transaction carries the server's dead-session check: a post refused
+// there keeps the engine's code, writes nothing, and the transaction goes on to its end.
+TEST_P(StorageTest, RefusedFirstPostKeepsItsCodeAndTheTransactionGoesOn)
+{
+    auto e = NewEngine();
+    Database& db = e->OpenDatabase("data", Dir("ROK.001"));
+    db.CreateTable(Persons());
+    TableDef pay;
+    pay.Name = "Mouhr";
+    pay.Fields = {{"Doklad", FieldType::String, 10, true}, {"Indx", FieldType::String, 5, true}};
+    pay.PrimaryKey = {"Doklad"};
+    pay.Links = {{"Indx", {"Indx"}, "Lide", false}};
+    db.CreateTable(pay);
+    db.InsertRow("Lide", {"Indx"}, {"001"});
+    struct Case {
+        const char* Name;
+        std::function<void()> Post;
+        int Code;
+    };
+    const std::vector<Case> cases = {
+        {"key", [&] { db.InsertRow("Lide", {"Indx", "Jmeno"}, {"001", "jiný"}); }, Code::KeyViolation},
+        {"link", [&] { db.InsertRow("Mouhr", {"Doklad", "Indx"}, {"D0", "999"}); }, Code::MasterMissing},
+        {"required", [&] { db.InsertRow("Mouhr", {"Doklad"}, {"D0"}); }, Code::RequiredField},
+    };
+    int n = 0;
+    for (bool commit : {true, false})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(QString("%1, %2").arg(c.Name, commit ? "commit" : "rollback").toStdString());
+            const QString key = QString::number(++n);
+            db.StartTransaction();
+            EXPECT_EQ(CodeOf(c.Post), c.Code);
+            ASSERT_TRUE(db.InTransaction());
+            db.InsertRow("Lide", {"Indx"}, {key});
+            db.InsertRow("Mouhr", {"Doklad", "Indx"}, {"D" + key, key});
+            commit ? db.Commit() : db.Rollback();
+        }
+    EXPECT_EQ(Dump(db, "Lide").size(), 4) << "001 and the committed three";
+    EXPECT_EQ(Dump(db, "Mouhr").size(), 3);
+    EXPECT_EQ(EngineRows(db, "undo"), 0);
+}
+
 TEST_P(StorageTest, KilledChildLeavesNoTraceOfItsTransactionAndNoLock)
 {
     const QString dir = Dir("ROK.001");
@@ -500,7 +541,8 @@ TEST_P(StorageTest, MoneySumsAreExactIntegers)
 }
 
 // A process that is already running never counts a dead session's half document: its next
-// statement or transaction undoes it, and without any statement the watch does within a second.
+// statement or its next transaction's first post undoes it (also when the dead document holds
+// the key posted), and without any statement the watch does within a second.
 TEST_P(StorageTest, RunningProcessStopsSeeingADeadSessionsDocumentWithoutActing)
 {
     const QString dir = Dir("ROK.001");
@@ -536,8 +578,8 @@ TEST_P(StorageTest, RunningProcessStopsSeeingADeadSessionsDocumentWithoutActing)
     const QString alone = balance();
     ASSERT_EQ(alone, "1|1000000");
 
-    // Undone by the next statement, by the next transaction's start, or by the watch alone.
-    for (const char* how : {"statement", "transaction", "watch"}) {
+    // Undone by the next statement, by the next transaction's first post, or by the watch alone.
+    for (const char* how : {"statement", "post", "post of its key", "watch"}) {
         SCOPED_TRACE(how);
         auto child = StartChild("payers-kill", dir);
         ASSERT_EQ(raw(), "3|2") << "the open document is on the storage";
@@ -545,9 +587,11 @@ TEST_P(StorageTest, RunningProcessStopsSeeingADeadSessionsDocumentWithoutActing)
         QThread::msleep(100); // the server lets a killed client's lock go once it sees the socket closed
         if (QByteArray(how) == "statement") {
             EXPECT_EQ(balance(), alone);
-        } else if (QByteArray(how) == "transaction") {
+        } else if (QByteArray(how).startsWith("post")) {
             db.StartTransaction();
-            EXPECT_EQ(raw(), "1|0");
+            db.InsertRow("Lide", {"Indx"}, {QByteArray(how) == "post" ? "002" : "P1"});
+            // the dead document gone, the new row there (the file keeps it in its write until the commit)
+            EXPECT_EQ(raw(), OnServer ? "2|1" : "1|0");
             db.Rollback();
         } else {
             QElapsedTimer t;
@@ -641,6 +685,23 @@ TEST_F(OwnServerTest, RestartedServerIsReconnectedByTheNextActionAndTheOpenDocum
     db.InsertRow("Lide", {"Indx"}, {"004"});
     db.Commit();
     EXPECT_EQ(Keys(db), QStringList({"001", "004"}));
+}
+
+// A restart between two documents: the next one is posted over a new connection, its start
+// seeing the old connection ended, and nothing of it is lost.
+TEST_F(OwnServerTest, RestartBetweenDocumentsLosesNothingOfTheNextOne)
+{
+    auto e = NewEngine();
+    Database& db = e->OpenDatabase("data", engine::ServerPath("own", "ROK.001"));
+    db.CreateTable(Persons());
+    db.StartTransaction();
+    db.InsertRow("Lide", {"Indx"}, {"001"});
+    db.Commit();
+    ASSERT_TRUE(Server.Run("restart")) << qPrintable(Server.Error());
+    db.StartTransaction();
+    db.InsertRow("Lide", {"Indx"}, {"002"});
+    EXPECT_NO_THROW(db.Commit());
+    EXPECT_EQ(Keys(db), QStringList({"001", "002"}));
 }
 
 TEST_F(OwnServerTest, ServerKilledAtCommitIsReportedAsUnknownOutcome)
