@@ -24,6 +24,7 @@ VL_PQ(int, PQconnectionNeedsPassword, (const PGconn* conn), (conn))
 VL_PQ(char*, PQerrorMessage, (const PGconn* conn), (conn))
 VL_PQ(ConnStatusType, PQstatus, (const PGconn* conn), (conn))
 VL_PQ(PGTransactionStatusType, PQtransactionStatus, (const PGconn* conn), (conn))
+VL_PQ(int, PQsocket, (const PGconn* conn), (conn))
 VL_PQ(PGresult*, PQexec, (PGconn* conn, const char* query), (conn, query))
 VL_PQ(PGresult*, PQexecParams,
       (PGconn* conn, const char* command, int nParams, const Oid* paramTypes, const char* const* paramValues,
