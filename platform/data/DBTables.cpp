@@ -25,6 +25,19 @@ int CompareValues(const QVariant& a, const QVariant& b)
     return 0;
 }
 
+// Stored text as a string: ASCII (most of it) widened straight, anything else decoded.
+QString TextOfUtf8(std::string_view b)
+{
+    QString s(qsizetype(b.size()), Qt::Uninitialized);
+    char16_t* d = reinterpret_cast<char16_t*>(s.data());
+    for (const char c : b) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return QString::fromUtf8(b.data(), qsizetype(b.size()));
+        *d++ = char16_t(c);
+    }
+    return s;
+}
+
 QString Ident(const QString& name) { return '"' + QString(name).replace('"', QLatin1String("\"\"")) + '"'; }
 
 } // namespace
@@ -90,7 +103,7 @@ void TDBDataSet::LoadRows(engine::Cursor& c, int firstColumn, bool withRowId)
                 break;
             case TFieldType::String: case TFieldType::Memo:
                 if (cell.Kind == engine::Cursor::CellText)
-                    r.Values.emplace_back(QString::fromUtf8(cell.Bytes.data(), qsizetype(cell.Bytes.size())));
+                    r.Values.emplace_back(TextOfUtf8(cell.Bytes));
                 else
                     r.Values.emplace_back(c.Text(col));
                 break;

@@ -119,6 +119,37 @@ int64_t ScaleDown(int64_t v, int64_t scale)
     return q;
 }
 
+// Digits written right to left, two at a time, ending at end; returns the first.
+char16_t* WriteDigits(char16_t* end, uint64_t u)
+{
+    static constexpr char Pairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                    "8081828384858687888990919293949596979899";
+    while (u >= 100) {
+        const size_t r = size_t(u % 100) * 2;
+        u /= 100;
+        *--end = char16_t(Pairs[r + 1]);
+        *--end = char16_t(Pairs[r]);
+    }
+    if (u >= 10) {
+        *--end = char16_t(Pairs[u * 2 + 1]);
+        *--end = char16_t(Pairs[u * 2]);
+    } else {
+        *--end = char16_t('0' + u);
+    }
+    return end;
+}
+
+// A string of its own of a few UTF-16 units. Written char by char: a library copy of these
+// few bytes stalls on some machines.
+QString TextOf(const char16_t* b, const char16_t* e)
+{
+    QString out(e - b, Qt::Uninitialized);
+    QChar* d = out.data();
+    while (b != e) *d++ = QChar(*b++);
+    return out;
+}
+
 QString FormatCurrencyAs(const NumFormat& nf, Currency c)
 {
     const int decimals = std::min(nf.MaxDec, 4);
@@ -130,30 +161,30 @@ QString FormatCurrencyAs(const NumFormat& nf, Currency c)
     int64_t v = scale > 1 ? ScaleDown(c.ToRaw(), scale) : c.ToRaw();
     const bool negative = v < 0;
     uint64_t u = negative ? uint64_t(-v) : uint64_t(v);
+    const TFormatSettings& fs = FormatSettings();
     char16_t buf[48];
-    int pos = 48;
-    for (int i = 0; i < decimals; ++i) { buf[--pos] = char16_t('0' + u % 10); u /= 10; }
-    buf[--pos] = char16_t(FormatSettings().DecimalSeparator.unicode());
-    const char16_t sep = char16_t(FormatSettings().ThousandSeparator.unicode());
-    int digits = 0;
-    do {
-        if (nf.Group && digits > 0 && digits % 3 == 0) buf[--pos] = sep;
-        buf[--pos] = char16_t('0' + u % 10);
-        u /= 10;
-        ++digits;
-    } while (u > 0);
-    if (negative) buf[--pos] = u'-';
-    if (nf.Prefix.isEmpty() && nf.Suffix.isEmpty()) {
-        // Written char by char: a library copy of these few bytes stalls on some machines.
-        QString out(48 - pos, Qt::Uninitialized);
-        QChar* d = out.data();
-        for (int i = pos; i < 48; ++i) *d++ = QChar(buf[i]);
-        return out;
+    char16_t* const end = buf + 48;
+    char16_t* p = end;
+    for (int i = 0; i < decimals; ++i) { *--p = char16_t('0' + u % 10); u /= 10; }
+    *--p = char16_t(fs.DecimalSeparator.unicode());
+    if (nf.Group) {
+        const char16_t sep = char16_t(fs.ThousandSeparator.unicode());
+        for (; u >= 1000; u /= 1000) {
+            const uint32_t g = uint32_t(u % 1000);
+            *--p = char16_t('0' + g % 10);
+            *--p = char16_t('0' + g / 10 % 10);
+            *--p = char16_t('0' + g / 100);
+            *--p = sep;
+        }
     }
+    p = WriteDigits(p, u);
+    if (negative) *--p = u'-';
+    if (nf.Prefix.isEmpty() && nf.Suffix.isEmpty())
+        return TextOf(p, end);
     QString out;
-    out.reserve(nf.Prefix.size() + (48 - pos) + nf.Suffix.size());
+    out.reserve(nf.Prefix.size() + (end - p) + nf.Suffix.size());
     out += nf.Prefix;
-    out.append(QStringView(buf + pos, 48 - pos));
+    out.append(QStringView(p, end - p));
     out += nf.Suffix;
     return out;
 }
@@ -164,25 +195,47 @@ QString FormatCurrency(const QString& format, Currency c) { return FormatCurrenc
 QString IntegerText(qint64 n)
 {
     char16_t buf[24];
-    int pos = 24;
-    uint64_t u = n < 0 ? 0 - uint64_t(n) : uint64_t(n);
-    do {
-        buf[--pos] = char16_t('0' + u % 10);
-        u /= 10;
-    } while (u > 0);
-    if (n < 0) buf[--pos] = u'-';
-    return QString(reinterpret_cast<const QChar*>(buf + pos), 24 - pos);
+    char16_t* const end = buf + 24;
+    char16_t* p = WriteDigits(end, n < 0 ? 0 - uint64_t(n) : uint64_t(n));
+    if (n < 0) *--p = u'-';
+    return TextOf(p, end);
 }
 
-QString FormatDate(const QDate& d, const QString& qtFormat)
+// Year, month and day of a Julian day in years 1 to 9999 of the proleptic Gregorian
+// calendar (the days since 1 March of year 0 split into 400-year eras); false elsewhere.
+bool CivilDate(qint64 jd, int& y, int& m, int& d)
 {
-    int y = 0, m = 0, day = 0;
-    if (d.isValid() && qtFormat == QLatin1String("dd.MM.yyyy") && (d.getDate(&y, &m, &day), y > 0 && y < 10000)) {
-        const char buf[] = {char('0' + day / 10), char('0' + day % 10), '.', char('0' + m / 10), char('0' + m % 10), '.',
-                            char('0' + y / 1000), char('0' + y / 100 % 10), char('0' + y / 10 % 10), char('0' + y % 10)};
-        return QString::fromLatin1(buf, 10);
+    constexpr qint64 FirstDay = 1721426, LastDay = 5373484; // 1.1.0001, 31.12.9999
+    if (jd < FirstDay || jd > LastDay)
+        return false;
+    const qint64 z = jd - 1721120;
+    const qint64 era = z / 146097;
+    const qint64 doe = z - era * 146097;
+    const qint64 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const qint64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const qint64 mp = (5 * doy + 2) / 153;
+    d = int(doy - (153 * mp + 2) / 5 + 1);
+    m = int(mp < 10 ? mp + 3 : mp - 9);
+    y = int(yoe + era * 400 + (m <= 2 ? 1 : 0));
+    return true;
+}
+
+QString FormatDate(const QDate& date, const QString& qtFormat)
+{
+    int y = 0, m = 0, d = 0;
+    if (date.isValid() && QStringView(qtFormat) == u"dd.MM.yyyy" && CivilDate(date.toJulianDay(), y, m, d)) {
+        const char16_t buf[] = {char16_t('0' + d / 10), char16_t('0' + d % 10), u'.', char16_t('0' + m / 10),
+                                char16_t('0' + m % 10), u'.', char16_t('0' + y / 1000), char16_t('0' + y / 100 % 10),
+                                char16_t('0' + y / 10 % 10), char16_t('0' + y % 10)};
+        return TextOf(buf, buf + 10);
     }
-    return d.toString(qtFormat);
+    return date.toString(qtFormat);
+}
+
+// The value as stored when it has the type T, else nullptr (values of a field keep one type).
+template <class T> const T* Stored(const QVariant& v)
+{
+    return v.metaType() == QMetaType::fromType<T>() ? static_cast<const T*>(v.constData()) : nullptr;
 }
 
 // Date formats as module code writes them ("dd.mm.yyyy hh:nn") in Qt's letters.
@@ -403,26 +456,32 @@ QVariant TField::Convert(const QVariant& v) const
 
 QString TField::FormatValue(const QVariant& v, bool display) const
 {
-    if (!v.isValid() || v.isNull())
+    if (v.isNull())
         return {};
-    const QString& fmt = display ? DisplayFormat : (EditFormat.isEmpty() ? QString() : EditFormat);
-    const QChar dec = FormatSettings().DecimalSeparator;
+    const QString& fmt = display ? DisplayFormat : EditFormat;
     switch (Type) {
     case TFieldType::String: case TFieldType::Memo: return v.toString();
     case TFieldType::SmallInt: case TFieldType::Integer: case TFieldType::AutoInc:
-        return fmt.isEmpty() ? IntegerText(v.toLongLong()) : FormatDouble(fmt, double(v.toLongLong()));
+    {
+        const qint64* p = Stored<qint64>(v);
+        const qint64 n = p ? *p : v.toLongLong();
+        return fmt.isEmpty() ? IntegerText(n) : FormatDouble(fmt, double(n));
+    }
     case TFieldType::Float: case TFieldType::Bcd: {
         if (!fmt.isEmpty()) return FormatDouble(fmt, v.toDouble());
-        return PlainNumber(v.toDouble()).replace('.', dec);
+        return PlainNumber(v.toDouble()).replace('.', FormatSettings().DecimalSeparator);
     }
     case TFieldType::Currency: {
-        const Currency c = v.value<Currency>();
+        const Currency* p = Stored<Currency>(v);
+        const Currency c = p ? *p : v.value<Currency>();
         if (!fmt.isEmpty()) return FormatCurrency(fmt, c);
         if (display) { static const NumFormat money = ParsedFormat(QStringLiteral("#,##0.00")); return FormatCurrencyAs(money, c); }
-        return CurrencyPlain(c).replace('.', dec);
+        return CurrencyPlain(c).replace('.', FormatSettings().DecimalSeparator);
     }
-    case TFieldType::Date:
-        return FormatDate(v.toDate(), fmt.isEmpty() ? FormatSettings().ShortDateFormat : QtDateFormat(fmt));
+    case TFieldType::Date: {
+        const QDate* p = Stored<QDate>(v);
+        return FormatDate(p ? *p : v.toDate(), fmt.isEmpty() ? FormatSettings().ShortDateFormat : QtDateFormat(fmt));
+    }
     case TFieldType::Time:
         return v.toTime().toString(fmt.isEmpty() ? FormatSettings().LongTimeFormat : QtDateFormat(fmt));
     case TFieldType::DateTime: {
