@@ -85,14 +85,16 @@ void TDBDataSet::LoadRows(engine::Cursor& c, int firstColumn, bool withRowId)
         same[size_t(i)] = c.ColumnType(firstColumn + i) == types[size_t(i)];
     }
     using Cell = engine::Cursor::Cell;
+    std::vector<Cell> cells(static_cast<size_t>(n));
     while (c.Next()) {
         TRecord r{NewValues()};
         r.Serial = NewSerial();
         r.Id = withRowId ? c.Int(0) : -1;
         r.Values.reserve(size_t(n));
+        c.CellsAt(firstColumn, n, cells.data());
         for (int i = 0; i < n; ++i) {
             const int col = firstColumn + i;
-            const Cell cell = c.CellAt(col);
+            const Cell& cell = cells[size_t(i)];
             if (cell.Kind == engine::Cursor::CellNull) {
                 r.Values.emplace_back();
                 continue;
