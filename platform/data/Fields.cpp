@@ -119,34 +119,47 @@ int64_t ScaleDown(int64_t v, int64_t scale)
     return q;
 }
 
+constexpr char DigitPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                               "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                               "8081828384858687888990919293949596979899";
+
+// Two digits of 0..99 at p.
+void WritePair(char16_t* p, unsigned v)
+{
+    p[0] = char16_t(DigitPairs[v * 2]);
+    p[1] = char16_t(DigitPairs[v * 2 + 1]);
+}
+
 // Digits written right to left, two at a time, ending at end; returns the first.
 char16_t* WriteDigits(char16_t* end, uint64_t u)
 {
-    static constexpr char Pairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-                                    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-                                    "8081828384858687888990919293949596979899";
     while (u >= 100) {
-        const size_t r = size_t(u % 100) * 2;
+        end -= 2;
+        WritePair(end, unsigned(u % 100));
         u /= 100;
-        *--end = char16_t(Pairs[r + 1]);
-        *--end = char16_t(Pairs[r]);
     }
     if (u >= 10) {
-        *--end = char16_t(Pairs[u * 2 + 1]);
-        *--end = char16_t(Pairs[u * 2]);
+        end -= 2;
+        WritePair(end, unsigned(u));
     } else {
         *--end = char16_t('0' + u);
     }
     return end;
 }
 
-// A string of its own of a few UTF-16 units. Written char by char: a library copy of these
-// few bytes stalls on some machines.
-QString TextOf(const char16_t* b, const char16_t* e)
+int DigitCount(uint64_t u)
 {
-    QString out(e - b, Qt::Uninitialized);
-    QChar* d = out.data();
-    while (b != e) *d++ = QChar(*b++);
+    int n = 1;
+    for (; u >= 10000; u /= 10000) n += 4;
+    return n + (u >= 10) + (u >= 100) + (u >= 1000);
+}
+
+// A string of n UTF-16 units to be written in place (the texts below are short: written
+// straight into the string, not copied from a buffer).
+QString Uninitialized(qsizetype n, char16_t*& data)
+{
+    QString out(n, Qt::Uninitialized);
+    data = reinterpret_cast<char16_t*>(out.data());
     return out;
 }
 
@@ -158,34 +171,36 @@ QString FormatCurrencyAs(const NumFormat& nf, Currency c)
     // The common money layout, written straight from the raw amount.
     int64_t scale = 1;
     for (int i = decimals; i < 4; ++i) scale *= 10;
-    int64_t v = scale > 1 ? ScaleDown(c.ToRaw(), scale) : c.ToRaw();
+    const int64_t v = scale > 1 ? ScaleDown(c.ToRaw(), scale) : c.ToRaw();
     const bool negative = v < 0;
-    uint64_t u = negative ? uint64_t(-v) : uint64_t(v);
+    const uint64_t all = negative ? 0 - uint64_t(v) : uint64_t(v);
+    int64_t cut = 1;
+    for (int i = 0; i < decimals; ++i) cut *= 10;
+    uint64_t whole = all / uint64_t(cut), frac = all % uint64_t(cut);
+    const int digits = DigitCount(whole);
+    const int groups = nf.Group ? (digits - 1) / 3 : 0;
+    const qsizetype size = nf.Prefix.size() + negative + digits + groups + 1 + decimals + nf.Suffix.size();
+    char16_t* d = nullptr;
+    QString out = Uninitialized(size, d);
     const TFormatSettings& fs = FormatSettings();
-    char16_t buf[48];
-    char16_t* const end = buf + 48;
-    char16_t* p = end;
-    for (int i = 0; i < decimals; ++i) { *--p = char16_t('0' + u % 10); u /= 10; }
+    for (qsizetype i = 0; i < nf.Prefix.size(); ++i) d[i] = nf.Prefix[i].unicode();
+    for (qsizetype i = 0; i < nf.Suffix.size(); ++i) d[size - nf.Suffix.size() + i] = nf.Suffix[i].unicode();
+    char16_t* p = d + size - nf.Suffix.size();
+    for (int i = 0; i < decimals; ++i) { *--p = char16_t('0' + frac % 10); frac /= 10; }
     *--p = char16_t(fs.DecimalSeparator.unicode());
-    if (nf.Group) {
+    if (groups > 0) {
         const char16_t sep = char16_t(fs.ThousandSeparator.unicode());
-        for (; u >= 1000; u /= 1000) {
-            const uint32_t g = uint32_t(u % 1000);
-            *--p = char16_t('0' + g % 10);
-            *--p = char16_t('0' + g / 10 % 10);
-            *--p = char16_t('0' + g / 100);
+        for (int g = 0; g < groups; ++g) {
+            const unsigned three = unsigned(whole % 1000);
+            whole /= 1000;
+            p -= 3;
+            p[0] = char16_t('0' + three / 100);
+            WritePair(p + 1, three % 100);
             *--p = sep;
         }
     }
-    p = WriteDigits(p, u);
+    p = WriteDigits(p, whole);
     if (negative) *--p = u'-';
-    if (nf.Prefix.isEmpty() && nf.Suffix.isEmpty())
-        return TextOf(p, end);
-    QString out;
-    out.reserve(nf.Prefix.size() + (end - p) + nf.Suffix.size());
-    out += nf.Prefix;
-    out.append(QStringView(p, end - p));
-    out += nf.Suffix;
     return out;
 }
 
@@ -194,11 +209,13 @@ QString FormatCurrency(const QString& format, Currency c) { return FormatCurrenc
 // An integer in plain digits, as QString::number writes it, without its general path.
 QString IntegerText(qint64 n)
 {
-    char16_t buf[24];
-    char16_t* const end = buf + 24;
-    char16_t* p = WriteDigits(end, n < 0 ? 0 - uint64_t(n) : uint64_t(n));
-    if (n < 0) *--p = u'-';
-    return TextOf(p, end);
+    const uint64_t u = n < 0 ? 0 - uint64_t(n) : uint64_t(n);
+    const int size = DigitCount(u) + (n < 0);
+    char16_t* d = nullptr;
+    QString out = Uninitialized(size, d);
+    if (n < 0) d[0] = u'-';
+    WriteDigits(d + size, u);
+    return out;
 }
 
 // Year, month and day of a Julian day in years 1 to 9999 of the proleptic Gregorian
@@ -208,15 +225,15 @@ bool CivilDate(qint64 jd, int& y, int& m, int& d)
     constexpr qint64 FirstDay = 1721426, LastDay = 5373484; // 1.1.0001, 31.12.9999
     if (jd < FirstDay || jd > LastDay)
         return false;
-    const qint64 z = jd - 1721120;
-    const qint64 era = z / 146097;
-    const qint64 doe = z - era * 146097;
-    const qint64 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const qint64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const qint64 mp = (5 * doy + 2) / 153;
-    d = int(doy - (153 * mp + 2) / 5 + 1);
-    m = int(mp < 10 ? mp + 3 : mp - 9);
-    y = int(yoe + era * 400 + (m <= 2 ? 1 : 0));
+    const int z = int(jd - 1721120);
+    const int era = z / 146097;
+    const int doe = z - era * 146097;
+    const int yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int mp = (5 * doy + 2) / 153;
+    d = doy - (153 * mp + 2) / 5 + 1;
+    m = mp < 10 ? mp + 3 : mp - 9;
+    y = yoe + era * 400 + (m <= 2 ? 1 : 0);
     return true;
 }
 
@@ -224,10 +241,15 @@ QString FormatDate(const QDate& date, const QString& qtFormat)
 {
     int y = 0, m = 0, d = 0;
     if (date.isValid() && QStringView(qtFormat) == u"dd.MM.yyyy" && CivilDate(date.toJulianDay(), y, m, d)) {
-        const char16_t buf[] = {char16_t('0' + d / 10), char16_t('0' + d % 10), u'.', char16_t('0' + m / 10),
-                                char16_t('0' + m % 10), u'.', char16_t('0' + y / 1000), char16_t('0' + y / 100 % 10),
-                                char16_t('0' + y / 10 % 10), char16_t('0' + y % 10)};
-        return TextOf(buf, buf + 10);
+        char16_t* p = nullptr;
+        QString out = Uninitialized(10, p);
+        WritePair(p, unsigned(d));
+        p[2] = u'.';
+        WritePair(p + 3, unsigned(m));
+        p[5] = u'.';
+        WritePair(p + 6, unsigned(y / 100));
+        WritePair(p + 8, unsigned(y % 100));
+        return out;
     }
     return date.toString(qtFormat);
 }
