@@ -25,6 +25,19 @@ int CompareValues(const QVariant& a, const QVariant& b)
     return 0;
 }
 
+// Stored text as a string: ASCII (most of it) widened straight, anything else decoded.
+QString TextOfUtf8(std::string_view b)
+{
+    QString s(qsizetype(b.size()), Qt::Uninitialized);
+    char16_t* d = reinterpret_cast<char16_t*>(s.data());
+    for (const char c : b) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return QString::fromUtf8(b.data(), qsizetype(b.size()));
+        *d++ = char16_t(c);
+    }
+    return s;
+}
+
 QString Ident(const QString& name) { return '"' + QString(name).replace('"', QLatin1String("\"\"")) + '"'; }
 
 } // namespace
@@ -72,14 +85,16 @@ void TDBDataSet::LoadRows(engine::Cursor& c, int firstColumn, bool withRowId)
         same[size_t(i)] = c.ColumnType(firstColumn + i) == types[size_t(i)];
     }
     using Cell = engine::Cursor::Cell;
+    std::vector<Cell> cells(static_cast<size_t>(n));
     while (c.Next()) {
         TRecord r{NewValues()};
         r.Serial = NewSerial();
         r.Id = withRowId ? c.Int(0) : -1;
         r.Values.reserve(size_t(n));
+        c.CellsAt(firstColumn, n, cells.data());
         for (int i = 0; i < n; ++i) {
             const int col = firstColumn + i;
-            const Cell cell = c.CellAt(col);
+            const Cell& cell = cells[size_t(i)];
             if (cell.Kind == engine::Cursor::CellNull) {
                 r.Values.emplace_back();
                 continue;
@@ -90,7 +105,7 @@ void TDBDataSet::LoadRows(engine::Cursor& c, int firstColumn, bool withRowId)
                 break;
             case TFieldType::String: case TFieldType::Memo:
                 if (cell.Kind == engine::Cursor::CellText)
-                    r.Values.emplace_back(QString::fromUtf8(cell.Bytes.data(), qsizetype(cell.Bytes.size())));
+                    r.Values.emplace_back(TextOfUtf8(cell.Bytes));
                 else
                     r.Values.emplace_back(c.Text(col));
                 break;

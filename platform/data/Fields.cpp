@@ -119,6 +119,50 @@ int64_t ScaleDown(int64_t v, int64_t scale)
     return q;
 }
 
+constexpr char DigitPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                               "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                               "8081828384858687888990919293949596979899";
+
+// Two digits of 0..99 at p.
+void WritePair(char16_t* p, unsigned v)
+{
+    p[0] = char16_t(DigitPairs[v * 2]);
+    p[1] = char16_t(DigitPairs[v * 2 + 1]);
+}
+
+// Digits written right to left, two at a time, ending at end; returns the first.
+char16_t* WriteDigits(char16_t* end, uint64_t u)
+{
+    while (u >= 100) {
+        end -= 2;
+        WritePair(end, unsigned(u % 100));
+        u /= 100;
+    }
+    if (u >= 10) {
+        end -= 2;
+        WritePair(end, unsigned(u));
+    } else {
+        *--end = char16_t('0' + u);
+    }
+    return end;
+}
+
+int DigitCount(uint64_t u)
+{
+    int n = 1;
+    for (; u >= 10000; u /= 10000) n += 4;
+    return n + (u >= 10) + (u >= 100) + (u >= 1000);
+}
+
+// A string of n UTF-16 units to be written in place (the texts below are short: written
+// straight into the string, not copied from a buffer).
+QString Uninitialized(qsizetype n, char16_t*& data)
+{
+    QString out(n, Qt::Uninitialized);
+    data = reinterpret_cast<char16_t*>(out.data());
+    return out;
+}
+
 QString FormatCurrencyAs(const NumFormat& nf, Currency c)
 {
     const int decimals = std::min(nf.MaxDec, 4);
@@ -127,34 +171,36 @@ QString FormatCurrencyAs(const NumFormat& nf, Currency c)
     // The common money layout, written straight from the raw amount.
     int64_t scale = 1;
     for (int i = decimals; i < 4; ++i) scale *= 10;
-    int64_t v = scale > 1 ? ScaleDown(c.ToRaw(), scale) : c.ToRaw();
+    const int64_t v = scale > 1 ? ScaleDown(c.ToRaw(), scale) : c.ToRaw();
     const bool negative = v < 0;
-    uint64_t u = negative ? uint64_t(-v) : uint64_t(v);
-    char16_t buf[48];
-    int pos = 48;
-    for (int i = 0; i < decimals; ++i) { buf[--pos] = char16_t('0' + u % 10); u /= 10; }
-    buf[--pos] = char16_t(FormatSettings().DecimalSeparator.unicode());
-    const char16_t sep = char16_t(FormatSettings().ThousandSeparator.unicode());
-    int digits = 0;
-    do {
-        if (nf.Group && digits > 0 && digits % 3 == 0) buf[--pos] = sep;
-        buf[--pos] = char16_t('0' + u % 10);
-        u /= 10;
-        ++digits;
-    } while (u > 0);
-    if (negative) buf[--pos] = u'-';
-    if (nf.Prefix.isEmpty() && nf.Suffix.isEmpty()) {
-        // Written char by char: a library copy of these few bytes stalls on some machines.
-        QString out(48 - pos, Qt::Uninitialized);
-        QChar* d = out.data();
-        for (int i = pos; i < 48; ++i) *d++ = QChar(buf[i]);
-        return out;
+    const uint64_t all = negative ? 0 - uint64_t(v) : uint64_t(v);
+    int64_t cut = 1;
+    for (int i = 0; i < decimals; ++i) cut *= 10;
+    uint64_t whole = all / uint64_t(cut), frac = all % uint64_t(cut);
+    const int digits = DigitCount(whole);
+    const int groups = nf.Group ? (digits - 1) / 3 : 0;
+    const qsizetype size = nf.Prefix.size() + negative + digits + groups + 1 + decimals + nf.Suffix.size();
+    char16_t* d = nullptr;
+    QString out = Uninitialized(size, d);
+    const TFormatSettings& fs = FormatSettings();
+    for (qsizetype i = 0; i < nf.Prefix.size(); ++i) d[i] = nf.Prefix[i].unicode();
+    for (qsizetype i = 0; i < nf.Suffix.size(); ++i) d[size - nf.Suffix.size() + i] = nf.Suffix[i].unicode();
+    char16_t* p = d + size - nf.Suffix.size();
+    for (int i = 0; i < decimals; ++i) { *--p = char16_t('0' + frac % 10); frac /= 10; }
+    *--p = char16_t(fs.DecimalSeparator.unicode());
+    if (groups > 0) {
+        const char16_t sep = char16_t(fs.ThousandSeparator.unicode());
+        for (int g = 0; g < groups; ++g) {
+            const unsigned three = unsigned(whole % 1000);
+            whole /= 1000;
+            p -= 3;
+            p[0] = char16_t('0' + three / 100);
+            WritePair(p + 1, three % 100);
+            *--p = sep;
+        }
     }
-    QString out;
-    out.reserve(nf.Prefix.size() + (48 - pos) + nf.Suffix.size());
-    out += nf.Prefix;
-    out.append(QStringView(buf + pos, 48 - pos));
-    out += nf.Suffix;
+    p = WriteDigits(p, whole);
+    if (negative) *--p = u'-';
     return out;
 }
 
@@ -163,26 +209,55 @@ QString FormatCurrency(const QString& format, Currency c) { return FormatCurrenc
 // An integer in plain digits, as QString::number writes it, without its general path.
 QString IntegerText(qint64 n)
 {
-    char16_t buf[24];
-    int pos = 24;
-    uint64_t u = n < 0 ? 0 - uint64_t(n) : uint64_t(n);
-    do {
-        buf[--pos] = char16_t('0' + u % 10);
-        u /= 10;
-    } while (u > 0);
-    if (n < 0) buf[--pos] = u'-';
-    return QString(reinterpret_cast<const QChar*>(buf + pos), 24 - pos);
+    const uint64_t u = n < 0 ? 0 - uint64_t(n) : uint64_t(n);
+    const int size = DigitCount(u) + (n < 0);
+    char16_t* d = nullptr;
+    QString out = Uninitialized(size, d);
+    if (n < 0) d[0] = u'-';
+    WriteDigits(d + size, u);
+    return out;
 }
 
-QString FormatDate(const QDate& d, const QString& qtFormat)
+// Year, month and day of a Julian day in years 1 to 9999 of the proleptic Gregorian
+// calendar (the days since 1 March of year 0 split into 400-year eras); false elsewhere.
+bool CivilDate(qint64 jd, int& y, int& m, int& d)
 {
-    int y = 0, m = 0, day = 0;
-    if (d.isValid() && qtFormat == QLatin1String("dd.MM.yyyy") && (d.getDate(&y, &m, &day), y > 0 && y < 10000)) {
-        const char buf[] = {char('0' + day / 10), char('0' + day % 10), '.', char('0' + m / 10), char('0' + m % 10), '.',
-                            char('0' + y / 1000), char('0' + y / 100 % 10), char('0' + y / 10 % 10), char('0' + y % 10)};
-        return QString::fromLatin1(buf, 10);
+    constexpr qint64 FirstDay = 1721426, LastDay = 5373484; // 1.1.0001, 31.12.9999
+    if (jd < FirstDay || jd > LastDay)
+        return false;
+    const int z = int(jd - 1721120);
+    const int era = z / 146097;
+    const int doe = z - era * 146097;
+    const int yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int mp = (5 * doy + 2) / 153;
+    d = doy - (153 * mp + 2) / 5 + 1;
+    m = mp < 10 ? mp + 3 : mp - 9;
+    y = yoe + era * 400 + (m <= 2 ? 1 : 0);
+    return true;
+}
+
+QString FormatDate(const QDate& date, const QString& qtFormat)
+{
+    int y = 0, m = 0, d = 0;
+    if (date.isValid() && QStringView(qtFormat) == u"dd.MM.yyyy" && CivilDate(date.toJulianDay(), y, m, d)) {
+        char16_t* p = nullptr;
+        QString out = Uninitialized(10, p);
+        WritePair(p, unsigned(d));
+        p[2] = u'.';
+        WritePair(p + 3, unsigned(m));
+        p[5] = u'.';
+        WritePair(p + 6, unsigned(y / 100));
+        WritePair(p + 8, unsigned(y % 100));
+        return out;
     }
-    return d.toString(qtFormat);
+    return date.toString(qtFormat);
+}
+
+// The value as stored when it has the type T, else nullptr (values of a field keep one type).
+template <class T> const T* Stored(const QVariant& v)
+{
+    return v.metaType() == QMetaType::fromType<T>() ? static_cast<const T*>(v.constData()) : nullptr;
 }
 
 // Date formats as module code writes them ("dd.mm.yyyy hh:nn") in Qt's letters.
@@ -403,26 +478,32 @@ QVariant TField::Convert(const QVariant& v) const
 
 QString TField::FormatValue(const QVariant& v, bool display) const
 {
-    if (!v.isValid() || v.isNull())
+    if (v.isNull())
         return {};
-    const QString& fmt = display ? DisplayFormat : (EditFormat.isEmpty() ? QString() : EditFormat);
-    const QChar dec = FormatSettings().DecimalSeparator;
+    const QString& fmt = display ? DisplayFormat : EditFormat;
     switch (Type) {
     case TFieldType::String: case TFieldType::Memo: return v.toString();
     case TFieldType::SmallInt: case TFieldType::Integer: case TFieldType::AutoInc:
-        return fmt.isEmpty() ? IntegerText(v.toLongLong()) : FormatDouble(fmt, double(v.toLongLong()));
+    {
+        const qint64* p = Stored<qint64>(v);
+        const qint64 n = p ? *p : v.toLongLong();
+        return fmt.isEmpty() ? IntegerText(n) : FormatDouble(fmt, double(n));
+    }
     case TFieldType::Float: case TFieldType::Bcd: {
         if (!fmt.isEmpty()) return FormatDouble(fmt, v.toDouble());
-        return PlainNumber(v.toDouble()).replace('.', dec);
+        return PlainNumber(v.toDouble()).replace('.', FormatSettings().DecimalSeparator);
     }
     case TFieldType::Currency: {
-        const Currency c = v.value<Currency>();
+        const Currency* p = Stored<Currency>(v);
+        const Currency c = p ? *p : v.value<Currency>();
         if (!fmt.isEmpty()) return FormatCurrency(fmt, c);
         if (display) { static const NumFormat money = ParsedFormat(QStringLiteral("#,##0.00")); return FormatCurrencyAs(money, c); }
-        return CurrencyPlain(c).replace('.', dec);
+        return CurrencyPlain(c).replace('.', FormatSettings().DecimalSeparator);
     }
-    case TFieldType::Date:
-        return FormatDate(v.toDate(), fmt.isEmpty() ? FormatSettings().ShortDateFormat : QtDateFormat(fmt));
+    case TFieldType::Date: {
+        const QDate* p = Stored<QDate>(v);
+        return FormatDate(p ? *p : v.toDate(), fmt.isEmpty() ? FormatSettings().ShortDateFormat : QtDateFormat(fmt));
+    }
     case TFieldType::Time:
         return v.toTime().toString(fmt.isEmpty() ? FormatSettings().LongTimeFormat : QtDateFormat(fmt));
     case TFieldType::DateTime: {

@@ -288,6 +288,15 @@ Cursor::Cell Cursor::CellAt(int i) const
     return c;
 }
 
+void Cursor::CellsAt(int first, int count, Cell* out) const
+{
+    sqlite3_mutex* lock = Stmt ? sqlite3_db_mutex(sqlite3_db_handle(Stmt)) : nullptr;
+    sqlite3_mutex_enter(lock); // the cells' own holds nest in it and cost no atomic operation
+    for (int k = 0; k < count; ++k)
+        out[k] = CellAt(first + k);
+    sqlite3_mutex_leave(lock);
+}
+
 QVariant Cursor::Value(int i) const
 {
     if (IsNull(i))

@@ -68,6 +68,9 @@ public:
         std::string_view Bytes;
     };
     Cell CellAt(int i) const;
+    // The cells first .. first + count - 1 of the current row into out, read under one hold
+    // of the connection's lock (not one per cell).
+    void CellsAt(int first, int count, Cell* out) const;
 
     // The stored text forms of dates and times ("yyyy-MM-dd", "HH:mm:ss[.zzz]", both).
     static QDate DateOfText(std::string_view v);

@@ -99,14 +99,23 @@ int TDataSetModel::FieldColumn(const TField* field) const { return int(Columns.i
 int TDataSetModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : Rows; }
 int TDataSetModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(Columns.size()); }
 
+QModelIndex TDataSetModel::index(int row, int column, const QModelIndex& parent) const
+{
+    // the table model's answer, without asking for the row and column counts each time
+    if (parent.isValid() || row < 0 || column < 0 || row >= Rows || column >= Columns.size())
+        return {};
+    return createIndex(row, column);
+}
+
 QVariant TDataSetModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::TextAlignmentRole))
         return {};
-    TDataSet* ds = DataSet();
-    TField* f = ColumnField(index.column());
-    if (!ds || !f || !ds->Active())
+    TDataSet* ds = FLink->DataSet();
+    const int column = index.column();
+    if (!ds || column < 0 || column >= Columns.size() || !ds->Active())
         return {};
+    TField* f = Columns[column];
     const int pending = ds->InsertRow();
     if (index.row() >= ds->RecordCount() + (pending >= 0 ? 1 : 0))
         return {};
@@ -115,9 +124,11 @@ QVariant TDataSetModel::data(const QModelIndex& index, int role) const
     const int viewRow = ViewRowOf(index.row(), pending);
     // Browsing a stored field: its text straight from the row, only for the cells asked for.
     if (role == Qt::DisplayRole && !f->OnGetText)
-        if (const QVariant* v = ds->BrowseValue(viewRow, *f))
-            return f->DataType() == TFieldType::String && v->typeId() == QMetaType::QString && !v->isNull() ? *v
-                                                                                          : QVariant(f->FormatValue(*v, true));
+        if (const QVariant* v = ds->BrowseValue(viewRow, *f)) {
+            if (f->DataType() == TFieldType::String && v->metaType() == QMetaType::fromType<QString>())
+                return v->isNull() ? QVariant(QString()) : *v;
+            return f->FormatValue(*v, true);
+        }
     TDataSet::RowScope scope(*ds, viewRow); // the pending row reads the insert buffer
     return role == Qt::DisplayRole ? f->DisplayText() : f->Text();
 }

@@ -23,6 +23,7 @@ public:
     // Model row of the data set's current row (the pending row while inserting).
     int CurrentRow() const;
 
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;

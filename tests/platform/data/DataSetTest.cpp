@@ -259,9 +259,38 @@ TEST(CurrencyField, SumsAreExact)
     const QString nb(QChar(0x00A0));
     struct Case { const char* In; QString Shown; };
     for (const Case& c : {Case{"-1234,565", "-1" + nb + "234,56"}, {"1234567,575", "1" + nb + "234" + nb + "567,58"},
-                          {"-0,004", "0,00"}, {"0", "0,00"}}) {
+                          {"-0,004", "0,00"}, {"0", "0,00"}, {"999,99", "999,99"}, {"999,995", "1" + nb + "000,00"},
+                          {"-100000", "-100" + nb + "000,00"}, {"0,07", "0,07"}}) {
         ds.FieldByName("Cena").SetAsString(c.In);
         EXPECT_EQ(ds.FieldByName("Cena").DisplayText(), c.Shown) << c.In;
+    }
+}
+
+TEST(FieldText, DatesAndIntegersShowAsQtWritesThem)
+{
+    TMemoryDataSet ds;
+    ds.AddFields({DateField("Datum"), IntegerField("Cislo")});
+    ds.Open();
+    ds.Append();
+    TField& date = ds.FieldByName("Datum");
+    TField& number = ds.FieldByName("Cislo");
+    // days across the whole range of four-digit years, the turns of centuries and leap days
+    std::vector<QDate> dates;
+    for (qint64 jd = QDate(1, 1, 1).toJulianDay(); jd <= QDate(9999, 12, 31).toJulianDay(); jd += 997)
+        dates.push_back(QDate::fromJulianDay(jd));
+    for (const QDate& d : {QDate(1, 1, 1), QDate(9999, 12, 31), QDate(1600, 2, 29), QDate(1700, 3, 1), QDate(1900, 2, 28),
+                           QDate(1900, 3, 1), QDate(2000, 2, 29), QDate(2004, 12, 31), QDate(2100, 3, 1)})
+        dates.push_back(d);
+    for (const QDate& d : dates) {
+        date.SetValue(d);
+        ASSERT_EQ(date.DisplayText(), d.toString(u"dd.MM.yyyy")) << d.toJulianDay();
+    }
+    date.SetValue(QDate(-44, 3, 15)); // outside four-digit years Qt writes it
+    EXPECT_EQ(date.DisplayText(), QDate(-44, 3, 15).toString(u"dd.MM.yyyy"));
+    for (qint64 n : {qint64(0), qint64(7), qint64(-7), qint64(10), qint64(99), qint64(100), qint64(-1000), qint64(123456789),
+                     std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()}) {
+        number.SetValue(n);
+        EXPECT_EQ(number.DisplayText(), QString::number(n));
     }
 }
 
