@@ -44,6 +44,14 @@ function(vl_library name dir)
   vl_precompile(${name} ${VL_PCH_HEADERS})
 endfunction()
 
+# The test programs (and their support library) are compiled without optimisation: their
+# code is mostly calls into the libraries, which stay optimised. -O0 compiles a test unit
+# in 40 % of the CPU time of -O3. They share one precompiled header of the Qt and GoogleTest
+# headers (vl_testpch, tests/CMakeLists.txt).
+set(VL_TEST_OPTIMIZE -O0)
+set(VL_TEST_PCH_HEADERS ${VL_PCH_HEADERS} <gtest/gtest.h> <QApplication> <QDir> <QFile>
+    <QFileInfo> <QTimer> <QProcess> <QTest> <QPushButton> <QLineEdit> <QCheckBox> <QAction>)
+
 # vl_test(NAME DIR [LIBS ...]): one GoogleTest program of every source below DIR.
 function(vl_test name dir)
   cmake_parse_arguments(A "" "PREFIX" "LIBS" ${ARGN})
@@ -51,9 +59,9 @@ function(vl_test name dir)
   add_executable(${name} ${srcs})
   # In a unity batch every source is an included file, so GCC takes a test fixture in an
   # anonymous namespace for one declared in a header.
-  target_compile_options(${name} PRIVATE ${VL_WARNINGS} -Wno-subobject-linkage)
+  target_compile_options(${name} PRIVATE ${VL_WARNINGS} -Wno-subobject-linkage ${VL_TEST_OPTIMIZE})
   target_link_libraries(${name} PRIVATE ${A_LIBS} vl_testsupport GTest::gtest GTest::gmock)
-  vl_precompile(${name} ${VL_PCH_HEADERS} <gtest/gtest.h>)
+  target_precompile_headers(${name} REUSE_FROM vl_testpch)
   # One CTest test per suite, listed once the program is linked.
   set(suites ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
   add_custom_command(TARGET ${name} POST_BUILD
