@@ -8,12 +8,32 @@ string(MD5 vl_build_hash "${CMAKE_BINARY_DIR}")
 string(SUBSTRING "${vl_build_hash}" 0 12 vl_build_hash)
 set(VL_PG_TEST_DIR /tmp/vlpg-${vl_build_hash})
 
-# Qt headers that nearly every unit includes; compiled once per target. A precompiled header
-# costs more than it saves in a target of one or two unity batches, which parse the headers
-# once or twice anyway.
+# Qt headers that nearly every unit includes. The Widgets headers cost a unit 3-4 s to parse:
+# one precompiled header of them, built once by vl_pch, serves every target that uses Qt
+# Widgets (vl_library WIDGETS, vl_app, vl_use_pch). GCC takes a precompiled header only in a
+# unit that defines every macro it was built with, alike; vl_pch has Qt Widgets' and nothing
+# else, which each such target has too. The other libraries precompile the Qt Core headers
+# alone when they are large: in a target of one or two unity batches, which parse the headers
+# once or twice anyway, building the header costs more than it saves.
 set(VL_PCH_HEADERS <QString> <QStringList> <QVariant> <QDate> <QDateTime> <QList>
     <QHash> <QMap> <QObject> <memory> <functional> <vector>)
+set(VL_WIDGETS_PCH_HEADERS ${VL_PCH_HEADERS} <QApplication> <QDialog> <QPushButton> <QLabel>
+    <QLineEdit> <QCheckBox> <QGroupBox> <QFrame> <QHeaderView> <QVBoxLayout> <QHBoxLayout>
+    <QGridLayout> <QAction> <QDir> <QFile> <QFileInfo>)
 set(VL_PCH_MIN_SOURCES 33)
+
+set(vl_pch_source ${CMAKE_BINARY_DIR}/vl_pch.cpp)
+if(NOT EXISTS ${vl_pch_source})
+  file(WRITE ${vl_pch_source} "// the Qt Widgets targets' precompiled header\n")
+endif()
+add_library(vl_pch OBJECT ${vl_pch_source})
+target_link_libraries(vl_pch PRIVATE Qt6::Widgets)
+target_precompile_headers(vl_pch PRIVATE ${VL_WIDGETS_PCH_HEADERS})
+set_target_properties(vl_pch PROPERTIES AUTOMOC OFF)
+
+function(vl_use_pch name)
+  target_precompile_headers(${name} REUSE_FROM vl_pch)
+endfunction()
 
 function(vl_precompile name)
   get_target_property(srcs ${name} SOURCES)
@@ -24,7 +44,8 @@ function(vl_precompile name)
   endif()
 endfunction()
 
-# vl_library(NAME DIR [DEPS ...]): a static library of every source in DIR.
+# vl_library(NAME DIR [WIDGETS] [DEPS ...]): a static library of every source in DIR;
+# WIDGETS: it uses Qt Widgets.
 function(vl_library name dir)
   cmake_parse_arguments(A "WIDGETS" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
@@ -41,8 +62,20 @@ function(vl_library name dir)
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${VL_WARNINGS})
   target_link_libraries(${name} PUBLIC Qt6::Core ${A_DEPS})
-  vl_precompile(${name} ${VL_PCH_HEADERS})
+  if(A_WIDGETS)
+    target_link_libraries(${name} PUBLIC Qt6::Widgets)
+    vl_use_pch(${name})
+  else()
+    vl_precompile(${name} ${VL_PCH_HEADERS})
+  endif()
 endfunction()
+
+# The test programs (and their support library) are compiled without optimisation: their
+# code is mostly calls into the libraries, which stay optimised. -O0 compiles a test unit
+# in 40 % of the CPU time of -O3. They share one precompiled header of the Qt and GoogleTest
+# headers (vl_testpch, tests/CMakeLists.txt).
+set(VL_TEST_OPTIMIZE -O0)
+set(VL_TEST_PCH_HEADERS ${VL_WIDGETS_PCH_HEADERS} <gtest/gtest.h> <QTimer> <QProcess> <QTest>)
 
 # vl_test(NAME DIR [LIBS ...]): one GoogleTest program of every source below DIR.
 function(vl_test name dir)
@@ -51,9 +84,9 @@ function(vl_test name dir)
   add_executable(${name} ${srcs})
   # In a unity batch every source is an included file, so GCC takes a test fixture in an
   # anonymous namespace for one declared in a header.
-  target_compile_options(${name} PRIVATE ${VL_WARNINGS} -Wno-subobject-linkage)
+  target_compile_options(${name} PRIVATE ${VL_WARNINGS} -Wno-subobject-linkage ${VL_TEST_OPTIMIZE})
   target_link_libraries(${name} PRIVATE ${A_LIBS} vl_testsupport GTest::gtest GTest::gmock)
-  vl_precompile(${name} ${VL_PCH_HEADERS} <gtest/gtest.h>)
+  target_precompile_headers(${name} REUSE_FROM vl_testpch)
   # One CTest test per suite, listed once the program is linked.
   set(suites ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
   add_custom_command(TARGET ${name} POST_BUILD

@@ -11,7 +11,7 @@
 
 namespace pswd {
 
-// Iterations of new hashes; about 0.1 s on an office PC.
+// Iterations of new hashes; about 0.03 s on an office PC.
 int DefaultIterations();
 QByteArray NewSalt();
 QByteArray Pbkdf2Sha256(const QByteArray& password, const QByteArray& salt, int iterations);

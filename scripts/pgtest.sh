@@ -48,7 +48,13 @@ case "$what" in
     if [ -e "$dir/data/postmaster.pid" ]; then
       "${as[@]}" "$bin/pg_ctl" -D "$dir/data" -m immediate -w stop >/dev/null || true
     fi
-    rm -rf "$dir"
+    # The suite leaves a gigabyte or more here, and deleting it can take a minute on a busy
+    # disk: the folder is moved aside and removed in the background, which nothing waits for.
+    if [ -e "$dir" ]; then
+      gone="$dir.gone.$$"
+      mv "$dir" "$gone"
+      setsid rm -rf "$gone" </dev/null >/dev/null 2>&1 &
+    fi
     ;;
   *) echo "usage: $0 start|stop|restart|halt|resume DIR" >&2; exit 2 ;;
 esac

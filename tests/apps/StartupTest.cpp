@@ -167,6 +167,6 @@ TEST(Startup, TheLoginWindowNeedsNoServerClientNorMailLibrary)
     for (auto it = found.globalMatch(log); it.hasNext();)
         loaded << it.next().captured(1);
     ASSERT_TRUE(loaded.contains("libQt6Widgets.so.6")) << loaded.join(' ').toStdString();
-    for (const char* lazy : {"libpq.so.5", "libcurl.so.4", "libzip.so.4", "libpx.so.0", "libshp.so.2"})
+    for (const char* lazy : {"libpq.so.5", "libcurl.so.4", "libzip.so.4", "libpx.so.0", "libshp.so.2", "libcrypto.so.3"})
         EXPECT_FALSE(loaded.contains(lazy)) << lazy;
 }
