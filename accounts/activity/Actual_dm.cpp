@@ -3,6 +3,7 @@
 #include "core/Konstanty.h"
 #include "core/PomProc.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/PgStore.h"
 
 namespace {
 const char* const Filled = "COALESCE(%1, '') <> ''";
@@ -78,10 +79,29 @@ void TDM_Actual::Step(int position)
     if (Progress) Progress(1, position, QString::fromUtf8(SAccountStatesProgress));
 }
 
+// Texts equal by the Czech rules are equal bytes, so joining and grouping by the bytes
+// gives the same rows, without the collation's comparisons; SQLite only (the server
+// hashes instead of comparing).
+QString TDM_Actual::ByBytes() const
+{
+    return engine::IsServerPath(Db().Path()) ? QString() : QStringLiteral(" COLLATE BINARY");
+}
+
 QString TDM_Actual::ChangesSql() const
 {
     TablesOfYear.clear();
     QStringList parts;
+    // Hints for SQLite's planner (the server plans joins by itself). Nearly every row of
+    // the year is within the limit, so the date is no way into a book ("+": not by its
+    // index); the accounts' key leads instead. A flight of a payer row is found by the
+    // bytes of its number in an index made for the statement (ByBytes), as the books
+    // hold as many flights as payer rows.
+    const bool lite = !engine::IsServerPath(Db().Path());
+    const auto dated = [lite](const char* field) { return (lite ? QStringLiteral("+") : QString()) + QLatin1String(field); };
+    const auto ofDocument = [this](const QString& items, const QString& documents, const char* alias = "d", bool byBytes = false) {
+        return QStringLiteral("%1 u JOIN %2 %3 ON %3.CisDokl = u.Doklad%4")
+            .arg(items, documents, QLatin1String(alias), byBytes ? ByBytes() : QString());
+    };
     // The aircraft's own amount of a flight in one source: its price less the instructor's
     // part and, launched by a winch, the winch's part (no price counts as 0 there); a flight
     // without a price and without an instructor is no movement of the aircraft.
@@ -94,21 +114,21 @@ QString TDM_Actual::ChangesSql() const
     // which is no movement of its own)
     const auto instructor = [&](const QString& book, const QString& notTow = QString()) {
         const QString cond = instr + (notTow.isEmpty() ? QString() : QStringLiteral(" AND ") + notTow);
-        parts << Source(book + QStringLiteral(" f"), QStringLiteral("f.Datum"), QStringLiteral("f.IndxZaInstr"), cond,
+        parts << Source(book + QStringLiteral(" f"), dated("f.Datum"), QStringLiteral("f.IndxZaInstr"), cond,
                         QStringLiteral("f.InstrCena"), false);
     };
     if (Has(QStringLiteral("PlKn"))) {
         instructor(QStringLiteral("PlKn"));
         // never NULL: a flight with an empty launch kind is no winch launch
         const QString winch = IsFilled(QStringLiteral("f.IndxZaNavijak")) + QStringLiteral(" AND COALESCE(f.ZpusVzlet, '') = 'N'");
-        parts << Source(QStringLiteral("PlKn f"), QStringLiteral("f.Datum"), QStringLiteral("f.Imatrikulace"), QString(),
+        parts << Source(QStringLiteral("PlKn f"), dated("f.Datum"), QStringLiteral("f.Imatrikulace"), QString(),
                         QStringLiteral("CASE WHEN %1 THEN COALESCE(f.Cena, 0) - COALESCE(f.NavijakCena, 0) - %2 ELSE %3 END")
                             .arg(winch, instrPart, aircraft),
                         false)
-              << Source(QStringLiteral("PlKn f"), QStringLiteral("f.Datum"), QStringLiteral("f.IndxZaNavijak"), winch,
+              << Source(QStringLiteral("PlKn f"), dated("f.Datum"), QStringLiteral("f.IndxZaNavijak"), winch,
                         QStringLiteral("f.NavijakCena"), false);
         if (Has(QStringLiteral("PlUhr")))
-            parts << Source(QStringLiteral("PlUhr u JOIN PlKn f ON f.CisDokl = u.Doklad"), QStringLiteral("f.Datum"),
+            parts << Source(ofDocument(QStringLiteral("PlUhr"), QStringLiteral("PlKn"), "f", true), dated("f.Datum"),
                             QStringLiteral("u.Indx"), QString(), QStringLiteral("-u.Cena"), true);
     }
     if (Has(QStringLiteral("MoKn"))) {
@@ -118,34 +138,34 @@ QString TDM_Actual::ChangesSql() const
                   IsFilled(QStringLiteral("v.CisDoklPaKn")) + QStringLiteral(")")
             : QString();
         instructor(QStringLiteral("MoKn"), notTow);
-        parts << Source(QStringLiteral("MoKn f"), QStringLiteral("f.Datum"), QStringLiteral("f.Imatrikulace"), notTow, aircraft, false);
+        parts << Source(QStringLiteral("MoKn f"), dated("f.Datum"), QStringLiteral("f.Imatrikulace"), notTow, aircraft, false);
         if (Has(QStringLiteral("MoUhr")))
-            parts << Source(QStringLiteral("MoUhr u JOIN MoKn f ON f.CisDokl = u.Doklad"), QStringLiteral("f.Datum"),
+            parts << Source(ofDocument(QStringLiteral("MoUhr"), QStringLiteral("MoKn"), "f", true), dated("f.Datum"),
                             QStringLiteral("u.Indx"), notTow, QStringLiteral("-u.Cena"), true);
     }
     // bank and cash items: a receipt credits the account, a payment ("Vyber") debits it
     for (const auto& [book, items] : {std::pair{"VnejPohB", "PodB"}, std::pair{"VnejPohP", "PodP"}}) {
         const QString b = QString::fromLatin1(book), i = QString::fromLatin1(items);
         if (!Has(b) || !Has(i)) continue;
-        const QString from = i + QStringLiteral(" u JOIN ") + b + QStringLiteral(" d ON d.CisDokl = u.Doklad");
-        parts << Source(from, QStringLiteral("d.Datum"), QStringLiteral("u.Indx"), QStringLiteral("COALESCE(d.Vyber, 'F') <> 'T'"),
+        const QString from = ofDocument(i, b);
+        parts << Source(from, dated("d.Datum"), QStringLiteral("u.Indx"), QStringLiteral("COALESCE(d.Vyber, 'F') <> 'T'"),
                         QStringLiteral("u.Cena"), false)
-              << Source(from, QStringLiteral("d.Datum"), QStringLiteral("u.Indx"), QStringLiteral("d.Vyber = 'T'"),
+              << Source(from, dated("d.Datum"), QStringLiteral("u.Indx"), QStringLiteral("d.Vyber = 'T'"),
                         QStringLiteral("-u.Cena"), true);
     }
     if (Has(QStringLiteral("FinEv"))) {
         if (Has(QStringLiteral("Platci")))
-            parts << Source(QStringLiteral("Platci u JOIN FinEv d ON d.CisDokl = u.Doklad"), QStringLiteral("d.Datum"),
+            parts << Source(ofDocument(QStringLiteral("Platci"), QStringLiteral("FinEv")), dated("d.Datum"),
                             QStringLiteral("u.Indx"), QString(), QStringLiteral("-u.Cena"), true);
         if (Has(QStringLiteral("Prijemci")))
-            parts << Source(QStringLiteral("Prijemci u JOIN FinEv d ON d.CisDokl = u.Doklad"), QStringLiteral("d.Datum"),
+            parts << Source(ofDocument(QStringLiteral("Prijemci"), QStringLiteral("FinEv")), dated("d.Datum"),
                             QStringLiteral("u.Indx"), QString(), QStringLiteral("u.Cena"), false);
     }
     if (Has(QStringLiteral("SKPohyb"))) {
         // stock issues: the credit account gains, the debit account pays
-        parts << Source(QStringLiteral("SKPohyb s"), QStringLiteral("s.Datum"), QStringLiteral("s.KontoKredit"),
+        parts << Source(QStringLiteral("SKPohyb s"), dated("s.Datum"), QStringLiteral("s.KontoKredit"),
                         QStringLiteral("s.Typ = 'SV'"), QStringLiteral("s.Cena"), false)
-              << Source(QStringLiteral("SKPohyb s"), QStringLiteral("s.Datum"), QStringLiteral("s.KontoDebet"),
+              << Source(QStringLiteral("SKPohyb s"), dated("s.Datum"), QStringLiteral("s.KontoDebet"),
                         QStringLiteral("s.Typ = 'SV'"), QStringLiteral("-s.Cena"), true);
     }
     if (Has(QStringLiteral("PaKn")) && Has(QStringLiteral("Para")) && Has(QStringLiteral("ParaUhr"))) {
@@ -155,14 +175,14 @@ QString TDM_Actual::ChangesSql() const
         // the jump price: the 'A' payers, else the 'P' payers, once per jump split by their shares
         const QString shared = JumpSharedPayersSql(payers);
         const QString share = QStringLiteral("-") + JumpSharePartSql();
-        parts << Source(shared, QStringLiteral("p.Datum"), QStringLiteral("u.Indx"), QStringLiteral("u.UhrTyp = 'A'"), share, true)
-              << Source(shared, QStringLiteral("p.Datum"), QStringLiteral("u.Indx"),
+        parts << Source(shared, dated("p.Datum"), QStringLiteral("u.Indx"), QStringLiteral("u.UhrTyp = 'A'"), share, true)
+              << Source(shared, dated("p.Datum"), QStringLiteral("u.Indx"),
                         QStringLiteral("u.UhrTyp = 'P' AND NOT EXISTS (SELECT 1 FROM :Temp:ParaUhrA a "
                                        "WHERE a.Doklad = u.Doklad AND a.RecId = u.RecId)"),
                         share, true)
-              << Source(jumps, QStringLiteral("p.Datum"), QStringLiteral("j.IndxZaSesk"), QString(), QStringLiteral("j.ZaSesk"), false)
-              << Source(payers, QStringLiteral("p.Datum"), QStringLiteral("u.Indx"), QString(), QStringLiteral("-u.Cena"), true)
-              << Source(payers, QStringLiteral("p.Datum"), QStringLiteral("p.Imatrikulace"), QString(), QStringLiteral("u.Cena"), false);
+              << Source(jumps, dated("p.Datum"), QStringLiteral("j.IndxZaSesk"), QString(), QStringLiteral("j.ZaSesk"), false)
+              << Source(payers, dated("p.Datum"), QStringLiteral("u.Indx"), QString(), QStringLiteral("-u.Cena"), true)
+              << Source(payers, dated("p.Datum"), QStringLiteral("p.Imatrikulace"), QString(), QStringLiteral("u.Cena"), false);
     }
     return parts.join(QStringLiteral(" UNION ALL "));
 }
@@ -190,7 +210,7 @@ void TDM_Actual::Execute()
     const QString sums = changes.isEmpty()
         ? QStringLiteral("SELECT '' AS Indx, 0 AS Castka WHERE 1 = 0")
         : QStringLiteral("SELECT Indx, SUM(castka) AS Castka FROM (") + changes +
-              QStringLiteral(") AS m WHERE COALESCE(Indx, '') <> '' GROUP BY Indx");
+              QStringLiteral(") AS m WHERE COALESCE(Indx, '') <> '' GROUP BY Indx") + ByBytes();
     if (SumsOnly) {
         engine::TableDef def;
         def.Name = QStringLiteral("ObratySum");
@@ -233,12 +253,13 @@ void TDM_Actual::UpdateBalances(engine::Database& db, const engine::ParamList& p
     // both balances in one pass, each account's sum looked up once and its row by rowid
     const QString balance = QStringLiteral("COALESCE(COALESCE(k.Stav_Poc, 0) + s.Castka, k.Stav_Poc)");
     const QString all = AccountIndex == QLatin1String("%") ? QString() : QStringLiteral(" WHERE k.Indx LIKE :Indx");
+    // (a rate of one to one is the same balance)
+    const QString dual = num == 0 ? balance + QStringLiteral(" * 0")
+        : num == den             ? balance
+                                 : SqlDivRoundEven(balance + QStringLiteral(" * :KurzVztaznyKDualM"), QStringLiteral(":KurzKDualM"));
     const QString fresh = QStringLiteral("SELECT k.rowid AS r, %1 AS Stav, %2 AS Dual FROM KontaOzn k "
-                                         "LEFT JOIN (%3) AS s ON s.Indx = k.Indx%4")
-                              .arg(balance, num == 0 ? balance + QStringLiteral(" * 0")
-                                                   : SqlDivRoundEven(balance + QStringLiteral(" * :KurzVztaznyKDualM"),
-                                                                     QStringLiteral(":KurzKDualM")),
-                                   sums, all);
+                                         "LEFT JOIN (%3) AS s ON s.Indx = k.Indx%4%5")
+                              .arg(balance, dual, sums, ByBytes(), all);
     Step(9);
     db.Exec(QStringLiteral("UPDATE KontaOzn SET Stav_Akt = n.Stav, Dual_Stav_Akt = n.Dual FROM (") + fresh +
                 QStringLiteral(") AS n WHERE KontaOzn.rowid = n.r AND (") +

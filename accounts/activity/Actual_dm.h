@@ -51,6 +51,7 @@ private:
     void UpdateBalances(engine::Database& db, const engine::ParamList& params, const QString& sums);
     void Step(int position);
     bool Has(const QString& table) const;
+    QString ByBytes() const;
 
     QDate DateLimit = QDate(3000, 1, 1);
     QString AccountIndex = QStringLiteral("%");
