@@ -161,8 +161,9 @@ int DigitCount(uint64_t u)
 QString Uninitialized(qsizetype n, char16_t*& data, QString* reuse)
 {
     if (reuse && reuse->isDetached() && reuse->capacity() >= n) {
-        reuse->resize(n);
-        data = reinterpret_cast<char16_t*>(reuse->data());
+        if (reuse->size() != n) reuse->resize(n);
+        // the only reference to the buffer: written in place, without detach()'s call
+        data = const_cast<char16_t*>(reinterpret_cast<const char16_t*>(reuse->constData()));
         return *reuse;
     }
     QString out(n, Qt::Uninitialized);
