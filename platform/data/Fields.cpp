@@ -155,15 +155,24 @@ int DigitCount(uint64_t u)
 }
 
 // A string of n UTF-16 units to be written in place (the texts below are short: written
-// straight into the string, not copied from a buffer).
-QString Uninitialized(qsizetype n, char16_t*& data)
+// straight into the string, not copied from a buffer). A reuse string that no other string
+// shares lends its buffer: the text is written there and returned as a shared copy, so a
+// caller that keeps the text makes the next one allocate afresh.
+QString Uninitialized(qsizetype n, char16_t*& data, QString* reuse)
 {
+    if (reuse && reuse->isDetached() && reuse->capacity() >= n) {
+        if (reuse->size() != n) reuse->resize(n);
+        // the only reference to the buffer: written in place, without detach()'s call
+        data = const_cast<char16_t*>(reinterpret_cast<const char16_t*>(reuse->constData()));
+        return *reuse;
+    }
     QString out(n, Qt::Uninitialized);
     data = reinterpret_cast<char16_t*>(out.data());
+    if (reuse) *reuse = out;
     return out;
 }
 
-QString FormatCurrencyAs(const NumFormat& nf, Currency c)
+QString FormatCurrencyAs(const NumFormat& nf, Currency c, QString* reuse = nullptr)
 {
     const int decimals = std::min(nf.MaxDec, 4);
     if (!nf.Valid || nf.MinDec != decimals || nf.MinInt > 1 || decimals == 0)
@@ -181,7 +190,7 @@ QString FormatCurrencyAs(const NumFormat& nf, Currency c)
     const int groups = nf.Group ? (digits - 1) / 3 : 0;
     const qsizetype size = nf.Prefix.size() + negative + digits + groups + 1 + decimals + nf.Suffix.size();
     char16_t* d = nullptr;
-    QString out = Uninitialized(size, d);
+    QString out = Uninitialized(size, d, reuse);
     const TFormatSettings& fs = FormatSettings();
     for (qsizetype i = 0; i < nf.Prefix.size(); ++i) d[i] = nf.Prefix[i].unicode();
     for (qsizetype i = 0; i < nf.Suffix.size(); ++i) d[size - nf.Suffix.size() + i] = nf.Suffix[i].unicode();
@@ -207,12 +216,12 @@ QString FormatCurrencyAs(const NumFormat& nf, Currency c)
 QString FormatCurrency(const QString& format, Currency c) { return FormatCurrencyAs(ParsedFormat(format), c); }
 
 // An integer in plain digits, as QString::number writes it, without its general path.
-QString IntegerText(qint64 n)
+QString IntegerText(qint64 n, QString* reuse = nullptr)
 {
     const uint64_t u = n < 0 ? 0 - uint64_t(n) : uint64_t(n);
     const int size = DigitCount(u) + (n < 0);
     char16_t* d = nullptr;
-    QString out = Uninitialized(size, d);
+    QString out = Uninitialized(size, d, reuse);
     if (n < 0) d[0] = u'-';
     WriteDigits(d + size, u);
     return out;
@@ -237,12 +246,12 @@ bool CivilDate(qint64 jd, int& y, int& m, int& d)
     return true;
 }
 
-QString FormatDate(const QDate& date, const QString& qtFormat)
+QString FormatDate(const QDate& date, const QString& qtFormat, QString* reuse = nullptr)
 {
     int y = 0, m = 0, d = 0;
     if (date.isValid() && QStringView(qtFormat) == u"dd.MM.yyyy" && CivilDate(date.toJulianDay(), y, m, d)) {
         char16_t* p = nullptr;
-        QString out = Uninitialized(10, p);
+        QString out = Uninitialized(10, p, reuse);
         WritePair(p, unsigned(d));
         p[2] = u'.';
         WritePair(p + 3, unsigned(m));
@@ -476,7 +485,7 @@ QVariant TField::Convert(const QVariant& v) const
     }
 }
 
-QString TField::FormatValue(const QVariant& v, bool display) const
+QString TField::FormatValue(const QVariant& v, bool display, QString* reuse) const
 {
     if (v.isNull())
         return {};
@@ -487,7 +496,7 @@ QString TField::FormatValue(const QVariant& v, bool display) const
     {
         const qint64* p = Stored<qint64>(v);
         const qint64 n = p ? *p : v.toLongLong();
-        return fmt.isEmpty() ? IntegerText(n) : FormatDouble(fmt, double(n));
+        return fmt.isEmpty() ? IntegerText(n, reuse) : FormatDouble(fmt, double(n));
     }
     case TFieldType::Float: case TFieldType::Bcd: {
         if (!fmt.isEmpty()) return FormatDouble(fmt, v.toDouble());
@@ -497,12 +506,12 @@ QString TField::FormatValue(const QVariant& v, bool display) const
         const Currency* p = Stored<Currency>(v);
         const Currency c = p ? *p : v.value<Currency>();
         if (!fmt.isEmpty()) return FormatCurrency(fmt, c);
-        if (display) { static const NumFormat money = ParsedFormat(QStringLiteral("#,##0.00")); return FormatCurrencyAs(money, c); }
+        if (display) { static const NumFormat money = ParsedFormat(QStringLiteral("#,##0.00")); return FormatCurrencyAs(money, c, reuse); }
         return CurrencyPlain(c).replace('.', FormatSettings().DecimalSeparator);
     }
     case TFieldType::Date: {
         const QDate* p = Stored<QDate>(v);
-        return FormatDate(p ? *p : v.toDate(), fmt.isEmpty() ? FormatSettings().ShortDateFormat : QtDateFormat(fmt));
+        return FormatDate(p ? *p : v.toDate(), fmt.isEmpty() ? FormatSettings().ShortDateFormat : QtDateFormat(fmt), reuse);
     }
     case TFieldType::Time:
         return v.toTime().toString(fmt.isEmpty() ? FormatSettings().LongTimeFormat : QtDateFormat(fmt));

@@ -126,7 +126,10 @@ public:
     // The value converted to this field's type (null stays null); raises on bad input.
     QVariant Convert(const QVariant& value) const;
     // Text of a value in this field's type without events.
-    QString FormatValue(const QVariant& v, bool display) const;
+    QString FormatValue(const QVariant& v, bool display) const { return FormatValue(v, display, nullptr); }
+    // The same; short texts of numbers, money and dates are written into reuse's buffer
+    // while no other string shares it (a grid's cell texts, each dropped after painting).
+    QString FormatValue(const QVariant& v, bool display, QString* reuse) const;
     void Validate(const QVariant& newValue);
 
 private:

@@ -54,6 +54,7 @@ void TDataSetModel::Rebuild()
             if (ds->Fields(i)->Visible) Columns << ds->Fields(i);
         Rows = LiveRows();
     }
+    CellTexts = QList<QString>(Columns.size());
     endResetModel();
 }
 
@@ -127,7 +128,7 @@ QVariant TDataSetModel::data(const QModelIndex& index, int role) const
         if (const QVariant* v = ds->BrowseValue(viewRow, *f)) {
             if (f->DataType() == TFieldType::String && v->metaType() == QMetaType::fromType<QString>())
                 return v->isNull() ? QVariant(QString()) : *v;
-            return f->FormatValue(*v, true);
+            return f->FormatValue(*v, true, &CellTexts[column]);
         }
     TDataSet::RowScope scope(*ds, viewRow); // the pending row reads the insert buffer
     return role == Qt::DisplayRole ? f->DisplayText() : f->Text();

@@ -40,5 +40,8 @@ private:
     int LiveRows() const;
     std::unique_ptr<Link> FLink;
     QList<TField*> Columns;
+    // Per column, the buffer of the last cell text formatted, written again for the next
+    // cell while the caller has dropped the text (see TField::FormatValue).
+    mutable QList<QString> CellTexts;
     int Rows = 0;
 };

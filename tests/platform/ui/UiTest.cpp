@@ -386,4 +386,13 @@ TEST(UiModelTexts, CellsShowTheFieldsDisplayTextOfTheirRow)
     }
     EXPECT_EQ(m.data(m.index(1, 1)).toString(), "-9223372036854775808");
     EXPECT_EQ(m.data(m.index(0, 5)).toString(), "<x>");
+    // Texts kept by the caller stay as they were while the next cells of the column are read.
+    QList<QVariant> kept;
+    for (int c = 0; c < 6; ++c)
+        for (int r = 0; r < 4; ++r) kept << m.data(m.index(r, c));
+    for (int c = 0; c < 6; ++c)
+        for (int r = 0; r < 4; ++r) {
+            ds.SetRecNo(r + 1);
+            EXPECT_EQ(kept[c * 4 + r].toString(), ds.Fields(c)->DisplayText()) << "kept, row " << r << ", column " << c;
+        }
 }
