@@ -1,6 +1,7 @@
 #include "flights/pilotlogs/ActualFlights_DM.h"
 #include "flights/pilotlogs/LogPrepare_DM.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/PgStore.h"
 
 namespace {
 using engine::FieldDef;
@@ -27,12 +28,14 @@ void TDM_ActualFlights::Execute()
     obrat.Fields << FieldDef(QStringLiteral("DruhyPilot"), FieldType::Integer) << FieldDef(QStringLiteral("DruhyPilotPS"), FieldType::Integer)
                  << FieldDef(QStringLiteral("PoslStart"), FieldType::Date);
     temp.RenewTable(obrat);
-    // the pilot-log roles of both books summed as they are read, never stored
+    // the pilot-log roles of both books summed as they are read, never stored; SQLite groups
+    // them by the bytes (the server hashes its groups)
+    const bool byBytes = !engine::IsServerPath(db.Path());
     for (bool glider : {false, true}) {
         TDM_LogPrepare prepare(this, glider);
         prepare.SetDateRange({}, DateLimit);
         db.Exec(QStringLiteral("INSERT INTO :Temp:NalObrat (InCl, Druh, DruhVytvoreno, Typ, TypVytvoreno, ") +
-                    PersonKindSums(QStringLiteral("%1")) + QStringLiteral(", PoslStart) ") + prepare.TotalsSQL(),
+                    PersonKindSums(QStringLiteral("%1")) + QStringLiteral(", PoslStart) ") + prepare.TotalsSQL(byBytes),
                 {{QStringLiteral("DateFrom"), prepare.DateFrom()}, {QStringLiteral("DateTo"), prepare.DateTo()}});
         step(glider ? 12 : 6);
     }

@@ -119,7 +119,7 @@ QString TDM_LogPrepare::PrepareSQL() const
     return parts.join(QStringLiteral(" UNION ALL "));
 }
 
-QString TDM_LogPrepare::TotalsSQL() const
+QString TDM_LogPrepare::TotalsSQL(bool byBytes) const
 {
     const QString source = Glider ? QStringLiteral("PlKn") : QStringLiteral("MoKn");
     // One pass over the book sums its flights per crew, aircraft and pilot function; each
@@ -173,11 +173,14 @@ QString TDM_LogPrepare::TotalsSQL() const
         members << sql;
     }
     all.removeDuplicates();
+    // Texts equal by the Czech rules are equal bytes, so the book's groups may be sorted by
+    // the bytes, not by the collation.
+    const QString bytes = byBytes ? QStringLiteral(" COLLATE BINARY") : QString();
     return QStringLiteral("WITH g AS (SELECT K.Clen1 AS Clen1, K.Clen2 AS Clen2, K.Imatrikulace AS Imatrikulace, "
                           "K.PilotMod AS PilotMod, %1, MAX(K.Datum) AS PoslStart FROM %2 K "
                           "WHERE K.PilotMod IN (%3) AND K.Datum >= :DateFrom AND K.Datum <= :DateTo "
-                          "GROUP BY K.Clen1, K.Clen2, K.Imatrikulace, K.PilotMod) ")
-               .arg(groupSums.join(QStringLiteral(", ")), source, all.join(QStringLiteral(", "))) +
+                          "GROUP BY K.Clen1%4, K.Clen2%4, K.Imatrikulace%4, K.PilotMod) ")
+               .arg(groupSums.join(QStringLiteral(", ")), source, all.join(QStringLiteral(", ")), bytes) +
            QStringLiteral("SELECT C.Indx AS Indx, T.Druh AS Druh, T.DruhVytvoreno AS DruhVytvoreno, T.\"Index\" AS TypID, "
                           "T.Vytvoreno AS TypVytvoreno, ") +
            PersonKindSums(QStringLiteral("COALESCE(SUM(m.%1), 0) AS %1")) +

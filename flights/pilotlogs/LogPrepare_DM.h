@@ -33,8 +33,8 @@ public:
     // The members' flight totals of the book (not cumulative) per selected account, aircraft
     // kind and type: the account, Druh, DruhVytvoreno, TypID, TypVytvoreno, the sums named as
     // the totals' fields (PersonKindSums) and PoslStart; one pass over the book, the same
-    // parameters.
-    QString TotalsSQL() const;
+    // parameters. byBytes groups the flights by the bytes of the texts (SQLite only).
+    QString TotalsSQL(bool byBytes) const;
     bool IsGlider() const { return Glider; }
 
 protected:

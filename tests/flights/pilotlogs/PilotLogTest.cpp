@@ -229,7 +229,8 @@ TEST_F(PilotFlightsTest, TheTotalsPassSumsWhatThePilotLogRowsSum)
         const QStringList logRows = rows(QString("SELECT %1, %2, MAX(Datum) FROM (%3) AS l GROUP BY %1 ORDER BY %1")
                                              .arg(keys, logSums, p.PrepareSQL()));
         EXPECT_EQ(logRows.size(), glider ? 5 : 6) << glider; // function 2 flies no glider
-        EXPECT_EQ(rows(QString("SELECT * FROM (%1) AS t ORDER BY %2").arg(p.TotalsSQL(), keys)), logRows) << glider;
+        for (bool byBytes : {false, true})
+            EXPECT_EQ(rows(QString("SELECT * FROM (%1) AS t ORDER BY %2").arg(p.TotalsSQL(byBytes), keys)), logRows) << glider << byBytes;
     }
 }
 
