@@ -97,6 +97,19 @@ static void RunBalances(benchmark::State& state, bool server)
 }
 static void BM_AccountBalances(benchmark::State& state) { RunBalances(state, false); }
 BENCHMARK(BM_AccountBalances)->Arg(DemoAccounts)->Arg(3000)->Unit(benchmark::kMillisecond);
+// Every account written: before each run (not timed) the stored states are made stale.
+static void BM_AccountBalancesAllWritten(benchmark::State& state)
+{
+    TBalanceClub& club = Club(int(state.range(0)));
+    engine::Database& db = club.Eng.GetDatabase("data");
+    for (auto _ : state) {
+        state.PauseTiming();
+        db.Exec(QStringLiteral("UPDATE KontaOzn SET Stav_Akt = -1, Dual_Stav_Akt = -1"));
+        state.ResumeTiming();
+        club.Balances();
+    }
+}
+BENCHMARK(BM_AccountBalancesAllWritten)->Arg(DemoAccounts)->Unit(benchmark::kMillisecond);
 static void BM_AccountBalancesOnServer(benchmark::State& state) { RunBalances(state, true); }
 BENCHMARK(BM_AccountBalancesOnServer)->Arg(DemoAccounts)->Unit(benchmark::kMillisecond);
 

@@ -33,6 +33,8 @@ const Pair Pairs[] = {
      "BM_EnginePostAcrossEventLoop/iterations:10000", "BM_RawSqliteInsertWithSecondPageAcrossEventLoop/iterations:10000", 0},
     {"balances of the demo club's 449 accounts / one GROUP BY over the same movements",
      "BM_AccountBalances/449", "BM_AccountBalancesByGroupBy/449", 1.3},
+    {"balances of the demo club's 449 accounts, every account written / one GROUP BY over the same movements",
+     "BM_AccountBalancesAllWritten/449", "BM_AccountBalancesByGroupBy/449", 1.3},
     {"balances of a club of 3,000 accounts / one GROUP BY over the same movements",
      "BM_AccountBalances/3000", "BM_AccountBalancesByGroupBy/3000", 1.5},
     {"balances of the demo club on the PostgreSQL server / one GROUP BY over the same movements there",
