@@ -4,17 +4,7 @@
 #include "platform/LazyLibrary.h"
 #include <openssl/evp.h>
 
-namespace {
-
-[[noreturn]] void CryptoLibraryFailed(const QString& message) { throw Exception(message); }
-
-TLazyLibrary& Crypto()
-{
-    static TLazyLibrary lib("libcrypto.so.3", "kryptografická knihovna OpenSSL", CryptoLibraryFailed);
-    return lib;
-}
-
-} // namespace
+VL_LAZY_LIBRARY(Crypto, "libcrypto.so.3", "pro odvození hesel (OpenSSL)", throw Exception(message))
 
 VL_LAZY_FUNCTION(Crypto(), const EVP_MD*, EVP_sha256, (void), ())
 VL_LAZY_FUNCTION(Crypto(), int, PKCS5_PBKDF2_HMAC,

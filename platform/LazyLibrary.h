@@ -42,6 +42,18 @@ private:
     QString OpenError;
 };
 
+// Defines LIB(), a file's one TLazyLibrary of the library SONAME, whose failures throw the
+// layer's exception: THROW is a statement naming the message as `message`.
+#define VL_LAZY_LIBRARY(LIB, SONAME, WHAT, THROW)                                              \
+    namespace {                                                                               \
+    [[noreturn]] void LIB##Failed(const QString& message) { THROW; }                          \
+    TLazyLibrary& LIB()                                                                       \
+    {                                                                                         \
+        static TLazyLibrary lib(SONAME, WHAT, LIB##Failed);                                   \
+        return lib;                                                                           \
+    }                                                                                         \
+    }
+
 // Defines the library function NAME(PARAMS) that calls the library's own with ARGS; LIB is
 // an expression giving the TLazyLibrary. The pointer is taken once.
 #define VL_LAZY_FUNCTION(LIB, RET, NAME, PARAMS, ARGS)                                         \

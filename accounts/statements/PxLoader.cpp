@@ -6,17 +6,7 @@ extern "C" {
 #include <paradox.h>
 }
 
-namespace {
-
-[[noreturn]] void PxLibraryFailed(const QString& message) { throw Exception(message); }
-
-TLazyLibrary& Px()
-{
-    static TLazyLibrary lib("libpx.so.0", "pro čtení výpisů ve formátu Paradox", PxLibraryFailed);
-    return lib;
-}
-
-} // namespace
+VL_LAZY_LIBRARY(Px, "libpx.so.0", "pro čtení výpisů ve formátu Paradox", throw Exception(message))
 
 #define VL_PX(RET, NAME, PARAMS, ARGS) VL_LAZY_FUNCTION(Px(), RET, NAME, PARAMS, ARGS)
 

@@ -4,17 +4,7 @@
 #include "platform/LazyLibrary.h"
 #include <shapefil.h>
 
-namespace {
-
-[[noreturn]] void ShpLibraryFailed(const QString& message) { throw Exception(message); }
-
-TLazyLibrary& Shp()
-{
-    static TLazyLibrary lib("libshp.so.2", "pro soubory dBASE", ShpLibraryFailed);
-    return lib;
-}
-
-} // namespace
+VL_LAZY_LIBRARY(Shp, "libshp.so.2", "pro soubory dBASE", throw Exception(message))
 
 #define VL_SHP(RET, NAME, PARAMS, ARGS) VL_LAZY_FUNCTION(Shp(), RET, NAME, PARAMS, ARGS)
 

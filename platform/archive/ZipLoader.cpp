@@ -4,17 +4,7 @@
 #include "platform/archive/Zip.h"
 #include <zip.h>
 
-namespace {
-
-[[noreturn]] void ZipLibraryFailed(const QString& message) { throw EZipError(message); }
-
-TLazyLibrary& LibZip()
-{
-    static TLazyLibrary lib("libzip.so.4", "pro archivy ZIP", ZipLibraryFailed);
-    return lib;
-}
-
-} // namespace
+VL_LAZY_LIBRARY(LibZip, "libzip.so.4", "pro archivy ZIP", throw EZipError(message))
 
 #define VL_ZIP(RET, NAME, PARAMS, ARGS) VL_LAZY_FUNCTION(LibZip(), RET, NAME, PARAMS, ARGS)
 

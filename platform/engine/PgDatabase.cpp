@@ -90,12 +90,6 @@ QString PgIndexSql(const TableDef& def, const QString& schema, const QString& ta
              QuoteIdent(schema), PgIdent(table), cols.join(','));
 }
 
-bool PgIsAutoIncKey(const TableDef& def)
-{
-    return def.PrimaryKey.size() == 1 && def.Field(def.PrimaryKey.first())
-        && def.Field(def.PrimaryKey.first())->Type == FieldType::AutoInc;
-}
-
 QVariant PgFit(const FieldDef* f, const QVariant& v)
 {
     if (f && f->Type == FieldType::String && f->Size > 0 && v.typeId() == QMetaType::QString) {

@@ -4,17 +4,7 @@
 #include "platform/engine/EngineError.h"
 #include <libpq-fe.h>
 
-namespace {
-
-[[noreturn]] void PqLibraryFailed(const QString& message) { throw engine::EEngineError(engine::Code::General, message); }
-
-TLazyLibrary& Pq()
-{
-    static TLazyLibrary lib("libpq.so.5", "klienta databázového serveru PostgreSQL", PqLibraryFailed);
-    return lib;
-}
-
-} // namespace
+VL_LAZY_LIBRARY(Pq, "libpq.so.5", "klienta databázového serveru PostgreSQL", throw engine::EEngineError(engine::Code::General, message))
 
 #define VL_PQ(RET, NAME, PARAMS, ARGS) VL_LAZY_FUNCTION(Pq(), RET, NAME, PARAMS, ARGS)
 

@@ -5,17 +5,7 @@
 #include <cstdarg>
 #include <curl/curl.h>
 
-namespace {
-
-[[noreturn]] void CurlLibraryFailed(const QString& message) { throw EMailError(message); }
-
-TLazyLibrary& Curl()
-{
-    static TLazyLibrary lib("libcurl.so.4", "pro odesílání pošty", CurlLibraryFailed);
-    return lib;
-}
-
-} // namespace
+VL_LAZY_LIBRARY(Curl, "libcurl.so.4", "pro odesílání pošty", throw EMailError(message))
 
 #define VL_CURL(RET, NAME, PARAMS, ARGS) VL_LAZY_FUNCTION(Curl(), RET, NAME, PARAMS, ARGS)
 
