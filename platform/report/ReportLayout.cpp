@@ -473,8 +473,9 @@ public:
         Ctx.MasterRow = &Row;
         Ctx.MasterSums = &SumRow;
         Ctx.Accs = &Accs;
-        Ctx.Today = QDate::currentDate();
-        Ctx.Now = QTime::currentTime();
+        const QDateTime at = R.PrintedAt.isValid() ? R.PrintedAt : QDateTime::currentDateTime();
+        Ctx.Today = at.date();
+        Ctx.Now = at.time();
         Row.assign(Slots[0].Fields.size(), QVariant());
         SumRow.assign(Slots[0].Fields.size(), QVariant());
         Compile();

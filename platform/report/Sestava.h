@@ -3,6 +3,7 @@
 // The report: a template, its data sources, parameters, page range and events;
 // prepares pages and sends them to the preview, printer, PDF and page files.
 #include "platform/report/Predloha.h"
+#include <QDateTime>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -39,6 +40,8 @@ public:
     QStringList Parameters;                // "Name=Value"; [Param(Name)] or [Param(1)]
     int FirstPage = 1;
     int LastPage = 9999;
+    // The moment printed as [Date] and [Time]; when not valid, the moment of the layout.
+    QDateTime PrintedAt;
 
     TSestDetail& AddDetail(TReportDataSource* source);
     void ClearDetails() { Details.clear(); }

@@ -793,7 +793,11 @@ QString ParaPages(const char* name)
 // prints his jumps; the receipt list prints the same page from "Tisk › dokladu".
 TEST_F(ParaBillTest, AReceiptOfOneJumperPrintsItsJumpsFromTheBillingAndFromTheList)
 {
-    auto billing = Billing(TwoDrops());
+    // the drops and the receipt of a fixed day, so that the page is the same on any day
+    const QDate day(QDate::currentDate().year(), 1, 2);
+    const QStringList drops = TwoDrops();
+    Db().Exec("UPDATE PaKn SET Datum = :D", {{"D", day}});
+    auto billing = Billing(drops);
     TReportCapture capture(Tmp.File("print"), ParaDefaultTemplates());
     {
         TPaBillingView view;
@@ -805,6 +809,7 @@ TEST_F(ParaBillTest, AReceiptOfOneJumperPrintsItsJumpsFromTheBillingAndFromTheLi
         QString surname;
         TPaBillingView::RunBillDialog = [&](TPaBillDlg& dlg) {
             surname = dlg.Bill()->T_Master->FieldByName("Prijmeni").AsString();
+            dlg.Bill()->T_Master->FieldByName("Datum").SetAsDateTime(day.startOfDay());
             dlg.btnTiskClick();
             dlg.Button1->click();
             return dlg.result();
