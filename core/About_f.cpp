@@ -36,9 +36,7 @@ QPixmap ProductPicture(const QSize& size)
     p.drawPath(wing);
     p.drawEllipse(QPointF(w * 0.52, h * 0.34), w * 0.14, h * 0.025);
     if (size.height() >= 120) {
-        QFont f(QStringLiteral("Serif"));
-        f.setBold(true);
-        f.setItalic(true);
+        QFont f = QGuiApplication::font();
         f.setPixelSize(int(h * 0.16));
         p.setFont(f);
         p.setPen(Qt::white);
