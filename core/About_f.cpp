@@ -1,6 +1,8 @@
 #include "core/About_f.h"
 #include "core/Dizizave_f.h"
+#include <algorithm>
 #include <QApplication>
+#include <QFontInfo>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -42,11 +44,16 @@ void PaintProductPicture(QPainter& p, const QSize& size)
     p.drawPath(wing);
     p.drawEllipse(QPointF(w * 0.52, h * 0.34), w * 0.14, h * 0.025);
     if (size.height() >= 120) {
-        QFont f = QGuiApplication::font();
-        f.setPixelSize(int(h * 0.16));
+        // The application's font, which the login dialog loads anyway, enlarged by the painter:
+        // a font of another family or size is a font of its own to find and load at the start.
+        const QFont f = QGuiApplication::font();
+        const qreal k = h * 0.16 / std::max(1, QFontInfo(f).pixelSize());
+        p.save();
         p.setFont(f);
         p.setPen(Qt::white);
-        p.drawText(QRectF(0, h * 0.45, w, h * 0.3), Qt::AlignCenter, QStringLiteral("Volarion"));
+        p.scale(k, k);
+        p.drawText(QRectF(0, h * 0.45 / k, w / k, h * 0.3 / k), Qt::AlignCenter, QStringLiteral("Volarion"));
+        p.restore();
     }
 }
 
