@@ -1,6 +1,8 @@
 #include "core/About_f.h"
 #include "core/Dizizave_f.h"
+#include <algorithm>
 #include <QApplication>
+#include <QFontInfo>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,11 +18,17 @@ QPixmap ProductPicture(const QSize& size)
 {
     QPixmap pix(size);
     QPainter p(&pix);
+    PaintProductPicture(p, size);
+    return pix;
+}
+
+void PaintProductPicture(QPainter& p, const QSize& size)
+{
     p.setRenderHint(QPainter::Antialiasing);
     QLinearGradient sky(0, 0, 0, size.height());
     sky.setColorAt(0, QColor(0x1c, 0x3f, 0x8c));
     sky.setColorAt(1, QColor(0x7f, 0xb2, 0xe6));
-    p.fillRect(pix.rect(), sky);
+    p.fillRect(QRect(QPoint(0, 0), size), sky);
     // A glider over the horizon.
     const qreal w = size.width(), h = size.height();
     p.setPen(Qt::NoPen);
@@ -36,15 +44,17 @@ QPixmap ProductPicture(const QSize& size)
     p.drawPath(wing);
     p.drawEllipse(QPointF(w * 0.52, h * 0.34), w * 0.14, h * 0.025);
     if (size.height() >= 120) {
-        QFont f(QStringLiteral("Serif"));
-        f.setBold(true);
-        f.setItalic(true);
-        f.setPixelSize(int(h * 0.16));
+        // The application's font, which the login dialog loads anyway, enlarged by the painter:
+        // a font of another family or size is a font of its own to find and load at the start.
+        const QFont f = QGuiApplication::font();
+        const qreal k = h * 0.16 / std::max(1, QFontInfo(f).pixelSize());
+        p.save();
         p.setFont(f);
         p.setPen(Qt::white);
-        p.drawText(QRectF(0, h * 0.45, w, h * 0.3), Qt::AlignCenter, QStringLiteral("Volarion"));
+        p.scale(k, k);
+        p.drawText(QRectF(0, h * 0.45 / k, w / k, h * 0.3 / k), Qt::AlignCenter, QStringLiteral("Volarion"));
+        p.restore();
     }
-    return pix;
 }
 
 TAboutBox::TAboutBox(const TAboutInfo& info, QWidget* parent) : QDialog(parent)
@@ -95,16 +105,30 @@ TAboutBox::TAboutBox(const TAboutInfo& info, QWidget* parent) : QDialog(parent)
 }
 
 TSplash::TSplash(const QPixmap& picture)
-    : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), Picture(picture)
 {
     setObjectName(QStringLiteral("Splash"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* image = new QLabel(this);
-    image->setPixmap(picture.isNull() ? ProductPicture(QSize(400, 240)) : picture);
-    image->setFrameStyle(QFrame::Box | QFrame::Plain);
-    layout->addWidget(image);
-    adjustSize();
+    // The picture inside a one-pixel frame. The product picture is painted into the window
+    // itself: no picture of its own size is made first.
+    setFixedSize((Picture.isNull() ? QSize(400, 240) : Picture.deviceIndependentSize().toSize()) + QSize(2, 2));
+}
+
+void TSplash::paintEvent(QPaintEvent*)
+{
+    Painted = true;
+    QPainter p(this);
+    if (Picture.isNull()) {
+        p.save();
+        p.translate(1, 1);
+        PaintProductPicture(p, size() - QSize(2, 2));
+        p.restore();
+    } else {
+        p.drawPixmap(1, 1, Picture);
+    }
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(palette().color(QPalette::WindowText));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 void TSplash::ShowAndPaint()
@@ -113,6 +137,7 @@ void TSplash::ShowAndPaint()
         move(s->availableGeometry().center() - rect().center());
     show();
     raise();
-    repaint();
+    if (!Painted) // a platform that exposes the window at once has painted it in show()
+        repaint();
     QApplication::processEvents();
 }

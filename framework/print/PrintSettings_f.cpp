@@ -1,6 +1,7 @@
 #include "framework/print/PrintSettings_f.h"
 #include "framework/print/Layouts_f.h"
 #include "framework/print/Print_DM.h"
+#include "platform/report/PrintKit.h"
 #include "platform/report/Sestava.h"
 #include "platform/ui/Guard.h"
 #include <QCheckBox>
@@ -9,7 +10,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPrinterInfo>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -33,7 +33,7 @@ TPrintSettings::TPrintSettings(TDM_Print& module, QWidget* parent) : TAk_dialog(
     auto* printerBox = new QGroupBox(QStringLiteral("Tiskárna"), ClientArea());
     auto* pl = new QHBoxLayout(printerBox);
     cbPrinter = new QComboBox(printerBox);
-    cbPrinter->addItems(QPrinterInfo::availablePrinterNames());
+    cbPrinter->addItems(PrintKit().PrinterNames());
     pl->addWidget(cbPrinter, 1);
     pl->addWidget(new QPushButton(QStringLiteral("Vlastnosti"), printerBox));
     v->addWidget(printerBox);
@@ -103,7 +103,7 @@ void TPrintSettings::FillLayouts(const QString& select)
 void TPrintSettings::showEvent(QShowEvent* e)
 {
     TAk_dialog::showEvent(e);
-    const QString current = QPrinterInfo::defaultPrinterName();
+    const QString current = PrintKit().DefaultPrinterName();
     if (const int i = cbPrinter->findText(current); i >= 0) cbPrinter->setCurrentIndex(i);
 }
 

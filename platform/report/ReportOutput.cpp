@@ -1,5 +1,6 @@
 // Painting prepared pages and the report's outputs.
 #include "platform/report/PreparedReport.h"
+#include "platform/report/PrintKit.h"
 #include "platform/report/ReportDataSource.h"
 #include "platform/report/ReportDesigner.h"
 #include "platform/report/ReportPreview.h"
@@ -11,9 +12,6 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrintDialog>
-#include <QPrinter>
-#include <QSvgGenerator>
 
 namespace {
 // Text is measured at the resolution of the PDF writer.
@@ -122,17 +120,9 @@ void WritePng(const TPreparedReport& r, int page, const QString& path)
 void WriteSvg(const TPreparedReport& r, int page, const QString& path, const QString& title)
 {
     const double dpi = 96, k = dpi / 25.4;
-    QSvgGenerator gen;
-    gen.setFileName(path);
-    gen.setResolution(int(dpi));
-    gen.setSize(QSize(qRound(r.PageWidth * k), qRound(r.PageHeight * k)));
-    gen.setViewBox(QRect(QPoint(0, 0), gen.size()));
-    gen.setTitle(title);
-    QPainter p;
-    if (!p.begin(&gen))
+    const QSize size(qRound(r.PageWidth * k), qRound(r.PageHeight * k));
+    if (!PrintKit().WriteSvg(path, size, int(dpi), title, [&](QPainter& p) { PaintReportPage(p, r, page, k); }))
         throw EReportError(QStringLiteral("Soubor \"%1\" nelze zapsat").arg(path));
-    PaintReportPage(p, r, page, k);
-    p.end();
 }
 
 void WriteHtml(const QString& path, const QString& title, const QString& image, int n, int count,
@@ -204,10 +194,8 @@ void TSestava::PrintTo(QPrinter& printer)
 {
     Around(BeforePrint, AfterPrint, [&] {
         const auto r = Prepare();
-        printer.setFullPage(true);
-        printer.setPageSize(QPageSize(QPageSize::A4));
-        printer.setPageOrientation(Orientation(Predloha));
-        PaintReportPages(printer, *r, PagesInRange(*r));
+        PrintKit().PrintTo(printer, Predloha.Page.Landscape,
+                           [&](QPagedPaintDevice& device) { PaintReportPages(device, *r, PagesInRange(*r)); });
     });
 }
 
@@ -215,28 +203,24 @@ void TSestava::Print(QWidget* parent)
 {
     Around(BeforePrint, AfterPrint, [&] {
         const auto r = Prepare();
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setFullPage(true);
-        printer.setPageSize(QPageSize(QPageSize::A4));
-        printer.setPageOrientation(Orientation(Predloha));
-        printer.setDocName(ReportName);
-        QPrintDialog dlg(&printer, parent);
-        dlg.setWindowTitle(QStringLiteral("Tisk"));
-        dlg.setMinMax(1, int(r->Pages.size()));
-        dlg.setOption(QAbstractPrintDialog::PrintPageRange);
+        TPrintJob job;
+        job.DocName = ReportName;
+        job.Landscape = Predloha.Page.Landscape;
+        job.PageCount = int(r->Pages.size());
         const QList<int> range = PagesInRange(*r);
         if (!range.isEmpty() && (range.first() > 0 || range.last() < r->Pages.size() - 1)) {
-            printer.setPrintRange(QPrinter::PageRange);
-            printer.setFromTo(range.first() + 1, range.last() + 1);
+            job.FromPage = range.first() + 1;
+            job.ToPage = range.last() + 1;
         }
-        if (dlg.exec() != QDialog::Accepted) return;
-        QList<int> pages = range;
-        if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
-            pages.clear();
-            for (int i = printer.fromPage(); i <= std::min<int>(printer.toPage(), int(r->Pages.size())); ++i)
-                pages.append(i - 1);
-        }
-        PaintReportPages(printer, *r, pages);
+        PrintKit().PrintWithDialog(job, parent, [&](QPagedPaintDevice& printer, int from, int to) {
+            QList<int> pages = range;
+            if (from > 0) {
+                pages.clear();
+                for (int i = from; i <= std::min<int>(to, int(r->Pages.size())); ++i)
+                    pages.append(i - 1);
+            }
+            PaintReportPages(printer, *r, pages);
+        });
     });
 }
 

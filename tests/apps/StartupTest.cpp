@@ -145,7 +145,8 @@ TEST(Startup, ASecondWorkstationStartsAndAFailedStartReleasesItsLocks)
 }
 
 // The program reaches its login window without the libraries that only some windows need
-// (the server client, mail, zip, Paradox, dBASE): they are opened on first use.
+// (the server client, mail, zip, Paradox, dBASE, printing, SVG) nor SQLite, which the login
+// opens: they are opened on first use.
 TEST(Startup, TheLoginWindowNeedsNoServerClientNorMailLibrary)
 {
     vltest::TempDir tmp;
@@ -167,6 +168,7 @@ TEST(Startup, TheLoginWindowNeedsNoServerClientNorMailLibrary)
     for (auto it = found.globalMatch(log); it.hasNext();)
         loaded << it.next().captured(1);
     ASSERT_TRUE(loaded.contains("libQt6Widgets.so.6")) << loaded.join(' ').toStdString();
-    for (const char* lazy : {"libpq.so.5", "libcurl.so.4", "libzip.so.4", "libpx.so.0", "libshp.so.2", "libcrypto.so.3"})
+    for (const char* lazy : {"libpq.so.5", "libcurl.so.4", "libzip.so.4", "libpx.so.0", "libshp.so.2", "libcrypto.so.3",
+                            "libsqlite3.so.0", "libQt6PrintSupport.so.6", "libQt6Svg.so.6"})
         EXPECT_FALSE(loaded.contains(lazy)) << lazy;
 }
