@@ -18,6 +18,7 @@ namespace engine {
 
 class Engine;
 class Database;
+class WalCheckpointer;
 
 // The header of a file's WAL index as the connection's last write transaction left it (taken
 // while it still held the write lock); WalUnchangedSince: still the same, nobody committed
@@ -155,13 +156,23 @@ public:
 
 private:
     // The checkpoint (the one sync of a WAL file under synchronous=NORMAL) comes every
-    // CheckpointCommits commits of the connection, at the latest at CheckpointPages pages in
-    // the WAL: as often per commit as SQLite's default (1000 pages) for one-page commits, where
-    // a post with its undo page commits two. Attached files keep the default.
+    // CheckpointCommits commits of the connection, at the latest at CheckpointPages pages more
+    // in the WAL: as often per commit as SQLite's default (1000 pages) for one-page commits,
+    // where a post with its undo page commits two. It runs on a thread of its own (see
+    // WalCheckpointer), which leaves at most CatchUpFrames for the next commit to checkpoint
+    // itself, so that the WAL starts again from its beginning; writes that outrun the rounds
+    // have the commit after a round checkpoint the rest at LongWalFrames. Attached files keep
+    // the default.
     static int WalCommitted(void* conn, sqlite3* db, const char* schema, int pages);
     static constexpr int CheckpointCommits = 1000;
     static constexpr int CheckpointPages = 2000;
+    static constexpr int CatchUpFrames = 256;
+    static constexpr int LongWalFrames = 3 * CheckpointPages;
     int CommitsSinceCheckpoint = 0;
+    int PagesAtCheckpoint = 0; // WAL pages when the last checkpoint started
+    void CheckpointHere(sqlite3* db);
+    QString FilePath;
+    std::unique_ptr<WalCheckpointer> Checkpointer; // made at the first checkpoint
     void WriteKeptUndo();
     // COMMIT of the SQLite transaction that is open; false with the error when it failed.
     bool CommitSqlite(int& ext, QString& msg);
