@@ -510,6 +510,7 @@ Connection::~Connection()
     sqlite3_finalize(OnlyDroppingStmt);
     sqlite3_finalize(ClearUndoStmt);
     sqlite3_finalize(KeptUndoStmt);
+    sqlite3_finalize(SchemaVersionStmt);
     for (Cached* c : std::as_const(Statements)) {
         sqlite3_finalize(c->Stmt);
         delete c;
@@ -647,6 +648,19 @@ void Connection::Run(const char* sql)
 }
 
 void Connection::Begin() { Run("BEGIN IMMEDIATE"); }
+
+int64_t Connection::SchemaVersion()
+{
+    if (!SchemaVersionStmt
+        && sqlite3_prepare_v3(Db, "PRAGMA schema_version", -1, SQLITE_PREPARE_PERSISTENT, &SchemaVersionStmt, nullptr) != SQLITE_OK)
+        Fail(sqlite3_extended_errcode(Db));
+    const int rc = sqlite3_step(SchemaVersionStmt);
+    const int64_t version = rc == SQLITE_ROW ? sqlite3_column_int64(SchemaVersionStmt, 0) : 0;
+    sqlite3_reset(SchemaVersionStmt);
+    if (rc != SQLITE_ROW)
+        Fail(sqlite3_extended_errcode(Db));
+    return version;
+}
 
 bool Connection::MayKeepOpen() const
 {

@@ -50,6 +50,8 @@ public:
     int64_t Exec(const QString& sql, const ParamList& params, int64_t txn);
     Cursor OpenCursor(const QString& sql, const ParamList& params);
     static sqlite3_stmt* StmtOf(const Cursor& c) { return c.Stmt; }
+    // The main file's schema version (a statement of its own, kept prepared).
+    int64_t SchemaVersion();
     // Plain SQLite statements of the engine itself (no dialect, no parameters).
     void Run(const char* sql);
     void Run(const QString& sql) { Run(sql.toUtf8().constData()); }
@@ -226,6 +228,7 @@ private:
     sqlite3_stmt* OnlyDroppingStmt = nullptr;
     sqlite3_stmt* ClearUndoStmt = nullptr;
     sqlite3_stmt* KeptUndoStmt = nullptr;
+    sqlite3_stmt* SchemaVersionStmt = nullptr;
     bool InRowWrite = false;    // between BeginRowWrite and EndRowWrite
     QHash<int64_t, QString> LostWrites;
 
