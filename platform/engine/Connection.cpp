@@ -392,32 +392,40 @@ private:
                 return;
             Wanted = false;
             l.unlock();
-            const bool ok = Round();
+            const State end = Round();
             l.lock();
-            Phase.store(ok ? Done : Failed, std::memory_order_release);
+            Phase.store(end, std::memory_order_release);
         }
     }
-    bool Round()
+    // Idle: another connection was checkpointing, nothing done (the next round comes when due).
+    State Round()
     {
         static constexpr int MaxPasses = 4; // each pass leaves the frames written meanwhile
         sqlite3* db = nullptr;
         // The first read opens the WAL; the checkpoint syncs as the writer's connection would.
-        bool ok = sqlite3_open_v2(File.constData(), &db, SQLITE_OPEN_READWRITE, EngineVfs()) == SQLITE_OK
-                  && sqlite3_exec(db, "PRAGMA synchronous=NORMAL; PRAGMA schema_version", nullptr, nullptr, nullptr) == SQLITE_OK;
-        BackfilledFrames.store(0, std::memory_order_relaxed);
-        for (int pass = 0; ok && pass < MaxPasses; ++pass) {
+        State end = sqlite3_open_v2(File.constData(), &db, SQLITE_OPEN_READWRITE, EngineVfs()) == SQLITE_OK
+                            && sqlite3_exec(db, "PRAGMA synchronous=NORMAL; PRAGMA schema_version", nullptr, nullptr, nullptr)
+                                   == SQLITE_OK
+                        ? Done
+                        : Failed;
+        for (int pass = 0; end == Done && pass < MaxPasses; ++pass) {
             int log = 0, done = 0;
             const int rc = sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, &log, &done);
-            if (rc == SQLITE_BUSY) // another connection checkpoints: the next round tries again
+            if (rc == SQLITE_BUSY) {
+                end = pass == 0 ? Idle : Done;
                 break;
-            ok = rc == SQLITE_OK;
+            }
+            if (rc != SQLITE_OK) {
+                end = Failed;
+                break;
+            }
             BackfilledFrames.store(done, std::memory_order_relaxed);
             std::lock_guard<std::mutex> l(M);
             if (log - done <= CatchUp || Stopping)
                 break;
         }
         sqlite3_close_v2(db);
-        return ok;
+        return end;
     }
 
     const QByteArray File;
