@@ -361,6 +361,12 @@ public:
             Worker.join(); // a round under way ends first
     }
     State Now() const { return Phase.load(std::memory_order_acquire); }
+    // Waits for the round under way to end.
+    void Wait()
+    {
+        std::unique_lock<std::mutex> l(M);
+        Ended.wait(l, [this] { return Phase.load(std::memory_order_relaxed) != Running; });
+    }
     // After Done: the frames of the WAL in the database file at the round's end.
     int Backfilled() const { return BackfilledFrames.load(std::memory_order_relaxed); }
     void Acknowledge() { Phase.store(Idle, std::memory_order_relaxed); }
@@ -395,6 +401,7 @@ private:
             const State end = Round();
             l.lock();
             Phase.store(end, std::memory_order_release);
+            Ended.notify_all();
         }
     }
     // Idle: another connection was checkpointing, nothing done (the next round comes when due).
@@ -431,7 +438,7 @@ private:
     const QByteArray File;
     const int CatchUp;
     std::mutex M;
-    std::condition_variable Wake;
+    std::condition_variable Wake, Ended;
     bool Wanted = false;   // under M
     bool Stopping = false; // under M
     std::atomic<State> Phase{Idle};
@@ -460,7 +467,11 @@ int Connection::WalCommitted(void* conn, sqlite3* db, const char* schema, int pa
     WalCheckpointer* bg = c->Checkpointer.get();
     switch (bg ? bg->Now() : WalCheckpointer::Idle) {
     case WalCheckpointer::Running:
-        return SQLITE_OK;
+        if (pages < 2 * LongWalFrames)
+            return SQLITE_OK;
+        bg->Wait(); // the writes outrun the disk: the WAL stays bounded, as with the checkpoint here
+        bg->Acknowledge();
+        return c->CheckpointHere(db), SQLITE_OK;
     case WalCheckpointer::Done:
         bg->Acknowledge();
         // Few frames left, or a WAL grown long while the writes outran the rounds: the rest

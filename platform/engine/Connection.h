@@ -163,8 +163,8 @@ private:
     // where a post with its undo page commits two. It runs on a thread of its own (see
     // WalCheckpointer), which leaves at most CatchUpFrames for the next commit to checkpoint
     // itself, so that the WAL starts again from its beginning; writes that outrun the rounds
-    // have the commit after a round checkpoint the rest at LongWalFrames. Attached files keep
-    // the default.
+    // have the commit after a round checkpoint the rest at LongWalFrames, and at twice that
+    // the commit waits for the round first. Attached files keep the default.
     static int WalCommitted(void* conn, sqlite3* db, const char* schema, int pages);
     static constexpr int CheckpointCommits = 1000;
     static constexpr int CheckpointPages = 2000;

@@ -1005,10 +1005,11 @@ TEST_F(EngineTest, LongRunOfPostsKeepsTheWalShortWhileItsCheckpointsRunAside)
         if (i % 50 == 0)
             longest = std::max(longest, QFileInfo(wal).size());
     }
-    // three pages a post (row, key, undo): 18,000 frames in a WAL that never starts again
+    // Three pages a post (row, key, undo): 18,000 frames in a WAL that never starts again.
+    // However slow the disk, the commit at 12,000 waits for the checkpoint.
     const qint64 frame = 4096 + 24;
     EXPECT_GT(longest, 1000 * frame);
-    EXPECT_LT(longest, 12000 * frame);
+    EXPECT_LE(longest, 32 + 12003 * frame);
     {
         Cursor n = od.Query("SELECT count(*) FROM Lide");
         ASSERT_TRUE(n.Next());
