@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <map>
 #include <mutex>
+#include <new>
 #include <sqlite3.h>
 #include <system_error>
 #include <thread>
@@ -487,9 +488,12 @@ int Connection::WalCommitted(void* conn, sqlite3* db, const char* schema, int pa
             return SQLITE_OK;
         break;
     }
-    if (!bg)
-        bg = (c->Checkpointer = std::make_unique<WalCheckpointer>(c->FilePath, CatchUpFrames)).get();
-    if (!bg->Start())
+    try {
+        if (!bg)
+            bg = (c->Checkpointer = std::make_unique<WalCheckpointer>(c->FilePath, CatchUpFrames)).get();
+    } catch (const std::bad_alloc&) { // nothing may leave this callback of SQLite's
+    }
+    if (!bg || !bg->Start())
         return c->CheckpointHere(db), SQLITE_OK;
     c->CommitsSinceCheckpoint = 0;
     c->PagesAtCheckpoint = pages;
