@@ -71,7 +71,8 @@ const Pair Pairs[] = {
 
 // Console output as usual (only the aggregates when repeated); keeps the real and CPU time
 // per iteration of every repetition for the summary. A benchmark that runs another program
-// adds that program's CPU time as the counter "child_cpu" (seconds per iteration).
+// or works on other threads adds that CPU time as the counter "child_cpu" (seconds per
+// iteration).
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override

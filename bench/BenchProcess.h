@@ -1,8 +1,10 @@
 #pragma once
-// Benchmarks that run another program: its CPU time goes into the counter "child_cpu"
-// (seconds per iteration), which the ratio summary adds to the benchmark's own CPU time.
+// Benchmarks that run another program or work on other threads: that CPU time goes into the
+// counter "child_cpu" (seconds per iteration), which the ratio summary adds to the
+// benchmark's own CPU time (its thread's only).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <ctime>
 
 // CPU time (user + system) of the finished child processes so far, in seconds.
 inline double ChildCpuSeconds()
@@ -23,6 +25,28 @@ public:
     }
 
 private:
+    benchmark::State& State;
+    double Start;
+};
+
+// Measures the process's other threads (the engine's checkpoints) between construction and
+// destruction; made before the engine, it also takes the round that ends with it.
+class TOtherThreadsCpu {
+public:
+    explicit TOtherThreadsCpu(benchmark::State& state) : State(state), Start(Others()) {}
+    ~TOtherThreadsCpu()
+    {
+        State.counters["child_cpu"] = benchmark::Counter(Others() - Start, benchmark::Counter::kAvgIterations);
+    }
+
+private:
+    static double Seconds(clockid_t clock)
+    {
+        timespec t{};
+        clock_gettime(clock, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+    }
+    static double Others() { return Seconds(CLOCK_PROCESS_CPUTIME_ID) - Seconds(CLOCK_THREAD_CPUTIME_ID); }
     benchmark::State& State;
     double Start;
 };

@@ -1,5 +1,6 @@
 // The engine against plain SQLite on the same machine: single-row posts with undo, reading a
 // wide table, and the rollback of a large transaction.
+#include "bench/BenchProcess.h"
 #include "bench/BenchSize.h"
 #include "platform/engine/Engine.h"
 #include <QCoreApplication>
@@ -50,6 +51,7 @@ QString WideInsert(int columns, int rows)
 // 10,000 posts of one row, each in its own engine transaction with undo.
 static void BM_EnginePostTransactions(benchmark::State& state)
 {
+    TOtherThreadsCpu checkpoints(state);
     BenchEngine b;
     TableDef d;
     d.Name = "t";
@@ -71,6 +73,7 @@ BENCHMARK(BM_EnginePostTransactions);
 // its write with its undo at once (nobody waits) and the commit drops it.
 static void PostAcrossEventLoop(benchmark::State& state, bool withOther)
 {
+    TOtherThreadsCpu checkpoints(state);
     BenchEngine b;
     Engine other;
     if (withOther) {

@@ -9,12 +9,17 @@
 #include <chrono>
 #include <QTimer>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <map>
+#include <mutex>
+#include <new>
 #include <sqlite3.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace engine {
@@ -325,7 +330,7 @@ const QString DropMainUndoSql = QStringLiteral("DELETE FROM \"main\"._vl_undo WH
 } // namespace
 
 Connection::Connection(Engine& owner, const QString& dir, const QString& file)
-    : Owner(owner), DirPath(dir)
+    : Owner(owner), FilePath(file), DirPath(dir)
 {
     SessionUtf8 = owner.GetSession().Id().toUtf8();
     Db = OpenTablesFile(file, true);
@@ -336,15 +341,162 @@ Connection::Connection(Engine& owner, const QString& dir, const QString& file)
     RecoverDeadSessions();
 }
 
+// Checkpoints of a connection's file on a thread of their own: the syncs of the WAL and of
+// the database wait for the disk, and the writing thread no longer waits with them. A round
+// opens a connection of its own (the file is open twice only while it works) and checkpoints
+// PASSIVE (never in a writer's way) until at most CatchUpFrames are left; the writer's
+// next commit then checkpoints those few itself (a short sync), so that its next write
+// starts the WAL again from the beginning instead of letting it grow while writes go on.
+class WalCheckpointer {
+public:
+    enum State { Idle, Running, Done, Failed };
+    WalCheckpointer(const QString& file, int catchUp) : File(QFile::encodeName(file)), CatchUp(catchUp) {}
+    ~WalCheckpointer()
+    {
+        {
+            std::lock_guard<std::mutex> l(M);
+            Stopping = true;
+        }
+        Wake.notify_one();
+        if (Worker.joinable())
+            Worker.join(); // a round under way ends first
+    }
+    State Now() const { return Phase.load(std::memory_order_acquire); }
+    // Waits for the round under way to end.
+    void Wait()
+    {
+        std::unique_lock<std::mutex> l(M);
+        Ended.wait(l, [this] { return Phase.load(std::memory_order_relaxed) != Running; });
+    }
+    // After Done: the frames of the WAL in the database file at the round's end.
+    int Backfilled() const { return BackfilledFrames.load(std::memory_order_relaxed); }
+    void Acknowledge() { Phase.store(Idle, std::memory_order_relaxed); }
+    // Starts a round (Idle only); false when no thread could be made.
+    bool Start()
+    {
+        try {
+            if (!Worker.joinable())
+                Worker = std::thread([this] { Work(); });
+        } catch (const std::system_error&) {
+            return false;
+        }
+        {
+            std::lock_guard<std::mutex> l(M);
+            Phase.store(Running, std::memory_order_relaxed);
+            Wanted = true;
+        }
+        Wake.notify_one();
+        return true;
+    }
+
+private:
+    void Work()
+    {
+        std::unique_lock<std::mutex> l(M);
+        for (;;) {
+            Wake.wait(l, [this] { return Wanted || Stopping; });
+            if (Stopping)
+                return;
+            Wanted = false;
+            l.unlock();
+            const State end = Round();
+            l.lock();
+            Phase.store(end, std::memory_order_release);
+            Ended.notify_all();
+        }
+    }
+    // Idle: another connection was checkpointing, nothing done (the next round comes when due).
+    State Round()
+    {
+        static constexpr int MaxPasses = 4; // each pass leaves the frames written meanwhile
+        sqlite3* db = nullptr;
+        // The first read opens the WAL; the checkpoint syncs as the writer's connection would.
+        State end = sqlite3_open_v2(File.constData(), &db, SQLITE_OPEN_READWRITE, EngineVfs()) == SQLITE_OK
+                            && sqlite3_exec(db, "PRAGMA synchronous=NORMAL; PRAGMA schema_version", nullptr, nullptr, nullptr)
+                                   == SQLITE_OK
+                        ? Done
+                        : Failed;
+        for (int pass = 0; end == Done && pass < MaxPasses; ++pass) {
+            int log = 0, done = 0;
+            const int rc = sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, &log, &done);
+            if (rc == SQLITE_BUSY) {
+                end = pass == 0 ? Idle : Done;
+                break;
+            }
+            if (rc != SQLITE_OK) {
+                end = Failed;
+                break;
+            }
+            BackfilledFrames.store(done, std::memory_order_relaxed);
+            std::lock_guard<std::mutex> l(M);
+            if (log - done <= CatchUp || Stopping)
+                break;
+        }
+        sqlite3_close_v2(db);
+        return end;
+    }
+
+    const QByteArray File;
+    const int CatchUp;
+    std::mutex M;
+    std::condition_variable Wake, Ended;
+    bool Wanted = false;   // under M
+    bool Stopping = false; // under M
+    std::atomic<State> Phase{Idle};
+    std::atomic<int> BackfilledFrames{0};
+    std::thread Worker;
+};
+
+void Connection::CheckpointHere(sqlite3* db)
+{
+    sqlite3_wal_checkpoint(db, "main");
+    CommitsSinceCheckpoint = 0;
+    PagesAtCheckpoint = 0; // the next write starts the WAL again
+}
+
 int Connection::WalCommitted(void* conn, sqlite3* db, const char* schema, int pages)
 {
     Connection* c = static_cast<Connection*>(conn);
-    const bool main = std::strcmp(schema, "main") == 0;
-    if (main ? ++c->CommitsSinceCheckpoint >= CheckpointCommits || pages >= CheckpointPages : pages >= 1000) {
-        if (main)
-            c->CommitsSinceCheckpoint = 0;
-        sqlite3_wal_checkpoint(db, schema);
+    if (std::strcmp(schema, "main") != 0) {
+        if (pages >= 1000)
+            sqlite3_wal_checkpoint(db, schema);
+        return SQLITE_OK;
     }
+    ++c->CommitsSinceCheckpoint;
+    if (pages < c->PagesAtCheckpoint) // started again from the beginning
+        c->PagesAtCheckpoint = 0;
+    WalCheckpointer* bg = c->Checkpointer.get();
+    switch (bg ? bg->Now() : WalCheckpointer::Idle) {
+    case WalCheckpointer::Running:
+        if (pages < 2 * LongWalFrames)
+            return SQLITE_OK;
+        bg->Wait(); // the writes outrun the disk: the WAL stays bounded, as with the checkpoint here
+        bg->Acknowledge();
+        return c->CheckpointHere(db), SQLITE_OK;
+    case WalCheckpointer::Done:
+        bg->Acknowledge();
+        // Few frames left, or a WAL grown long while the writes outran the rounds: the rest
+        // here. Else the thread goes on at once.
+        if (pages - bg->Backfilled() <= CatchUpFrames || pages >= LongWalFrames)
+            return c->CheckpointHere(db), SQLITE_OK;
+        break;
+    case WalCheckpointer::Failed:
+        bg->Acknowledge();
+        return c->CheckpointHere(db), SQLITE_OK;
+    case WalCheckpointer::Idle:
+        if (c->CommitsSinceCheckpoint < CheckpointCommits && pages - c->PagesAtCheckpoint < CheckpointPages)
+            return SQLITE_OK;
+        break;
+    }
+    try {
+        if (!bg)
+            bg = (c->Checkpointer = std::make_unique<WalCheckpointer>(c->FilePath, CatchUpFrames)).get();
+    } catch (const std::bad_alloc&) { // nothing may leave this callback of SQLite's
+    }
+    if (!bg || !bg->Start())
+        return c->CheckpointHere(db), SQLITE_OK;
+    c->CommitsSinceCheckpoint = 0;
+    c->PagesAtCheckpoint = pages;
     return SQLITE_OK;
 }
 
@@ -355,6 +507,7 @@ Connection::~Connection()
         DropDeadUndoNow();
     } catch (...) { // the log stays: the recovery of this session drops them
     }
+    Checkpointer.reset(); // its round ends before the file closes
     if (LogMap)
         ::munmap(LogMap, CommitLogBytes);
     if (CommitLog >= 0) {
@@ -380,6 +533,7 @@ Connection::~Connection()
     sqlite3_finalize(OnlyDroppingStmt);
     sqlite3_finalize(ClearUndoStmt);
     sqlite3_finalize(KeptUndoStmt);
+    sqlite3_finalize(SchemaVersionStmt);
     for (Cached* c : std::as_const(Statements)) {
         sqlite3_finalize(c->Stmt);
         delete c;
@@ -517,6 +671,19 @@ void Connection::Run(const char* sql)
 }
 
 void Connection::Begin() { Run("BEGIN IMMEDIATE"); }
+
+int64_t Connection::SchemaVersion()
+{
+    if (!SchemaVersionStmt
+        && sqlite3_prepare_v3(Db, "PRAGMA schema_version", -1, SQLITE_PREPARE_PERSISTENT, &SchemaVersionStmt, nullptr) != SQLITE_OK)
+        Fail(sqlite3_extended_errcode(Db));
+    const int rc = sqlite3_step(SchemaVersionStmt);
+    const int64_t version = rc == SQLITE_ROW ? sqlite3_column_int64(SchemaVersionStmt, 0) : 0;
+    sqlite3_reset(SchemaVersionStmt);
+    if (rc != SQLITE_ROW)
+        Fail(sqlite3_extended_errcode(Db));
+    return version;
+}
 
 bool Connection::MayKeepOpen() const
 {

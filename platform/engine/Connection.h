@@ -18,6 +18,7 @@ namespace engine {
 
 class Engine;
 class Database;
+class WalCheckpointer;
 
 // The header of a file's WAL index as the connection's last write transaction left it (taken
 // while it still held the write lock); WalUnchangedSince: still the same, nobody committed
@@ -49,6 +50,8 @@ public:
     int64_t Exec(const QString& sql, const ParamList& params, int64_t txn);
     Cursor OpenCursor(const QString& sql, const ParamList& params);
     static sqlite3_stmt* StmtOf(const Cursor& c) { return c.Stmt; }
+    // The main file's schema version (a statement of its own, kept prepared).
+    int64_t SchemaVersion();
     // Plain SQLite statements of the engine itself (no dialect, no parameters).
     void Run(const char* sql);
     void Run(const QString& sql) { Run(sql.toUtf8().constData()); }
@@ -155,13 +158,23 @@ public:
 
 private:
     // The checkpoint (the one sync of a WAL file under synchronous=NORMAL) comes every
-    // CheckpointCommits commits of the connection, at the latest at CheckpointPages pages in
-    // the WAL: as often per commit as SQLite's default (1000 pages) for one-page commits, where
-    // a post with its undo page commits two. Attached files keep the default.
+    // CheckpointCommits commits of the connection, at the latest at CheckpointPages pages more
+    // in the WAL: as often per commit as SQLite's default (1000 pages) for one-page commits,
+    // where a post with its undo page commits two. It runs on a thread of its own (see
+    // WalCheckpointer), which leaves at most CatchUpFrames for the next commit to checkpoint
+    // itself, so that the WAL starts again from its beginning; writes that outrun the rounds
+    // have the commit after a round checkpoint the rest at LongWalFrames, and at twice that
+    // the commit waits for the round first. Attached files keep the default.
     static int WalCommitted(void* conn, sqlite3* db, const char* schema, int pages);
     static constexpr int CheckpointCommits = 1000;
     static constexpr int CheckpointPages = 2000;
+    static constexpr int CatchUpFrames = 256;
+    static constexpr int LongWalFrames = 3 * CheckpointPages;
     int CommitsSinceCheckpoint = 0;
+    int PagesAtCheckpoint = 0; // WAL pages when the last checkpoint started
+    void CheckpointHere(sqlite3* db);
+    QString FilePath;
+    std::unique_ptr<WalCheckpointer> Checkpointer; // made at the first checkpoint
     void WriteKeptUndo();
     // COMMIT of the SQLite transaction that is open; false with the error when it failed.
     bool CommitSqlite(int& ext, QString& msg);
@@ -215,6 +228,7 @@ private:
     sqlite3_stmt* OnlyDroppingStmt = nullptr;
     sqlite3_stmt* ClearUndoStmt = nullptr;
     sqlite3_stmt* KeptUndoStmt = nullptr;
+    sqlite3_stmt* SchemaVersionStmt = nullptr;
     bool InRowWrite = false;    // between BeginRowWrite and EndRowWrite
     QHash<int64_t, QString> LostWrites;
 

@@ -291,8 +291,11 @@ bool Session::OthersLive() const
 {
     const QString own = SessionId + QStringLiteral(".ses");
     bool ownSeen = false;
-    for (QDirIterator it(NetDir(), {QStringLiteral("*.ses")}, QDir::Files); it.hasNext();) {
+    // The suffix by hand: a name filter would build a regular expression on every look.
+    for (QDirIterator it(NetDir(), QDir::Files); it.hasNext();) {
         it.next();
+        if (!it.fileName().endsWith(QLatin1String(".ses"), Qt::CaseInsensitive))
+            continue;
         if (it.fileName() == own)
             ownSeen = true;
         else if (LockFile::IsHeld(it.filePath()))
@@ -1192,22 +1195,21 @@ bool Database::IsTableProtected(const QString& table) const
 
 const TableDef& Database::CachedDef(const QString& table)
 {
-    Connection& c = *Conn;
-    int64_t version = 0;
-    {
-        Q q(c, QStringLiteral("PRAGMA schema_version"));
-        if (q.Row())
-            version = q.Int(0);
-    }
+    const int64_t version = Conn->SchemaVersion();
     if (version != DefsVersion) {
         Defs.clear();
         MainTables.clear();
+        LastDef = {};
+        LastInsert = {};
         DefsVersion = version;
     }
+    if (LastDef.Def && LastDef.Name == table) // posts repeat the same table
+        return *LastDef.Def;
     const QString key = PlainTableName(table).toLower();
     auto it = Defs.find(key);
     if (it == Defs.end())
         it = Defs.insert(key, GetTableDef(table));
+    LastDef = {table, &it.value()}; // stays valid until the next insert or clear, both here
     return it.value();
 }
 
@@ -1222,15 +1224,20 @@ bool Database::InMainFile(const QString& table)
     return it.value();
 }
 
-static QVariant Fit(const FieldDef* f, const QVariant& v)
+// The size text of a field is cut to (0: none).
+static int TextSize(const FieldDef* f) { return f && f->Type == FieldType::String && f->Size > 0 ? f->Size : 0; }
+
+static QVariant FitText(int size, const QVariant& v)
 {
-    if (f && f->Type == FieldType::String && f->Size > 0 && v.typeId() == QMetaType::QString) {
+    if (size > 0 && v.typeId() == QMetaType::QString) {
         const QString s = v.toString();
-        if (s.size() > f->Size)
-            return s.left(f->Size);
+        if (s.size() > size)
+            return s.left(size);
     }
     return v;
 }
+
+static QVariant Fit(const FieldDef* f, const QVariant& v) { return FitText(TextSize(f), v); }
 
 Database::Inserted Database::InsertRow(const QString& table, const QStringList& fields, const QVariantList& values)
 {
@@ -1250,13 +1257,16 @@ Database::Inserted Database::InsertRow(const QString& table, const QStringList& 
                 marks += (i ? QStringLiteral(",?") : QStringLiteral("?")) + QString::number(i + 1);
             sql = QStringLiteral("INSERT INTO %1(%2) VALUES(%3)").arg(QuoteIdent(def.Name), Cols(fields), marks);
         }
-        LastInsert = {def.Name, fields, sql};
+        QList<int> sizes;
+        for (const QString& f : fields)
+            sizes << TextSize(def.Field(f));
+        LastInsert = {def.Name, fields, sql, sizes};
     }
     const QString sql = LastInsert.Sql;
     QVariantList fitted;
     fitted.reserve(values.size());
     for (int i = 0; i < values.size(); ++i)
-        fitted << Fit(def.Field(fields.value(i)), values[i]);
+        fitted << FitText(LastInsert.TextSizes.value(i), values[i]);
     Inserted out;
     {
         TxnScope scope(c, TxnTag());

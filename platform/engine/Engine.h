@@ -325,7 +325,8 @@ private:
     QHash<int, TableUse> TableUses;
     QHash<QString, TableDef> Defs;
     QHash<QString, bool> MainTables;
-    struct { QString Table; QStringList Fields; QString Sql; } LastInsert;
+    struct { QString Name; const TableDef* Def = nullptr; } LastDef; // the last one CachedDef gave
+    struct { QString Table; QStringList Fields; QString Sql; QList<int> TextSizes; } LastInsert;
     struct PgInsertSql { QString Table, AutoInc, Schema; QStringList Fields; QString Plain, Undo, Checked; } PgLastInsert;
     int64_t DefsVersion = -1;
 };

@@ -984,6 +984,51 @@ TEST_F(EngineTest, PostWhoseWalWriteFailsLeavesTheFileAsItWas)
     EXPECT_EQ(check.Text(0), "ok");
 }
 
+// Checkpoints run on a thread of their own while posts go on: the WAL still starts again from
+// its beginning instead of growing with every post, every row reaches the file, and closing
+// the sessions in the middle of a checkpoint leaves the file whole with its WAL gone.
+TEST_F(EngineTest, LongRunOfPostsKeepsTheWalShortWhileItsCheckpointsRunAside)
+{
+    const QString dir = Dir("ROK.001");
+    auto e = NewEngine();
+    auto other = NewEngine(); // live: each post commits two pages, the row's and its undo's
+    Database& db = e->OpenDatabase("data", dir);
+    db.CreateTable(Persons());
+    Database& od = other->OpenDatabase("data", dir);
+    const QString wal = dir + "/" + TablesFileName + "-wal";
+    const int posts = 6000;
+    qint64 longest = 0;
+    for (int i = 0; i < posts; ++i) {
+        db.StartTransaction();
+        db.InsertRow("Lide", {"Indx"}, {QString::number(i)});
+        db.Commit();
+        if (i % 50 == 0)
+            longest = std::max(longest, QFileInfo(wal).size());
+    }
+    // Three pages a post (row, key, undo): 18,000 frames in a WAL that never starts again.
+    // However slow the disk, the commit at 12,000 waits for the checkpoint.
+    const qint64 frame = 4096 + 24;
+    EXPECT_GT(longest, 1000 * frame);
+    EXPECT_LE(longest, 32 + 12003 * frame);
+    {
+        Cursor n = od.Query("SELECT count(*) FROM Lide");
+        ASSERT_TRUE(n.Next());
+        EXPECT_EQ(n.Int(0), posts);
+    }
+    e.reset();
+    other.reset();
+    EXPECT_FALSE(QFile::exists(wal)) << "the last connection to close removes it";
+    sqlite3* raw = engine::OpenTablesFile(dir + "/" + TablesFileName, false); // no session, no recovery
+    sqlite3_stmt* q = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(raw, "SELECT (SELECT count(*) FROM Lide) || '|' || (SELECT group_concat(integrity_check)"
+                                      " FROM pragma_integrity_check)", -1, &q, nullptr),
+              SQLITE_OK) << sqlite3_errmsg(raw);
+    ASSERT_EQ(sqlite3_step(q), SQLITE_ROW);
+    EXPECT_EQ(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(q, 0))), QString("%1|ok").arg(posts));
+    sqlite3_finalize(q);
+    sqlite3_close(raw);
+}
+
 // With another session live every post commits its undo at once; the records of committed
 // documents are dropped in batches by later writes, never those of a transaction still open
 // (here another alias's, numbered among the dropped ones), and they do not pile up.
