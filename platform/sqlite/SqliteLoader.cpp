@@ -98,6 +98,7 @@ VL_SQLITE(int, sqlite3_value_type, (sqlite3_value* a0), (a0))
 VL_SQLITE(sqlite3_vfs*, sqlite3_vfs_find, (const char* a0), (a0))
 VL_SQLITE(int, sqlite3_vfs_register, (sqlite3_vfs* a0, int a1), (a0, a1))
 VL_SQLITE(int, sqlite3_wal_checkpoint, (sqlite3* a0, const char* a1), (a0, a1))
+VL_SQLITE(int, sqlite3_wal_checkpoint_v2, (sqlite3* a0, const char* a1, int a2, int* a3, int* a4), (a0, a1, a2, a3, a4))
 VL_SQLITE(void*, sqlite3_wal_hook, (sqlite3* a0, int(*a1)(void *,sqlite3*,const char*,int), void* a2), (a0, a1, a2))
 
 // The options the engine sets take an int and an int* (SQLITE_DBCONFIG_DQS_DML and the like).
