@@ -326,7 +326,7 @@ private:
     QHash<QString, TableDef> Defs;
     QHash<QString, bool> MainTables;
     struct { QString Table; QStringList Fields; QString Sql; } LastInsert;
-    struct PgInsertSql { QString Table, AutoInc, Schema; QStringList Fields; QString Plain, Undo, Checked; } PgLastInsert;
+    struct PgInsertSql { QString Table, AutoInc, Schema; QStringList Fields; QString Plain, Undo, Checked, OpenChecked; } PgLastInsert;
     int64_t DefsVersion = -1;
 };
 
