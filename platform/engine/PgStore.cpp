@@ -559,15 +559,27 @@ QByteArray PgServer::PreparedName(const QString& key, const QString& sql, int va
 
 PGresult* PgServer::Run(const QString& sql, const QVariantList& values, const QString& schema)
 {
-    FlushOpenWrites();
+    if (OpenWriter && OpenWriter != this)
+        OpenWriter->FlushOpenWrite();
     if (InAtomic == 0 && IsBroken())
         EnsureConnected();
-    UseSchema(schema);
     const PgValues v(values);
     const QString key = schema + '\n' + sql;
+    PGresult* ahead = nullptr; // the statement's answer, sent with the open write's commit
+    if (OpenTxn) {
+        // Only a statement prepared already goes along: a refused PREPARE would end the
+        // open server transaction.
+        const auto it = Prepared.constFind(key);
+        if (schema == SentSchema && it != Prepared.constEnd())
+            ahead = FlushWith(it.value(), v.Count(), v.Ptrs.data());
+        else
+            FlushOpenWrite();
+    }
+    UseSchema(schema);
     for (int attempt = 0; attempt < 2; ++attempt) {
         const QByteArray name = PreparedName(key, sql, v.Count());
-        PGresult* r = PQexecPrepared(C, name.constData(), v.Count(), v.Ptrs.data(), nullptr, nullptr, 0);
+        PGresult* r = ahead ? ahead : PQexecPrepared(C, name.constData(), v.Count(), v.Ptrs.data(), nullptr, nullptr, 0);
+        ahead = nullptr;
         const ExecStatusType st = PQresultStatus(r);
         if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK)
             return r;
@@ -621,7 +633,8 @@ PGresult* PgServer::RunOpening(const QString& sql, const QVariantList& values, c
     UseSchema(schema);
     const PgValues v(values);
     const QByteArray name = PreparedName(schema + '\n' + sql, sql, v.Count());
-    if (PQenterPipelineMode(C) != 1 || PQsendQueryParams(C, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0) != 1
+    const QByteArray begin = PreparedName(QStringLiteral("\nBEGIN"), QStringLiteral("BEGIN"), 0);
+    if (PQenterPipelineMode(C) != 1 || PQsendQueryPrepared(C, begin.constData(), 0, nullptr, nullptr, nullptr, 0) != 1
         || PQsendQueryPrepared(C, name.constData(), v.Count(), v.Ptrs.data(), nullptr, nullptr, 0) != 1
         || PQpipelineSync(C) != 1) {
         PQexitPipelineMode(C);
@@ -677,37 +690,47 @@ void PgServer::CommitOpenWrite() { EndOpenTransaction("COMMIT"); }
 
 void PgServer::RollbackOpenWrite() { EndOpenTransaction("ROLLBACK"); }
 
-void PgServer::FlushOpenWrite()
+void PgServer::FlushOpenWrite() { PQclear(FlushWith(QByteArray(), 0, nullptr)); }
+
+PGresult* PgServer::FlushWith(const QByteArray& statement, int n, const char* const* values)
 {
     if (!OpenTxn)
-        return;
+        return nullptr;
     const int64_t txn = OpenTxn;
     EndOpenWrite();
     const QByteArray txnText = QByteArray::number(qlonglong(txn)), row = QByteArray::number(qlonglong(OpenRow));
     const QByteArray session = SessionId.toUtf8(), sch = OpenSchema.toUtf8(), tbl = OpenTable.toUtf8();
     const char* v[5] = {session.constData(), txnText.constData(), sch.constData(), tbl.constData(), row.constData()};
+    const int count = statement.isEmpty() ? 2 : 3;
     QString why;
+    PGresult* answer = nullptr;
     if (PQenterPipelineMode(C) == 1
         && PQsendQueryParams(C, "INSERT INTO _vl.undo(session, txn, sch, tbl, op, rid) VALUES($1, $2, $3, $4, 1, $5)",
                              5, nullptr, v, nullptr, nullptr, 0) == 1
-        && PQsendQueryParams(C, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1 && PQpipelineSync(C) == 1) {
-        const std::vector<PGresult*> a = PipelineAnswers(2);
+        && PQsendQueryParams(C, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1
+        && (count == 2 || PQsendQueryPrepared(C, statement.constData(), n, values, nullptr, nullptr, 0) == 1)
+        && PQpipelineSync(C) == 1) {
+        const std::vector<PGresult*> a = PipelineAnswers(count);
         if (!a[1] || PQresultStatus(a[1]) != PGRES_COMMAND_OK)
             why = PgMessage(C, a[0] && PQresultStatus(a[0]) != PGRES_COMMAND_OK ? a[0] : a[1]);
         PQclear(a[0]);
         PQclear(a[1]);
+        if (count == 3)
+            answer = a[2];
     } else {
         PQexitPipelineMode(C);
         why = PgMessage(C, nullptr);
     }
     if (why.isEmpty())
-        return;
+        return answer;
+    PQclear(answer); // skipped after the refusal: sent again by the caller
     LostWrites.insert(txn, why);
     if (PQstatus(C) != CONNECTION_OK)
         Lost = true;
     else if (PQtransactionStatus(C) != PQTRANS_IDLE)
         PQclear(PQexec(C, "ROLLBACK"));
     qWarning("engine: a write of transaction %lld could not be committed on the server", static_cast<long long>(txn));
+    return nullptr;
 }
 
 QString PgServer::TakeLostWrite(int64_t txn) { return LostWrites.take(txn); }
@@ -929,7 +952,8 @@ bool PgServer::NoticeDeadSessions(bool reconnect)
 {
     if (InAtomic > 0) // the engine's own work in a server transaction
         return false;
-    FlushOpenWrites();
+    if (OpenWriter && OpenWriter != this)
+        OpenWriter->FlushOpenWrite();
     if (reconnect) {
         EnsureConnected();
         try {
@@ -943,7 +967,8 @@ bool PgServer::NoticeDeadSessions(bool reconnect)
             return NoticeDeadSessions(false);
         }
     }
-    if (IsBroken() || PQtransactionStatus(C) != PQTRANS_IDLE)
+    // The open write's commit carries the check (Run).
+    if (IsBroken() || (PQtransactionStatus(C) != PQTRANS_IDLE && !OpenTxn))
         return false;
     const QStringList dead = FirstColumn(QStringLiteral("SELECT s FROM _vl.dead_sessions($1) s WHERE NOT (%1)")
                                              .arg(NoWorkOfOthersSql(1, false)),

@@ -175,6 +175,9 @@ private:
     int64_t OpenRow = 0;
     QHash<int64_t, QString> LostWrites;
     void EndOpenWrite();
+    // FlushOpenWrite with a prepared statement after the commit in the same round trip: its
+    // answer, or null when it did not run.
+    PGresult* FlushWith(const QByteArray& statement, int n, const char* const* values);
     void EndOpenTransaction(const char* sql); // COMMIT or ROLLBACK of the open server transaction
     void UseSchema(const QString& schema);
     QByteArray PreparedName(const QString& key, const QString& sql, int values);
