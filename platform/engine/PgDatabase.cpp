@@ -1,7 +1,9 @@
 // The operations of a database whose directory is a schema of a PostgreSQL server.
 // Every row write runs at once in its own server transaction together with its undo record
 // (written by the table's undo trigger, or by the same statement), so an open transaction
-// holds nothing on the server: the same dirty-read rules as on SQLite.
+// holds nothing on the server: the same dirty-read rules as on SQLite. Only a transaction's
+// first row insert waits in a server transaction of its own until the transaction ends or
+// anything else runs (PgServer's open write).
 #include "platform/engine/Connection.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/PgStore.h"

@@ -442,9 +442,13 @@ PgServer::PgServer(Engine& owner, const QString& name, const ServerSettings& s)
 
 void PgServer::TakeSessionLock()
 {
-    // The session is alive while this connection holds its advisory lock.
+    // The session is alive while this connection holds its advisory lock. The one value of
+    // 256 KB is freed by the server's allocator as a mapping of its own, which raises glibc's
+    // trim threshold in the backend: the buffers of every index scan (tens of KB, as in the
+    // dead-session probes) then no longer grow and shrink its heap by two brk calls apiece.
     PQclear(Run(QStringLiteral("SELECT pg_advisory_lock(hashtextextended($1, 0)),"
-                               " set_config('vl.session', $1, false), set_config('search_path', '_vl', false)"),
+                               " set_config('vl.session', $1, false), set_config('search_path', '_vl', false),"
+                               " length(repeat(' ', 262144))"),
                 {SessionId}, SentSchema));
     SentSchema.clear();
 }
