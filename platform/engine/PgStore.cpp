@@ -476,7 +476,9 @@ void PgServer::EnsureConnected()
 
 PgServer::~PgServer()
 {
-    EndOpenWrite(); // the server rolls it back with the connection
+    if (OpenTxn && C) // the uncommitted document goes, the clean-up below runs on its own
+        PQclear(PQexec(C, "ROLLBACK"));
+    EndOpenWrite();
     if (!C)
         return;
     // The session's own work tables go with it.
