@@ -713,7 +713,7 @@ Database::Inserted Database::PgInsertRow(const QString& table, const QStringList
     }
     const int64_t txn = TxnTag();
     // Carried by the statement only over a quiet connection: else on its own, reconnecting.
-    const bool quiet = txn != 0 && Pg->IsQuiet();
+    const bool quiet = txn != 0 && (!TxnDirty || Pg->DeadSessionCheckOwed()) && Pg->IsQuiet();
     const bool guard = quiet && Pg->DeadSessionCheckOwed();
     if (!guard)
         PgNoticeDeadSessions(false);
