@@ -327,7 +327,7 @@ private:
     QHash<QString, bool> MainTables;
     struct { QString Name; const TableDef* Def = nullptr; } LastDef; // the last one CachedDef gave
     struct { QString Table; QStringList Fields; QString Sql; QList<int> TextSizes; } LastInsert;
-    struct PgInsertSql { QString Table, AutoInc, Schema; QStringList Fields; QString Plain, Undo, Checked; } PgLastInsert;
+    struct PgInsertSql { QString Table, AutoInc, Schema; QStringList Fields; QString Plain, Undo, Checked, OpenChecked; } PgLastInsert;
     int64_t DefsVersion = -1;
 };
 

@@ -1,7 +1,9 @@
 // The operations of a database whose directory is a schema of a PostgreSQL server.
 // Every row write runs at once in its own server transaction together with its undo record
 // (written by the table's undo trigger, or by the same statement), so an open transaction
-// holds nothing on the server: the same dirty-read rules as on SQLite.
+// holds nothing on the server: the same dirty-read rules as on SQLite. Only a transaction's
+// first row insert waits in a server transaction of its own until the transaction ends or
+// anything else runs (PgServer's open write).
 #include "platform/engine/Connection.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/PgStore.h"
@@ -256,9 +258,17 @@ void Database::PgCommit()
                                QStringLiteral("Spojení s databázovým serverem se přerušilo, rozepsaný doklad nebyl uložen"
                                               " a byl vrácen zpět."));
         }
+        const QString lost = Pg->TakeLostWrite(TxnId);
+        if (!lost.isEmpty()) { // its first row went with it: only a rollback ends it
+            Pg->ReplayUndo(Pg->SessionId, TxnId);
+            throw EEngineError(Code::General, QStringLiteral("Zápis transakce databáze %1 se nezdařil: %2").arg(AliasName, lost));
+        }
         try {
-            PgRes(Pg->Run(QStringLiteral("DELETE FROM _vl.undo WHERE session=$1 AND txn=$2"),
-                          {Pg->SessionId, qlonglong(TxnId)}, Schema));
+            if (Pg->HasOpenWrite(TxnId))
+                Pg->CommitOpenWrite(); // the undo was never written
+            else
+                PgRes(Pg->Run(QStringLiteral("DELETE FROM _vl.undo WHERE session=$1 AND txn=$2"),
+                              {Pg->SessionId, qlonglong(TxnId)}, Schema));
         } catch (EEngineError& e) {
             if (!Pg->IsBroken())
                 throw;
@@ -279,7 +289,15 @@ void Database::PgRollback()
 {
     if (!InTransaction())
         throw EEngineError(Code::NotInTransaction, QStringLiteral("Databáze %1 nemá otevřenou transakci.").arg(AliasName));
-    if (TxnDirty) {
+    Pg->TakeLostWrite(TxnId);
+    if (Pg->HasOpenWrite(TxnId)) { // the transaction's only write: nothing else to undo
+        try {
+            Pg->RollbackOpenWrite();
+        } catch (...) {
+            if (!Pg->IsBroken())
+                throw;
+        }
+    } else if (TxnDirty) {
         try {
             Pg->ReplayUndo(Pg->SessionId, TxnId);
         } catch (...) {
@@ -690,20 +708,42 @@ Database::Inserted Database::PgInsertRow(const QString& table, const QStringList
                 .arg(insert, returning).arg(n + 1).arg(n + 2).arg(n + 3).arg(n + 4).arg(condition);
         };
         c = {def.Name, autoInc, Schema, fields, insert + returning, withUndo(QString()),
-             withUndo(QStringLiteral(" WHERE ") + PgServer::NoDeadSessionsSql(n + 1))};
+             withUndo(QStringLiteral(" WHERE ") + PgServer::NoDeadSessionsSql(n + 1)),
+             insert + returning + QStringLiteral(", ") + PgServer::NoDeadSessionsSql(n + 1)};
     }
     const int64_t txn = TxnTag();
     // Carried by the statement only over a quiet connection: else on its own, reconnecting.
-    const bool guard = txn != 0 && Pg->DeadSessionCheckOwed() && Pg->IsQuiet();
+    const bool quiet = txn != 0 && (!TxnDirty || Pg->DeadSessionCheckOwed()) && Pg->IsQuiet();
+    const bool guard = quiet && Pg->DeadSessionCheckOwed();
     if (!guard)
         PgNoticeDeadSessions(false);
-    if (txn != 0)
-        fitted << Pg->SessionId << qlonglong(txn) << Schema << PgName(def.Name);
     Pg->SetTxn(0); // the statement writes its own undo
     const bool dirty = TxnDirty;
+    PGresult* res = nullptr;
+    // The transaction's first write opens a server transaction with it (no undo record
+    // unless it has to outlive it).
+    if (quiet && !dirty && PgServer::MayOpenWrite()) {
+        QVariantList opening = fitted;
+        if (guard)
+            opening << Pg->SessionId;
+        TxnDirty = true;
+        res = Pg->RunOpening(guard ? c.OpenChecked : c.Plain, opening, Schema);
+        if (res) {
+            if (guard)
+                Pg->DeadSessionCheckDone();
+            PgRes r(res);
+            Inserted out;
+            out.Row = r.Int(0, 0);
+            out.AutoInc = r.Int(0, 1);
+            Pg->KeepOpenWrite(txn, Schema, PgName(def.Name), out.Row);
+            return out;
+        }
+        TxnDirty = dirty; // refused: answered below the usual way
+    }
+    if (txn != 0)
+        fitted << Pg->SessionId << qlonglong(txn) << Schema << PgName(def.Name);
     if (txn != 0)
         TxnDirty = true;
-    PGresult* res = nullptr;
     try {
         res = Pg->Run(txn == 0 ? c.Plain : guard ? c.Checked : c.Undo, fitted, Schema);
     } catch (const EEngineError&) {

@@ -4,9 +4,11 @@
 #include "platform/engine/Connection.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/SqlDialect.h"
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QMutex>
 #include <QRandomGenerator>
+#include <QThread>
 #include <arpa/inet.h>
 #include <libpq-fe.h>
 #ifdef _WIN32
@@ -440,9 +442,13 @@ PgServer::PgServer(Engine& owner, const QString& name, const ServerSettings& s)
 
 void PgServer::TakeSessionLock()
 {
-    // The session is alive while this connection holds its advisory lock.
+    // The session is alive while this connection holds its advisory lock. The one value of
+    // 256 KB is freed by the server's allocator as a mapping of its own, which raises glibc's
+    // trim threshold in the backend: the buffers of every index scan (tens of KB, as in the
+    // dead-session probes) then no longer grow and shrink its heap by two brk calls apiece.
     PQclear(Run(QStringLiteral("SELECT pg_advisory_lock(hashtextextended($1, 0)),"
-                               " set_config('vl.session', $1, false), set_config('search_path', '_vl', false)"),
+                               " set_config('vl.session', $1, false), set_config('search_path', '_vl', false),"
+                               " length(repeat(' ', 262144))"),
                 {SessionId}, SentSchema));
     SentSchema.clear();
 }
@@ -458,6 +464,7 @@ void PgServer::EnsureConnected()
         PQfinish(C);
     C = fresh;
     Lost = false;
+    EndOpenWrite(); // gone with the old connection
     Prepared.clear();
     Types.clear();
     SentTxn = -1;
@@ -469,6 +476,9 @@ void PgServer::EnsureConnected()
 
 PgServer::~PgServer()
 {
+    if (OpenTxn && C) // the uncommitted document goes, the clean-up below runs on its own
+        PQclear(PQexec(C, "ROLLBACK"));
+    EndOpenWrite();
     if (!C)
         return;
     // The session's own work tables go with it.
@@ -488,47 +498,94 @@ PgServer::~PgServer()
     PQfinish(C);
 }
 
+namespace {
+
+// This thread's connection with an open write (at most one), and whether a call at the
+// event loop's next turn is posted to flush it.
+thread_local PgServer* OpenWriter = nullptr;
+thread_local bool TurnPosted = false;
+
+void FlushOpenWrites()
+{
+    if (OpenWriter)
+        OpenWriter->FlushOpenWrite();
+}
+
+// The texts of a statement's values for libpq (null pointers for nulls).
+struct PgValues {
+    std::vector<QByteArray> Texts;
+    std::vector<const char*> Ptrs;
+    explicit PgValues(const QVariantList& values) : Texts(size_t(values.size())), Ptrs(size_t(values.size()))
+    {
+        for (int i = 0; i < values.size(); ++i) {
+            bool null = false;
+            Texts[size_t(i)] = PgValueText(values[i], &null);
+            Ptrs[size_t(i)] = null ? nullptr : Texts[size_t(i)].constData();
+        }
+    }
+    int Count() const { return int(Ptrs.size()); }
+};
+
+} // namespace
+
+void PgServer::UseSchema(const QString& schema)
+{
+    if (schema == SentSchema)
+        return;
+    const QByteArray path = (schema.isEmpty() ? QStringLiteral("_vl") : QuoteIdent(schema) + QStringLiteral(", _vl")).toUtf8();
+    const char* v[1] = {path.constData()};
+    PGresult* r = PQexecParams(C, "SELECT set_config('search_path', $1, false)", 1, nullptr, v, nullptr, nullptr, 0);
+    if (PQresultStatus(r) != PGRES_TUPLES_OK)
+        Fail(r);
+    PQclear(r);
+    SentSchema = schema;
+}
+
+QByteArray PgServer::PreparedName(const QString& key, const QString& sql, int values)
+{
+    auto it = Prepared.constFind(key);
+    if (it != Prepared.constEnd())
+        return it.value();
+    const QByteArray name = "vl" + QByteArray::number(NextStatement++);
+    const QByteArray u = sql.toUtf8();
+    PGresult* p = PQprepare(C, name.constData(), u.constData(), 0, nullptr);
+    if (PQresultStatus(p) != PGRES_COMMAND_OK && DiagField(p, PG_DIAG_SQLSTATE) == QLatin1String("42P18")
+        && PQtransactionStatus(C) == PQTRANS_IDLE) {
+        // A value whose type nothing tells ("SELECT :X"): every value is then text.
+        PQclear(p);
+        const std::vector<Oid> text(size_t(values), Oid(25));
+        p = PQprepare(C, name.constData(), u.constData(), values, text.data());
+    }
+    if (PQresultStatus(p) != PGRES_COMMAND_OK)
+        Fail(p, sql);
+    PQclear(p);
+    Prepared.insert(key, name);
+    return name;
+}
+
 PGresult* PgServer::Run(const QString& sql, const QVariantList& values, const QString& schema)
 {
+    if (OpenWriter && OpenWriter != this)
+        OpenWriter->FlushOpenWrite();
     if (InAtomic == 0 && IsBroken())
         EnsureConnected();
-    if (schema != SentSchema) {
-        const QByteArray path = (schema.isEmpty() ? QStringLiteral("_vl")
-                                                  : QuoteIdent(schema) + QStringLiteral(", _vl")).toUtf8();
-        const char* v[1] = {path.constData()};
-        PGresult* r = PQexecParams(C, "SELECT set_config('search_path', $1, false)", 1, nullptr, v, nullptr, nullptr, 0);
-        if (PQresultStatus(r) != PGRES_TUPLES_OK)
-            Fail(r);
-        PQclear(r);
-        SentSchema = schema;
-    }
-    std::vector<QByteArray> texts(size_t(values.size()));
-    std::vector<const char*> ptrs(size_t(values.size()));
-    for (int i = 0; i < values.size(); ++i) {
-        bool null = false;
-        texts[size_t(i)] = PgValueText(values[i], &null);
-        ptrs[size_t(i)] = null ? nullptr : texts[size_t(i)].constData();
-    }
+    const PgValues v(values);
     const QString key = schema + '\n' + sql;
+    PGresult* ahead = nullptr; // the statement's answer, sent with the open write's commit
+    if (OpenTxn) {
+        // Only a statement prepared already goes along: a refused PREPARE would end the
+        // open server transaction.
+        const auto it = Prepared.constFind(key);
+        if (schema == SentSchema && it != Prepared.constEnd())
+            ahead = FlushWith(it.value(), v.Count(), v.Ptrs.data());
+        else
+            FlushOpenWrite();
+    }
+    UseSchema(schema);
     for (int attempt = 0; attempt < 2; ++attempt) {
-        auto it = Prepared.constFind(key);
-        if (it == Prepared.constEnd()) {
-            const QByteArray name = "vl" + QByteArray::number(NextStatement++);
-            const QByteArray u = sql.toUtf8();
-            PGresult* p = PQprepare(C, name.constData(), u.constData(), 0, nullptr);
-            if (PQresultStatus(p) != PGRES_COMMAND_OK && DiagField(p, PG_DIAG_SQLSTATE) == QLatin1String("42P18")
-                && PQtransactionStatus(C) == PQTRANS_IDLE) {
-                // A value whose type nothing tells ("SELECT :X"): every value is then text.
-                PQclear(p);
-                const std::vector<Oid> text(ptrs.size(), Oid(25));
-                p = PQprepare(C, name.constData(), u.constData(), int(text.size()), text.data());
-            }
-            if (PQresultStatus(p) != PGRES_COMMAND_OK)
-                Fail(p, sql);
-            PQclear(p);
-            it = Prepared.insert(key, name);
-        }
-        PGresult* r = PQexecPrepared(C, it.value().constData(), int(ptrs.size()), ptrs.data(), nullptr, nullptr, 0);
+        const QByteArray name = PreparedName(key, sql, v.Count());
+        PGresult* r = ahead ? ahead : PQexecPrepared(C, name.constData(), v.Count(), v.Ptrs.data(), nullptr, nullptr, 0);
+        ahead = nullptr;
         const ExecStatusType st = PQresultStatus(r);
         if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK)
             return r;
@@ -536,7 +593,7 @@ PGresult* PgServer::Run(const QString& sql, const QVariantList& values, const QS
         if (attempt == 0 && DiagField(r, PG_DIAG_SQLSTATE) == QLatin1String("0A000")
             && PQtransactionStatus(C) == PQTRANS_IDLE) {
             PQclear(r);
-            const QByteArray dealloc = "DEALLOCATE " + it.value();
+            const QByteArray dealloc = "DEALLOCATE " + name;
             PQclear(PQexec(C, dealloc.constData()));
             Prepared.remove(key);
             continue;
@@ -546,8 +603,147 @@ PGresult* PgServer::Run(const QString& sql, const QVariantList& values, const QS
     Fail(nullptr, sql);
 }
 
+bool PgServer::MayOpenWrite()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && app->thread() == QThread::currentThread();
+}
+
+std::vector<PGresult*> PgServer::PipelineAnswers(int n)
+{
+    std::vector<PGresult*> out(size_t(n), nullptr);
+    for (int i = 0; i < n && PQstatus(C) == CONNECTION_OK; ++i) {
+        PGresult* r = PQgetResult(C);
+        if (!r)
+            break;
+        if (PQresultStatus(r) == PGRES_PIPELINE_ABORTED) {
+            PQclear(r);
+            r = nullptr;
+        }
+        out[size_t(i)] = r;
+        while (PGresult* end = PQgetResult(C)) // each statement's answers end with a null
+            PQclear(end);
+    }
+    if (PQstatus(C) == CONNECTION_OK) {
+        PGresult* sync = PQgetResult(C);
+        PQclear(sync);
+    }
+    if (PQexitPipelineMode(C) != 1)
+        Lost = true; // answers left over: the connection is not used again
+    return out;
+}
+
+PGresult* PgServer::RunOpening(const QString& sql, const QVariantList& values, const QString& schema)
+{
+    FlushOpenWrites();
+    UseSchema(schema);
+    const PgValues v(values);
+    const QByteArray name = PreparedName(schema + '\n' + sql, sql, v.Count());
+    const QByteArray begin = PreparedName(QStringLiteral("\nBEGIN"), QStringLiteral("BEGIN"), 0);
+    if (PQenterPipelineMode(C) != 1 || PQsendQueryPrepared(C, begin.constData(), 0, nullptr, nullptr, nullptr, 0) != 1
+        || PQsendQueryPrepared(C, name.constData(), v.Count(), v.Ptrs.data(), nullptr, nullptr, 0) != 1
+        || PQpipelineSync(C) != 1) {
+        PQexitPipelineMode(C);
+        Fail(nullptr, sql);
+    }
+    const std::vector<PGresult*> a = PipelineAnswers(2);
+    const bool ok = a[0] && PQresultStatus(a[0]) == PGRES_COMMAND_OK && a[1] && PQresultStatus(a[1]) == PGRES_TUPLES_OK;
+    PQclear(a[0]);
+    if (ok)
+        return a[1];
+    if (IsBroken() || !a[1])
+        Fail(a[1], sql);
+    PQclear(a[1]);
+    EndOpenTransaction("ROLLBACK");
+    return nullptr;
+}
+
+void PgServer::KeepOpenWrite(int64_t txn, const QString& schema, const QString& table, int64_t row)
+{
+    OpenTxn = txn;
+    OpenSchema = schema;
+    OpenTable = table;
+    OpenRow = row;
+    OpenWriter = this;
+    if (!TurnPosted) {
+        TurnPosted = true;
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [] {
+            TurnPosted = false;
+            FlushOpenWrites();
+        }, Qt::QueuedConnection);
+    }
+}
+
+void PgServer::EndOpenWrite()
+{
+    OpenTxn = 0;
+    if (OpenWriter == this)
+        OpenWriter = nullptr;
+}
+
+void PgServer::EndOpenTransaction(const char* sql)
+{
+    EndOpenWrite();
+    if (IsBroken() && sql[0] == 'R') // the server let it go with the connection
+        return;
+    PGresult* r = PQexec(C, sql);
+    if (PQresultStatus(r) != PGRES_COMMAND_OK)
+        Fail(r, QString::fromLatin1(sql));
+    PQclear(r);
+}
+
+void PgServer::CommitOpenWrite() { EndOpenTransaction("COMMIT"); }
+
+void PgServer::RollbackOpenWrite() { EndOpenTransaction("ROLLBACK"); }
+
+void PgServer::FlushOpenWrite() { PQclear(FlushWith(QByteArray(), 0, nullptr)); }
+
+PGresult* PgServer::FlushWith(const QByteArray& statement, int n, const char* const* values)
+{
+    if (!OpenTxn)
+        return nullptr;
+    const int64_t txn = OpenTxn;
+    EndOpenWrite();
+    const QByteArray txnText = QByteArray::number(qlonglong(txn)), row = QByteArray::number(qlonglong(OpenRow));
+    const QByteArray session = SessionId.toUtf8(), sch = OpenSchema.toUtf8(), tbl = OpenTable.toUtf8();
+    const char* v[5] = {session.constData(), txnText.constData(), sch.constData(), tbl.constData(), row.constData()};
+    const int count = statement.isEmpty() ? 2 : 3;
+    QString why;
+    PGresult* answer = nullptr;
+    if (PQenterPipelineMode(C) == 1
+        && PQsendQueryParams(C, "INSERT INTO _vl.undo(session, txn, sch, tbl, op, rid) VALUES($1, $2, $3, $4, 1, $5)",
+                             5, nullptr, v, nullptr, nullptr, 0) == 1
+        && PQsendQueryParams(C, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1
+        && (count == 2 || PQsendQueryPrepared(C, statement.constData(), n, values, nullptr, nullptr, 0) == 1)
+        && PQpipelineSync(C) == 1) {
+        const std::vector<PGresult*> a = PipelineAnswers(count);
+        if (!a[1] || PQresultStatus(a[1]) != PGRES_COMMAND_OK)
+            why = PgMessage(C, a[0] && PQresultStatus(a[0]) != PGRES_COMMAND_OK ? a[0] : a[1]);
+        PQclear(a[0]);
+        PQclear(a[1]);
+        if (count == 3)
+            answer = a[2];
+    } else {
+        PQexitPipelineMode(C);
+        why = PgMessage(C, nullptr);
+    }
+    if (why.isEmpty())
+        return answer;
+    PQclear(answer); // skipped after the refusal: sent again by the caller
+    LostWrites.insert(txn, why);
+    if (PQstatus(C) != CONNECTION_OK)
+        Lost = true;
+    else if (PQtransactionStatus(C) != PQTRANS_IDLE)
+        PQclear(PQexec(C, "ROLLBACK"));
+    qWarning("engine: a write of transaction %lld could not be committed on the server", static_cast<long long>(txn));
+    return nullptr;
+}
+
+QString PgServer::TakeLostWrite(int64_t txn) { return LostWrites.take(txn); }
+
 void PgServer::RunPlain(const QString& sql)
 {
+    FlushOpenWrites();
     if (sql == QLatin1String("ROLLBACK")) { // the settings made in the transaction go with it
         SentSchema = QStringLiteral("\n");
         SentTxn = -1;
@@ -567,6 +763,7 @@ void PgServer::RunPlain(const QString& sql)
 
 int64_t PgServer::CopyIn(const QString& sql, const std::function<bool(QByteArray& line)>& nextRow)
 {
+    FlushOpenWrites();
     const QByteArray u = sql.toUtf8();
     PGresult* r = PQexec(C, u.constData());
     if (PQresultStatus(r) != PGRES_COPY_IN)
@@ -761,6 +958,8 @@ bool PgServer::NoticeDeadSessions(bool reconnect)
 {
     if (InAtomic > 0) // the engine's own work in a server transaction
         return false;
+    if (OpenWriter && OpenWriter != this)
+        OpenWriter->FlushOpenWrite();
     if (reconnect) {
         EnsureConnected();
         try {
@@ -774,7 +973,8 @@ bool PgServer::NoticeDeadSessions(bool reconnect)
             return NoticeDeadSessions(false);
         }
     }
-    if (IsBroken() || PQtransactionStatus(C) != PQTRANS_IDLE)
+    // The open write's commit carries the check (Run).
+    if (IsBroken() || (PQtransactionStatus(C) != PQTRANS_IDLE && !OpenTxn))
         return false;
     const QStringList dead = FirstColumn(QStringLiteral("SELECT s FROM _vl.dead_sessions($1) s WHERE NOT (%1)")
                                              .arg(NoWorkOfOthersSql(1, false)),

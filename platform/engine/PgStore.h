@@ -120,6 +120,27 @@ public:
     // Drops a work or staging schema with everything the engine keeps about it.
     void DropWorkSchema(const QString& schema);
 
+    // The open write: a transaction's first row insert opens a server transaction with it
+    // (BEGIN and the insert in one round trip) and leaves it open, its undo record kept
+    // here, so a document of one row commits with COMMIT alone and writes no undo. Before
+    // any other statement of this thread's connections, and at the next turn of the event
+    // loop, the row is committed with its undo record (flushed), so a document that outlives
+    // the server transaction is as crash-safe as any other. Only the main thread keeps one.
+    static bool MayOpenWrite();
+    // BEGIN and the prepared statement in one round trip, the server transaction left open;
+    // null when the server refused the statement (the server transaction rolled back).
+    PGresult* RunOpening(const QString& sql, const QVariantList& values, const QString& schema);
+    // The row the open server transaction inserted for the transaction txn.
+    void KeepOpenWrite(int64_t txn, const QString& schema, const QString& table, int64_t row);
+    bool HasOpenWrite(int64_t txn) const { return txn != 0 && OpenTxn == txn; }
+    void CommitOpenWrite();
+    void RollbackOpenWrite();
+    // Commits the open write with its undo record; a failure is kept for the transaction's
+    // commit (LostWrite), the caller's statement goes on.
+    void FlushOpenWrite();
+    // Why a flushed write of the transaction was lost (empty: none); forgets it.
+    QString TakeLostWrite(int64_t txn);
+
     // Field type of a column of a stored table (PQftable, PQftablecol), Unknown otherwise.
     FieldType ColumnType(unsigned tableOid, int column, int* size, QString* name);
     void ForgetTypes() { Types.clear(); }
@@ -149,6 +170,20 @@ private:
     void TakeSessionLock();
     int64_t SentTxn = 0;
     QString SentSchema;
+    int64_t OpenTxn = 0; // the open write's transaction and row
+    QString OpenSchema, OpenTable;
+    int64_t OpenRow = 0;
+    QHash<int64_t, QString> LostWrites;
+    void EndOpenWrite();
+    // FlushOpenWrite with a prepared statement after the commit in the same round trip: its
+    // answer, or null when it did not run.
+    PGresult* FlushWith(const QByteArray& statement, int n, const char* const* values);
+    void EndOpenTransaction(const char* sql); // COMMIT or ROLLBACK of the open server transaction
+    void UseSchema(const QString& schema);
+    QByteArray PreparedName(const QString& key, const QString& sql, int values);
+    // The answers of a pipeline of n statements up to its sync point (null: skipped after a
+    // refusal, or the connection went); pipeline mode ends.
+    std::vector<PGresult*> PipelineAnswers(int n);
     QHash<QString, QByteArray> Prepared; // schema + sql -> statement name
     int NextStatement = 1;
     struct ColumnInfo { FieldType Type = FieldType::Unknown; int Size = 0; QString Name; };

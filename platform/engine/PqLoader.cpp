@@ -27,6 +27,17 @@ VL_PQ(PGresult*, PQexecPrepared,
        const int* paramFormats, int resultFormat),
       (conn, stmtName, nParams, paramValues, paramLengths, paramFormats, resultFormat))
 VL_PQ(PGresult*, PQgetResult, (PGconn* conn), (conn))
+VL_PQ(int, PQsendQueryParams,
+      (PGconn* conn, const char* command, int nParams, const Oid* paramTypes, const char* const* paramValues,
+       const int* paramLengths, const int* paramFormats, int resultFormat),
+      (conn, command, nParams, paramTypes, paramValues, paramLengths, paramFormats, resultFormat))
+VL_PQ(int, PQsendQueryPrepared,
+      (PGconn* conn, const char* stmtName, int nParams, const char* const* paramValues, const int* paramLengths,
+       const int* paramFormats, int resultFormat),
+      (conn, stmtName, nParams, paramValues, paramLengths, paramFormats, resultFormat))
+VL_PQ(int, PQenterPipelineMode, (PGconn* conn), (conn))
+VL_PQ(int, PQexitPipelineMode, (PGconn* conn), (conn))
+VL_PQ(int, PQpipelineSync, (PGconn* conn), (conn))
 VL_PQ(int, PQputCopyData, (PGconn* conn, const char* buffer, int nbytes), (conn, buffer, nbytes))
 VL_PQ(int, PQputCopyEnd, (PGconn* conn, const char* errormsg), (conn, errormsg))
 VL_PQ(ExecStatusType, PQresultStatus, (const PGresult* res), (res))

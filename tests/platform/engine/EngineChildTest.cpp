@@ -106,6 +106,17 @@ TEST(EngineChild, Run)
         db.UpdateRow("Lide", db.FindRow("Lide", {"001"}), {"Jmeno"}, {"změněno"});
         ready();
         QThread::sleep(60);
+    } else if (action == "first-write-kill") { // a document of one row, killed before its commit
+        db.StartTransaction();
+        db.InsertRow("Lide", {"Indx"}, {"F1"});
+        ready();
+        QThread::sleep(60);
+    } else if (action == "dialog-first-write-kill") { // the same, the event loop ran after the row
+        db.StartTransaction();
+        db.InsertRow("Lide", {"Indx"}, {"F1"});
+        QCoreApplication::processEvents();
+        ready();
+        QThread::sleep(60);
     } else if (action == "loop-open-write-kill") { // alone, the event loop runs with its last write open
         db.StartTransaction();
         db.InsertRow("Lide", {"Indx"}, {"L1"});

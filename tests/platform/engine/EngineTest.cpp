@@ -370,7 +370,9 @@ TEST_P(StorageTest, RollbackRestoresInsertedChangedAndDeletedRowsExactly)
 
 // The first post of a transaction carries the server's dead-session check: a post refused
 // there keeps the engine's code, writes nothing, and the transaction goes on to its end.
-TEST_P(StorageTest, RefusedFirstPostKeepsItsCodeAndTheTransactionGoesOn)
+// Refused as the document's first post or after its first row (which the refusal must
+// leave to the document's commit or rollback).
+TEST_P(StorageTest, RefusedPostKeepsItsCodeAndTheTransactionGoesOn)
 {
     auto e = NewEngine();
     Database& db = e->OpenDatabase("data", Dir("ROK.001"));
@@ -394,18 +396,23 @@ TEST_P(StorageTest, RefusedFirstPostKeepsItsCodeAndTheTransactionGoesOn)
     };
     int n = 0;
     for (bool commit : {true, false})
-        for (const Case& c : cases) {
-            SCOPED_TRACE(QString("%1, %2").arg(c.Name, commit ? "commit" : "rollback").toStdString());
-            const QString key = QString::number(++n);
-            db.StartTransaction();
-            EXPECT_EQ(CodeOf(c.Post), c.Code);
-            ASSERT_TRUE(db.InTransaction());
-            db.InsertRow("Lide", {"Indx"}, {key});
-            db.InsertRow("Mouhr", {"Doklad", "Indx"}, {"D" + key, key});
-            commit ? db.Commit() : db.Rollback();
-        }
-    EXPECT_EQ(Dump(db, "Lide").size(), 4) << "001 and the committed three";
-    EXPECT_EQ(Dump(db, "Mouhr").size(), 3);
+        for (bool afterFirstRow : {false, true})
+            for (const Case& c : cases) {
+                SCOPED_TRACE(QString("%1, %2, %3").arg(c.Name, commit ? "commit" : "rollback",
+                                                       afterFirstRow ? "after a row" : "first").toStdString());
+                const QString key = QString::number(++n);
+                db.StartTransaction();
+                if (afterFirstRow)
+                    db.InsertRow("Lide", {"Indx"}, {key});
+                EXPECT_EQ(CodeOf(c.Post), c.Code);
+                ASSERT_TRUE(db.InTransaction());
+                if (!afterFirstRow)
+                    db.InsertRow("Lide", {"Indx"}, {key});
+                db.InsertRow("Mouhr", {"Doklad", "Indx"}, {"D" + key, key});
+                commit ? db.Commit() : db.Rollback();
+            }
+    EXPECT_EQ(Dump(db, "Lide").size(), 7) << "001 and the committed six";
+    EXPECT_EQ(Dump(db, "Mouhr").size(), 6);
     EXPECT_EQ(EngineRows(db, "undo"), 0);
 }
 
@@ -875,12 +882,15 @@ TEST_P(StorageTest, ChildKilledAfterCommitKeepsTheDocumentKilledBeforeLeavesNoth
         const char* Action;
         QStringList Rows;
         bool WriteOpen = false; // the child is killed holding its SQLite write
+        const char* SeenOnServer = nullptr; // "rows|undo records" another computer sees before the kill
     } cases[] = {
         {"commit-kill", {"001|původní", "C1|", "C2|"}},
         {"dialog-commit-kill", {"001|změněno", "D1|"}},
         {"open-write-kill", {"001|původní"}, true},
         {"loop-open-write-kill", {"001|původní"}, true},
         {"statements-commit-kill", many},
+        {"first-write-kill", {"001|původní"}, true, "1|0"},
+        {"dialog-first-write-kill", {"001|původní"}, true, "2|1"},
     };
     for (const auto& c : cases) {
         const QString dir = Dir(QString("ROK.") + c.Action);
@@ -896,6 +906,17 @@ TEST_P(StorageTest, ChildKilledAfterCommitKeepsTheDocumentKilledBeforeLeavesNoth
             ASSERT_EQ(sqlite3_open((dir + "/" + TablesFileName).toUtf8().constData(), &raw), SQLITE_OK);
             EXPECT_EQ(sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_BUSY) << c.Action;
             sqlite3_close(raw);
+        }
+        if (c.SeenOnServer && OnServer) {
+            // The event loop's turn commits the document's row with its undo record; until
+            // then the row waits in the child's own server transaction.
+            PGconn* raw = engine::ConnectServer(engine::ServerSettingsOf("test"));
+            const QByteArray sql = QString("SELECT (SELECT count(*) FROM \"rok.%1\".lide) || '|' || (SELECT count(*) FROM _vl.undo)")
+                                       .arg(c.Action).toUtf8();
+            PGresult* r = PQexec(raw, sql.constData());
+            EXPECT_EQ(QString(PQntuples(r) == 1 ? PQgetvalue(r, 0, 0) : PQerrorMessage(raw)), QString(c.SeenOnServer)) << c.Action;
+            PQclear(r);
+            PQfinish(raw);
         }
         KillChild(*child);
         auto e = NewEngine();
