@@ -222,21 +222,16 @@ void TDM_Actual::Execute()
         return;
     }
     Step(6);
-    // the update as one transaction of the engine: undone whole when it fails
-    const bool own = !db.InTransaction();
-    if (own) db.StartTransaction();
-    try {
-        UpdateBalances(db, params, sums);
-        if (own) db.Commit();
-    } catch (...) {
-        if (own) try { db.Rollback(); } catch (...) {}
-        throw;
-    }
+    // One statement writes every balance, so it is all or nothing by itself (the storage
+    // undoes a statement that fails): outside a transaction it runs alone and writes no undo
+    // records; inside the caller's transaction it is part of it, undone by its Rollback.
+    UpdateBalances(db, params, sums);
     TBalanceNotice::Instance().Notify();
 }
 
 namespace {
-// Only rows whose value changes are written (fewer undo records and locks on a rerun).
+// Only rows whose value changes are written: a rerun writes no page (and inside a
+// transaction no undo record nor lock).
 QString ActualChangedCondition(const QString& field, const QString& value)
 {
     return QStringLiteral("%1 IS DISTINCT FROM (%2)").arg(field, value);
