@@ -69,7 +69,7 @@ TCurrencyExchangeRate& TDM_Actual::GetExchangeRate()
 
 bool TDM_Actual::Has(const QString& table) const
 {
-    if (TablesOfYear.isEmpty()) // one read of the catalog for the whole statement
+    if (TablesOfYear.isEmpty()) // one read of the catalog for the whole run
         for (const QString& t : Db().TableNames()) TablesOfYear.insert(t.toLower());
     return TablesOfYear.contains(table.toLower());
 }
@@ -90,6 +90,11 @@ QString TDM_Actual::ByBytes() const
 QString TDM_Actual::ChangesSql() const
 {
     TablesOfYear.clear();
+    return Changes();
+}
+
+QString TDM_Actual::Changes() const
+{
     QStringList parts;
     // Hints for SQLite's planner (the server plans joins by itself). Nearly every row of
     // the year is within the limit, so the date is no way into a book ("+": not by its
@@ -199,13 +204,14 @@ void TDM_Actual::Execute()
     using engine::FieldDef;
     using engine::FieldType;
     Step(0);
+    TablesOfYear.clear(); // the catalog read once for the whole run
     if (Has(QStringLiteral("PaKn")) && Has(QStringLiteral("ParaUhr")))
         db.SaveQueryResult(QStringLiteral("SELECT u.Doklad, u.RecId, u.ParaIndx, u.Indx, u.Cena FROM ParaUhr u "
                                           "JOIN PaKn p ON p.CisDokl = u.Doklad WHERE u.UhrTyp = 'A' AND p.Datum <= :Date"),
                            {params.first()}, QStringLiteral(":Temp:ParaUhrA"));
     // the movements summed per account: for the interval balances into ":Temp:ObratySum",
     // for the balances straight into the update
-    const QString changes = ChangesSql();
+    const QString changes = Changes();
     Step(4);
     const QString sums = changes.isEmpty()
         ? QStringLiteral("SELECT '' AS Indx, 0 AS Castka WHERE 1 = 0")
@@ -222,21 +228,16 @@ void TDM_Actual::Execute()
         return;
     }
     Step(6);
-    // the update as one transaction of the engine: undone whole when it fails
-    const bool own = !db.InTransaction();
-    if (own) db.StartTransaction();
-    try {
-        UpdateBalances(db, params, sums);
-        if (own) db.Commit();
-    } catch (...) {
-        if (own) try { db.Rollback(); } catch (...) {}
-        throw;
-    }
+    // One statement writes every balance, so it is all or nothing by itself (the storage
+    // undoes a statement that fails): outside a transaction it runs alone and writes no undo
+    // records; inside the caller's transaction it is part of it, undone by its Rollback.
+    UpdateBalances(db, params, sums);
     TBalanceNotice::Instance().Notify();
 }
 
 namespace {
-// Only rows whose value changes are written (fewer undo records and locks on a rerun).
+// Only rows whose value changes are written: a rerun writes no page (and inside a
+// transaction no undo record nor lock).
 QString ActualChangedCondition(const QString& field, const QString& value)
 {
     return QStringLiteral("%1 IS DISTINCT FROM (%2)").arg(field, value);

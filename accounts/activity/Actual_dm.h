@@ -48,6 +48,7 @@ public:
 
 private:
     void Execute();
+    QString Changes() const; // ChangesSql on the tables read last
     void UpdateBalances(engine::Database& db, const engine::ParamList& params, const QString& sums);
     void Step(int position);
     bool Has(const QString& table) const;
@@ -56,5 +57,5 @@ private:
     QDate DateLimit = QDate(3000, 1, 1);
     QString AccountIndex = QStringLiteral("%");
     TCurrencyExchangeRate* Rate = nullptr;
-    mutable QSet<QString> TablesOfYear; // lower-case, read once by ChangesSql
+    mutable QSet<QString> TablesOfYear; // lower-case, read once per run or ChangesSql
 };

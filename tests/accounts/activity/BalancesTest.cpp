@@ -282,6 +282,53 @@ TEST_F(BalancesTest, MissingMovementTablesAreSkipped)
     EXPECT_EQ(Balances()["001"], QVariant(Kc(10)));
 }
 
+// Inside the caller's transaction the new balances are part of it: another session finds a
+// changed account locked until the transaction ends, a rollback brings every former balance
+// back and a commit keeps the new ones. Run alone, the computation leaves nothing open.
+TEST_F(BalancesTest, BalancesEndWithTheCallersTransactionAndAloneLeaveNothingOpen)
+{
+    FillClub(Db(), ClubYear());
+    const auto stale = [this] { Db().Exec("UPDATE KontaOzn SET Stav_Akt = -1, Dual_Stav_Akt = -1"); };
+    stale();
+    const QMap<QString, QVariant> before = Balances(), fresh = Expected({});
+    ASSERT_NE(before, fresh);
+    engine::Engine other;
+    QDir().mkpath(Tmp.File("priv2"));
+    other.GetSession().SetPrivateDir(Tmp.File("priv2"));
+    other.GetSession().SetNetDir(Tmp.File("net"));
+    other.GetSession().Open();
+    engine::Database& peer = other.OpenDatabase("data", Tmp.File("data"));
+    const engine::RowId row = Count("SELECT rowid FROM KontaOzn WHERE Indx = '005'");
+    ASSERT_GT(row, 0);
+    const auto locked = [&] {
+        try {
+            peer.LockRecord("KontaOzn", row);
+        } catch (const engine::EEngineError& e) {
+            return e.ErrorCode() == engine::Code::RecordLocked;
+        }
+        peer.UnlockRecord("KontaOzn", row);
+        return false;
+    };
+    for (const bool commit : {false, true}) {
+        Db().StartTransaction();
+        Run();
+        EXPECT_EQ(Balances(), fresh);
+        EXPECT_EQ(Balances("Dual_Stav_Akt"), fresh);
+        EXPECT_TRUE(locked()) << commit;
+        if (commit)
+            Db().Commit();
+        else
+            Db().Rollback();
+        EXPECT_EQ(Balances(), commit ? fresh : before) << commit;
+        EXPECT_EQ(Balances("Dual_Stav_Akt"), commit ? fresh : before) << commit;
+        EXPECT_FALSE(locked()) << commit;
+    }
+    stale();
+    Run();
+    EXPECT_EQ(Balances(), fresh);
+    EXPECT_FALSE(locked());
+}
+
 // "Aktualizace financí" asks "Datum do": empty recomputes the whole year, a date limits it,
 // "Zpět" changes nothing.
 TEST_F(BalancesTest, WindowButtonAsksTheDateAndRecomputesEveryAccount)
