@@ -839,15 +839,21 @@ TEST_F(EngineTest, UncommittedMasterOfAnotherSessionIsNoMasterAndVerifyFindsOrph
     pay.Links = {{"Indx", {"Indx"}, "Lide", false}};
     da.CreateTable(pay);
     Database& db = b->OpenDatabase("data", dir);
-    for (bool commit : {false, true}) {
-        da.StartTransaction();
-        da.InsertRow("Lide", {"Indx"}, {"P1"});
-        QCoreApplication::processEvents();
-        EXPECT_EQ(CodeOf([&] { db.InsertRow("Mouhr", {"Doklad", "Indx"}, {"D1", "P1"}); }), Code::MasterMissing);
-        EXPECT_EQ(CodeOf([&] { db.Exec("INSERT INTO Mouhr(Doklad, Indx) VALUES('D2', 'P1')"); }), Code::MasterMissing);
-        da.InsertRow("Mouhr", {"Doklad", "Indx"}, {"D0", "P1"}); // its own session may use it
-        commit ? da.Commit() : da.Rollback();
-    }
+    // each session writes the master once: the other's id sorts below the reader's one time
+    // and above it the other time
+    const struct { Database& Writer; Database& Reader; QString Master; } cases[] = {{da, db, "P1"}, {db, da, "P2"}};
+    for (const auto& k : cases)
+        for (bool commit : {false, true}) {
+            SCOPED_TRACE(k.Master.toStdString() + (commit ? " commit" : " rollback"));
+            k.Writer.StartTransaction();
+            k.Writer.InsertRow("Lide", {"Indx"}, {k.Master});
+            QCoreApplication::processEvents();
+            EXPECT_EQ(CodeOf([&] { k.Reader.InsertRow("Mouhr", {"Doklad", "Indx"}, {"D1", k.Master}); }), Code::MasterMissing);
+            EXPECT_EQ(CodeOf([&] { k.Reader.Exec("INSERT INTO Mouhr(Doklad, Indx) VALUES('D2', '" + k.Master + "')"); }),
+                      Code::MasterMissing);
+            k.Writer.InsertRow("Mouhr", {"Doklad", "Indx"}, {"D0", k.Master}); // its own session may use it
+            commit ? k.Writer.Commit() : k.Writer.Rollback();
+        }
     EXPECT_NO_THROW(db.InsertRow("Mouhr", {"Doklad", "Indx"}, {"D1", "P1"}));
     for (const TableCheck& c : da.Verify())
         EXPECT_EQ(c.Level, 0) << qPrintable(c.Table);
