@@ -3,8 +3,13 @@
 #include "framework/SearchCondStoreBDE_DM.h"
 #include "platform/Exception.h"
 #include "platform/engine/Engine.h"
-#include <QList>
+#include "platform/engine/PgStore.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
+#include <QList>
+#include <QSaveFile>
 #include <QSet>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -140,6 +145,13 @@ std::unique_ptr<QList<engine::TableDef>>& CatalogueStore()
     return store;
 }
 
+// The catalogue's scratch folder, kept while the catalogue is: its file is an empty year.
+std::unique_ptr<QTemporaryDir>& EmptyYearStore()
+{
+    static std::unique_ptr<QTemporaryDir> store;
+    return store;
+}
+
 // Rows the creators write into a new year (the counter kinds), per table.
 struct TYtSeedRows {
     QStringList Fields;
@@ -200,8 +212,8 @@ const QList<engine::TableDef>& YearTableCatalogue()
     std::unique_ptr<QList<engine::TableDef>>& store = CatalogueStore();
     if (store)
         return *store;
-    QTemporaryDir scratch;
-    if (!scratch.isValid())
+    auto scratch = std::make_unique<QTemporaryDir>();
+    if (!scratch->isValid())
         throw Exception(QStringLiteral("Nelze vytvořit pracovní adresář pro katalog tabulek roku."));
     engine::Engine& e = engine::Engine::Default();
     if (!e.GetSession().IsOpen())
@@ -213,7 +225,7 @@ const QList<engine::TableDef>& YearTableCatalogue()
     while (e.FindDatabase(alias));
     QList<engine::TableDef> defs;
     try {
-        engine::Database& db = e.OpenDatabase(alias, scratch.path());
+        engine::Database& db = e.OpenDatabase(alias, scratch->path());
         CreateYearDatabase(db);
         CatalogueSeeds().clear();
         for (const QString& t : db.TableNames()) {
@@ -240,10 +252,42 @@ const QList<engine::TableDef>& YearTableCatalogue()
         throw;
     }
     store = std::make_unique<QList<engine::TableDef>>(YtParentsFirst(defs));
+    EmptyYearStore() = std::move(scratch);
     return *store;
 }
 
-void ResetYearTableCatalogue() { CatalogueStore().reset(); }
+void ResetYearTableCatalogue()
+{
+    CatalogueStore().reset();
+    EmptyYearStore().reset();
+}
+
+bool PlaceEmptyYearFile(const QString& dir)
+{
+    if (engine::IsServerPath(dir))
+        return false;
+    YearTableCatalogue();
+    const std::unique_ptr<QTemporaryDir>& scratch = EmptyYearStore();
+    const QString name = QString::fromLatin1(engine::TablesFileName);
+    const QString from = QDir(scratch->path()).filePath(name);
+    const QString to = QDir(dir).filePath(name);
+    // the scratch file's connection is closed, so the file holds everything (no WAL left)
+    if (!QFileInfo::exists(from) || QFileInfo::exists(from + QStringLiteral("-wal")) || QFileInfo::exists(to))
+        return false;
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly))
+        return false;
+    // written whole and synced under another name first: the directory never has half a file
+    QSaveFile target(to);
+    if (!target.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray bytes = source.readAll();
+    if (bytes.size() != source.size() || target.write(bytes) != bytes.size()) {
+        target.cancelWriting();
+        return false;
+    }
+    return target.commit();
+}
 
 void CreateYearDatabaseFromCatalogue(engine::Database& year)
 {

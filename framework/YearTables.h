@@ -65,6 +65,11 @@ const QList<engine::TableDef>& YearTableCatalogue();
 // Every table of the catalogue made at once with its rules, parents first, and the rows the
 // creators write into a new year: what CreateYearDatabase makes, in less time.
 void CreateYearDatabaseFromCatalogue(engine::Database& year);
+// A new year's file in a folder that has none: a copy of the file the catalogue was read from
+// (the same tables, rules and rows as CreateYearDatabaseFromCatalogue makes, without making
+// them again). False when it cannot be placed (a server directory, a file already there, a
+// failed write; nothing is left then): the caller makes the tables.
+bool PlaceEmptyYearFile(const QString& dir);
 // Drops the catalogue made so far (after a registration; tests).
 void ResetYearTableCatalogue();
 // The catalogue's entry of a table (null when the table is not a year table).

@@ -76,15 +76,22 @@ void DboRemoveDir(const QString& dir, const QString& numberText)
         }
 }
 
-void DboMakeDir(const QString& dir, const QString& numberText)
+// The new year's directory with its marker. placed: it got the empty year's file, whose
+// tables then need not be made. The directory's database is handed back open, so that the
+// year's alias takes over its connection and the schema is read once.
+std::unique_ptr<TDirectoryDatabase> DboMakeDir(const QString& dir, const QString& numberText, bool& placed)
 {
-    if (!DboOnServer(dir))
+    placed = false;
+    if (!DboOnServer(dir)) {
         DirectoryMan->CreateYearDir(numberText);
-    TDirectoryDatabase d(dir);
+        placed = PlaceEmptyYearFile(dir);
+    }
+    auto d = std::make_unique<TDirectoryDatabase>(dir);
     engine::TableDef marker;
     marker.Name = QString::fromLatin1(DboMarkerTable);
     marker.Fields = {engine::FieldDef(QStringLiteral("Obdobi"), engine::FieldType::Integer)};
-    d.Db().CreateTable(marker);
+    d->Db().CreateTable(marker);
+    return d;
 }
 
 void DboRollbackIfOpen(const QString& alias)
@@ -256,7 +263,9 @@ void TDBOperations::CloseYear(const QString& newName, const TInstanceParams* par
     const QString newDir = DboYearDir(newText);
     engine::Database& support = DboEngine().GetDatabase(QStringLiteral("Support"));
     bool dirMade = false;
+    bool tablesPlaced = false;
     bool numberStored = false;
+    std::unique_ptr<TDirectoryDatabase> made;
     std::unique_ptr<TDM_PreviousData> previous;
     try {
         Step(QStringLiteral("Directory"));
@@ -265,7 +274,7 @@ void TDBOperations::CloseYear(const QString& newName, const TInstanceParams* par
                 throw Exception(QString::fromUtf8(SYearDirExists).arg(QDir::toNativeSeparators(newDir)));
             DboRemoveDir(newDir, newText); // what a killed closing left
         }
-        DboMakeDir(newDir, newText);
+        made = DboMakeDir(newDir, newText, tablesPlaced);
         dirMade = true;
 
         Step(QStringLiteral("OldYear"));
@@ -281,7 +290,9 @@ void TDBOperations::CloseYear(const QString& newName, const TInstanceParams* par
 
         Step(QStringLiteral("Tables"));
         w.Start(20, QString::fromUtf8(SNewTablesProgress));
-        CreateYearDatabaseFromCatalogue(DboYear());
+        if (!tablesPlaced)
+            CreateYearDatabaseFromCatalogue(DboYear());
+        made.reset();
         w.Complete();
 
         Step(QStringLiteral("Rules"));
@@ -327,6 +338,7 @@ void TDBOperations::CloseYear(const QString& newName, const TInstanceParams* par
         Step(QStringLiteral("Commit"));
         support.Commit();
     } catch (...) {
+        made.reset();
         previous.reset();
         DM_Term->SetCreatingNewYear(false);
         DboRollbackIfOpen(QStringLiteral("data"));

@@ -27,6 +27,8 @@ void TDM_ActualFlights::Execute()
     for (const char* f : PersonKindSumFields()) obrat.Fields << FieldDef(QString::fromLatin1(f), FieldType::Integer);
     obrat.Fields << FieldDef(QStringLiteral("DruhyPilot"), FieldType::Integer) << FieldDef(QStringLiteral("DruhyPilotPS"), FieldType::Integer)
                  << FieldDef(QStringLiteral("PoslStart"), FieldType::Date);
+    // the work tables' members are grouped and looked up by their bytes (nobody sees their order)
+    obrat.Fields[0].ByBytes = true;
     temp.RenewTable(obrat);
     // the pilot-log roles of both books summed as they are read, never stored; SQLite groups
     // them by the bytes (the server hashes its groups)
@@ -49,6 +51,7 @@ void TDM_ActualFlights::Execute()
         d.Name = table + QStringLiteral("Nove");
         for (engine::FieldDef f : real.Fields) {
             f.Required = false;
+            f.ByBytes = f.Type == FieldType::String;
             d.Fields << f;
         }
         d.Indexes = {{d.Name + QStringLiteral("Key"), real.PrimaryKey, false, false}};
@@ -93,9 +96,10 @@ void TDM_ActualFlights::Execute()
         const QString types = QStringLiteral("DtNal"), kinds = QStringLiteral("ScNal");
         const auto news = [](const QString& table) { return QStringLiteral(":Temp:") + table + QStringLiteral("Nove"); };
         const engine::TableDef kindDef = db.GetTableDef(kinds);
-        // a type's row also goes when its kind's row changes
-        const QString kindGoes = QStringLiteral(" OR EXISTS (SELECT 1 FROM ScNal k WHERE k.Incl = DtNal.Incl AND k.Druh = DtNal.Druh "
-                                                "AND k.DruhVytvoreno = DtNal.DruhVytvoreno AND k.Obdobi = DtNal.Obdobi "
+        // a type's row also goes when its kind's row changes; the kinds' rows that change are
+        // looked up once, not again for every type's row
+        const QString kindGoes = QStringLiteral(" OR (Incl, Druh, DruhVytvoreno, Obdobi) IN (SELECT k.Incl, k.Druh, k.DruhVytvoreno, "
+                                                "k.Obdobi FROM ScNal k WHERE k.Obdobi IN ('B', 'C') "
                                                 "AND NOT EXISTS (SELECT 1 FROM %1 n WHERE %2))")
                                      .arg(news(kinds), same(kindDef, QStringLiteral("n"), QStringLiteral("k")));
         for (const QString& table : {types, kinds}) {

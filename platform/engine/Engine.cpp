@@ -837,13 +837,16 @@ QStringList TriggerSql(const TableDef& def, bool undo, const QList<TableDef>& al
             changed << QStringLiteral("OLD.%1 IS NOT NEW.%1").arg(QuoteIdent(k));
         // A master that another session inserted in a transaction still open is no master
         // yet: a rollback (or the death of that session) would leave the row without one.
-        // Only the other sessions' records are read (two ranges of the session index).
-        const QString missing = QStringLiteral("NOT EXISTS(SELECT 1 FROM %1 WHERE %2 AND NOT EXISTS(SELECT 1 FROM"
-                                               " _vl_undo u WHERE (u.session<vl_session() OR u.session>vl_session())"
-                                               " AND u.rid=%1.rowid AND u.op=1 AND u.tbl=%3"
-                                               " AND NOT vl_committed(u.session, u.txn)))")
+        // Only the other sessions' records are read: the two ranges of the session index
+        // below and above this session, each its own look (as one condition with OR, SQLite
+        // would make a table of the keys seen for every row checked).
+        const QString otherSession = QStringLiteral("NOT EXISTS(SELECT 1 FROM _vl_undo u WHERE u.session%2vl_session()"
+                                                    " AND u.rid=%1.rowid AND u.op=1 AND u.tbl=%3"
+                                                    " AND NOT vl_committed(u.session, u.txn))");
+        const QString missing = QStringLiteral("NOT EXISTS(SELECT 1 FROM %1 WHERE %2 AND %3 AND %4)")
                                     .arg(p, MatchColumns(key, QString(), l.ChildFields, QStringLiteral("NEW.")),
-                                         QuoteText(parent->Name));
+                                         otherSession.arg(p, QStringLiteral("<"), QuoteText(parent->Name)),
+                                         otherSession.arg(p, QStringLiteral(">"), QuoteText(parent->Name)));
         const QString details = QStringLiteral("EXISTS(SELECT 1 FROM %1 WHERE %2)")
                                     .arg(c, MatchColumns(l.ChildFields, QString(), key, QStringLiteral("OLD.")));
         if (childSide) {

@@ -224,10 +224,11 @@ QString ColumnSql(const FieldDef& f)
     if (f.Type == FieldType::AutoInc)
         return name + QStringLiteral(" INTEGER PRIMARY KEY AUTOINCREMENT");
     QString s = name + ' ';
+    const QLatin1String collation(f.ByBytes ? " COLLATE BINARY" : " COLLATE VL_CZ");
     if (f.Type == FieldType::String)
-        s += QStringLiteral("VARCHAR(%1) COLLATE VL_CZ").arg(f.Size);
+        s += QStringLiteral("VARCHAR(%1)").arg(f.Size) + collation;
     else
-        s += QString::fromLatin1(InfoOf(f.Type)->Decl) + (f.Type == FieldType::Memo ? " COLLATE VL_CZ" : "");
+        s += QString::fromLatin1(InfoOf(f.Type)->Decl) + (f.Type == FieldType::Memo ? collation : QLatin1String());
     if (f.Required)
         s += QStringLiteral(" NOT NULL");
     if (f.DefaultValue.isValid() && !f.DefaultValue.isNull()
@@ -250,10 +251,13 @@ QString ColumnSql(const FieldDef& f)
 QByteArray TableDefToJson(const TableDef& def)
 {
     QJsonArray fields;
-    for (const FieldDef& f : def.Fields)
-        fields.append(QJsonObject{{"name", f.Name}, {"type", FieldTypeName(f.Type)}, {"size", f.Size},
-                                  {"required", f.Required}, {"min", ToJson(f.MinValue)},
-                                  {"max", ToJson(f.MaxValue)}, {"default", ToJson(f.DefaultValue)}});
+    for (const FieldDef& f : def.Fields) {
+        QJsonObject o{{"name", f.Name}, {"type", FieldTypeName(f.Type)}, {"size", f.Size}, {"required", f.Required},
+                      {"min", ToJson(f.MinValue)}, {"max", ToJson(f.MaxValue)}, {"default", ToJson(f.DefaultValue)}};
+        if (f.ByBytes) // only then: the layouts of every other table read as before
+            o.insert(QStringLiteral("bytes"), true);
+        fields.append(o);
+    }
     QJsonArray indexes;
     for (const IndexDef& i : def.Indexes)
         indexes.append(QJsonObject{{"name", i.Name}, {"fields", QJsonArray::fromStringList(i.Fields)},
@@ -316,6 +320,7 @@ static TableDef ParseTableDefJson(const QByteArray& json)
         fd.MinValue = FromJson(f.value("min"), fd.Type);
         fd.MaxValue = FromJson(f.value("max"), fd.Type);
         fd.DefaultValue = FromJson(f.value("default"), fd.Type);
+        fd.ByBytes = f.value("bytes").toBool();
         d.Fields << fd;
     }
     d.PrimaryKey = Strings(o.value("key"));

@@ -31,6 +31,10 @@ struct FieldDef {
     QVariant MinValue;     // null = none; in the field's own type (currency as qint64 raw)
     QVariant MaxValue;
     QVariant DefaultValue;
+    // Text ordered and compared by its bytes, not by the Czech rules: for work tables whose
+    // order nobody sees (equal by the Czech rules is equal bytes). Files only; the server
+    // keeps the Czech collation.
+    bool ByBytes = false;
 
     bool operator==(const FieldDef&) const = default;
 };

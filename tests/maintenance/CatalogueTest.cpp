@@ -3,7 +3,7 @@
 #include "framework/YearTables.h"
 #include "maintenance/ModuleTables.h"
 #include "platform/engine/Engine.h"
-#include "tests/support/TestSupport.h"
+#include "tests/maintenance/MaintenanceFixture.h"
 #include <QDir>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -311,12 +311,7 @@ QStringList Made(const engine::TableDef& d, char kind, const QStringList& expect
 TEST(YearTableCatalogue, HoldsEveryKeyIndexLinkAndCheckOfTheRuleTables)
 {
     vltest::TempDir tmp;
-    engine::Engine& e = engine::Engine::Default();
-    if (!e.GetSession().IsOpen()) {
-        QDir().mkpath(tmp.File("Net"));
-        e.GetSession().SetNetDir(tmp.File("Net"));
-    }
-    RegisterAgendaModules();
+    OpenEngineWithYearTables(tmp);
     int tables = 0, indexes = 0, links = 0, linkTables = 0, checks = 0, checkTables = 0;
     for (const TRuleRow& r : RuleRows) {
         SCOPED_TRACE(r.Table);
@@ -338,4 +333,58 @@ TEST(YearTableCatalogue, HoldsEveryKeyIndexLinkAndCheckOfTheRuleTables)
     EXPECT_EQ(linkTables, 45);
     EXPECT_EQ(checks, 109 - 6); // six of them the blank default date
     EXPECT_EQ(checkTables, 29);
+}
+
+namespace {
+// Every schema entry, catalog layout and row of a year's file, one text line each.
+QStringList YearFileContents(engine::Database& db)
+{
+    QStringList out;
+    const auto read = [&](const QString& sql, const QString& tag) {
+        engine::Cursor c = db.Query(sql);
+        while (c.Next()) {
+            QStringList row{tag};
+            for (int i = 0; i < c.ColumnCount(); ++i)
+                row << (c.IsNull(i) ? QStringLiteral("<null>") : c.Text(i));
+            out << row.join('|');
+        }
+    };
+    read("SELECT type, name, tbl_name, sql FROM sqlite_master WHERE name NOT LIKE 'sqlite%'", "schema");
+    read("SELECT name, def, password FROM _vl_tables", "layout");
+    for (const char* t : {"_vl_undo", "_vl_locks", "_vl_use", "_vl_meta"}) // nothing of the scratch session
+        read(QStringLiteral("SELECT * FROM ") + t, t);
+    for (const QString& t : db.TableNames())
+        read("SELECT * FROM \"" + t + "\"", t);
+    out.sort();
+    return out;
+}
+} // namespace
+
+// A closing in a folder copies the file the catalogue was read from instead of making the
+// tables: it must hold what the tables made from the catalogue hold, and be placed only
+// where no file is.
+TEST(YearTableCatalogue, TheEmptyYearFileHoldsTheTablesRulesAndRowsMadeFromTheCatalogue)
+{
+    vltest::TempDir tmp;
+    engine::Engine& e = OpenEngineWithYearTables(tmp);
+    const QString placed = tmp.File("placed"), made = tmp.File("made");
+    QDir().mkpath(placed);
+    QDir().mkpath(made);
+    ASSERT_TRUE(PlaceEmptyYearFile(placed));
+    EXPECT_FALSE(PlaceEmptyYearFile(placed)); // a file is there
+    EXPECT_FALSE(PlaceEmptyYearFile("pg:nowhere/rok.002"));
+    EXPECT_EQ(QDir(placed).entryList(QDir::Files), QStringList{engine::TablesFileName});
+
+    engine::Database& m = e.OpenDatabase("CatMade", made);
+    CreateYearDatabaseFromCatalogue(m);
+    engine::Database& p = e.OpenDatabase("CatPlaced", placed);
+    const QStringList fromCatalogue = YearFileContents(m);
+    EXPECT_GT(fromCatalogue.size(), 500);
+    EXPECT_EQ(YearFileContents(p), fromCatalogue);
+    // the copy is a year like any other: its rules hold
+    EXPECT_THROW(p.Exec("INSERT INTO DtNal (Incl, Typ, TypVytvoreno, Obdobi, Druh, DruhVytvoreno) "
+                        "VALUES ('nikdo', 1, 1, 'B', 1, 1)"),
+                 engine::EEngineError);
+    e.RemoveDatabase("CatPlaced");
+    e.RemoveDatabase("CatMade");
 }

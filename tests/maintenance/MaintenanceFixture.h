@@ -18,6 +18,19 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+// The engine's session opened (its network folder in tmp) and the agendas' year tables
+// registered, for tests that work on bare directories.
+inline engine::Engine& OpenEngineWithYearTables(const vltest::TempDir& tmp)
+{
+    engine::Engine& e = engine::Engine::Default();
+    if (!e.GetSession().IsOpen()) {
+        QDir().mkpath(tmp.File("Net"));
+        e.GetSession().SetNetDir(tmp.File("Net"));
+    }
+    RegisterAgendaModules();
+    return e;
+}
+
 class MaintenanceTest : public ::testing::Test {
 protected:
     void SetUp() override

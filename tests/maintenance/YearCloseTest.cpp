@@ -477,12 +477,7 @@ class YearRulesOnStorage : public ::testing::TestWithParam<bool> {};
 TEST_P(YearRulesOnStorage, TheRebuildGivesEveryTableItsRulesAndStopsAtOrphanRows)
 {
     vltest::TempDir tmp;
-    engine::Engine& e = engine::Engine::Default();
-    if (!e.GetSession().IsOpen()) {
-        QDir().mkpath(tmp.File("Net"));
-        e.GetSession().SetNetDir(tmp.File("Net"));
-    }
-    RegisterAgendaModules();
+    engine::Engine& e = OpenEngineWithYearTables(tmp);
     QString dir = tmp.File("ROK.001");
     QDir().mkpath(dir);
     if (GetParam()) {

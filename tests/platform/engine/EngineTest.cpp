@@ -258,6 +258,46 @@ TEST_P(StorageTest, CzechOrderUpperLikeAndCaseInsensitiveUniqueIndex)
     EXPECT_EQ(count("Indx LIKE '%'"), 10);
 }
 
+// A work table's text keyed by its bytes: ordered by the bytes in a folder (by the Czech rules
+// on the server, which ignores the flag), equal exactly where the Czech rules are equal, and
+// its layout reads back with the flag, so that a renewal only empties it.
+TEST_P(StorageTest, ByteKeyedTextOrdersByTheBytesAndMatchesWhatTheCzechRulesMatch)
+{
+    auto e = NewEngine();
+    Database& db = e->OpenDatabase("data", Dir("ROK.001"));
+    db.CreateTable(Persons());
+    TableDef work;
+    work.Name = "Prace";
+    work.Fields = {{"Jmeno", FieldType::String, 30}, {"Poradi", FieldType::Integer}};
+    work.Fields[0].ByBytes = true;
+    work.Indexes = {{"Jmeno", {"Jmeno"}, false, false}};
+    db.CreateTable(work);
+    const QStringList names = {"Chalupa", "Čech", "ČECH", "Horák", "Cibulka", "cibulka", "Řehoř", "Rys"};
+    for (int i = 0; i < names.size(); ++i) {
+        db.InsertRow("Lide", {"Indx", "Jmeno"}, {QString::number(i), names[i]});
+        db.InsertRow("Prace", {"Jmeno", "Poradi"}, {names[i], i});
+    }
+    const auto texts = [&](const QString& sql) {
+        QStringList out;
+        for (Cursor c = db.Query(sql); c.Next();)
+            out << c.Text(0);
+        return out;
+    };
+    EXPECT_EQ(texts("SELECT Jmeno FROM Prace ORDER BY Jmeno"),
+              OnServer ? QStringList({"cibulka", "Cibulka", "Čech", "ČECH", "Horák", "Chalupa", "Rys", "Řehoř"})
+                       : QStringList({"Chalupa", "Cibulka", "Horák", "Rys", "cibulka", "ČECH", "Čech", "Řehoř"}));
+    // each work row meets exactly its own person, both ways round, and groups apart
+    EXPECT_EQ(texts("SELECT count(*) FROM Prace p JOIN Lide l ON p.Jmeno = l.Jmeno AND p.Poradi = CAST(l.Indx AS INTEGER)"),
+              QStringList{QString::number(names.size())});
+    EXPECT_EQ(texts("SELECT count(*) FROM Lide l JOIN Prace p ON l.Jmeno = p.Jmeno"), QStringList{QString::number(names.size())});
+    EXPECT_EQ(texts("SELECT count(*) FROM (SELECT Jmeno FROM Prace GROUP BY Jmeno) AS g"), QStringList{QString::number(names.size())});
+    EXPECT_EQ(db.GetTableDef("Prace").Fields, work.Fields);
+    EXPECT_FALSE(db.GetTableDef("Lide").Fields[1].ByBytes);
+    db.RenewTable(work);
+    EXPECT_EQ(texts("SELECT count(*) FROM Prace"), QStringList{"0"});
+    EXPECT_EQ(db.GetTableDef("Prace").Fields, work.Fields);
+}
+
 // Text written into the statement is composed as bound text is: one key for Czech text in
 // either form, and a search in either form finds it.
 TEST_P(StorageTest, DecomposedTextInTheStatementIsStoredAndComparedComposed)
@@ -846,15 +886,21 @@ TEST_F(EngineTest, UncommittedMasterOfAnotherSessionIsNoMasterAndVerifyFindsOrph
     pay.Links = {{"Indx", {"Indx"}, "Lide", false}};
     da.CreateTable(pay);
     Database& db = b->OpenDatabase("data", dir);
-    for (bool commit : {false, true}) {
-        da.StartTransaction();
-        da.InsertRow("Lide", {"Indx"}, {"P1"});
-        QCoreApplication::processEvents();
-        EXPECT_EQ(CodeOf([&] { db.InsertRow("Mouhr", {"Doklad", "Indx"}, {"D1", "P1"}); }), Code::MasterMissing);
-        EXPECT_EQ(CodeOf([&] { db.Exec("INSERT INTO Mouhr(Doklad, Indx) VALUES('D2', 'P1')"); }), Code::MasterMissing);
-        da.InsertRow("Mouhr", {"Doklad", "Indx"}, {"D0", "P1"}); // its own session may use it
-        commit ? da.Commit() : da.Rollback();
-    }
+    // each session writes the master once: the other's id sorts below the reader's one time
+    // and above it the other time
+    const struct { Database& Writer; Database& Reader; QString Master; } cases[] = {{da, db, "P1"}, {db, da, "P2"}};
+    for (const auto& k : cases)
+        for (bool commit : {false, true}) {
+            SCOPED_TRACE(k.Master.toStdString() + (commit ? " commit" : " rollback"));
+            k.Writer.StartTransaction();
+            k.Writer.InsertRow("Lide", {"Indx"}, {k.Master});
+            QCoreApplication::processEvents();
+            EXPECT_EQ(CodeOf([&] { k.Reader.InsertRow("Mouhr", {"Doklad", "Indx"}, {"D1", k.Master}); }), Code::MasterMissing);
+            EXPECT_EQ(CodeOf([&] { k.Reader.Exec("INSERT INTO Mouhr(Doklad, Indx) VALUES('D2', '" + k.Master + "')"); }),
+                      Code::MasterMissing);
+            k.Writer.InsertRow("Mouhr", {"Doklad", "Indx"}, {"D0", k.Master}); // its own session may use it
+            commit ? k.Writer.Commit() : k.Writer.Rollback();
+        }
     EXPECT_NO_THROW(db.InsertRow("Mouhr", {"Doklad", "Indx"}, {"D1", "P1"}));
     for (const TableCheck& c : da.Verify())
         EXPECT_EQ(c.Level, 0) << qPrintable(c.Table);
