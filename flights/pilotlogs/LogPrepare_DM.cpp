@@ -173,22 +173,25 @@ QString TDM_LogPrepare::TotalsSQL(bool byBytes) const
         members << sql;
     }
     all.removeDuplicates();
-    // Texts equal by the Czech rules are equal bytes, so the book's groups may be sorted by
-    // the bytes, not by the collation.
+    // Texts equal by the Czech rules are equal bytes, so the book's groups and the members
+    // may be sorted and matched by the bytes, not by the collation.
     const QString bytes = byBytes ? QStringLiteral(" COLLATE BINARY") : QString();
+    // SQLite reads the whole book in its order rather than each row through the date index
+    const QString day = byBytes ? QStringLiteral("+K.Datum") : QStringLiteral("K.Datum");
     return QStringLiteral("WITH g AS (SELECT K.Clen1 AS Clen1, K.Clen2 AS Clen2, K.Imatrikulace AS Imatrikulace, "
                           "K.PilotMod AS PilotMod, %1, MAX(K.Datum) AS PoslStart FROM %2 K "
-                          "WHERE K.PilotMod IN (%3) AND K.Datum >= :DateFrom AND K.Datum <= :DateTo "
+                          "WHERE K.PilotMod IN (%3) AND %5 >= :DateFrom AND %5 <= :DateTo "
                           "GROUP BY K.Clen1%4, K.Clen2%4, K.Imatrikulace%4, K.PilotMod) ")
-               .arg(groupSums.join(QStringLiteral(", ")), source, all.join(QStringLiteral(", ")), bytes) +
+               .arg(groupSums.join(QStringLiteral(", ")), source, all.join(QStringLiteral(", ")), bytes, day) +
            QStringLiteral("SELECT C.Indx AS Indx, T.Druh AS Druh, T.DruhVytvoreno AS DruhVytvoreno, T.\"Index\" AS TypID, "
                           "T.Vytvoreno AS TypVytvoreno, ") +
            PersonKindSums(QStringLiteral("COALESCE(SUM(m.%1), 0) AS %1")) +
            QStringLiteral(", MAX(m.PoslStart) AS PoslStart FROM (") + members.join(QStringLiteral(" UNION ALL ")) +
-           QStringLiteral(") AS m INNER JOIN :Temp:CEKontaVyb C ON (C.Indx = m.Clen) "
+           QStringLiteral(") AS m INNER JOIN :Temp:CEKontaVyb C ON (C.Indx = m.Clen%1) "
                           "INNER JOIN Letadla L ON (L.Imatrikulace = m.Imatrikulace) "
                           "INNER JOIN TypyLtd T ON (T.\"Index\" = L.Typ AND T.Vytvoreno = L.TypVytvoreno) "
-                          "GROUP BY C.Indx, T.Druh, T.DruhVytvoreno, T.\"Index\", T.Vytvoreno");
+                          "GROUP BY C.Indx%1, T.Druh, T.DruhVytvoreno, T.\"Index\", T.Vytvoreno")
+               .arg(bytes);
 }
 
 void TDM_LogPrepare::BeforePrepare()
