@@ -342,9 +342,9 @@ Connection::Connection(Engine& owner, const QString& dir, const QString& file)
 }
 
 // Checkpoints of a connection's file on a thread of their own: the syncs of the WAL and of
-// the database wait for the disk, and the writing thread no longer waits with them. A round
-// opens a connection of its own (the file is open twice only while it works) and checkpoints
-// PASSIVE (never in a writer's way) until at most CatchUpFrames are left; the writer's
+// the database wait for the disk, and the writing thread no longer waits with them. The thread
+// has a connection of its own, from its first round until the writer's connection closes, and
+// checkpoints PASSIVE (never in a writer's way) until at most CatchUpFrames are left; the writer's
 // next commit then checkpoints those few itself (a short sync), so that its next write
 // starts the WAL again from the beginning instead of letting it grow while writes go on.
 class WalCheckpointer {
@@ -395,8 +395,10 @@ private:
         std::unique_lock<std::mutex> l(M);
         for (;;) {
             Wake.wait(l, [this] { return Wanted || Stopping; });
-            if (Stopping)
+            if (Stopping) {
+                sqlite3_close_v2(Db);
                 return;
+            }
             Wanted = false;
             l.unlock();
             const State end = Round();
@@ -409,13 +411,18 @@ private:
     State Round()
     {
         static constexpr int MaxPasses = 4; // each pass leaves the frames written meanwhile
-        sqlite3* db = nullptr;
-        // The first read opens the WAL; the checkpoint syncs as the writer's connection would.
-        State end = sqlite3_open_v2(File.constData(), &db, SQLITE_OPEN_READWRITE, EngineVfs()) == SQLITE_OK
-                            && sqlite3_exec(db, "PRAGMA synchronous=NORMAL; PRAGMA schema_version", nullptr, nullptr, nullptr)
-                                   == SQLITE_OK
-                        ? Done
-                        : Failed;
+        // Opened at the first round and kept: its first read opens the WAL and parses the
+        // schema (hundreds of triggers), which a connection of every round would do again.
+        // The checkpoint syncs as the writer's connection would.
+        if (!Db
+            && (sqlite3_open_v2(File.constData(), &Db, SQLITE_OPEN_READWRITE, EngineVfs()) != SQLITE_OK
+                || sqlite3_exec(Db, "PRAGMA synchronous=NORMAL; PRAGMA schema_version", nullptr, nullptr, nullptr) != SQLITE_OK)) {
+            sqlite3_close_v2(Db);
+            Db = nullptr;
+            return Failed;
+        }
+        sqlite3* db = Db;
+        State end = Done;
         for (int pass = 0; end == Done && pass < MaxPasses; ++pass) {
             int log = 0, done = 0;
             const int rc = sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, &log, &done);
@@ -432,7 +439,10 @@ private:
             if (log - done <= CatchUp || Stopping)
                 break;
         }
-        sqlite3_close_v2(db);
+        if (end == Failed) { // opened again at the next round
+            sqlite3_close_v2(Db);
+            Db = nullptr;
+        }
         return end;
     }
 
@@ -444,6 +454,7 @@ private:
     bool Stopping = false; // under M
     std::atomic<State> Phase{Idle};
     std::atomic<int> BackfilledFrames{0};
+    sqlite3* Db = nullptr; // the worker's alone
     std::thread Worker;
 };
 
