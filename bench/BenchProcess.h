@@ -15,38 +15,29 @@ inline double ChildCpuSeconds()
     return sec(u.ru_utime) + sec(u.ru_stime);
 }
 
-// Measures the children started between construction and destruction.
-class TChildCpu {
-public:
-    explicit TChildCpu(benchmark::State& state) : State(state), Start(ChildCpuSeconds()) {}
-    ~TChildCpu()
-    {
-        State.counters["child_cpu"] = benchmark::Counter(ChildCpuSeconds() - Start, benchmark::Counter::kAvgIterations);
-    }
-
-private:
-    benchmark::State& State;
-    double Start;
-};
-
-// Measures the process's other threads (the engine's checkpoints) between construction and
-// destruction; made before the engine, it also takes the round that ends with it.
-class TOtherThreadsCpu {
-public:
-    explicit TOtherThreadsCpu(benchmark::State& state) : State(state), Start(Others()) {}
-    ~TOtherThreadsCpu()
-    {
-        State.counters["child_cpu"] = benchmark::Counter(Others() - Start, benchmark::Counter::kAvgIterations);
-    }
-
-private:
-    static double Seconds(clockid_t clock)
-    {
+// CPU time of the process's other threads (the engine's checkpoints) so far, in seconds.
+inline double OtherThreadsCpuSeconds()
+{
+    const auto sec = [](clockid_t clock) {
         timespec t{};
         clock_gettime(clock, &t);
         return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-    }
-    static double Others() { return Seconds(CLOCK_PROCESS_CPUTIME_ID) - Seconds(CLOCK_THREAD_CPUTIME_ID); }
+    };
+    return sec(CLOCK_PROCESS_CPUTIME_ID) - sec(CLOCK_THREAD_CPUTIME_ID);
+}
+
+// What Seconds counts between construction and destruction, as "child_cpu".
+template <double (*Seconds)()> class TExtraCpu {
+public:
+    explicit TExtraCpu(benchmark::State& state) : State(state), Start(Seconds()) {}
+    ~TExtraCpu() { State.counters["child_cpu"] = benchmark::Counter(Seconds() - Start, benchmark::Counter::kAvgIterations); }
+
+private:
     benchmark::State& State;
     double Start;
 };
+
+// The children started meanwhile.
+using TChildCpu = TExtraCpu<ChildCpuSeconds>;
+// The process's other threads; made before the engine, it also takes the round that ends with it.
+using TOtherThreadsCpu = TExtraCpu<OtherThreadsCpuSeconds>;

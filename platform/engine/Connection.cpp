@@ -416,34 +416,28 @@ private:
         // The checkpoint syncs as the writer's connection would.
         if (!Db
             && (sqlite3_open_v2(File.constData(), &Db, SQLITE_OPEN_READWRITE, EngineVfs()) != SQLITE_OK
-                || sqlite3_exec(Db, "PRAGMA synchronous=NORMAL; PRAGMA schema_version", nullptr, nullptr, nullptr) != SQLITE_OK)) {
-            sqlite3_close_v2(Db);
-            Db = nullptr;
-            return Failed;
-        }
-        sqlite3* db = Db;
-        State end = Done;
-        for (int pass = 0; end == Done && pass < MaxPasses; ++pass) {
+                || sqlite3_exec(Db, "PRAGMA synchronous=NORMAL; PRAGMA schema_version", nullptr, nullptr, nullptr) != SQLITE_OK))
+            return Forget();
+        for (int pass = 0; pass < MaxPasses; ++pass) {
             int log = 0, done = 0;
-            const int rc = sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, &log, &done);
-            if (rc == SQLITE_BUSY) {
-                end = pass == 0 ? Idle : Done;
-                break;
-            }
-            if (rc != SQLITE_OK) {
-                end = Failed;
-                break;
-            }
+            const int rc = sqlite3_wal_checkpoint_v2(Db, "main", SQLITE_CHECKPOINT_PASSIVE, &log, &done);
+            if (rc == SQLITE_BUSY)
+                return pass == 0 ? Idle : Done;
+            if (rc != SQLITE_OK)
+                return Forget();
             BackfilledFrames.store(done, std::memory_order_relaxed);
             std::lock_guard<std::mutex> l(M);
             if (log - done <= CatchUp || Stopping)
                 break;
         }
-        if (end == Failed) { // opened again at the next round
-            sqlite3_close_v2(Db);
-            Db = nullptr;
-        }
-        return end;
+        return Done;
+    }
+    // A failed round: its connection is opened again at the next one.
+    State Forget()
+    {
+        sqlite3_close_v2(Db);
+        Db = nullptr;
+        return Failed;
     }
 
     const QByteArray File;

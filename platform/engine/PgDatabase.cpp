@@ -678,6 +678,15 @@ bool Database::PgIsTableProtected(const QString& table)
 
 // --- rows ---
 
+namespace {
+// An insert's answer: the row and its counter (RETURNING).
+Database::Inserted InsertedFrom(PGresult* res)
+{
+    PgRes r(res);
+    return {r.Int(0, 0), r.Int(0, 1)};
+}
+} // namespace
+
 Database::Inserted Database::PgInsertRow(const QString& table, const QStringList& fields, const QVariantList& values)
 {
     const TableDef& def = PgDef(table);
@@ -731,19 +740,16 @@ Database::Inserted Database::PgInsertRow(const QString& table, const QStringList
         if (res) {
             if (guard)
                 Pg->DeadSessionCheckDone();
-            PgRes r(res);
-            Inserted out;
-            out.Row = r.Int(0, 0);
-            out.AutoInc = r.Int(0, 1);
+            const Inserted out = InsertedFrom(res);
             Pg->KeepOpenWrite(txn, Schema, PgName(def.Name), out.Row);
             return out;
         }
         TxnDirty = dirty; // refused: answered below the usual way
     }
-    if (txn != 0)
+    if (txn != 0) {
         fitted << Pg->SessionId << qlonglong(txn) << Schema << PgName(def.Name);
-    if (txn != 0)
         TxnDirty = true;
+    }
     try {
         res = Pg->Run(txn == 0 ? c.Plain : guard ? c.Checked : c.Undo, fitted, Schema);
     } catch (const EEngineError&) {
@@ -759,11 +765,7 @@ Database::Inserted Database::PgInsertRow(const QString& table, const QStringList
     }
     if (guard)
         Pg->DeadSessionCheckDone();
-    PgRes r(res);
-    Inserted out;
-    out.Row = r.Int(0, 0);
-    out.AutoInc = r.Int(0, 1);
-    return out;
+    return InsertedFrom(res);
 }
 
 void Database::PgUpdateRow(const QString& table, RowId row, const QStringList& fields, const QVariantList& values)

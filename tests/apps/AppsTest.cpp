@@ -8,11 +8,7 @@ TEST(Apps, ProgramsStartAndEnd)
     vltest::TempDir tmp;
     for (const char* name : {"Volarion", "LockPurge", "StatePurge"}) {
         QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("VOLARION_REGISTRY_DIR", tmp.File("registry"));
-        env.insert("VOLARION_WORKSTATION_DIR", tmp.File("workstation"));
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("VOLARION_SMOKE", "1");
+        QProcessEnvironment env = vltest::ProgramEnvironment(tmp, "1");
         p.setProcessEnvironment(env);
         p.start(vltest::BinDir() + "/bin/" + name, {"-I"});
         ASSERT_TRUE(p.waitForFinished(20000)) << name;

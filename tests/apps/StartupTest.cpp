@@ -152,11 +152,7 @@ TEST(Startup, TheLoginWindowNeedsNoServerClientNorMailLibrary)
     vltest::TempDir tmp;
     const QString data = vltest::NewClubDataSet(tmp);
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("VOLARION_REGISTRY_DIR", tmp.File("registry"));
-    env.insert("VOLARION_WORKSTATION_DIR", tmp.File("workstation"));
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("VOLARION_SMOKE", "login");
+    QProcessEnvironment env = vltest::ProgramEnvironment(tmp, "login");
     env.insert("LD_DEBUG", "libs"); // the loader names every library it looks for
     p.setProcessEnvironment(env);
     p.start(vltest::BinDir() + "/bin/Volarion", {"DATA=" + data});

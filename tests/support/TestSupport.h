@@ -4,6 +4,8 @@
 #include <QTemporaryDir>
 #include <ostream>
 
+class QProcessEnvironment;
+
 namespace vltest {
 
 // Folder of the build tree (set by CTest), for programs the tests start.
@@ -18,6 +20,10 @@ public:
 private:
     QTemporaryDir Dir;
 };
+
+// The environment of a program the tests start: settings and workstation folders in tmp,
+// no display, and VOLARION_SMOKE set to smoke (the program ends where it says).
+QProcessEnvironment ProgramEnvironment(const TempDir& tmp, const QString& smoke);
 
 } // namespace vltest
 
