@@ -1,6 +1,8 @@
 #include "maintenance/u_BackUpAndRestore.h"
 #include "core/Konstanty.h"
 #include "core/VariableStore.h"
+#include "core/Databases.h"
+#include "maintenance/u_Archive.h"
 #include "maintenance/u_BackUp.h"
 #include "maintenance/u_Restore.h"
 #include "platform/registry/Registry.h"
@@ -62,4 +64,19 @@ void TBackupAndRestore::Restore()
     restore.TempDir = TempDirPath();
     restore.Progress = GetOnProgress();
     restore.Execute();
+}
+
+void TBackupAndRestore::RemoveKilledRuns()
+{
+    QString temp;
+    try {
+        TBackupAndRestore settings;
+        settings.SetRootDir(GetWorkstationDir());
+        settings.SetRegistryKey(QString::fromLatin1(ProductKey) + '\\' + QString::fromLatin1(RegistryKey));
+        temp = settings.TempDirPath();
+    } catch (const std::exception&) { // no temporary folder set: no backup has run
+    }
+    TRestore::RemoveKilledRuns(temp);
+    if (!temp.isEmpty())
+        TArchive::CleanKilledRuns(QString(), temp);
 }
