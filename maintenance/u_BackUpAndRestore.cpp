@@ -2,15 +2,25 @@
 #include "core/Konstanty.h"
 #include "core/VariableStore.h"
 #include "core/Databases.h"
+#include "core/Settings.h"
+#include "maintenance/DirectoryFiles.h"
 #include "maintenance/u_Archive.h"
 #include "maintenance/u_BackUp.h"
 #include "maintenance/u_Restore.h"
 #include "platform/registry/Registry.h"
+#include <QDir>
 
 namespace {
 constexpr char LastArchiveFileValue[] = "LastArchiveFile";
 constexpr char LastArchiveDateValue[] = "LastArchiveDate";
 constexpr char TempDirValue[] = "TempDir";
+
+// "TempDir" of the machine settings under the key (empty when missing).
+QString MachineTempDir(const QString& key)
+{
+    TRegistry reg(RegRootKey::LocalMachine);
+    return reg.OpenKeyReadOnly(key) ? reg.ReadString(QString::fromLatin1(TempDirValue)) : QString();
+}
 } // namespace
 
 TBackupAndRestore::TBackupAndRestore(QObject* owner) : TBackUpAnc(owner)
@@ -28,9 +38,7 @@ void TBackupAndRestore::LoadSettings()
 
 void TBackupAndRestore::LoadMachineSettings()
 {
-    TRegistry reg(RegRootKey::LocalMachine);
-    const QString dir = reg.OpenKeyReadOnly(Store->GetKeyName()) ? reg.ReadString(QString::fromLatin1(TempDirValue))
-                                                                  : QString();
+    const QString dir = MachineTempDir(Store->GetKeyName());
     if (dir.trimmed().isEmpty())
         throw Exception(QString::fromUtf8(STempDirNotSet));
     SetTempDir(dir);
@@ -68,14 +76,10 @@ void TBackupAndRestore::Restore()
 
 void TBackupAndRestore::RemoveKilledRuns()
 {
-    QString temp;
-    try {
-        TBackupAndRestore settings;
-        settings.SetRootDir(GetWorkstationDir());
-        settings.SetRegistryKey(QString::fromLatin1(ProductKey) + '\\' + QString::fromLatin1(RegistryKey));
-        temp = settings.TempDirPath();
-    } catch (const std::exception&) { // no temporary folder set: no backup has run
-    }
+    // The folder as the backup window reads it (TempDirPath), the settings only read.
+    const QString dir = MachineTempDir(QString::fromLatin1(ProductKey) + '\\' + QString::fromLatin1(RegistryKey));
+    const QString temp = dir.trimmed().isEmpty() ? QString()
+                                       : RelativeToBase(QDir::cleanPath(StripTrailingBackslash(GetWorkstationDir())), dir);
     TRestore::RemoveKilledRuns(temp);
     if (!temp.isEmpty())
         TArchive::CleanKilledRuns(QString(), temp);

@@ -1260,7 +1260,10 @@ TEST_F(EngineTest, OpenWriteIsKeptOnlyByALoneSessionAndGivesWayToANewcomer)
     db.InsertRow("Lide", {"Indx"}, {"W2"});
     EXPECT_FALSE(writable());
     other = NewEngine();
-    QThread::msleep(60);
+    QElapsedTimer seen;
+    seen.start();
+    while (!writable() && seen.elapsed() < 2000)
+        QThread::msleep(5);
     EXPECT_TRUE(writable()) << "the watch thread saw the new session";
     db.Rollback();
     sqlite3_close(raw);
@@ -1296,12 +1299,15 @@ void ExpectNoWaitForTheComputation(QProcess& child, Database& db, RowId row)
     QElapsedTimer t;
     t.start();
     EXPECT_EQ(CodeOf([&] { db.LockRecord("Lide", row); }), Code::RecordLocked);
-    EXPECT_LT(t.elapsed(), 1000);
+    const qint64 refused = t.elapsed();
+    EXPECT_LT(refused, 1000);
     t.restart();
     db.StartTransaction();
     EXPECT_NO_THROW(db.InsertRow("Lide", {"Indx"}, {"B1"}));
     db.Commit();
     EXPECT_LT(t.elapsed(), 1000);
+    std::printf("the held row refused after %lld ms, another row posted in %lld ms\n", static_cast<long long>(refused),
+                static_cast<long long>(t.elapsed()));
     EXPECT_TRUE(child.waitForFinished(20000));
     EXPECT_TRUE(child.readAllStandardOutput().contains("DONE")) << child.readAllStandardError().constData();
     QStringList rows;
