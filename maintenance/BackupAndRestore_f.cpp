@@ -16,7 +16,7 @@ TfrmBackUpAndRestore::TfrmBackUpAndRestore(QWidget* parent) : TfrmBackup(parent)
     Buttons->insertWidget(Buttons->indexOf(btnCancel), btnRestore);
     connect(btnRestore, &QPushButton::clicked, this, Guard([this] { RestoreClick(); }));
     Object = new TBackupAndRestore(this);
-    SetBackUp(Object, QStringLiteral("Components Data\\BackUp"));
+    SetBackUp(Object, QString::fromLatin1(TBackupAndRestore::RegistryKey));
 }
 
 void TfrmBackUpAndRestore::RestoreClick()

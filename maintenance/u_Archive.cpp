@@ -73,16 +73,15 @@ void TArchive::DeleteArchive(const QString& file, bool recycle)
 
 void TArchive::CleanKilledRuns(const QString& target, const QString& tempDir)
 {
-    // Scratch folders of runs that no longer hold their lock.
+    // Scratch folders of runs (backups, restores to a server) that no longer hold their lock.
     if (!tempDir.isEmpty())
-        for (const QString& name : QDir(tempDir).entryList({QStringLiteral("vlzaloha-*")}, QDir::Dirs | QDir::Hidden)) {
+        for (const QString& name : QDir(tempDir).entryList({QStringLiteral("vlzaloha-*"), QStringLiteral("vlobnova-*")},
+                                                           QDir::Dirs | QDir::Hidden)) {
             const QString dir = QDir(tempDir).filePath(name);
-            const QString lock = QDir(dir).filePath(QStringLiteral("zaloha.lck"));
+            const QString lock = QDir(dir).filePath(QString::fromLatin1(RunLockName));
             if (QFileInfo(dir).isSymLink() || engine::LockFile::IsHeld(lock))
                 continue;
-            for (const QString& f : QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System))
-                QFile::remove(QDir(dir).filePath(f));
-            QDir().rmdir(dir);
+            QDir(dir).removeRecursively(); // a restore's has a folder per directory
         }
     // Parts of the archive that a killed run left beside it (ours and libzip's).
     if (!target.isEmpty()) {
@@ -148,7 +147,7 @@ void TArchive::Backup()
     QTemporaryDir scratch(QDir(temp).filePath(QStringLiteral("vlzaloha-XXXXXX")));
     if (!scratch.isValid())
         throw Exception(Format(SFileNotFound, Shown(temp)));
-    engine::LockFile running(QDir(scratch.path()).filePath(QStringLiteral("zaloha.lck")));
+    engine::LockFile running(QDir(scratch.path()).filePath(QString::fromLatin1(RunLockName)));
     running.Lock(true);
 
     qint64 dataBytes = 0;
@@ -184,7 +183,7 @@ void TArchive::Backup()
     Report(2, groups.size(), QString::fromUtf8(SArchiveListProgress));
 
     QString target = FileName;
-    if (SafetyCopy) {
+    if (SafetyCopy && target.isEmpty()) {
         QTemporaryFile name(QDir(temp).filePath(QStringLiteral("tmpXXXXXX.zip")));
         name.setAutoRemove(false);
         if (!name.open())
@@ -433,6 +432,8 @@ void TArchive::RestoreToServer(const QList<ZipEntry>& entries)
     QTemporaryDir scratch(QDir(temp).filePath(QStringLiteral("vlobnova-XXXXXX")));
     if (!scratch.isValid())
         throw Exception(Format(SFileNotFound, Shown(temp)));
+    engine::LockFile running(QDir(scratch.path()).filePath(QString::fromLatin1(RunLockName)));
+    running.Lock(true);
     QStringList folders;
     Report(0, groups.size(), QString::fromUtf8(SDecompressProgress));
     for (int i = 0; i < groups.size(); ++i) {

@@ -15,7 +15,7 @@ class TArchive : public QObject {
     Q_OBJECT
 public:
     // In safety-copy mode the archive is written under a new name "tmp….zip" in the
-    // temporary directory.
+    // temporary directory (or under fileName when given).
     TArchive(const QString& fileName, TSurvey* survey, const QString& tempDir, bool safetyCopy,
              const TBackUpProgress& progress, QObject* owner = nullptr);
 
@@ -31,8 +31,9 @@ public:
     // there is none). What killed runs left (parts, scratch copies) goes first.
     void Backup();
     // Removes the parts of the target and the scratch folders in the temporary directory
-    // that runs no longer working left behind.
+    // that runs no longer working left behind (a running one holds RunLockName in its folder).
     static void CleanKilledRuns(const QString& target, const QString& tempDir);
+    static constexpr char RunLockName[] = "zaloha.lck";
     // Checks the archive's bounds and content, extracts every group's file into its
     // directory's stage, checks each whole and then replaces the files of all groups through
     // a journal (TRestoreSwap); when anything fails, every directory keeps (or gets back) its

@@ -18,7 +18,7 @@ public:
 
     QString FileName;
     int FirstPeriod = 1;
-    bool SafetyCopy = false;  // written under a new name "tmp….zip" in TempDir
+    bool SafetyCopy = false;  // written under a new name "tmp….zip" in TempDir (or FileName when set)
     QString TempDir;
     TBackUpProgress Progress;
     QString ProgressText;     // replaces every progress text when set

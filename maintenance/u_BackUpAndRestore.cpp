@@ -1,14 +1,26 @@
 #include "maintenance/u_BackUpAndRestore.h"
 #include "core/Konstanty.h"
 #include "core/VariableStore.h"
+#include "core/Databases.h"
+#include "core/Settings.h"
+#include "maintenance/DirectoryFiles.h"
+#include "maintenance/u_Archive.h"
 #include "maintenance/u_BackUp.h"
 #include "maintenance/u_Restore.h"
 #include "platform/registry/Registry.h"
+#include <QDir>
 
 namespace {
 constexpr char LastArchiveFileValue[] = "LastArchiveFile";
 constexpr char LastArchiveDateValue[] = "LastArchiveDate";
 constexpr char TempDirValue[] = "TempDir";
+
+// "TempDir" of the machine settings under the key (empty when missing).
+QString MachineTempDir(const QString& key)
+{
+    TRegistry reg(RegRootKey::LocalMachine);
+    return reg.OpenKeyReadOnly(key) ? reg.ReadString(QString::fromLatin1(TempDirValue)) : QString();
+}
 } // namespace
 
 TBackupAndRestore::TBackupAndRestore(QObject* owner) : TBackUpAnc(owner)
@@ -26,9 +38,7 @@ void TBackupAndRestore::LoadSettings()
 
 void TBackupAndRestore::LoadMachineSettings()
 {
-    TRegistry reg(RegRootKey::LocalMachine);
-    const QString dir = reg.OpenKeyReadOnly(Store->GetKeyName()) ? reg.ReadString(QString::fromLatin1(TempDirValue))
-                                                                  : QString();
+    const QString dir = MachineTempDir(Store->GetKeyName());
     if (dir.trimmed().isEmpty())
         throw Exception(QString::fromUtf8(STempDirNotSet));
     SetTempDir(dir);
@@ -62,4 +72,15 @@ void TBackupAndRestore::Restore()
     restore.TempDir = TempDirPath();
     restore.Progress = GetOnProgress();
     restore.Execute();
+}
+
+void TBackupAndRestore::RemoveKilledRuns()
+{
+    // The folder as the backup window reads it (TempDirPath), the settings only read.
+    const QString dir = MachineTempDir(QString::fromLatin1(ProductKey) + '\\' + QString::fromLatin1(RegistryKey));
+    const QString temp = dir.trimmed().isEmpty() ? QString()
+                                       : RelativeToBase(QDir::cleanPath(StripTrailingBackslash(GetWorkstationDir())), dir);
+    TRestore::RemoveKilledRuns(temp);
+    if (!temp.isEmpty())
+        TArchive::CleanKilledRuns(QString(), temp);
 }

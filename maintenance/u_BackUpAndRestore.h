@@ -11,6 +11,9 @@ public:
     void Execute() override { Backup(); }
     void Backup();
     void Restore() override;
+    // What killed backups and restores of this workstation left in its temporary folders.
+    static void RemoveKilledRuns();
+    static constexpr char RegistryKey[] = "Components Data\\BackUp";
 
 protected:
     void LoadSettings() override;

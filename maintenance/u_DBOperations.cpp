@@ -18,6 +18,7 @@
 #include "framework/YearTables.h"
 #include "maintenance/DirectoryFiles.h"
 #include "maintenance/YearCloseTexts.h"
+#include "maintenance/u_BackUpAndRestore.h"
 #include "platform/Exception.h"
 #include "platform/data/DBTables.h"
 #include "platform/engine/Engine.h"
@@ -60,6 +61,20 @@ bool DboIsLeftover(const QString& dir)
     return probe.Db().TableExists(QString::fromLatin1(DboMarkerTable));
 }
 
+// A new year's folder holds this file from its first moment until its marker table is made.
+QString DboMarkerFileOf(const QString& dir) { return QDir(dir).filePath(QString::fromLatin1(DboMarkerTable)); }
+
+// The new year's folder of a closing killed before its period row: left empty, with the
+// marker file (the year's file being placed) or with the marker table.
+bool DboIsUnfinished(const QString& dir)
+{
+    if (!DboOnServer(dir)
+        && (QDir(dir).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)
+            || QFileInfo::exists(DboMarkerFileOf(dir))))
+        return true;
+    return DboIsLeftover(dir);
+}
+
 void DboRemoveDir(const QString& dir, const QString& numberText)
 {
     if (!DboOnServer(dir)) {
@@ -76,21 +91,35 @@ void DboRemoveDir(const QString& dir, const QString& numberText)
         }
 }
 
-// The new year's directory with its marker. placed: it got the empty year's file, whose
-// tables then need not be made. The directory's database is handed back open, so that the
-// year's alias takes over its connection and the schema is read once.
-std::unique_ptr<TDirectoryDatabase> DboMakeDir(const QString& dir, const QString& numberText, bool& placed)
+// The new year's directory with its marker: the marker file from the folder's first moment
+// until the marker table is made. made: the folder is there (to be removed on a failure);
+// placed: it got the empty year's file, whose tables then need not be made. The directory's
+// database is handed back open, so that the year's alias takes over its connection and the
+// schema is read once. step names the points in between.
+std::unique_ptr<TDirectoryDatabase> DboMakeDir(const QString& dir, const QString& numberText, bool& made, bool& placed,
+                                               const std::function<void(const QString&)>& step)
 {
     placed = false;
-    if (!DboOnServer(dir)) {
+    made = true;
+    const bool folder = !DboOnServer(dir);
+    if (folder) {
         DirectoryMan->CreateYearDir(numberText);
+        step(QStringLiteral("DirectoryMade"));
+        QFile mark(DboMarkerFileOf(dir));
+        if (!mark.open(QIODevice::WriteOnly) || mark.write(numberText.toLatin1()) != numberText.size() || !mark.flush())
+            throw Exception(Format(SFileWriteFailed, QDir::toNativeSeparators(mark.fileName()), mark.errorString()));
+        mark.close();
+        step(QStringLiteral("DirectoryMarked"));
         placed = PlaceEmptyYearFile(dir);
+        step(QStringLiteral("YearFilePlaced"));
     }
     auto d = std::make_unique<TDirectoryDatabase>(dir);
     engine::TableDef marker;
     marker.Name = QString::fromLatin1(DboMarkerTable);
     marker.Fields = {engine::FieldDef(QStringLiteral("Obdobi"), engine::FieldType::Integer)};
     d->Db().CreateTable(marker);
+    if (folder)
+        QFile::remove(DboMarkerFileOf(dir)); // the table marks it from here on
     return d;
 }
 
@@ -216,7 +245,8 @@ void TDBOperations::Step(const QString& name)
 
 QStringList TDBOperations::CloseYearSteps()
 {
-    QStringList steps{QStringLiteral("ActualizeCurrent"), QStringLiteral("Directory"), QStringLiteral("OldYear"),
+    QStringList steps{QStringLiteral("ActualizeCurrent"), QStringLiteral("Directory"), QStringLiteral("DirectoryMade"),
+                      QStringLiteral("DirectoryMarked"), QStringLiteral("YearFilePlaced"), QStringLiteral("OldYear"),
                       QStringLiteral("Term"), QStringLiteral("Tables"), QStringLiteral("Rules")};
     steps << YearCarryStepNames();
     steps << QStringLiteral("DualCurrency") << QStringLiteral("Activate") << QStringLiteral("JobsTerm")
@@ -270,12 +300,11 @@ void TDBOperations::CloseYear(const QString& newName, const TInstanceParams* par
     try {
         Step(QStringLiteral("Directory"));
         if (DboDirExists(newDir)) {
-            if (!DboIsLeftover(newDir))
+            if (!DboIsUnfinished(newDir))
                 throw Exception(QString::fromUtf8(SYearDirExists).arg(QDir::toNativeSeparators(newDir)));
             DboRemoveDir(newDir, newText); // what a killed closing left
         }
-        made = DboMakeDir(newDir, newText, tablesPlaced);
-        dirMade = true;
+        made = DboMakeDir(newDir, newText, dirMade, tablesPlaced, [this](const QString& name) { Step(name); });
 
         Step(QStringLiteral("OldYear"));
         previous = std::make_unique<TDM_PreviousData>();
@@ -393,7 +422,7 @@ void TDBOperations::RemoveUnfinishedClosing()
     for (const int n : {last, last + 1}) {
         const QString text = DboThree(n);
         const QString dir = DboYearDir(text);
-        if (n < 1 || !DboDirExists(dir) || !DboIsLeftover(dir))
+        if (n < 1 || !DboDirExists(dir) || !(n <= last ? DboIsLeftover(dir) : DboIsUnfinished(dir)))
             continue;
         if (n <= last) { // committed: only the marker stayed
             TDirectoryDatabase done(dir);
@@ -404,6 +433,12 @@ void TDBOperations::RemoveUnfinishedClosing()
         if (DM_Term->GetCurrentTerm().GetNumber() == n)
             DM_Term->GetCurrentTerm().SetNumber(last); // stored just before the kill
     }
+}
+
+void TDBOperations::RemoveInterruptedWork()
+{
+    RemoveUnfinishedClosing();
+    TBackupAndRestore::RemoveKilledRuns();
 }
 
 void ConvertCurrentYearTables()

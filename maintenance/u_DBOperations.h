@@ -66,6 +66,10 @@ public:
     // still there, without a period row) goes; a marker beside its committed period is
     // dropped. Runs when a data directory opens, with its central tables open.
     static void RemoveUnfinishedClosing();
+    // All that interrupted work left, once the data directory's recovery has run (at every
+    // opening of a data directory): the closing's remains above, and what killed backups and
+    // restores left in the temporary folders.
+    static void RemoveInterruptedWork();
     // The current totals of the working year: aircraft and account states, the members'
     // flight totals, the current supplies of every stock place.
     void ActualizeCurrent(const TInstanceParams* params);

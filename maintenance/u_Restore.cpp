@@ -8,8 +8,10 @@
 #include "maintenance/u_BackUp.h"
 #include "platform/archive/Zip.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/LockFile.h"
 #include <QDir>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 
 void TRestore::Execute()
 {
@@ -69,8 +71,23 @@ void TRestore::Execute()
 
     if (TempDir.isEmpty())
         throw Exception(Format(SFieldValueRequired, QString::fromUtf8(STempDirCaption)));
+    // The safety archive "tmp….zip" has its lock "tmp….zip.lck" beside it while the restore
+    // runs; a kill leaves the lock free, and the next start removes both (RemoveKilledRuns).
+    // A safety archive kept for the user loses its lock file and stays.
+    QDir().mkpath(TempDir);
+    QTemporaryFile lockName(QDir(TempDir).filePath(QStringLiteral("tmpXXXXXX.zip") + QLatin1String(SafetyLockSuffix)));
+    lockName.setAutoRemove(false);
+    if (!lockName.open())
+        throw Exception(Format(SFileNotFound, QDir::toNativeSeparators(TempDir)));
+    struct TRunning {
+        engine::LockFile Lock;
+        explicit TRunning(const QString& path) : Lock(path) { Lock.Lock(true); }
+        ~TRunning() { QFile::remove(Lock.Path()); } // the lock itself ends after its file
+    } running(lockName.fileName());
+    lockName.close();
     {
         TBackUp safety;
+        safety.FileName = running.Lock.Path().chopped(int(qstrlen(SafetyLockSuffix)));
         safety.SafetyCopy = true;
         safety.TempDir = TempDir;
         safety.Progress = Progress;
@@ -101,4 +118,25 @@ void TRestore::Execute()
     // The program goes on with the restored periods.
     if (DM_Term)
         DM_Term->SwitchTerm(DM_Term->GetCurrentTerm().GetNumber());
+}
+
+void TRestore::RemoveKilledRuns(const QString& tempDir)
+{
+    // The scratch folders of the archive's checks lie in this program's own Temp folder.
+    for (const QFileInfo& d : QDir(GetTempDir()).entryInfoList({QStringLiteral("obnova-*")}, QDir::Dirs | QDir::Hidden))
+        if (!d.isSymLink())
+            QDir(d.filePath()).removeRecursively();
+    if (tempDir.isEmpty())
+        return;
+    const QString suffix = QLatin1String(SafetyLockSuffix);
+    for (const QString& name : QDir(tempDir).entryList({QStringLiteral("tmp*.zip") + suffix}, QDir::Files | QDir::Hidden)) {
+        const QString lock = QDir(tempDir).filePath(name);
+        engine::LockFile probe(lock);
+        if (!probe.Lock(true))
+            continue; // a restore is running
+        const QString archive = lock.chopped(int(suffix.size()));
+        QFile::remove(archive);
+        QFile::remove(archive + QStringLiteral(".part"));
+        QFile::remove(lock);
+    }
 }

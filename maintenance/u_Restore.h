@@ -18,6 +18,11 @@ public:
     // files stay as they were.
     void Execute();
 
+    // Removes what killed restores left: their safety archives in tempDir (with no restore
+    // holding their lock) and the scratch folders of their checks.
+    static void RemoveKilledRuns(const QString& tempDir);
+    static constexpr char SafetyLockSuffix[] = ".lck";
+
     int ArchivePeriods = 0;
     int SystemPeriods = 0;
     QString SafetyFile;

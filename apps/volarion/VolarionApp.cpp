@@ -245,7 +245,7 @@ bool TVolarionApp::Start(const QStringList& arguments)
     Controller->LoginOnDataDir = [this](const QString& dir, const QString& password) {
         LoginOrRepair(password, dir);
     };
-    Controller->OnSupportOpened = [](const QString&) { TDBOperations::RemoveUnfinishedClosing(); };
+    Controller->OnSupportOpened = [](const QString&) { TDBOperations::RemoveInterruptedWork(); };
 
     std::unique_ptr<TSplash> splash;
     if (!qEnvironmentVariableIsSet("VOLARION_SMOKE") || qgetenv("VOLARION_SMOKE") == "login") {

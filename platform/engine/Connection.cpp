@@ -230,7 +230,7 @@ static void MigrateUndoTable(sqlite3* db)
 
 void InitCatalog(sqlite3* db)
 {
-    sqlite3_exec(db,
+    const int rc = sqlite3_exec(db,
         "CREATE TABLE IF NOT EXISTS _vl_tables(name TEXT PRIMARY KEY COLLATE NOCASE, def TEXT NOT NULL,"
         " password TEXT);"
         "CREATE TABLE IF NOT EXISTS _vl_undo(" VL_UNDO_COLUMNS ") WITHOUT ROWID;"
@@ -240,6 +240,17 @@ void InitCatalog(sqlite3* db)
         " session TEXT NOT NULL, exclusive INTEGER NOT NULL);"
         "CREATE TABLE IF NOT EXISTS _vl_meta(name TEXT PRIMARY KEY, value TEXT);",
         nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString file = QString::fromUtf8(sqlite3_db_filename(db, "main"));
+        const QString why = QString::fromUtf8(sqlite3_errmsg(db));
+        EEngineError e((rc & 0xFF) == SQLITE_BUSY ? Code::TableBusy : Code::General,
+                       (rc & 0xFF) == SQLITE_FULL
+                           ? DiskFullText(QFileInfo(file).absolutePath())
+                           : QStringLiteral("V souboru %1 nelze založit tabulky programu, soubor proto nebyl otevřen.")
+                                 .arg(QDir::toNativeSeparators(file)));
+        e.Add(Code::General, why);
+        throw e;
+    }
     MigrateUndoTable(db);
     // Numbers above those in the file, also in a file that could not be converted.
     Stmt s(db, QStringLiteral("SELECT MAX(seq) FROM _vl_undo"));
@@ -259,9 +270,11 @@ void RefreshCollation(sqlite3* db)
         if (s && sqlite3_step(s.S) == SQLITE_ROW && Utf8Text(s.S, 0).toUtf8() == version)
             return;
     }
-    // Indexes sorted under another order would find the wrong rows: sort them anew.
-    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    int rc = sqlite3_exec(db, "REINDEX VL_CZ; REINDEX VL_CZ_CI;", nullptr, nullptr, nullptr);
+    // Indexes sorted under another order would find the wrong rows: sort them anew, all with
+    // the version in one transaction (else nothing: the next opening tries again).
+    int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(db, "REINDEX VL_CZ; REINDEX VL_CZ_CI;", nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK) {
         Stmt s(db, QStringLiteral("INSERT OR REPLACE INTO _vl_meta(name, value) VALUES('collation', ?1)"));
         sqlite3_bind_text(s.S, 1, version.constData(), int(version.size()), SQLITE_STATIC);
@@ -300,11 +313,37 @@ void RefuseForeignFile(const QString& file)
                                 f.size() == 0 ? QStringLiteral("je prázdný") : QStringLiteral("není datovým souborem programu")));
 }
 
+// The file in WAL mode, or an error naming its folder (the file is closed then, and removed
+// when this opening made it).
+static void RequireWal(sqlite3* db, const QString& file, bool made)
+{
+    QString mode;
+    sqlite3_stmt* s = nullptr;
+    int rc = sqlite3_prepare_v2(db, "PRAGMA journal_mode=WAL", -1, &s, nullptr);
+    if (rc == SQLITE_OK && (rc = sqlite3_step(s)) == SQLITE_ROW)
+        mode = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+    sqlite3_finalize(s);
+    if (mode.compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0)
+        return;
+    const QString why = rc == SQLITE_ROW ? QStringLiteral("journal_mode=%1").arg(mode) : QString::fromUtf8(sqlite3_errmsg(db));
+    sqlite3_close_v2(db);
+    if (made && QFileInfo(file).size() == 0)
+        QFile::remove(file);
+    EEngineError e(Code::General,
+                   QStringLiteral("Data ve složce %1 nelze používat: disk se složkou nepodporuje režim zápisu WAL, který program"
+                                  " potřebuje (bývá to síťový disk). Umístěte prosím data na místní disk počítače nebo na disk,"
+                                  " který tento režim podporuje.")
+                       .arg(QDir::toNativeSeparators(QFileInfo(file).absolutePath())));
+    e.Add(Code::General, why);
+    throw e;
+}
+
 sqlite3* OpenTablesFile(const QString& file, bool create)
 {
     RefuseForeignFile(file);
+    const bool made = create && !QFileInfo::exists(file);
     sqlite3* db = nullptr;
-    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
     const int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &db, flags, EngineVfs());
     if (rc != SQLITE_OK) {
         const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
@@ -315,8 +354,9 @@ sqlite3* OpenTablesFile(const QString& file, bool create)
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, 10000);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 1, nullptr);
-    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF;"
-                     "PRAGMA legacy_alter_table=ON;", nullptr, nullptr, nullptr);
+    RequireWal(db, file, made);
+    sqlite3_exec(db, "PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF; PRAGMA legacy_alter_table=ON;", nullptr, nullptr,
+                 nullptr);
     RegisterEngineFunctions(db, nullptr);
     return db;
 }
@@ -336,9 +376,15 @@ Connection::Connection(Engine& owner, const QString& dir, const QString& file)
     Db = OpenTablesFile(file, true);
     RegisterEngineFunctions(Db, this);
     sqlite3_wal_hook(Db, &Connection::WalCommitted, this);
-    InitCatalog(Db);
-    RefreshCollation(Db);
-    RecoverDeadSessions();
+    try {
+        InitCatalog(Db);
+        RefreshCollation(Db);
+        RecoverDeadSessions();
+    } catch (...) { // no destructor runs: the file is closed here
+        sqlite3_close_v2(Db);
+        Db = nullptr;
+        throw;
+    }
 }
 
 // Checkpoints of a connection's file on a thread of their own: the syncs of the WAL and of
@@ -452,6 +498,96 @@ private:
     std::thread Worker;
 };
 
+// The watch of a kept open write: while one is open, a thread looks every WatchMs whether
+// another session has come, and commits the write itself then (Connection::WatchRound), so a
+// thread that computes on after its post never holds the file's write lock for the others.
+// Armed at each open write; it sleeps once it finds none open.
+class OpenWriteWatch {
+public:
+    OpenWriteWatch(Connection& conn, const QString& netDir)
+        : Conn(conn), NetDir(netDir), Worker([this] { Work(); })
+    {
+    }
+    ~OpenWriteWatch()
+    {
+        {
+            std::lock_guard<std::mutex> l(M);
+            Stopping = true;
+        }
+        Wake.notify_one();
+        Worker.join();
+    }
+    void Arm()
+    {
+        std::lock_guard<std::mutex> l(M);
+        ++Arms;
+        if (!Armed) {
+            Armed = true;
+            Wake.notify_one();
+        }
+    }
+
+private:
+    void Work()
+    {
+        std::unique_lock<std::mutex> l(M);
+        for (;;) {
+            Wake.wait(l, [this] { return Armed || Stopping; });
+            if (Wake.wait_for(l, std::chrono::milliseconds(Connection::WatchMs), [this] { return Stopping; }))
+                return;
+            const uint64_t arms = Arms;
+            l.unlock();
+            bool open = true;
+            try {
+                open = Conn.WatchRound(NetDir);
+            } catch (...) { // nothing may leave the thread; the next look tries again
+            }
+            l.lock();
+            if (!open && arms == Arms) // no write kept since the look began
+                Armed = false;
+        }
+    }
+
+    Connection& Conn;
+    const QString NetDir;
+    std::mutex M;
+    std::condition_variable Wake;
+    bool Armed = false;    // under M
+    bool Stopping = false; // under M
+    uint64_t Arms = 0;     // under M
+    std::thread Worker;    // last: it starts when the rest is made
+};
+
+bool Connection::WatchOpenWrite()
+{
+    if (!Watch) {
+        try {
+            Watch = std::make_unique<OpenWriteWatch>(*this, Owner.GetSession().NetDir());
+        } catch (const std::system_error&) {
+            return false;
+        }
+    }
+    Watch->Arm();
+    return true;
+}
+
+bool Connection::WatchRound(const QString& netDir)
+{
+    {
+        std::lock_guard<std::recursive_mutex> l(StateLock);
+        if (!OpenWriteTxn)
+            return false;
+    }
+    const QString id = QString::fromUtf8(SessionUtf8);
+    if (!OthersLiveIn(netDir, id))
+        return true;
+    std::lock_guard<std::recursive_mutex> l(StateLock);
+    if (!OpenWriteTxn || InRowWrite)
+        return OpenWriteTxn != 0;
+    FlushPending();
+    return false;
+}
+
 void Connection::CheckpointHere(sqlite3* db)
 {
     sqlite3_wal_checkpoint(db, "main");
@@ -507,6 +643,7 @@ int Connection::WalCommitted(void* conn, sqlite3* db, const char* schema, int pa
 
 Connection::~Connection()
 {
+    Watch.reset(); // its thread ends first
     FlushPending();
     try {
         DropDeadUndoNow();
@@ -522,14 +659,6 @@ Connection::~Connection()
     }
     if (OpenWriteConn == this)
         OpenWriteConn = nullptr;
-    for (QTimer* t : {WatchTimer}) { // a timer is stopped in its own thread
-        if (!t)
-            continue;
-        if (t->thread() == QThread::currentThread())
-            delete t;
-        else
-            t->deleteLater();
-    }
     sqlite3_finalize(BeginStmt);
     sqlite3_finalize(CommitStmt);
     sqlite3_finalize(NextSessionStmt);
@@ -584,7 +713,7 @@ sqlite3_stmt* Connection::Prepare(const QString& sql, QStringList*& names, bool&
     names = &c->Translated.ParamNames;
     // A handler that goes on working after its write lets a newcomer through at its next
     // statement, not only at the event loop's next turn.
-    if (OpenWriteTxn && !keepOpenWrite && (!sqlite3_stmt_readonly(c->Stmt) || !Alone(false)))
+    if (OpenWriteTxn && !keepOpenWrite && (!sqlite3_stmt_readonly(c->Stmt) || !Alone()))
         FlushPending();
     if (!c->InUse) {
         c->InUse = true;
@@ -702,45 +831,20 @@ void Connection::FlushOthers()
         OpenWriteConn->FlushPending();
 }
 
-void Connection::StartTimer(QTimer*& timer, int ms, void (*onTimeout)(Connection&))
-{
-    if (!timer) {
-        timer = new QTimer;
-        timer->setSingleShot(ms == 0);
-        timer->setInterval(ms);
-        timer->setTimerType(Qt::PreciseTimer);
-        QObject::connect(timer, &QTimer::timeout, [w = weak_from_this(), onTimeout] {
-            if (const std::shared_ptr<Connection> c = w.lock())
-                onTimeout(*c);
-        });
-    }
-    if (!timer->isActive())
-        timer->start();
-}
-
-bool Connection::Alone(bool fresh)
+bool Connection::Alone()
 {
     const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
                             std::chrono::steady_clock::now().time_since_epoch()).count();
-    if (fresh || AloneCheckedNs < 0 || now - AloneCheckedNs > int64_t(WatchMs) * 1000000) {
+    if (AloneCheckedNs < 0 || now - AloneCheckedNs > int64_t(AloneMs) * 1000000) {
         AloneAnswer = !Owner.GetSession().OthersLive();
         AloneCheckedNs = now;
     }
     return AloneAnswer;
 }
 
-void Connection::WatchOpenWrite()
-{
-    StartTimer(WatchTimer, WatchMs, [](Connection& c) {
-        if (!c.OpenWriteTxn)
-            c.WatchTimer->stop();
-        else if (!c.Alone(true))
-            c.FlushPending();
-    });
-}
-
 void Connection::BeginRowWrite()
 {
+    std::lock_guard<std::recursive_mutex> l(StateLock);
     FlushOthers();
     FlushPending();
     if (!BeginStmt && sqlite3_prepare_v3(Db, "BEGIN IMMEDIATE", -1, SQLITE_PREPARE_PERSISTENT, &BeginStmt, nullptr) != SQLITE_OK)
@@ -785,6 +889,7 @@ void Connection::BeginRowWrite()
 
 void Connection::EndRowWrite(bool ok, int64_t txn)
 {
+    std::lock_guard<std::recursive_mutex> l(StateLock);
     if (!InRowWrite)
         return;
     InRowWrite = false;
@@ -796,10 +901,9 @@ void Connection::EndRowWrite(bool ok, int64_t txn)
     }
     // Only a lone session keeps its write open: another session would wait for the lock
     // for as long as this handler computes, without a turn of the event loop to end it.
-    if (txn != 0 && MayKeepOpen() && !sqlite3_get_autocommit(Db) && Alone(false)) {
+    if (txn != 0 && MayKeepOpen() && !sqlite3_get_autocommit(Db) && Alone() && WatchOpenWrite()) {
         OpenWriteTxn = txn;
         OpenWriteConn = this;
-        WatchOpenWrite();
         return;
     }
     try {
@@ -820,6 +924,7 @@ void Connection::EndRowWrite(bool ok, int64_t txn)
 
 void Connection::FlushPending()
 {
+    std::lock_guard<std::recursive_mutex> l(StateLock);
     if (!OpenWriteTxn)
         return;
     const int64_t txn = OpenWriteTxn;
@@ -845,10 +950,11 @@ void Connection::FlushPending()
     RowWriteCommitted(ok);
 }
 
-void Connection::CommitOpenWrite(int64_t txn)
+bool Connection::CommitOpenWrite(int64_t txn)
 {
-    if (!HasOpenWrite(txn))
-        return;
+    std::lock_guard<std::recursive_mutex> l(StateLock);
+    if (OpenWriteTxn == 0 || OpenWriteTxn != txn)
+        return false;
     try {
         DropUndo(txn, true);
     } catch (...) {
@@ -868,6 +974,7 @@ void Connection::CommitOpenWrite(int64_t txn)
     }
     DeadUndoDropped(true);
     RowWriteCommitted(true);
+    return true;
 }
 
 unsigned Connection::DataVersion() const
@@ -912,9 +1019,10 @@ void Connection::AbandonRowWrite()
     RowWriteCommitted(false);
 }
 
-void Connection::RollbackOpenWrite()
+void Connection::RollbackOpenWrite(int64_t txn)
 {
-    if (!OpenWriteTxn)
+    std::lock_guard<std::recursive_mutex> l(StateLock);
+    if (OpenWriteTxn == 0 || OpenWriteTxn != txn)
         return;
     OpenWriteTxn = 0;
     if (OpenWriteConn == this)
@@ -930,6 +1038,7 @@ QString Connection::CommitLogPath(const QString& session) const
 
 bool Connection::EndCommitted(int64_t txn)
 {
+    std::lock_guard<std::recursive_mutex> l(StateLock);
     if (!MayKeepOpen() || !sqlite3_get_autocommit(Db))
         return false;
     // Undo in other files (statements on ":Alias:" tables) goes at once.
@@ -946,7 +1055,10 @@ bool Connection::EndCommitted(int64_t txn)
         __atomic_store_n(&LogMap[LogUsed++], txn, __ATOMIC_RELEASE);
     else if (::write(CommitLog, &txn, sizeof txn) != ssize_t(sizeof txn)) // after the mapped page
         return false;
-    DeadTxns.push_back(txn);
+    {
+        std::lock_guard<std::mutex> t(TxnListLock);
+        DeadTxns.push_back(txn);
+    }
     if (!DropScheduled) { // an idle session drops them a little later (nobody waits for it)
         DropScheduled = true;
         QTimer::singleShot(500, QCoreApplication::instance(), [w = weak_from_this()] {
@@ -1006,6 +1118,7 @@ std::vector<int64_t> ReadCommitLog(const QString& path)
 bool Connection::IsCommitted(const QString& session, int64_t txn) const
 {
     if (session.toUtf8() == SessionUtf8) {
+        std::lock_guard<std::mutex> l(TxnListLock);
         const auto has = [txn](const std::vector<int64_t>& v) { return std::find(v.begin(), v.end(), txn) != v.end(); };
         return has(DeadTxns) || has(DroppingTxns);
     }
@@ -1025,9 +1138,12 @@ void Connection::DropDeadUndo(bool all)
         && sqlite3_prepare_v3(Db, "DELETE FROM main._vl_undo WHERE session=?1 AND txn BETWEEN ?2 AND ?3 AND vl_dropping(txn)",
                               -1, SQLITE_PREPARE_PERSISTENT, &DropDeadStmt, nullptr) != SQLITE_OK)
         Fail(sqlite3_extended_errcode(Db));
-    DroppingTxns.insert(DroppingTxns.end(), DeadTxns.begin(), DeadTxns.end()); // back to DeadTxns if it fails
-    DeadTxns.clear();
-    std::sort(DroppingTxns.begin(), DroppingTxns.end());
+    {
+        std::lock_guard<std::mutex> l(TxnListLock);
+        DroppingTxns.insert(DroppingTxns.end(), DeadTxns.begin(), DeadTxns.end()); // back to DeadTxns if it fails
+        DeadTxns.clear();
+        std::sort(DroppingTxns.begin(), DroppingTxns.end());
+    }
     // A table that holds these records alone (none of another session, none of a transaction
     // still open) is cleared page by page, without a delete per record.
     if (!OnlyDroppingStmt
@@ -1056,11 +1172,13 @@ void Connection::DropDeadUndo(bool all)
 
 bool Connection::IsDropping(int64_t txn) const
 {
+    std::lock_guard<std::mutex> l(TxnListLock);
     return std::binary_search(DroppingTxns.begin(), DroppingTxns.end(), txn);
 }
 
 void Connection::DeadUndoDropped(bool ok)
 {
+    std::lock_guard<std::mutex> l(TxnListLock);
     if (DroppingTxns.empty())
         return;
     if (!ok) {
@@ -1082,6 +1200,7 @@ void Connection::DeadUndoDropped(bool ok)
 
 void Connection::DropDeadUndoNow()
 {
+    std::lock_guard<std::recursive_mutex> l(StateLock);
     if (DeadTxns.empty() || OpenWriteTxn || !sqlite3_get_autocommit(Db))
         return; // the open write's commit takes them along, or the next write does
     Begin();
@@ -1414,6 +1533,7 @@ QStringList Connection::DeadSessionsWithUndo(bool* noOthers)
 
 void Connection::NoticeDeadSessions()
 {
+    std::lock_guard<std::recursive_mutex> l(StateLock);
     // When the last row write found no other session's records and nobody has committed
     // since (the WAL index as that commit left it), there are still none: no read at all.
     if (NoOthersKnown && !InRowWrite && WalUnchangedSince(Db, NoOthersMark))

@@ -5,20 +5,22 @@
 #include "platform/engine/TableDef.h"
 #include <QHash>
 #include <QString>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
-class QTimer;
 
 namespace engine {
 
 class Engine;
 class Database;
 class WalCheckpointer;
+class OpenWriteWatch;
 
 // The header of a file's WAL index as the connection's last write transaction left it (taken
 // while it still held the write lock); WalUnchangedSince: still the same, nobody committed
@@ -82,10 +84,12 @@ public:
     // handler that computes on never holds the lock): until the transaction's Commit or
     // Rollback, across the event loop. It is committed before any other statement that
     // writes (here or on another connection of the process), before any statement of another
-    // connection, and when another session has appeared: found by a watch timer (WatchMs)
-    // or by the next statement of this session, so a newcomer waits about two watch
-    // intervals, or until the busy handler's next engine call. Killed with it, the session leaves
+    // connection, and when another session has appeared: found by the next statement of this
+    // session or by a watch thread (every WatchMs, see OpenWriteWatch), which commits it
+    // itself, whatever the connection's thread is doing. Killed with it, the session leaves
     // nothing: SQLite drops the uncommitted transaction with its row.
+    // The state of the open write (OpenWriteTxn, Kept, the dead transactions) is changed
+    // under StateLock only, which is never taken inside an SQLite call.
     // Outside the main thread, or without an application object, writes commit at once.
     // The undo records of the open write are kept in memory (tables of the main file whose
     // triggers ask vl_keeping()) and written into _vl_undo only when the write is flushed;
@@ -94,7 +98,7 @@ public:
     void BeginRowWrite();
     bool MayKeepOpen() const;
     // The row write about to run may be left open (the session is alone, as far as known).
-    bool MayKeepWriteOpen() { return MayKeepOpen() && Alone(false); }
+    bool MayKeepWriteOpen() { return MayKeepOpen() && Alone(); }
     // Lets the triggers of the running row write keep their undo in memory.
     void KeepUndo(bool on) { KeepingUndo = on; }
     bool KeepingUndo = false;
@@ -112,16 +116,24 @@ public:
     std::vector<KeptUndo> Kept;
     // ok: the statement succeeded; keep: leave it open for the transaction txn.
     void EndRowWrite(bool ok, int64_t txn);
-    bool HasOpenWrite(int64_t txn) const { return OpenWriteTxn != 0 && OpenWriteTxn == txn; }
     // Commits the open write. A failure is kept for the transaction's Commit (LostWrite).
     void FlushPending();
-    // Drops the transaction's undo records in its open write and commits both.
-    void CommitOpenWrite(int64_t txn);
-    // Rolls back the open write (its row and undo go together).
-    void RollbackOpenWrite();
+    // Drops the transaction's undo records in its open write and commits both; false when the
+    // transaction has no open write (any more: the watch may have committed it meanwhile).
+    bool CommitOpenWrite(int64_t txn);
+    // Rolls back the transaction's open write (its row and undo go together), if it has one.
+    void RollbackOpenWrite(int64_t txn);
     // The error that made a write of the transaction fail after it returned (empty: none).
-    QString LostWrite(int64_t txn) const { return LostWrites.value(txn); }
-    void ForgetTxn(int64_t txn) { LostWrites.remove(txn); }
+    QString LostWrite(int64_t txn) const
+    {
+        std::lock_guard<std::recursive_mutex> l(StateLock);
+        return LostWrites.value(txn);
+    }
+    void ForgetTxn(int64_t txn)
+    {
+        std::lock_guard<std::recursive_mutex> l(StateLock);
+        LostWrites.remove(txn);
+    }
 
     // Undo of a transaction of this session (rows replayed backwards, records dropped).
     void DropUndo(int64_t txn, bool keepOpenWrite = false);
@@ -157,6 +169,7 @@ public:
     Engine& Owner;
 
 private:
+    friend class OpenWriteWatch;
     // The checkpoint (the one sync of a WAL file under synchronous=NORMAL) comes every
     // CheckpointCommits commits of the connection, at the latest at CheckpointPages pages more
     // in the WAL: as often per commit as SQLite's default (1000 pages) for one-page commits,
@@ -188,17 +201,21 @@ private:
     WalMark NoOthersMark;          // ... leaving the WAL index so
     // After a failed row write: its SQLite transaction rolled back, nothing of it kept.
     void AbandonRowWrite();
-    // Starts the connection's timer (made once; ms 0: single shot at the next turn).
-    void StartTimer(QTimer*& timer, int ms, void (*onTimeout)(Connection&));
     void FlushOthers();
-    // Whether no other session is live; the answer is read again when older than WatchMs
-    // (always with fresh).
-    bool Alone(bool fresh);
-    void WatchOpenWrite();
-    static constexpr int WatchMs = 50;
+    // Whether no other session is live; the answer is read again when older than AloneMs.
+    bool Alone();
+    static constexpr int AloneMs = 50;
     int64_t AloneCheckedNs = -1; // monotonic time of the last answer; -1: none yet
     bool AloneAnswer = false;
-    QTimer* WatchTimer = nullptr; // flushes a lone session's open write when others appear
+    // Starts watching the open write just kept; false when no watch thread could be made.
+    bool WatchOpenWrite();
+    // One look of the watch thread: commits the open write when another session is live;
+    // false when no write is open any more.
+    bool WatchRound(const QString& netDir);
+    static constexpr int WatchMs = 20;
+    std::unique_ptr<OpenWriteWatch> Watch; // made at the first open write
+    mutable std::recursive_mutex StateLock;
+    mutable std::mutex TxnListLock; // DeadTxns and DroppingTxns, read by SQL functions (a leaf lock)
     QString CommitLogPath(const QString& session) const;
     // Deletes the dead records inside the SQLite transaction that is open: all, or (a row
     // write's) those of DropBatch transactions at once, one statement for them all; the
@@ -219,7 +236,7 @@ private:
     bool DropScheduled = false;
     int DroppedSinceTruncate = 0; // transactions dropped since the log was emptied
 
-    int64_t OpenWriteTxn = 0;   // transaction of the open write; 0: none
+    std::atomic<int64_t> OpenWriteTxn{0}; // transaction of the open write; 0: none (read by the watch)
     sqlite3_stmt* BeginStmt = nullptr;
     sqlite3_stmt* CommitStmt = nullptr;
     sqlite3_stmt* NextSessionStmt = nullptr;
@@ -244,14 +261,21 @@ private:
     QHash<QString, QString> Attached; // schema -> directory
 };
 
+// Whether a session other than sessionId is live in the network directory (Session::OthersLive;
+// any thread).
+bool OthersLiveIn(const QString& netDir, const QString& sessionId);
 // Opens a file with the engine's pragmas, functions and catalog (also used by rebuild).
 sqlite3* OpenTablesFile(const QString& file, bool create);
 // The VFS of the engine's files: the system's, with the WAL frames of a commit written in one
 // call (see WalVfs.cpp); null when it could not be made (the default VFS then).
 const char* EngineVfs();
+// Tests: files the engine's VFS opens from now on get no shared memory, as on a file system
+// without it (a network mount), so SQLite cannot use WAL there.
+void SimulateNoSharedMemory(bool on);
 WalMark LastWriteMark(sqlite3* db);
 bool WalUnchangedSince(sqlite3* db, const WalMark& mark);
 void RegisterEngineFunctions(sqlite3* db, Connection* conn);
+// Makes the engine's own tables where missing; raises when they cannot be made.
 void InitCatalog(sqlite3* db);
 // Rebuilds the indexes of a file made under another version of the Czech collation.
 void RefreshCollation(sqlite3* db);

@@ -287,12 +287,14 @@ QStringList Session::LiveSessions() const
     return out;
 }
 
-bool Session::OthersLive() const
+bool Session::OthersLive() const { return OthersLiveIn(NetDir(), SessionId); }
+
+bool OthersLiveIn(const QString& netDir, const QString& sessionId)
 {
-    const QString own = SessionId + QStringLiteral(".ses");
+    const QString own = sessionId + QStringLiteral(".ses");
     bool ownSeen = false;
     // The suffix by hand: a name filter would build a regular expression on every look.
-    for (QDirIterator it(NetDir(), QDir::Files); it.hasNext();) {
+    for (QDirIterator it(netDir, QDir::Files); it.hasNext();) {
         it.next();
         if (!it.fileName().endsWith(QLatin1String(".ses"), Qt::CaseInsensitive))
             continue;
@@ -675,13 +677,17 @@ void Database::Commit()
     Connection& c = Need(Conn, AliasName);
     if (!InTransaction())
         throw EEngineError(Code::NotInTransaction, QStringLiteral("Databáze %1 nemá otevřenou transakci.").arg(AliasName));
-    const QString lost = c.LostWrite(TxnId);
-    if (!lost.isEmpty())
-        throw EEngineError(Code::General, QStringLiteral("Zápis transakce databáze %1 se nezdařil: %2").arg(AliasName, lost));
-    if (c.HasOpenWrite(TxnId))
-        c.CommitOpenWrite(TxnId);
-    else if (TxnDirty && !c.EndCommitted(TxnId))
-        c.DropUndo(TxnId);
+    const auto refuseLost = [&] {
+        const QString lost = c.LostWrite(TxnId);
+        if (!lost.isEmpty())
+            throw EEngineError(Code::General, QStringLiteral("Zápis transakce databáze %1 se nezdařil: %2").arg(AliasName, lost));
+    };
+    refuseLost();
+    if (!c.CommitOpenWrite(TxnId)) {
+        refuseLost(); // the watch thread may have committed the open write meanwhile, or failed to
+        if (TxnDirty && !c.EndCommitted(TxnId))
+            c.DropUndo(TxnId);
+    }
     TxnId = 0;
     TxnDirty = false;
 }
@@ -693,8 +699,7 @@ void Database::Rollback()
     Connection& c = Need(Conn, AliasName);
     if (!InTransaction())
         throw EEngineError(Code::NotInTransaction, QStringLiteral("Databáze %1 nemá otevřenou transakci.").arg(AliasName));
-    if (c.HasOpenWrite(TxnId))
-        c.RollbackOpenWrite();
+    c.RollbackOpenWrite(TxnId);
     if (TxnDirty)
         c.ReplayUndo(Owner.GetSession().Id(), TxnId);
     c.ForgetTxn(TxnId);

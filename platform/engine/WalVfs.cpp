@@ -7,6 +7,7 @@
 // can tell without a read transaction that nobody has committed since.
 #include "platform/engine/Connection.h"
 #include <QtGlobal>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -243,6 +244,12 @@ const sqlite3_io_methods WalIo = {3, WalClose, WalRead, WalWrite, WalTruncate, W
                                   CheckReservedLock, WalFileControl, SectorSize, DeviceCharacteristics, ShmMap,
                                   ShmLock, ShmBarrier, ShmUnmap, Fetch, Unfetch};
 
+// A file system without shared memory: SQLite sees no WAL support, as with such a base VFS.
+const sqlite3_io_methods NoShmIo = {1, Close, Read, Write, Truncate, Sync, FileSize, Lock, Unlock, CheckReservedLock,
+                                    FileControl, SectorSize, DeviceCharacteristics, nullptr, nullptr, nullptr,
+                                    nullptr, nullptr, nullptr};
+std::atomic<bool> WithoutShm{false};
+
 int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags)
 {
     File* f = Of(file);
@@ -264,7 +271,8 @@ int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int
             f->Db->Wal = f;
         }
     } else {
-        f->Head.pMethods = &FileIo;
+        const bool shm = RealIo(f).iVersion >= 2 && RealIo(f).xShmMap && !WithoutShm.load(std::memory_order_relaxed);
+        f->Head.pMethods = shm ? &FileIo : &NoShmIo;
     }
     return SQLITE_OK;
 }
@@ -311,6 +319,8 @@ bool WalUnchangedSince(sqlite3* db, const WalMark& mark)
     ReadHeader(d->Shm, now);
     return std::memcmp(now.Header, mark.Header, sizeof now.Header) == 0;
 }
+
+void SimulateNoSharedMemory(bool on) { WithoutShm.store(on, std::memory_order_relaxed); }
 
 const char* EngineVfs()
 {

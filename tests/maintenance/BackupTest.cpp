@@ -2,6 +2,7 @@
 #include "core/DBUser_DM.h"
 #include "core/Konstanty.h"
 #include "core/Term_DM.h"
+#include "platform/engine/LockFile.h"
 #include "platform/engine/RestoreSwap.h"
 #include "maintenance/Survey_u.h"
 #include "maintenance/u_Archive.h"
@@ -635,4 +636,35 @@ TEST_F(Backup, TheInventoryListsTheTablesTheEngineLists)
         EXPECT_EQ(listed, db.TableNames()) << dir.toStdString();
     }
     EXPECT_NE(inventory.Groups()[0]->FindTable("zcelanova"), nullptr);
+}
+
+// What killed restores and backups left in the temporary folders goes at the next start, once
+// the data directory's recovery has run; a safety archive kept for the user (named in the
+// message of a failed restore) and the files of a restore still running stay.
+TEST_F(Backup, TheNextStartRemovesWhatKilledRestoresAndBackupsLeft)
+{
+    const QString temp = GetWorkstationDir() + "/Temp";
+    const QString own = GetTempDir();
+    const QStringList killed = {temp + "/tmpAb12Cd.zip",           temp + "/tmpAb12Cd.zip.lck",
+                                temp + "/tmpEf34Gh.zip.part",      temp + "/tmpEf34Gh.zip.lck",
+                                own + "/obnova-Ij56Kl/Tables.vldb", temp + "/vlzaloha-Mn78Op/1.vldb",
+                                temp + "/vlobnova-Qr90St/1/Tables.vldb"};
+    const QStringList kept = {temp + "/tmpUv12Wx.zip", temp + "/tmpYz34Ab.zip", temp + "/tmpYz34Ab.zip.lck"};
+    for (const QString& f : killed + kept) {
+        QDir().mkpath(QFileInfo(f).absolutePath());
+        QFile w(f);
+        ASSERT_TRUE(w.open(QIODevice::WriteOnly)) << f.toStdString();
+        w.write("zbytek");
+    }
+    engine::LockFile running(temp + "/tmpYz34Ab.zip.lck");
+    ASSERT_TRUE(running.Lock(true));
+    Main.reset();
+    Start();
+    QStringList left = Leftovers();
+    left.sort();
+    EXPECT_EQ(left, QStringList({temp + "/tmpUv12Wx.zip", temp + "/tmpYz34Ab.zip"}));
+    for (const QString& f : killed)
+        EXPECT_FALSE(QFileInfo::exists(f)) << f.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(temp + "/tmpYz34Ab.zip.lck"));
+    EXPECT_TRUE(QFileInfo::exists(own));
 }

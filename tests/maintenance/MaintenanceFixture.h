@@ -64,7 +64,7 @@ protected:
         Main = std::make_unique<TMain>();
         Main->SetProgramDir(Tmp.File("program"));
         Main->Init(QStringList{});
-        Main->OnSupportOpened = [](const QString&) { TDBOperations::RemoveUnfinishedClosing(); };
+        Main->OnSupportOpened = [](const QString&) { TDBOperations::RemoveInterruptedWork(); };
         Main->Startup();
         Main->OpenDataDir(Data);
     }

@@ -258,9 +258,10 @@ TEST_F(YearClose, AClosingKilledAtAnyPointReopensOnTheOldOrTheFinishedNewYear)
     CopyOver(Data, saved + "/data");
     CopyOver(Tmp.File("reg"), saved + "/reg");
     struct TPoint { const char* Step; bool Committed; };
-    const TPoint points[] = {{"Directory", false}, {"Term", false},      {"Tables", false},
-                             {"TDM_NabKont", false}, {"Activate", false}, {"Finish", false},
-                             {"Commit", false},      {"Committed", true}, {"Done", true}};
+    const TPoint points[] = {{"Directory", false},      {"DirectoryMade", false}, {"DirectoryMarked", false},
+                             {"YearFilePlaced", false}, {"Term", false},          {"Tables", false},
+                             {"TDM_NabKont", false},    {"Activate", false},      {"Finish", false},
+                             {"Commit", false},         {"Committed", true},      {"Done", true}};
     for (const TPoint& point : points) {
         SCOPED_TRACE(point.Step);
         CopyOver(saved + "/data", Data);

@@ -128,6 +128,8 @@ TEST(EngineChild, Run)
         QTimer::singleShot(60000, &loop, &QEventLoop::quit);
         loop.exec();
     } else if (action == "post-compute") { // posts, then computes for 4 s without an event loop
+        while (extra == "alone" && e.GetSession().OthersLive()) // posts alone: the parent's session goes first
+            QThread::msleep(5);
         db.StartTransaction();
         db.InsertRow("Lide", {"Indx"}, {"K1"});
         db.UpdateRow("Lide", db.FindRow("Lide", {"001"}), {"Jmeno"}, {"počítá"});

@@ -1253,16 +1253,18 @@ TEST_F(EngineTest, OpenWriteIsKeptOnlyByALoneSessionAndGivesWayToANewcomer)
     cases[1].Run();
     EXPECT_TRUE(writable()) << "the watch saw the new session";
     db.Rollback();
-    // ... or by the next statement of a handler that works on without the event loop.
+    // ... and while a handler works on without the event loop or a statement.
     other.reset();
     QThread::msleep(60);
     db.StartTransaction();
     db.InsertRow("Lide", {"Indx"}, {"W2"});
-    other = NewEngine();
-    QThread::msleep(60);
     EXPECT_FALSE(writable());
-    db.Query("SELECT count(*) FROM Lide").Close();
-    EXPECT_TRUE(writable()) << "the read saw the new session";
+    other = NewEngine();
+    QElapsedTimer seen;
+    seen.start();
+    while (!writable() && seen.elapsed() < 2000)
+        QThread::msleep(5);
+    EXPECT_TRUE(writable()) << "the watch thread saw the new session";
     db.Rollback();
     sqlite3_close(raw);
     EXPECT_EQ(Dump(db, "Lide").size(), 6);
@@ -1288,6 +1290,34 @@ TEST_P(StorageTest, RecordLockOfAnotherProcessIsRefusedAtOnceAndFreedWhenItDies)
     EXPECT_NO_THROW(db.LockRecord("Lide", row));
 }
 
+namespace {
+
+// The child ("post-compute") has changed the row and added K1 and computes for 4 s: the row is
+// refused at once, a row of db's own goes through at once, and both documents are whole.
+void ExpectNoWaitForTheComputation(QProcess& child, Database& db, RowId row)
+{
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(CodeOf([&] { db.LockRecord("Lide", row); }), Code::RecordLocked);
+    const qint64 refused = t.elapsed();
+    EXPECT_LT(refused, 1000);
+    t.restart();
+    db.StartTransaction();
+    EXPECT_NO_THROW(db.InsertRow("Lide", {"Indx"}, {"B1"}));
+    db.Commit();
+    EXPECT_LT(t.elapsed(), 1000);
+    std::printf("the held row refused after %lld ms, another row posted in %lld ms\n", static_cast<long long>(refused),
+                static_cast<long long>(t.elapsed()));
+    EXPECT_TRUE(child.waitForFinished(20000));
+    EXPECT_TRUE(child.readAllStandardOutput().contains("DONE")) << child.readAllStandardError().constData();
+    QStringList rows;
+    for (Cursor r = db.Query("SELECT Indx, Jmeno FROM Lide ORDER BY Indx"); r.Next();)
+        rows << r.Text(0) + '|' + r.Text(1);
+    EXPECT_EQ(rows, QStringList({"001|počítá", "B1|", "K1|"}));
+}
+
+} // namespace
+
 // A process posts and then computes on without an event loop: its rows are locked, the rest
 // of the file is free, and neither answer waits for its computation.
 TEST_P(StorageTest, ProcessComputingAfterItsPostLetsOthersThroughAtOnce)
@@ -1298,21 +1328,26 @@ TEST_P(StorageTest, ProcessComputingAfterItsPostLetsOthersThroughAtOnce)
     db.CreateTable(Persons());
     const RowId row = db.InsertRow("Lide", {"Indx", "Jmeno"}, {"001", "původní"}).Row;
     auto child = StartChild("post-compute", dir);
-    QElapsedTimer t;
-    t.start();
-    EXPECT_EQ(CodeOf([&] { db.LockRecord("Lide", row); }), Code::RecordLocked);
-    EXPECT_LT(t.elapsed(), 1000);
-    t.restart();
-    db.StartTransaction();
-    EXPECT_NO_THROW(db.InsertRow("Lide", {"Indx"}, {"B1"}));
-    db.Commit();
-    EXPECT_LT(t.elapsed(), 1000);
-    EXPECT_TRUE(child->waitForFinished(20000));
-    EXPECT_TRUE(child->readAllStandardOutput().contains("DONE")) << child->readAllStandardError().constData();
-    QStringList rows;
-    for (Cursor r = db.Query("SELECT Indx, Jmeno FROM Lide ORDER BY Indx"); r.Next();)
-        rows << r.Text(0) + '|' + r.Text(1);
-    EXPECT_EQ(rows, QStringList({"001|počítá", "B1|", "K1|"}));
+    ExpectNoWaitForTheComputation(*child, db, row);
+}
+
+// The same when the process was alone at its post and the other one starts during its
+// computation: the write it kept open is no longer its own to hold.
+TEST_F(EngineTest, ProcessAloneAtItsPostLetsANewcomerThroughWhileItComputes)
+{
+    const QString dir = Dir("ROK.001");
+    RowId row = 0;
+    {
+        auto e = NewEngine();
+        Database& db = e->OpenDatabase("data", dir);
+        db.CreateTable(Persons());
+        row = db.InsertRow("Lide", {"Indx", "Jmeno"}, {"001", "původní"}).Row;
+    }
+    auto child = StartChild("post-compute", dir, "alone");
+    auto e = NewEngine();
+    Database& db = e->OpenDatabase("data", dir);
+    ExpectNoWaitForTheComputation(*child, db, row);
+    EXPECT_EQ(EngineRows(db, "undo", e->GetSession().Id()), 0) << "the child's committed undo went with it";
 }
 
 TEST_P(StorageTest, TwoProcessesPostingAtOnceLoseNoRowAndSeeNoError)
@@ -1779,4 +1814,56 @@ TEST_F(EngineTest, MigrationToTheServerAndBackKeepsTablesRowsKeysAndLinks)
     EXPECT_EQ(rows(back, "Lide"), lide);
     EXPECT_EQ(rows(back, "Mouhr"), mouhr);
     EXPECT_EQ(back.GetTableDef("Lide"), folder.GetTableDef("Lide"));
+}
+
+// A folder whose file system gives no shared memory (a network mount) cannot run the file in
+// WAL mode: it is refused by name, a new file is not left behind and an existing one is kept
+// as it was; where it can be used again, it opens.
+TEST_F(EngineTest, AFolderWhereWalCannotBeUsedIsRefusedByName)
+{
+    const QString made = Dir("ROK.001"), fresh = Dir("ROK.002");
+    {
+        auto e = NewEngine();
+        e->OpenDatabase("data", made).CreateTable(Persons());
+    }
+    const auto bytes = [](const QString& f) {
+        QFile file(f);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray before = bytes(made + "/" + TablesFileName);
+    struct TShm {
+        TShm() { SimulateNoSharedMemory(true); }
+        ~TShm() { SimulateNoSharedMemory(false); }
+    };
+    {
+        TShm none;
+        for (const QString& dir : {fresh, made}) {
+            auto e = NewEngine();
+            const QString error = MessageOf([&] { e->OpenDatabase("data", dir).TableNames(); });
+            EXPECT_TRUE(error.startsWith("Data ve složce " + QDir::toNativeSeparators(dir) + " nelze používat"))
+                << error.toStdString();
+        }
+        EXPECT_FALSE(QFileInfo::exists(fresh + "/" + TablesFileName));
+        EXPECT_EQ(bytes(made + "/" + TablesFileName), before);
+    }
+    auto e = NewEngine();
+    EXPECT_TRUE(e->OpenDatabase("data", made).TableExists("Lide"));
+    EXPECT_EQ(e->OpenDatabase("data2", fresh).TableNames(), QStringList());
+}
+
+// The engine's own tables that cannot be made (a name taken by another kind of object) make
+// the opening fail with a Czech message, not a connection without them.
+TEST_F(EngineTest, AFileWhoseEngineTablesCannotBeMadeIsRefused)
+{
+    const QString dir = Dir("ROK.001");
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open((dir + "/" + TablesFileName).toUtf8().constData(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw, "PRAGMA journal_mode=WAL; CREATE TABLE a(x); CREATE INDEX _vl_meta ON a(x);", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(raw);
+    auto e = NewEngine();
+    const QString error = MessageOf([&] { e->OpenDatabase("data", dir).TableNames(); });
+    EXPECT_EQ(error, "V souboru " + QDir::toNativeSeparators(dir + "/" + TablesFileName)
+                         + " nelze založit tabulky programu, soubor proto nebyl otevřen.");
 }
