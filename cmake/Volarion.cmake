@@ -101,13 +101,3 @@ function(vl_test name dir)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
-# vl_lazy_library(NAME IMPORTED): the headers of a library that the program opens on first
-# use (platform/LazyLibrary.h) instead of linking it, so that its start does not load it.
-function(vl_lazy_library name imported)
-  add_library(${name} INTERFACE)
-  get_target_property(dirs ${imported} INTERFACE_INCLUDE_DIRECTORIES)
-  if(dirs)
-    target_include_directories(${name} SYSTEM INTERFACE ${dirs})
-  endif()
-  target_link_libraries(${name} INTERFACE ${CMAKE_DL_LIBS})
-endfunction()

@@ -10,11 +10,22 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build=${VOLARION_BUILD:-$here/build}
 what=${1:-build}
 
-packages=(cmake ninja-build ccache mold g++ pkg-config
-  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6sql6-sqlite qt6-translations-l10n
-  libsqlite3-dev sqlite3 libicu-dev libpq-dev postgresql libzip-dev libshp-dev shapelib pxlib-dev libcurl4-openssl-dev libssl-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool imagemagick poppler-utils python3)
+# Debian packages, by what needs them.
+build_packages=(cmake ninja-build ccache mold g++ pkg-config    # the tool chain
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev                 # Qt Core, Gui, Widgets, Xml, PrintSupport, Svg
+  libsqlite3-dev libicu-dev libpq-dev libzip-dev libshp-dev pxlib-dev libcurl4-openssl-dev libssl-dev)
+run_packages=(qt6-translations-l10n                           # Qt's own dialogs in Czech
+  xvfb xauth)                                                 # a screen where there is none (run)
+test_packages=(libgtest-dev libgmock-dev libbenchmark-dev      # GoogleTest, Google Benchmark
+  postgresql                                                  # the suite's private server
+  poppler-utils python3                                       # printed pages read back, dBASE files read back
+  desktop-file-utils)                                         # the installed desktop entry checked
+packages=("${build_packages[@]}")
+case "$what" in
+  run) packages+=("${run_packages[@]}") ;;
+  test) packages+=("${run_packages[@]}" "${test_packages[@]}") ;;
+  sanitize) packages+=("${test_packages[@]}") ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -22,6 +22,8 @@
 #include "platform/engine/PgStore.h"
 #include "tests/fixtures/ClubFixture.h"
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QRegularExpression>
 #include <QDir>
 #include <QTextStream>
 #include <cstdio>
@@ -67,6 +69,114 @@ bool AskPasswordOnTerminal(const QString& server, const engine::ServerSettings& 
     return true;
 }
 
+struct Options {
+    QString Dir, Password, Organisation, Server, User, SslMode, MigrateTo;
+    bool Demo = false, GroupShared = false, Migrate = false, Join = false;
+};
+
+// Qt's help text with its few headings in Czech where no translation gave them.
+QString CzechHelp(const QCommandLineParser& parser)
+{
+    QString text = parser.helpText();
+    text.replace(QStringLiteral("Usage:"), QStringLiteral("Použití:"));
+    text.replace(QStringLiteral("Options:"), QStringLiteral("Volby:"));
+    text.replace(QStringLiteral("Arguments:"), QStringLiteral("Argumenty:"));
+    text.replace(QStringLiteral("[options]"), QStringLiteral("[volby]"));
+    return text;
+}
+
+// Reads the command line into o; -1 to go on, else the exit code (the help printed, or an
+// error said in Czech).
+int ParseOptions(const QStringList& arguments, Options& o)
+{
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.setApplicationDescription(QStringLiteral(
+        "Vytvoří nový datový adresář Volarionu a připraví pro něj pracovní stanici tohoto počítače;\n"
+        "přesune data mezi adresářem a serverem PostgreSQL nebo připojí tento počítač k datům na serveru.\n"
+        "Heslo k serveru se nezadává na příkazové řádce: .pgpass, ověření přes Unix socket nebo dotaz na terminálu."));
+    const QCommandLineOption help({"h", "help"}, QStringLiteral("Vypíše tuto nápovědu."));
+    const QCommandLineOption demo("demo", QStringLiteral("Nový datový adresář naplní ukázkovým klubem."),
+                                  QStringLiteral("ADRESÁŘ"));
+    const QCommandLineOption password("password", QStringLiteral("Heslo správce (jinak se vygeneruje a vypíše)."),
+                                      QStringLiteral("HESLO"));
+    const QCommandLineOption organisation({"organisation", "organization"},
+                                          QStringLiteral("Název organizace (výchozí Aeroklub)."), QStringLiteral("NÁZEV"));
+    const QCommandLineOption groupShared(
+        "group-shared", QStringLiteral("Soubory dat sdílí místní uživatelé jedné skupiny (jinak patří jen vlastníkovi)."));
+    const QCommandLineOption server("server", QStringLiteral("Data na serveru PostgreSQL."),
+                                    QStringLiteral("POČÍTAČ[:PORT]/DATABÁZE"));
+    const QCommandLineOption migrate(
+        "migrate",
+        QStringLiteral("Zkopíruje data z adresáře ODKUD do adresáře KAM (druhý argument; \"pg:server\" je server)."),
+        QStringLiteral("ODKUD"));
+    const QCommandLineOption joinOption("join", QStringLiteral("Připojí tento počítač k existujícím datům na serveru."),
+                                        QStringLiteral("POČÍTAČ[:PORT]/DATABÁZE"));
+    const QCommandLineOption user("user", QStringLiteral("Uživatel serveru PostgreSQL."), QStringLiteral("UŽIVATEL"));
+    const QCommandLineOption sslMode("sslmode", QStringLiteral("Režim šifrování spojení se serverem (sslmode)."),
+                                     QStringLiteral("REŽIM"));
+    parser.addOptions({help, demo, password, organisation, groupShared, server, migrate, joinOption, user, sslMode});
+    parser.addPositionalArgument(QStringLiteral("ADRESÁŘ"), QStringLiteral("Nový datový adresář (u --migrate cíl KAM)."));
+    if (!parser.parse(arguments)) {
+        const QStringList unknown = parser.unknownOptionNames();
+        QString message;
+        if (!unknown.isEmpty()) {
+            message = QStringLiteral("Neznámá volba --%1.").arg(unknown.first());
+        } else {
+            // Qt names the option whose value is missing in quotes.
+            const QRegularExpression quoted(QStringLiteral("'([^']+)'"));
+            const QRegularExpressionMatch m = quoted.match(parser.errorText());
+            message = m.hasMatch() ? QStringLiteral("Volba %1 potřebuje hodnotu.").arg(m.captured(1))
+                                   : QStringLiteral("Chybná volba: %1").arg(parser.errorText());
+        }
+        std::fprintf(stderr, "%s\nVolarionData --help vypíše volby.\n", qPrintable(message));
+        return 2;
+    }
+    if (parser.isSet(help)) {
+        std::printf("%s", qPrintable(CzechHelp(parser)));
+        return 0;
+    }
+    const QStringList positional = parser.positionalArguments();
+    o.Password = parser.value(password);
+    o.Organisation = parser.value(organisation);
+    o.GroupShared = parser.isSet(groupShared);
+    o.Server = parser.value(server);
+    o.User = parser.value(user);
+    o.SslMode = parser.value(sslMode);
+    const auto fail = [](const QString& message) {
+        std::fprintf(stderr, "%s\nVolarionData --help vypíše volby.\n", qPrintable(message));
+        return 2;
+    };
+    const int modes = int(parser.isSet(demo)) + int(parser.isSet(migrate)) + int(parser.isSet(joinOption));
+    if (modes > 1)
+        return fail(QStringLiteral("Volby --demo, --migrate a --join nelze zadat spolu."));
+    if (parser.isSet(joinOption)) {
+        if (!o.Server.isEmpty())
+            return fail(QStringLiteral("Volba --join již server uvádí; --server k ní nepatří."));
+        o.Join = true;
+        o.Server = parser.value(joinOption);
+        if (!positional.isEmpty())
+            return fail(QStringLiteral("Volba --join nebere adresář."));
+    } else if (parser.isSet(migrate)) {
+        o.Migrate = true;
+        o.Dir = parser.value(migrate);
+        if (positional.size() != 1)
+            return fail(QStringLiteral("Volba --migrate potřebuje adresář ODKUD i KAM."));
+        o.MigrateTo = positional.first();
+    } else if (parser.isSet(demo)) {
+        o.Demo = true;
+        o.Dir = parser.value(demo);
+        if (!positional.isEmpty())
+            return fail(QStringLiteral("Zadejte jen jeden datový adresář."));
+    } else {
+        if (positional.size() > 1)
+            return fail(QStringLiteral("Zadejte jen jeden datový adresář."));
+        if (!positional.isEmpty())
+            o.Dir = positional.first();
+    }
+    return -1;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -77,34 +187,13 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName("VolarionData");
     QCoreApplication::setOrganizationName("Velmora");
-    QString dir, password, organisation, server, user, sslMode, migrateTo;
-    bool demo = false, groupShared = false, migrate = false, join = false;
-    const QStringList args = QCoreApplication::arguments().mid(1);
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
-        if (a == "--password" && i + 1 < args.size())
-            password = args[++i];
-        else if ((a == "--organisation" || a == "--organization") && i + 1 < args.size())
-            organisation = args[++i];
-        else if (a == "--group-shared")
-            groupShared = true;
-        else if (a == "--demo" && i + 1 < args.size())
-            dir = args[++i], demo = true;
-        else if (a == "--server" && i + 1 < args.size())
-            server = args[++i];
-        else if (a == "--join" && i + 1 < args.size())
-            server = args[++i], join = true;
-        else if (a == "--user" && i + 1 < args.size())
-            user = args[++i];
-        else if (a == "--sslmode" && i + 1 < args.size())
-            sslMode = args[++i];
-        else if (a == "--migrate" && i + 2 < args.size())
-            dir = args[++i], migrateTo = args[++i], migrate = true;
-        else if (!a.startsWith("--") && dir.isEmpty())
-            dir = a;
-        else
-            dir.clear(), i = int(args.size());
-    }
+    Options o;
+    if (const int code = ParseOptions(QCoreApplication::arguments(), o); code >= 0)
+        return code;
+    QString& dir = o.Dir;
+    const QString &password = o.Password, &server = o.Server, &user = o.User, &migrateTo = o.MigrateTo;
+    QString& organisation = o.Organisation;
+    const bool demo = o.Demo, groupShared = o.GroupShared, migrate = o.Migrate, join = o.Join;
     TServerSettings serverSettings;
     if (!server.isEmpty()) {
         if (!ParseServer(server, serverSettings)) {
@@ -112,18 +201,14 @@ int main(int argc, char* argv[])
             return 2;
         }
         serverSettings.User = user;
-        serverSettings.SslMode = sslMode;
+        serverSettings.SslMode = o.SslMode;
         if (dir.isEmpty() && !migrate)
             dir = QStringLiteral("pg:") + QString::fromLatin1(ServerDataDirName);
     } else if (join) {
         dir.clear();
     }
     if (dir.isEmpty()) {
-        std::fprintf(stderr, "Použití: VolarionData [--demo] ADRESÁŘ [--password HESLO] [--organisation NÁZEV] "
-                             "[--group-shared]\n"
-                             "                    [--server POČÍTAČ[:PORT]/DATABÁZE --user UŽIVATEL [--sslmode REŽIM]]\n"
-                             "        VolarionData --migrate ODKUD KAM [--server ... --user ...]\n"
-                             "        VolarionData --join POČÍTAČ[:PORT]/DATABÁZE --user UŽIVATEL [--sslmode REŽIM]\n");
+        std::fprintf(stderr, "Zadejte datový adresář (VolarionData --help vypíše volby).\n");
         return 2;
     }
     if (organisation.isEmpty())

@@ -1,8 +1,6 @@
 #pragma once
 // What the report kit needs of Qt PrintSupport and Qt Svg: the printer, its dialog, the
-// printers' names and SVG pages. A program whose target sets VL_LAZY_PRINTKIT opens them at
-// the first use, through the module libvl_printkit.so beside the program, so that its start
-// loads neither library; the other programs link them.
+// printers' names and SVG pages.
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -35,5 +33,4 @@ struct TPrintKit {
     QString (*DefaultPrinterName)();
 };
 
-// The kit; throws EReportError when its module cannot be opened.
 const TPrintKit& PrintKit();

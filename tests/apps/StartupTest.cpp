@@ -22,7 +22,6 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -144,27 +143,3 @@ TEST(Startup, ASecondWorkstationStartsAndAFailedStartReleasesItsLocks)
     SetPrompter(nullptr);
 }
 
-// The program reaches its login window without the libraries that only some windows need
-// (the server client, mail, zip, Paradox, dBASE, printing, SVG) nor SQLite, which the login
-// opens: they are opened on first use.
-TEST(Startup, TheLoginWindowNeedsNoServerClientNorMailLibrary)
-{
-    vltest::TempDir tmp;
-    const QString data = vltest::NewClubDataSet(tmp);
-    QProcess p;
-    QProcessEnvironment env = vltest::ProgramEnvironment(tmp, "login");
-    env.insert("LD_DEBUG", "libs"); // the loader names every library it looks for
-    p.setProcessEnvironment(env);
-    p.start(vltest::BinDir() + "/bin/Volarion", {"DATA=" + data});
-    ASSERT_TRUE(p.waitForFinished(30000));
-    const QString log = QString::fromLocal8Bit(p.readAllStandardError());
-    ASSERT_EQ(p.exitCode(), 0) << log.right(2000).toStdString();
-    QStringList loaded;
-    const QRegularExpression found(QStringLiteral("find library=(\\S+)"));
-    for (auto it = found.globalMatch(log); it.hasNext();)
-        loaded << it.next().captured(1);
-    ASSERT_TRUE(loaded.contains("libQt6Widgets.so.6")) << loaded.join(' ').toStdString();
-    for (const char* lazy : {"libpq.so.5", "libcurl.so.4", "libzip.so.4", "libpx.so.0", "libshp.so.2", "libcrypto.so.3",
-                            "libsqlite3.so.0", "libQt6PrintSupport.so.6", "libQt6Svg.so.6"})
-        EXPECT_FALSE(loaded.contains(lazy)) << lazy;
-}

@@ -1,5 +1,4 @@
-// The report kit's use of Qt PrintSupport and Qt Svg. Linked into the programs that link
-// both libraries, and built as the module libvl_printkit.so for those that open it later.
+// The report kit's use of Qt PrintSupport and Qt Svg.
 #include "platform/report/PrintKit.h"
 #include <QPageSize>
 #include <QPainter>
@@ -70,8 +69,5 @@ QString DefaultPrinterName() { return QPrinterInfo::defaultPrinterName(); }
 const TPrintKit Kit{PrintWithDialog, PrintTo, WriteSvg, PrinterNames, DefaultPrinterName};
 
 } // namespace
-
-// The module's one entry point.
-extern "C" __attribute__((visibility("default"))) const TPrintKit* VlPrintKit() { return &Kit; }
 
 const TPrintKit& PrintKit() { return Kit; }
