@@ -1,6 +1,11 @@
 # Helpers shared by every folder of the project.
 
 set(VL_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+# CI builds with warnings as errors (scripts/setup.sh sets it when CI=true), so none come back.
+option(VOLARION_WERROR "Treat compiler warnings as errors" OFF)
+if(VOLARION_WERROR)
+  list(APPEND VL_WARNINGS -Werror)
+endif()
 
 # Folder of the suite's private PostgreSQL server (scripts/pgtest.sh): below /tmp, since the
 # server's unprivileged user may not reach the build tree.

@@ -25,7 +25,7 @@ struct TAboutInfo {
     QString LocalVersion;    // machine value "Version"
     QString ProgramVersion;  // of this build
     QString EngineVersion;
-    QString ClientVersion;
+    QString ClientVersion = {};
 };
 
 // The main window: menu, hidden speed buttons, background picture, status bar.

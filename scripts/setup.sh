@@ -39,11 +39,13 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 jobs=$(nproc)
+werror=()
+[ "${CI:-}" = true ] && werror=(-DVOLARION_WERROR=ON)
 if [ "$what" = sanitize ]; then
   # Only the libraries and the one test program of the walk: a sanitizer build of everything
   # would take most of CI's time.
   build=${VOLARION_ASAN_BUILD:-$here/build-asan}
-  cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVOLARION_SANITIZE=ON >/dev/null
+  cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVOLARION_SANITIZE=ON "${werror[@]}" >/dev/null
   find "$build" -path '*_autogen/timestamp' -delete 2>/dev/null || true
   cmake --build "$build" -j "$jobs" --target test_agendas
   cd "$build"
@@ -53,7 +55,7 @@ if [ "$what" = sanitize ]; then
   QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs" --timeout 1500 -R '^agendas/'
   exit
 fi
-cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${VOLARION_BUILD_TYPE:-Release}" >/dev/null
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${VOLARION_BUILD_TYPE:-Release}" "${werror[@]}" >/dev/null
 # AUTOMOC misses a Q_OBJECT added to a file it already knows; make it look again.
 find "$build" -path '*_autogen/timestamp' -delete 2>/dev/null || true
 cmake --build "$build" -j "$jobs"

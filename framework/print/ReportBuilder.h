@@ -39,7 +39,7 @@ private:
         double Width = 0;
         TReportElement::Alignment Align = TReportElement::Left;
         bool Total = false;
-        QString SumOf;
+        QString SumOf = {};
     };
     struct TDetail {
         QString Source;

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <sqlite3.h>
 
 namespace engine {
@@ -253,7 +254,7 @@ std::atomic<bool> WithoutShm{false};
 int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags)
 {
     File* f = Of(file);
-    std::memset(f, 0, sizeof(File));
+    new (f) File{}; // SQLite hands over raw memory
     f->Real = reinterpret_cast<sqlite3_file*>(f + 1);
     f->NextOff = -1;
     const int rc = Base->xOpen(Base, name, f->Real, flags, outFlags);

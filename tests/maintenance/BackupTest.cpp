@@ -367,8 +367,9 @@ TEST_F(Backup, HostileArchivesAreRefusedWithNothingChanged)
         }
         EXPECT_TRUE(error.contains(c.Expected)) << error.toStdString();
         EXPECT_EQ(State(), changed);
-        if (c.AfterSafety)
+        if (c.AfterSafety) {
             EXPECT_TRUE(error.endsWith("současná data zůstala beze změny.")) << error.toStdString();
+        }
         EXPECT_EQ(restore.SafetyFile, "");
         c.Undo();
         EXPECT_EQ(Leftovers(), QStringList());

@@ -182,7 +182,9 @@ TEST_F(ActivityTest, StatementsAgreeWithTheBalancesFromAnyStart)
         const QMap<QString, qlonglong> got = StatementTotals();
         EXPECT_EQ(got.size(), balance.size());
         for (auto it = balance.constBegin(); it != balance.constEnd(); ++it)
-            if (it.key() != "SUB") EXPECT_EQ(got.value(it.key()), it.value()) << it.key().toStdString() << " " << from.toString().toStdString();
+            if (it.key() != "SUB") {
+                EXPECT_EQ(got.value(it.key()), it.value()) << it.key().toStdString() << " " << from.toString().toStdString();
+            }
         // SUB's movements are PIL's; its own statement keeps its opening balance
         EXPECT_EQ(got.value("SUB"), ActKc(50));
         const bool before = !from.isValid() || from <= Day;

@@ -64,7 +64,9 @@ TEST(WindowPlacement, WindowsAreKeptOnTheScreen)
         EXPECT_GE(frame.top(), area.top()) << c.What;
         EXPECT_GE(frame.left(), area.left()) << c.What;
         // a window that fits keeps its size
-        if (c.Placed.width() < area.width() / 2) EXPECT_EQ(w.size(), c.Placed.size()) << c.What;
+        if (c.Placed.width() < area.width() / 2) {
+            EXPECT_EQ(w.size(), c.Placed.size()) << c.What;
+        }
     }
     // a window on the screen stays where it was put
     TAKGeneral w;

@@ -94,7 +94,9 @@ TEST(BookInterchangeForms, TextFormsAreFixedWhateverTheLocale)
                            TBool{"Ano", false, false}}) {
         bool v = false;
         EXPECT_EQ(XmlBoolFromText(b.Text, v), b.Ok) << b.Text;
-        if (b.Ok) EXPECT_EQ(v, b.Value) << b.Text;
+        if (b.Ok) {
+            EXPECT_EQ(v, b.Value) << b.Text;
+        }
     }
 }
 
@@ -110,7 +112,9 @@ TEST(BookInterchangeForms, RowRuleOfTheExportModes)
         QString closing;
         const bool written = ExportRowRule(c.Mode, c.Relation, c.Rented, QString::fromLatin1(c.Own), closing);
         EXPECT_EQ(written, c.Written) << c.Mode << " " << c.Relation.toString().toStdString() << " " << c.Rented;
-        if (written) EXPECT_EQ(closing, c.Closing) << c.Mode << " " << c.Relation.toString().toStdString();
+        if (written) {
+            EXPECT_EQ(closing, c.Closing) << c.Mode << " " << c.Relation.toString().toStdString();
+        }
     }
 }
 

@@ -15,8 +15,8 @@ struct TTestFlight {
     QVariant Start, Landing;
     int Minutes = 0;
     QString Task = QStringLiteral("Trénink");
-    QString Route;
-    QString Remark;
+    QString Route = {};
+    QString Remark = {};
     QString Launch = QStringLiteral("A");
     bool Night = false;
     int Starts = 1;

@@ -91,7 +91,7 @@ protected:
         int Minutes = 0;
         int Aerobatic = 0; // aerobatic minutes; > 0 makes an aerobatic flight
         int Start = 600;
-        QString From = QStringLiteral("LKHO"), To = QStringLiteral("LKHO"), Route;
+        QString From = QStringLiteral("LKHO"), To = QStringLiteral("LKHO"), Route = {};
         int Pilot = 1, Second = -1, PilotMod = 0;
         int Relation = 2;
         QString OwnDoc = QStringLiteral("T");
