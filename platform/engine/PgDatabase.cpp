@@ -10,23 +10,10 @@
 #include "platform/engine/SqlDialect.h"
 #include <QCryptographicHash>
 #include <QRandomGenerator>
-#include <libpq-fe.h>
 
 namespace engine {
 
 namespace {
-
-// One answer of the server, cleared when it goes.
-struct PgRes {
-    PGresult* R;
-    explicit PgRes(PGresult* r) : R(r) {}
-    ~PgRes() { PQclear(R); }
-    PgRes(const PgRes&) = delete;
-    int Rows() const { return PQntuples(R); }
-    QString Text(int row, int col) const { return QString::fromUtf8(PQgetvalue(R, row, col)); }
-    int64_t Int(int row, int col) const { return strtoll(PQgetvalue(R, row, col), nullptr, 10); }
-    bool Null(int row, int col) const { return PQgetisnull(R, row, col); }
-};
 
 const char* const PgCzech = "\"cs-CZ-x-icu\"";
 
@@ -223,14 +210,13 @@ int64_t Database::PgExec(const QString& sql, const ParamList& params)
     Pg->SetTxn(TxnTag());
     if (TxnId)
         TxnDirty = true;
-    PgRes r(Pg->Run(s, values, Schema));
-    const char* n = PQcmdTuples(r.R);
+    const PgRes r(Pg->Run(s, values, Schema));
     const bool ddl = s.trimmed().startsWith(QLatin1String("CREATE"), Qt::CaseInsensitive)
                      || s.trimmed().startsWith(QLatin1String("DROP"), Qt::CaseInsensitive)
                      || s.trimmed().startsWith(QLatin1String("ALTER"), Qt::CaseInsensitive);
     if (ddl)
         Pg->ForgetPrepared();
-    return n && *n ? strtoll(n, nullptr, 10) : 0;
+    return r.Changed();
 }
 
 Cursor Database::PgQuery(const QString& sql, const ParamList& params)
@@ -240,8 +226,7 @@ Cursor Database::PgQuery(const QString& sql, const ParamList& params)
     bool rowid = false;
     PgNoticeDeadSessions(true);
     const QString s = PgStatement(sql, values, params, &names, &rowid);
-    PGresult* r = Pg->Run(s, values, Schema);
-    return Cursor(Pg, r, names, !rowid);
+    return Cursor(Pg, Pg->Run(s, values, Schema), names, !rowid);
 }
 
 void Database::PgCommit()
@@ -680,9 +665,8 @@ bool Database::PgIsTableProtected(const QString& table)
 
 namespace {
 // An insert's answer: the row and its counter (RETURNING).
-Database::Inserted InsertedFrom(PGresult* res)
+Database::Inserted InsertedFrom(const PgRes& r)
 {
-    PgRes r(res);
     return {r.Int(0, 0), r.Int(0, 1)};
 }
 } // namespace
@@ -728,7 +712,7 @@ Database::Inserted Database::PgInsertRow(const QString& table, const QStringList
         PgNoticeDeadSessions(false);
     Pg->SetTxn(0); // the statement writes its own undo
     const bool dirty = TxnDirty;
-    PGresult* res = nullptr;
+    PgRes res;
     // The transaction's first write opens a server transaction with it (no undo record
     // unless it has to outlive it).
     if (quiet && !dirty && PgServer::MayOpenWrite()) {
@@ -786,7 +770,7 @@ void Database::PgUpdateRow(const QString& table, RowId row, const QStringList& f
                         .arg(QuoteIdent(Schema), PgIdent(def.Name), set.join(','))
                         .arg(fields.size() + 1),
                     fitted, Schema));
-    if (QByteArray(PQcmdTuples(r.R)) == "0")
+    if (r.Changed() == 0)
         throw EEngineError(Code::RecordDeleted, QStringLiteral("Záznam byl mezitím smazán."));
 }
 
@@ -799,7 +783,7 @@ void Database::PgDeleteRow(const QString& table, RowId row)
         TxnDirty = true;
     PgRes r(Pg->Run(QStringLiteral("DELETE FROM %1.%2 WHERE rowid=$1").arg(QuoteIdent(Schema), PgIdent(def.Name)),
                     {qlonglong(row)}, Schema));
-    if (QByteArray(PQcmdTuples(r.R)) == "0")
+    if (r.Changed() == 0)
         throw EEngineError(Code::RecordDeleted, QStringLiteral("Záznam byl mezitím smazán."));
 }
 
