@@ -81,6 +81,10 @@ private:
     explicit Session(Engine& owner);
     void TakeDirLocks(const QString& dir);
     void ReleaseDirLocks(const QString& dir);
+    // The stored form of a protected table's password (a new salt each time); null for none.
+    static QVariant StoredTablePassword(const QString& password);
+    // Refuses the table unless one of the session's passwords matches its stored form.
+    void CheckTablePassword(const QString& table, const QString& stored) const;
 
     Engine& Owner;
     QString PrivateDirPath;

@@ -8,8 +8,6 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/PgStore.h"
 #include "platform/engine/SqlDialect.h"
-#include <QCryptographicHash>
-#include <QRandomGenerator>
 
 namespace engine {
 
@@ -100,12 +98,6 @@ void PgCheckDef(const TableDef& def)
         for (const QString& f : i.Fields)
             if (!def.Field(f))
                 throw EEngineError(Code::General, QStringLiteral("Pole %1 indexu %2 neexistuje.").arg(f, i.Name));
-}
-
-QString PgPasswordHash(const QString& salt, const QString& password)
-{
-    return salt + '$' + QString::fromLatin1(QCryptographicHash::hash((salt + password).toUtf8(),
-                                                                     QCryptographicHash::Sha256).toHex());
 }
 
 } // namespace
@@ -644,13 +636,11 @@ void Database::PgRestructure(const TableDef& input)
 void Database::PgProtectTable(const QString& table, const QString& password)
 {
     const TableDef def = PgGetTableDef(table);
-    const QString salt = QString::number(QRandomGenerator::global()->generate64(), 36);
     Pg->Atomic([&] {
         PgRes(Pg->Run(QStringLiteral("INSERT INTO _vl.tables(sch, name, def) VALUES($1, $2, $3) ON CONFLICT DO NOTHING"),
                       {Schema, PgName(def.Name), QString::fromUtf8(TableDefToJson(def))}, Schema));
         PgRes(Pg->Run(QStringLiteral("UPDATE _vl.tables SET password=$3 WHERE sch=$1 AND name=$2"),
-                      {Schema, PgName(def.Name), password.isEmpty() ? QVariant() : QVariant(PgPasswordHash(salt, password))},
-                      Schema));
+                      {Schema, PgName(def.Name), Session::StoredTablePassword(password)}, Schema));
     });
 }
 
@@ -851,15 +841,8 @@ int Database::PgUseTable(const QString& table, bool exclusive)
     const QString name = PgName(def.Name);
     {
         PgRes q(Pg->Run(QStringLiteral("SELECT password FROM _vl.tables WHERE sch=$1 AND name=$2"), {Schema, name}, Schema));
-        if (q.Rows() > 0 && !q.Null(0, 0)) {
-            const QString stored = q.Text(0, 0);
-            const QString salt = stored.section('$', 0, 0);
-            bool ok = false;
-            for (const QString& p : Owner.GetSession().Passwords)
-                ok = ok || PgPasswordHash(salt, p) == stored;
-            if (!ok)
-                throw EEngineError(Code::AccessDenied, QStringLiteral("Tabulka %1 je chráněna heslem.").arg(def.Name));
-        }
+        if (q.Rows() > 0 && !q.Null(0, 0))
+            Owner.GetSession().CheckTablePassword(def.Name, q.Text(0, 0));
     }
     const QString me = Pg->SessionId;
     for (int round = 0; round < 3; ++round) {
