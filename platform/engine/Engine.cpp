@@ -627,13 +627,14 @@ void Database::Disconnect()
                 TxnId = 0; // left for the recovery of a later opening
             }
         }
-        for (auto it = TableUses.begin(); it != TableUses.end(); ++it) {
+        for (const int handle : TableUses.keys()) { // each release removes its own entry
             try {
-                PgReleaseTable(it.key());
+                PgReleaseTable(handle);
             } catch (...) {
             }
         }
         TableUses.clear();
+        PgLocks.clear();
         Pg.reset();
         return;
     }

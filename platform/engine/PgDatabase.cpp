@@ -143,11 +143,12 @@ void Database::PgConnect()
         PgRes(pg->Run(QStringLiteral("INSERT INTO _vl.schemas(sch, session) VALUES($1, $2) ON CONFLICT DO NOTHING"),
                       {schema, pg->SessionId}));
     }
-    QString dirName = QString(DirPath).replace('\\', '/').section('/', -1);
-    // The engine's own schemas (work tables, a restore's staging) are no directories.
-    pg->EnsureSchema(schema, Temporary || schema.startsWith(QLatin1String("_vl_")) ? QString() : dirName);
     Pg = pg;
     Schema = schema;
+    // The engine's own schemas (work tables, a restore's staging) are made at once; a
+    // directory is made by its first table, never by its opening.
+    if (Temporary || schema.startsWith(QLatin1String("_vl_")))
+        PgMakeDirectory();
     Defs.clear();
     Owner.WatchDeadSessions();
 }
@@ -199,13 +200,15 @@ int64_t Database::PgExec(const QString& sql, const ParamList& params)
     QVariantList values;
     PgNoticeDeadSessions(true);
     const QString s = PgStatement(sql, values, params, nullptr, nullptr);
+    const bool ddl = s.trimmed().startsWith(QLatin1String("CREATE"), Qt::CaseInsensitive)
+                     || s.trimmed().startsWith(QLatin1String("DROP"), Qt::CaseInsensitive)
+                     || s.trimmed().startsWith(QLatin1String("ALTER"), Qt::CaseInsensitive);
+    if (s.trimmed().startsWith(QLatin1String("CREATE"), Qt::CaseInsensitive))
+        PgMakeDirectory(); // a table made by SQL makes its directory too
     Pg->SetTxn(TxnTag());
     if (TxnId)
         TxnDirty = true;
     const PgRes r(Pg->Run(s, values, Schema));
-    const bool ddl = s.trimmed().startsWith(QLatin1String("CREATE"), Qt::CaseInsensitive)
-                     || s.trimmed().startsWith(QLatin1String("DROP"), Qt::CaseInsensitive)
-                     || s.trimmed().startsWith(QLatin1String("ALTER"), Qt::CaseInsensitive);
     if (ddl)
         Pg->ForgetPrepared();
     return r.Changed();
@@ -389,6 +392,13 @@ static void PgCopyLine(QByteArray& out, const TableDef& def, const Cursor& rows)
     out += '\n';
 }
 
+void Database::PgMakeDirectory()
+{
+    // The engine's own schemas are no directories.
+    const bool own = Temporary || Schema.startsWith(QLatin1String("_vl_"));
+    Pg->EnsureSchema(Schema, own ? QString() : QString(DirPath).replace('\\', '/').section('/', -1));
+}
+
 int64_t Database::PgCopyTable(const TableDef& input, Cursor& rows)
 {
     TableDef def = input;
@@ -396,6 +406,7 @@ int64_t Database::PgCopyTable(const TableDef& input, Cursor& rows)
     PgCheckDef(def);
     if (PgTableExists(def.Name))
         throw EEngineError(Code::General, QStringLiteral("Tabulka %1 již existuje.").arg(def.Name));
+    PgMakeDirectory();
     QStringList cols;
     for (const FieldDef& f : def.Fields)
         cols << PgIdent(f.Name);
@@ -539,6 +550,7 @@ void Database::PgCreateTable(const TableDef& input)
     PgCheckDef(def);
     if (PgTableExists(def.Name))
         throw EEngineError(Code::General, QStringLiteral("Tabulka %1 již existuje.").arg(def.Name));
+    PgMakeDirectory();
     Pg->Atomic([&] {
         PgBuildTable(def, def.Name);
         PgFinishTable(def);
@@ -753,6 +765,7 @@ void Database::PgUpdateRow(const QString& table, RowId row, const QStringList& f
         fitted << PgFit(def.Field(fields[i]), values.value(i));
     }
     fitted << qlonglong(row);
+    PgCheckLockKept(PgName(def.Name), row);
     Pg->SetTxn(TxnTag());
     if (TxnId)
         TxnDirty = true;
@@ -768,6 +781,7 @@ void Database::PgDeleteRow(const QString& table, RowId row)
 {
     PgNoticeDeadSessions(false);
     const TableDef& def = PgDef(table);
+    PgCheckLockKept(PgName(def.Name), row);
     Pg->SetTxn(TxnTag());
     if (TxnId)
         TxnDirty = true;
@@ -819,8 +833,10 @@ void Database::PgLockRecord(const QString& table, RowId row)
                                              " ON CONFLICT (sch, tbl, rid) DO UPDATE SET session=EXCLUDED.session"
                                              " WHERE _vl.locks.session=EXCLUDED.session RETURNING 1"),
                               {Schema, name, qlonglong(row), me}, Schema));
-            if (ins.Rows() > 0)
+            if (ins.Rows() > 0) {
+                PgLocks.insert({name, row}, Pg->Epoch());
                 return;
+            }
             continue;
         }
         for (const QString& s : std::as_const(dead))
@@ -831,8 +847,23 @@ void Database::PgLockRecord(const QString& table, RowId row)
 
 void Database::PgUnlockRecord(const QString& table, RowId row)
 {
+    const QString name = PgName(PgDef(table).Name);
+    PgLocks.remove({name, row});
     PgRes(Pg->Run(QStringLiteral("DELETE FROM _vl.locks WHERE sch=$1 AND tbl=$2 AND rid=$3 AND session=$4"),
-                  {Schema, PgName(PgDef(table).Name), qlonglong(row), Pg->SessionId}, Schema));
+                  {Schema, name, qlonglong(row), Pg->SessionId}, Schema));
+}
+
+void Database::PgCheckLockKept(const QString& table, RowId row)
+{
+    const auto it = PgLocks.constFind({table, row});
+    if (it == PgLocks.constEnd())
+        return;
+    if (!Pg->IsQuiet()) // a connection the server ended is made again first
+        PgNoticeDeadSessions(true);
+    if (it.value() != Pg->Epoch())
+        throw EEngineError(Code::RecordLocked,
+                           QStringLiteral("Spojení s databázovým serverem se přerušilo a zámek záznamu se uvolnil; záznam mohl"
+                                          " mezitím změnit jiný uživatel. Úprava nebyla uložena, začněte ji znovu."));
 }
 
 int Database::PgUseTable(const QString& table, bool exclusive)

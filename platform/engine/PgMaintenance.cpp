@@ -137,6 +137,7 @@ void Engine::RestoreServerDirectories(const QStringList& folders, const QStringL
             if (!s.Target->Pg || (pg && s.Target->Pg != pg))
                 throw EEngineError(Code::General, QStringLiteral("Adresář %1 není na databázovém serveru.").arg(serverDirs[i]));
             pg = s.Target->Pg;
+            s.Target->PgMakeDirectory(); // a restore makes the directory it restores
             s.DirName = QString(serverDirs[i]).replace('\\', '/').section('/', -1);
             const QString stagedPath = PgMaintSibling(serverDirs[i], QLatin1String(PgMaintStagedPrefix) + s.DirName);
             s.Staged = ServerSchemaOf(stagedPath);

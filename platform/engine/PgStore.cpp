@@ -203,22 +203,27 @@ void SetServerPasswordPrompt(ServerPasswordPrompt prompt) { PgPasswordPrompt() =
 [[noreturn]] static void FailConnect(const ServerSettings& s, const QString& why)
 {
     const QString host = s.Host.isEmpty() ? QStringLiteral("localhost") : s.Host;
+    const auto says = [&why](const char* text) { return why.contains(QLatin1String(text), Qt::CaseInsensitive); };
     QString reason;
-    if (why.contains(QLatin1String("password authentication failed")) || why.contains(QLatin1String("no password supplied"))
-        || why.contains(QLatin1String("authentication failed")) || why.contains(QLatin1String("role \""))
-        || why.contains(QLatin1String("password")))
-        reason = QStringLiteral("chybné heslo nebo uživatel %1.").arg(s.User);
-    else if (why.contains(QLatin1String("database \"")) && why.contains(QLatin1String("does not exist")))
+    if (says("role \"") && says("does not exist"))
+        reason = QStringLiteral("uživatel %1 na serveru neexistuje.").arg(s.User);
+    else if (says("no password supplied"))
+        reason = QStringLiteral("server chce heslo uživatele %1 a žádné nebylo zadáno (ani v souboru .pgpass).").arg(s.User);
+    else if (says("password authentication failed"))
+        reason = QStringLiteral("chybné heslo nebo uživatel %1.").arg(s.User); // the server tells the two apart to no one
+    else if (says("authentication failed"))
+        reason = QStringLiteral("server nepřijal přihlášení uživatele %1.").arg(s.User);
+    else if (says("database \"") && says("does not exist"))
         reason = QStringLiteral("databáze %1 na serveru neexistuje.").arg(s.DatabaseName);
-    else if (why.contains(QLatin1String("could not connect")) || why.contains(QLatin1String("Connection refused"))
-             || why.contains(QLatin1String("could not translate host name")) || why.contains(QLatin1String("timeout"))
-             || why.contains(QLatin1String("No such file or directory")) || why.contains(QLatin1String("the database system is")))
+    else if (says("the database system is") || says("server closed the connection unexpectedly"))
+        reason = QStringLiteral("server se právě spouští nebo zastavuje, zkuste to za chvíli znovu.");
+    else if (says("could not connect") || says("connection refused") || says("could not translate host name")
+             || says("timeout") || says("timed out") || says("no such file or directory") || says("no route to host"))
         reason = QStringLiteral("server není dostupný.");
     else
-        reason = why;
+        reason = QStringLiteral("server připojení odmítl.");
     EEngineError e(Code::DatabaseMissing, QStringLiteral("K databázovému serveru %1 se nelze připojit: %2").arg(host, reason));
-    if (reason != why)
-        e.Add(Code::General, why);
+    e.Add(Code::General, why);
     throw e;
 }
 
@@ -506,7 +511,8 @@ PgServer::~PgServer()
     EndOpenWrite();
     if (!C)
         return;
-    // The session's own work tables go with it.
+    // The session's own work tables go with it, and all it noted of itself: its table use,
+    // its locks, its work schemas with their tables' layouts.
     const QByteArray id = SessionId.toUtf8();
     const char* idv[1] = {id.constData()};
     QStringList schemas;
@@ -520,7 +526,12 @@ PgServer::~PgServer()
         const QByteArray sql = QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(QuoteIdent(sch)).toUtf8();
         PgRes(PQexec(C, sql.constData()));
     }
-    PgRes(PQexecParams(C, "DELETE FROM _vl.schemas WHERE session=$1", 1, nullptr, idv, nullptr, nullptr, 0));
+    PgRes(PQexecParams(C, "WITH s AS (DELETE FROM _vl.schemas WHERE session=$1 RETURNING sch),"
+                          " t AS (DELETE FROM _vl.tables WHERE sch IN (SELECT sch FROM s)),"
+                          " d AS (DELETE FROM _vl.dirs WHERE sch IN (SELECT sch FROM s)),"
+                          " u AS (DELETE FROM _vl.use WHERE session=$1)"
+                          " DELETE FROM _vl.locks WHERE session=$1",
+                       1, nullptr, idv, nullptr, nullptr, 0));
     PQfinish(C);
 }
 
