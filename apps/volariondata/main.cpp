@@ -2,6 +2,7 @@
 //              [--server HOST[:PORT]/DATABASE --user USER [--sslmode MODE]]
 // VolarionData --migrate FROM TO [--server ... --user ...]
 // VolarionData --join HOST[:PORT]/DATABASE --user USER [--sslmode MODE]
+//   (HOST a name, an address or a Unix socket folder)
 // Creates a new data directory and prepares this program folder's workstation for it;
 // --demo fills its first year with a demo club. Files are the owner's alone unless the data
 // directory is shared by the local users of one group (--group-shared, kept as a setting).
@@ -32,21 +33,20 @@
 
 namespace {
 
-// HOST[:PORT]/DATABASE; false when malformed.
+// HOST[:PORT]/DATABASE, HOST also a socket folder (/run/postgresql:5433/club); false when
+// malformed.
 bool ParseServer(const QString& text, TServerSettings& s)
 {
     const QString hostPort = text.section('/', 0, -2);
     s.Database = text.section('/', -1);
-    if (hostPort.startsWith('/')) { // a socket folder: /run/postgresql/club
-        s.Host = hostPort;
-    } else {
-        s.Host = hostPort.section(':', 0, 0);
-        if (hostPort.contains(':')) {
-            bool ok = false;
-            s.Port = hostPort.section(':', 1).toInt(&ok);
-            if (!ok)
-                return false;
-        }
+    const qsizetype colon = hostPort.lastIndexOf(':');
+    s.Host = hostPort;
+    if (colon > hostPort.lastIndexOf('/')) {
+        bool ok = false;
+        s.Port = hostPort.mid(colon + 1).toInt(&ok);
+        if (!ok || s.Port <= 0 || s.Port > 65535)
+            return false;
+        s.Host = hostPort.left(colon);
     }
     return !s.Host.isEmpty() && !s.Database.isEmpty();
 }

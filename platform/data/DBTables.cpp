@@ -137,6 +137,13 @@ TTable::TTable(QObject* owner, const QString& name, const QString& tableName)
 TTable::~TTable()
 {
     MasterLink->SetDataSource(nullptr);
+    if (UseHandle) { // destroyed open: its use of the table ends with it
+        try {
+            if (engine::Database* db = Engine().FindDatabase(DatabaseName()))
+                db->ReleaseTable(UseHandle);
+        } catch (...) {
+        }
+    }
 }
 
 void TTable::SetTableName(const QString& name)
@@ -308,7 +315,25 @@ void TTable::InternalPost(TRecord& record, bool inserting)
         if (autoSlot >= 0 && record.Values[size_t(autoSlot)].isNull())
             record.Values[size_t(autoSlot)] = qint64(ins.AutoInc);
     } else {
-        db.UpdateRow(Def.Name, record.Id, names, values);
+        try {
+            db.UpdateRow(Def.Name, record.Id, names, values);
+        } catch (const engine::EEngineError& e) {
+            // The row's lock went with a lost server connection: the edit starts again from
+            // the row as it is stored now, under a new lock, and the refusal is shown.
+            if (e.ErrorCode() != engine::Code::RecordLocked || Locked != record.Id)
+                throw;
+            TRecord fresh = record;
+            Locked = -1;
+            try {
+                InternalEdit(fresh);
+            } catch (...) {
+            }
+            if (Locked == record.Id) {
+                EditBuffer() = std::move(fresh.Values);
+                DataEvent(deRecordChange);
+            }
+            throw;
+        }
     }
 }
 

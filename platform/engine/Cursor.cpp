@@ -33,14 +33,13 @@ Cursor& Cursor::operator=(Cursor&& o) noexcept
         Sizes = std::move(o.Sizes);
         Names = std::move(o.Names);
         Pg = std::move(o.Pg);
-        Res = o.Res;
+        Res = std::move(o.Res);
         Row = o.Row;
         Rows = o.Rows;
         PgColumn = std::move(o.PgColumn);
         PgKind = std::move(o.PgKind);
         PgBytes = std::move(o.PgBytes);
         o.Stmt = nullptr;
-        o.Res = nullptr;
         o.Columns = 0;
     }
     return *this;
@@ -58,9 +57,7 @@ void Cursor::Close()
     }
     Stmt = nullptr;
     Conn.reset();
-    if (Res)
-        PQclear(Res);
-    Res = nullptr;
+    Res.Reset();
     Pg.reset();
 }
 
@@ -123,7 +120,7 @@ int Cursor::ColumnSize(int i) const { return Sizes[i]; }
 bool Cursor::IsNull(int i) const
 {
     if (Res)
-        return PQgetisnull(Res, Row, PgColumn[i]);
+        return PQgetisnull(Res.Get(), Row, PgColumn[i]);
     return sqlite3_column_type(Stmt, i) == SQLITE_NULL;
 }
 
@@ -161,8 +158,8 @@ bool Cursor::PgIntegral(int i) const
     return true;
 }
 
-const char* Cursor::PgValue(int i) const { return PQgetvalue(Res, Row, PgColumn[i]); }
-int Cursor::PgLength(int i) const { return PQgetlength(Res, Row, PgColumn[i]); }
+const char* Cursor::PgValue(int i) const { return PQgetvalue(Res.Get(), Row, PgColumn[i]); }
+int Cursor::PgLength(int i) const { return PQgetlength(Res.Get(), Row, PgColumn[i]); }
 
 bool Cursor::Bool(int i) const
 {
@@ -330,9 +327,10 @@ QVariant Cursor::Value(int i) const
     }
 }
 
-Cursor::Cursor(std::shared_ptr<PgServer> pg, PGresult* res, const QHash<QString, QString>& names, bool hideRowid)
-    : Pg(std::move(pg)), Res(res)
+Cursor::Cursor(std::shared_ptr<PgServer> pg, PgRes answer, const QHash<QString, QString>& names, bool hideRowid)
+    : Pg(std::move(pg)), Res(std::move(answer))
 {
+    PGresult* res = Res.Get();
     Rows = PQntuples(res);
     const int all = PQnfields(res);
     std::vector<int> shown;

@@ -2,6 +2,7 @@
 // A forward cursor over the answer of a statement. Columns are read by position, either
 // as QVariant (typed by the column's field type) or through the typed getters, which
 // allocate nothing except for text and blobs.
+#include "platform/engine/PgRes.h"
 #include "platform/engine/TableDef.h"
 #include <QByteArray>
 #include <QDate>
@@ -14,7 +15,6 @@
 #include <string_view>
 
 struct sqlite3_stmt;
-typedef struct pg_result PGresult;
 
 namespace engine {
 
@@ -32,7 +32,7 @@ public:
 
     // Steps to the next row; false at the end (the cursor then holds no row).
     bool Next();
-    bool IsOpen() const { return Stmt != nullptr || Res != nullptr; }
+    bool IsOpen() const { return Stmt != nullptr || Res; }
     void Close();
 
     int ColumnCount() const { return Columns; }
@@ -79,7 +79,7 @@ public:
 
     // An answer of the server storage; names: spelling of the statement's own column names
     // by lower-case name; hideRowid: the row ids of "*" are left out.
-    Cursor(std::shared_ptr<PgServer> pg, PGresult* res, const QHash<QString, QString>& names, bool hideRowid);
+    Cursor(std::shared_ptr<PgServer> pg, PgRes res, const QHash<QString, QString>& names, bool hideRowid);
 
 private:
     friend class Connection;
@@ -96,7 +96,7 @@ private:
     std::unique_ptr<QString[]> Names; // kept: the answer's columns outlive its last row
     // server answers: the whole answer, the current row, the answer's column of each column
     std::shared_ptr<PgServer> Pg;
-    PGresult* Res = nullptr;
+    PgRes Res;
     int Row = -1;
     int Rows = 0;
     std::unique_ptr<int[]> PgColumn;

@@ -126,12 +126,6 @@ QString CanonicalDir(const QString& dir)
     return fi.canonicalFilePath();
 }
 
-QString PasswordHash(const QString& salt, const QString& password)
-{
-    return salt + '$' + QString::fromLatin1(QCryptographicHash::hash((salt + password).toUtf8(),
-                                                                     QCryptographicHash::Sha256).toHex());
-}
-
 QString Cols(const QStringList& fields, const QString& prefix = QString())
 {
     QStringList out;
@@ -190,6 +184,28 @@ Session::Session(Engine& owner) : Owner(owner) {}
 Session::~Session() = default;
 
 void Session::SetPrivateDir(const QString& dir) { PrivateDirPath = dir; }
+
+static QString TablePasswordHash(const QString& salt, const QString& password)
+{
+    return salt + '$' + QString::fromLatin1(QCryptographicHash::hash((salt + password).toUtf8(),
+                                                                     QCryptographicHash::Sha256).toHex());
+}
+
+QVariant Session::StoredTablePassword(const QString& password)
+{
+    if (password.isEmpty())
+        return QVariant();
+    return TablePasswordHash(QString::number(QRandomGenerator::global()->generate64(), 36), password);
+}
+
+void Session::CheckTablePassword(const QString& table, const QString& stored) const
+{
+    const QString salt = stored.section('$', 0, 0);
+    for (const QString& p : Passwords)
+        if (TablePasswordHash(salt, p) == stored)
+            return;
+    throw EEngineError(Code::AccessDenied, QStringLiteral("Tabulka %1 je chráněna heslem.").arg(table));
+}
 void Session::SetNetDir(const QString& dir) { NetDirPath = dir; }
 
 QString Session::NetDir() const
@@ -613,13 +629,14 @@ void Database::Disconnect()
                 TxnId = 0; // left for the recovery of a later opening
             }
         }
-        for (auto it = TableUses.begin(); it != TableUses.end(); ++it) {
+        for (const int handle : TableUses.keys()) { // each release removes its own entry
             try {
-                PgReleaseTable(it.key());
+                PgReleaseTable(handle);
             } catch (...) {
             }
         }
         TableUses.clear();
+        PgLocks.clear();
         Pg.reset();
         return;
     }
@@ -1182,12 +1199,11 @@ void Database::ProtectTable(const QString& table, const QString& password)
         return PgProtectTable(table, password);
     Connection& c = Need(Conn, AliasName);
     const TableDef def = GetTableDef(table);
-    const QString salt = QString::number(QRandomGenerator::global()->generate64(), 36);
     c.Atomic([&] {
         Q(c, QStringLiteral("INSERT OR IGNORE INTO _vl_tables(name, def) VALUES(?1, ?2)"),
           {def.Name, QString::fromUtf8(TableDefToJson(def))}).Done();
         Q(c, QStringLiteral("UPDATE _vl_tables SET password=?2 WHERE name=?1"),
-          {def.Name, password.isEmpty() ? QVariant() : QVariant(PasswordHash(salt, password))}).Done();
+          {def.Name, Session::StoredTablePassword(password)}).Done();
     });
 }
 
@@ -1401,13 +1417,7 @@ int Database::UseTable(const QString& table, bool exclusive)
     const QString name = def.Name;
     if (IsTableProtected(name)) {
         Q q(c, QStringLiteral("SELECT password FROM _vl_tables WHERE name=?1"), {name});
-        const QString stored = q.Row() ? q.Text(0) : QString();
-        const QString salt = stored.section('$', 0, 0);
-        bool ok = false;
-        for (const QString& p : Owner.GetSession().Passwords)
-            ok = ok || PasswordHash(salt, p) == stored;
-        if (!ok)
-            throw EEngineError(Code::AccessDenied, QStringLiteral("Tabulka %1 je chráněna heslem.").arg(name));
+        Owner.GetSession().CheckTablePassword(name, q.Row() ? q.Text(0) : QString());
     }
     // Table use is an OS lock of the session, not a row of the file: registering it never
     // waits for another process's write.

@@ -81,6 +81,10 @@ private:
     explicit Session(Engine& owner);
     void TakeDirLocks(const QString& dir);
     void ReleaseDirLocks(const QString& dir);
+    // The stored form of a protected table's password (a new salt each time); null for none.
+    static QVariant StoredTablePassword(const QString& password);
+    // Refuses the table unless one of the session's passwords matches its stored form.
+    void CheckTablePassword(const QString& table, const QString& stored) const;
 
     Engine& Owner;
     QString PrivateDirPath;
@@ -283,6 +287,8 @@ private:
     QStringList PgTableNames();
     TableDef PgGetTableDef(const QString& table);
     void PgCreateTable(const TableDef& def);
+    // The directory's schema, made (and listed as a directory) when missing.
+    void PgMakeDirectory();
     void PgBuildTable(const TableDef& def, const QString& sqlName, bool withIndexes = true);
     void PgBuildIndexes(const TableDef& def, const QString& sqlName);
     // A new table with the rows of the cursor (the def's fields in order): made, filled by one
@@ -302,6 +308,9 @@ private:
     RowId PgFindRow(const QString& table, const QVariantList& key);
     void PgLockRecord(const QString& table, RowId row);
     void PgUnlockRecord(const QString& table, RowId row);
+    // Refuses the write of a row whose lock went with an earlier connection (the reconnection
+    // gave it back: another session may have changed the row since).
+    void PgCheckLockKept(const QString& table, RowId row);
     int PgUseTable(const QString& table, bool exclusive);
     void PgReleaseTable(int handle);
     TableCheck PgVerifyTable(const QString& table);
@@ -321,6 +330,7 @@ private:
     int64_t TxnId = 0;
     bool TxnDirty = false;
     int64_t TxnEpoch = 0; // the server connection the transaction started on
+    QHash<QPair<QString, RowId>, int64_t> PgLocks; // the record locks taken: the connection of each
     struct TableUse { QString Table; bool Exclusive = false; };
     QHash<int, TableUse> TableUses;
     QHash<QString, TableDef> Defs;

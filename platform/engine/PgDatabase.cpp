@@ -8,25 +8,10 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/PgStore.h"
 #include "platform/engine/SqlDialect.h"
-#include <QCryptographicHash>
-#include <QRandomGenerator>
-#include <libpq-fe.h>
 
 namespace engine {
 
 namespace {
-
-// One answer of the server, cleared when it goes.
-struct PgRes {
-    PGresult* R;
-    explicit PgRes(PGresult* r) : R(r) {}
-    ~PgRes() { PQclear(R); }
-    PgRes(const PgRes&) = delete;
-    int Rows() const { return PQntuples(R); }
-    QString Text(int row, int col) const { return QString::fromUtf8(PQgetvalue(R, row, col)); }
-    int64_t Int(int row, int col) const { return strtoll(PQgetvalue(R, row, col), nullptr, 10); }
-    bool Null(int row, int col) const { return PQgetisnull(R, row, col); }
-};
 
 const char* const PgCzech = "\"cs-CZ-x-icu\"";
 
@@ -115,12 +100,6 @@ void PgCheckDef(const TableDef& def)
                 throw EEngineError(Code::General, QStringLiteral("Pole %1 indexu %2 neexistuje.").arg(f, i.Name));
 }
 
-QString PgPasswordHash(const QString& salt, const QString& password)
-{
-    return salt + '$' + QString::fromLatin1(QCryptographicHash::hash((salt + password).toUtf8(),
-                                                                     QCryptographicHash::Sha256).toHex());
-}
-
 } // namespace
 
 QString ServerSchemaOf(const QString& path)
@@ -164,11 +143,12 @@ void Database::PgConnect()
         PgRes(pg->Run(QStringLiteral("INSERT INTO _vl.schemas(sch, session) VALUES($1, $2) ON CONFLICT DO NOTHING"),
                       {schema, pg->SessionId}));
     }
-    QString dirName = QString(DirPath).replace('\\', '/').section('/', -1);
-    // The engine's own schemas (work tables, a restore's staging) are no directories.
-    pg->EnsureSchema(schema, Temporary || schema.startsWith(QLatin1String("_vl_")) ? QString() : dirName);
     Pg = pg;
     Schema = schema;
+    // The engine's own schemas (work tables, a restore's staging) are made at once; a
+    // directory is made by its first table, never by its opening.
+    if (Temporary || schema.startsWith(QLatin1String("_vl_")))
+        PgMakeDirectory();
     Defs.clear();
     Owner.WatchDeadSessions();
 }
@@ -220,17 +200,18 @@ int64_t Database::PgExec(const QString& sql, const ParamList& params)
     QVariantList values;
     PgNoticeDeadSessions(true);
     const QString s = PgStatement(sql, values, params, nullptr, nullptr);
-    Pg->SetTxn(TxnTag());
-    if (TxnId)
-        TxnDirty = true;
-    PgRes r(Pg->Run(s, values, Schema));
-    const char* n = PQcmdTuples(r.R);
     const bool ddl = s.trimmed().startsWith(QLatin1String("CREATE"), Qt::CaseInsensitive)
                      || s.trimmed().startsWith(QLatin1String("DROP"), Qt::CaseInsensitive)
                      || s.trimmed().startsWith(QLatin1String("ALTER"), Qt::CaseInsensitive);
+    if (s.trimmed().startsWith(QLatin1String("CREATE"), Qt::CaseInsensitive))
+        PgMakeDirectory(); // a table made by SQL makes its directory too
+    Pg->SetTxn(TxnTag());
+    if (TxnId)
+        TxnDirty = true;
+    const PgRes r(Pg->Run(s, values, Schema));
     if (ddl)
         Pg->ForgetPrepared();
-    return n && *n ? strtoll(n, nullptr, 10) : 0;
+    return r.Changed();
 }
 
 Cursor Database::PgQuery(const QString& sql, const ParamList& params)
@@ -240,8 +221,7 @@ Cursor Database::PgQuery(const QString& sql, const ParamList& params)
     bool rowid = false;
     PgNoticeDeadSessions(true);
     const QString s = PgStatement(sql, values, params, &names, &rowid);
-    PGresult* r = Pg->Run(s, values, Schema);
-    return Cursor(Pg, r, names, !rowid);
+    return Cursor(Pg, Pg->Run(s, values, Schema), names, !rowid);
 }
 
 void Database::PgCommit()
@@ -412,6 +392,13 @@ static void PgCopyLine(QByteArray& out, const TableDef& def, const Cursor& rows)
     out += '\n';
 }
 
+void Database::PgMakeDirectory()
+{
+    // The engine's own schemas are no directories.
+    const bool own = Temporary || Schema.startsWith(QLatin1String("_vl_"));
+    Pg->EnsureSchema(Schema, own ? QString() : QString(DirPath).replace('\\', '/').section('/', -1));
+}
+
 int64_t Database::PgCopyTable(const TableDef& input, Cursor& rows)
 {
     TableDef def = input;
@@ -419,6 +406,7 @@ int64_t Database::PgCopyTable(const TableDef& input, Cursor& rows)
     PgCheckDef(def);
     if (PgTableExists(def.Name))
         throw EEngineError(Code::General, QStringLiteral("Tabulka %1 již existuje.").arg(def.Name));
+    PgMakeDirectory();
     QStringList cols;
     for (const FieldDef& f : def.Fields)
         cols << PgIdent(f.Name);
@@ -562,6 +550,7 @@ void Database::PgCreateTable(const TableDef& input)
     PgCheckDef(def);
     if (PgTableExists(def.Name))
         throw EEngineError(Code::General, QStringLiteral("Tabulka %1 již existuje.").arg(def.Name));
+    PgMakeDirectory();
     Pg->Atomic([&] {
         PgBuildTable(def, def.Name);
         PgFinishTable(def);
@@ -659,13 +648,11 @@ void Database::PgRestructure(const TableDef& input)
 void Database::PgProtectTable(const QString& table, const QString& password)
 {
     const TableDef def = PgGetTableDef(table);
-    const QString salt = QString::number(QRandomGenerator::global()->generate64(), 36);
     Pg->Atomic([&] {
         PgRes(Pg->Run(QStringLiteral("INSERT INTO _vl.tables(sch, name, def) VALUES($1, $2, $3) ON CONFLICT DO NOTHING"),
                       {Schema, PgName(def.Name), QString::fromUtf8(TableDefToJson(def))}, Schema));
         PgRes(Pg->Run(QStringLiteral("UPDATE _vl.tables SET password=$3 WHERE sch=$1 AND name=$2"),
-                      {Schema, PgName(def.Name), password.isEmpty() ? QVariant() : QVariant(PgPasswordHash(salt, password))},
-                      Schema));
+                      {Schema, PgName(def.Name), Session::StoredTablePassword(password)}, Schema));
     });
 }
 
@@ -680,9 +667,8 @@ bool Database::PgIsTableProtected(const QString& table)
 
 namespace {
 // An insert's answer: the row and its counter (RETURNING).
-Database::Inserted InsertedFrom(PGresult* res)
+Database::Inserted InsertedFrom(const PgRes& r)
 {
-    PgRes r(res);
     return {r.Int(0, 0), r.Int(0, 1)};
 }
 } // namespace
@@ -728,7 +714,7 @@ Database::Inserted Database::PgInsertRow(const QString& table, const QStringList
         PgNoticeDeadSessions(false);
     Pg->SetTxn(0); // the statement writes its own undo
     const bool dirty = TxnDirty;
-    PGresult* res = nullptr;
+    PgRes res;
     // The transaction's first write opens a server transaction with it (no undo record
     // unless it has to outlive it).
     if (quiet && !dirty && PgServer::MayOpenWrite()) {
@@ -779,6 +765,7 @@ void Database::PgUpdateRow(const QString& table, RowId row, const QStringList& f
         fitted << PgFit(def.Field(fields[i]), values.value(i));
     }
     fitted << qlonglong(row);
+    PgCheckLockKept(PgName(def.Name), row);
     Pg->SetTxn(TxnTag());
     if (TxnId)
         TxnDirty = true;
@@ -786,7 +773,7 @@ void Database::PgUpdateRow(const QString& table, RowId row, const QStringList& f
                         .arg(QuoteIdent(Schema), PgIdent(def.Name), set.join(','))
                         .arg(fields.size() + 1),
                     fitted, Schema));
-    if (QByteArray(PQcmdTuples(r.R)) == "0")
+    if (r.Changed() == 0)
         throw EEngineError(Code::RecordDeleted, QStringLiteral("Záznam byl mezitím smazán."));
 }
 
@@ -794,12 +781,13 @@ void Database::PgDeleteRow(const QString& table, RowId row)
 {
     PgNoticeDeadSessions(false);
     const TableDef& def = PgDef(table);
+    PgCheckLockKept(PgName(def.Name), row);
     Pg->SetTxn(TxnTag());
     if (TxnId)
         TxnDirty = true;
     PgRes r(Pg->Run(QStringLiteral("DELETE FROM %1.%2 WHERE rowid=$1").arg(QuoteIdent(Schema), PgIdent(def.Name)),
                     {qlonglong(row)}, Schema));
-    if (QByteArray(PQcmdTuples(r.R)) == "0")
+    if (r.Changed() == 0)
         throw EEngineError(Code::RecordDeleted, QStringLiteral("Záznam byl mezitím smazán."));
 }
 
@@ -845,8 +833,10 @@ void Database::PgLockRecord(const QString& table, RowId row)
                                              " ON CONFLICT (sch, tbl, rid) DO UPDATE SET session=EXCLUDED.session"
                                              " WHERE _vl.locks.session=EXCLUDED.session RETURNING 1"),
                               {Schema, name, qlonglong(row), me}, Schema));
-            if (ins.Rows() > 0)
+            if (ins.Rows() > 0) {
+                PgLocks.insert({name, row}, Pg->Epoch());
                 return;
+            }
             continue;
         }
         for (const QString& s : std::as_const(dead))
@@ -857,8 +847,23 @@ void Database::PgLockRecord(const QString& table, RowId row)
 
 void Database::PgUnlockRecord(const QString& table, RowId row)
 {
+    const QString name = PgName(PgDef(table).Name);
+    PgLocks.remove({name, row});
     PgRes(Pg->Run(QStringLiteral("DELETE FROM _vl.locks WHERE sch=$1 AND tbl=$2 AND rid=$3 AND session=$4"),
-                  {Schema, PgName(PgDef(table).Name), qlonglong(row), Pg->SessionId}, Schema));
+                  {Schema, name, qlonglong(row), Pg->SessionId}, Schema));
+}
+
+void Database::PgCheckLockKept(const QString& table, RowId row)
+{
+    const auto it = PgLocks.constFind({table, row});
+    if (it == PgLocks.constEnd())
+        return;
+    if (!Pg->IsQuiet()) // a connection the server ended is made again first
+        PgNoticeDeadSessions(true);
+    if (it.value() != Pg->Epoch())
+        throw EEngineError(Code::RecordLocked,
+                           QStringLiteral("Spojení s databázovým serverem se přerušilo a zámek záznamu se uvolnil; záznam mohl"
+                                          " mezitím změnit jiný uživatel. Úprava nebyla uložena, začněte ji znovu."));
 }
 
 int Database::PgUseTable(const QString& table, bool exclusive)
@@ -867,15 +872,8 @@ int Database::PgUseTable(const QString& table, bool exclusive)
     const QString name = PgName(def.Name);
     {
         PgRes q(Pg->Run(QStringLiteral("SELECT password FROM _vl.tables WHERE sch=$1 AND name=$2"), {Schema, name}, Schema));
-        if (q.Rows() > 0 && !q.Null(0, 0)) {
-            const QString stored = q.Text(0, 0);
-            const QString salt = stored.section('$', 0, 0);
-            bool ok = false;
-            for (const QString& p : Owner.GetSession().Passwords)
-                ok = ok || PgPasswordHash(salt, p) == stored;
-            if (!ok)
-                throw EEngineError(Code::AccessDenied, QStringLiteral("Tabulka %1 je chráněna heslem.").arg(def.Name));
-        }
+        if (q.Rows() > 0 && !q.Null(0, 0))
+            Owner.GetSession().CheckTablePassword(def.Name, q.Text(0, 0));
     }
     const QString me = Pg->SessionId;
     for (int round = 0; round < 3; ++round) {

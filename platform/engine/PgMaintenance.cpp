@@ -55,15 +55,9 @@ QString PgMaintSibling(const QString& serverDir, const QString& name)
 // on the schemas (the caller rolls the transaction back: a snapshot without unfinished work).
 void PgMaintUndoOpenWork(PgServer& pg, const QStringList& schemas)
 {
-    PQclear(pg.Run(QStringLiteral("SELECT set_config('vl.replay', '1', true)")));
-    PGresult* sel = pg.Run(QStringLiteral("SELECT sch, tbl, op, rid, rid2, data::text FROM _vl.undo ORDER BY seq DESC"));
-    try {
-        PgApplyUndo(pg, sel, schemas);
-    } catch (...) {
-        PQclear(sel);
-        throw;
-    }
-    PQclear(sel);
+    pg.Run(QStringLiteral("SELECT set_config('vl.replay', '1', true)"));
+    PgApplyUndo(pg, pg.Run(QStringLiteral("SELECT sch, tbl, op, rid, rid2, data::text FROM _vl.undo ORDER BY seq DESC")),
+                schemas);
 }
 
 } // namespace
@@ -71,10 +65,7 @@ void PgMaintUndoOpenWork(PgServer& pg, const QStringList& schemas)
 bool Engine::ServerDirectoryExists(const QString& path)
 {
     std::shared_ptr<PgServer> pg = ServerFor(ServerNameOf(path));
-    PGresult* r = pg->Run(QStringLiteral("SELECT 1 FROM pg_namespace WHERE nspname=$1"), {ServerSchemaOf(path)});
-    const bool found = PQntuples(r) > 0;
-    PQclear(r);
-    return found;
+    return pg->Run(QStringLiteral("SELECT 1 FROM pg_namespace WHERE nspname=$1"), {ServerSchemaOf(path)}).Rows() > 0;
 }
 
 bool Engine::ServerInUse(const QString& path)
@@ -82,12 +73,8 @@ bool Engine::ServerInUse(const QString& path)
     if (!GetSession().IsOpen())
         GetSession().Open();
     std::shared_ptr<PgServer> pg = ServerFor(ServerNameOf(path));
-    PGresult* r = pg->Run(QStringLiteral("SELECT session FROM _vl.schemas UNION SELECT session FROM _vl.use"
-                                         " UNION SELECT session FROM _vl.locks UNION SELECT session FROM _vl.undo"));
-    QStringList sessions;
-    for (int i = 0; i < PQntuples(r); ++i)
-        sessions << QString::fromUtf8(PQgetvalue(r, i, 0));
-    PQclear(r);
+    const QStringList sessions = pg->FirstColumn(QStringLiteral("SELECT session FROM _vl.schemas UNION SELECT session FROM _vl.use"
+                                                                " UNION SELECT session FROM _vl.locks UNION SELECT session FROM _vl.undo"));
     for (const QString& s : std::as_const(sessions))
         if (s != pg->SessionId && !pg->RecoverIfDead(s))
             return true;
@@ -122,7 +109,7 @@ void Engine::SnapshotServerDirectories(const QStringList& serverDirs, const QStr
         for (int i = 0; i < from.size(); ++i)
             CopyDirectory(*from[i], *to[i]);
     } catch (...) {
-        PQclear(PQexec(pg.Handle(), "ROLLBACK"));
+        PgRes(PQexec(pg.Handle(), "ROLLBACK"));
         throw;
     }
     pg.RunPlain(QStringLiteral("ROLLBACK"));
@@ -150,6 +137,7 @@ void Engine::RestoreServerDirectories(const QStringList& folders, const QStringL
             if (!s.Target->Pg || (pg && s.Target->Pg != pg))
                 throw EEngineError(Code::General, QStringLiteral("Adresář %1 není na databázovém serveru.").arg(serverDirs[i]));
             pg = s.Target->Pg;
+            s.Target->PgMakeDirectory(); // a restore makes the directory it restores
             s.DirName = QString(serverDirs[i]).replace('\\', '/').section('/', -1);
             const QString stagedPath = PgMaintSibling(serverDirs[i], QLatin1String(PgMaintStagedPrefix) + s.DirName);
             s.Staged = ServerSchemaOf(stagedPath);
@@ -158,9 +146,9 @@ void Engine::RestoreServerDirectories(const QStringList& folders, const QStringL
             dropStaged(s.Staged); // what an earlier restore left
             // A work schema of this session until the swap: the restore killed, whoever comes
             // next drops it (as a dead session's Temp).
-            PQclear(pg->Run(QStringLiteral("INSERT INTO _vl.schemas(sch, session) VALUES($1, $2)"
-                                           " ON CONFLICT (sch) DO UPDATE SET session=EXCLUDED.session"),
-                            {s.Staged, pg->SessionId}));
+            pg->Run(QStringLiteral("INSERT INTO _vl.schemas(sch, session) VALUES($1, $2)"
+                                   " ON CONFLICT (sch) DO UPDATE SET session=EXCLUDED.session"),
+                    {s.Staged, pg->SessionId});
             Database& staged = aliases.Open(stagedPath);
             Database& src = aliases.Open(folders[i]);
             if (src.IsOnServer())
@@ -179,19 +167,18 @@ void Engine::RestoreServerDirectories(const QStringList& folders, const QStringL
                 pg->RunPlain(QStringLiteral("ALTER SCHEMA %1 RENAME TO %2").arg(QuoteIdent(dir), QuoteIdent(s.Aside)));
                 pg->RunPlain(QStringLiteral("ALTER SCHEMA %1 RENAME TO %2").arg(QuoteIdent(s.Staged), QuoteIdent(dir)));
                 for (const char* table : {"_vl.tables", "_vl.undo", "_vl.locks", "_vl.use"})
-                    PQclear(pg->Run(QStringLiteral("DELETE FROM %1 WHERE sch=$1").arg(QLatin1String(table)), {dir}));
-                PQclear(pg->Run(QStringLiteral("UPDATE _vl.tables SET sch=$1 WHERE sch=$2"), {dir, s.Staged}));
-                PQclear(pg->Run(QStringLiteral("DELETE FROM _vl.dirs WHERE sch=$1"), {s.Staged}));
-                PQclear(pg->Run(QStringLiteral("DELETE FROM _vl.schemas WHERE sch=$1"), {s.Staged}));
-                PQclear(pg->Run(QStringLiteral("INSERT INTO _vl.dirs(sch, name) VALUES($1, $2) ON CONFLICT DO NOTHING"),
-                                {dir, s.DirName}));
+                    pg->Run(QStringLiteral("DELETE FROM %1 WHERE sch=$1").arg(QLatin1String(table)), {dir});
+                pg->Run(QStringLiteral("UPDATE _vl.tables SET sch=$1 WHERE sch=$2"), {dir, s.Staged});
+                pg->Run(QStringLiteral("DELETE FROM _vl.dirs WHERE sch=$1"), {s.Staged});
+                pg->Run(QStringLiteral("DELETE FROM _vl.schemas WHERE sch=$1"), {s.Staged});
+                pg->Run(QStringLiteral("INSERT INTO _vl.dirs(sch, name) VALUES($1, $2) ON CONFLICT DO NOTHING"),
+                        {dir, s.DirName});
                 // The triggers name their tables with the schema: made again under the new name.
                 QList<TableDef> defs;
                 {
-                    PGresult* r = pg->Run(QStringLiteral("SELECT def FROM _vl.tables WHERE sch=$1"), {dir});
-                    for (int k = 0; k < PQntuples(r); ++k)
-                        defs << TableDefFromJson(QByteArray(PQgetvalue(r, k, 0)));
-                    PQclear(r);
+                    const PgRes r = pg->Run(QStringLiteral("SELECT def FROM _vl.tables WHERE sch=$1"), {dir});
+                    for (int k = 0; k < r.Rows(); ++k)
+                        defs << TableDefFromJson(r.Text(k, 0).toUtf8());
                 }
                 s.Target->Defs.clear();
                 for (const TableDef& d : std::as_const(defs))

@@ -136,6 +136,33 @@ bool PgIdentChar(QChar c) { return c.isLetterOrNumber() || c == '_' || c == '$';
 
 } // namespace
 
+void PgRes::Reset(PGresult* r)
+{
+    if (R)
+        PQclear(R);
+    R = r;
+}
+
+bool PgRes::Ok() const
+{
+    const ExecStatusType st = PQresultStatus(R);
+    return R && (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK);
+}
+
+int PgRes::Rows() const { return R ? PQntuples(R) : 0; }
+
+QString PgRes::Text(int row, int col) const { return QString::fromUtf8(PQgetvalue(R, row, col)); }
+
+int64_t PgRes::Int(int row, int col) const { return strtoll(PQgetvalue(R, row, col), nullptr, 10); }
+
+bool PgRes::Null(int row, int col) const { return PQgetisnull(R, row, col); }
+
+int64_t PgRes::Changed() const
+{
+    const char* n = R ? PQcmdTuples(R) : nullptr;
+    return n && *n ? strtoll(n, nullptr, 10) : 0;
+}
+
 void SetServer(const QString& name, const ServerSettings& settings)
 {
     QMutexLocker l(&PgServersMutex);
@@ -176,22 +203,27 @@ void SetServerPasswordPrompt(ServerPasswordPrompt prompt) { PgPasswordPrompt() =
 [[noreturn]] static void FailConnect(const ServerSettings& s, const QString& why)
 {
     const QString host = s.Host.isEmpty() ? QStringLiteral("localhost") : s.Host;
+    const auto says = [&why](const char* text) { return why.contains(QLatin1String(text), Qt::CaseInsensitive); };
     QString reason;
-    if (why.contains(QLatin1String("password authentication failed")) || why.contains(QLatin1String("no password supplied"))
-        || why.contains(QLatin1String("authentication failed")) || why.contains(QLatin1String("role \""))
-        || why.contains(QLatin1String("password")))
-        reason = QStringLiteral("chybné heslo nebo uživatel %1.").arg(s.User);
-    else if (why.contains(QLatin1String("database \"")) && why.contains(QLatin1String("does not exist")))
+    if (says("role \"") && says("does not exist"))
+        reason = QStringLiteral("uživatel %1 na serveru neexistuje.").arg(s.User);
+    else if (says("no password supplied"))
+        reason = QStringLiteral("server chce heslo uživatele %1 a žádné nebylo zadáno (ani v souboru .pgpass).").arg(s.User);
+    else if (says("password authentication failed"))
+        reason = QStringLiteral("chybné heslo nebo uživatel %1.").arg(s.User); // the server tells the two apart to no one
+    else if (says("authentication failed"))
+        reason = QStringLiteral("server nepřijal přihlášení uživatele %1.").arg(s.User);
+    else if (says("database \"") && says("does not exist"))
         reason = QStringLiteral("databáze %1 na serveru neexistuje.").arg(s.DatabaseName);
-    else if (why.contains(QLatin1String("could not connect")) || why.contains(QLatin1String("Connection refused"))
-             || why.contains(QLatin1String("could not translate host name")) || why.contains(QLatin1String("timeout"))
-             || why.contains(QLatin1String("No such file or directory")) || why.contains(QLatin1String("the database system is")))
+    else if (says("the database system is") || says("server closed the connection unexpectedly"))
+        reason = QStringLiteral("server se právě spouští nebo zastavuje, zkuste to za chvíli znovu.");
+    else if (says("could not connect") || says("connection refused") || says("could not translate host name")
+             || says("timeout") || says("timed out") || says("no such file or directory") || says("no route to host"))
         reason = QStringLiteral("server není dostupný.");
     else
-        reason = why;
+        reason = QStringLiteral("server připojení odmítl.");
     EEngineError e(Code::DatabaseMissing, QStringLiteral("K databázovému serveru %1 se nelze připojit: %2").arg(host, reason));
-    if (reason != why)
-        e.Add(Code::General, why);
+    e.Add(Code::General, why);
     throw e;
 }
 
@@ -211,20 +243,19 @@ bool CreateServerDatabase(const ServerSettings& s)
     PGconn* c = ConnectServer(admin);
     const QByteArray name = s.DatabaseName.toUtf8();
     const char* v[1] = {name.constData()};
-    PGresult* r = PQexecParams(c, "SELECT 1 FROM pg_database WHERE datname=$1", 1, nullptr, v, nullptr, nullptr, 0);
-    const bool exists = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0;
-    PQclear(r);
+    PgRes r(PQexecParams(c, "SELECT 1 FROM pg_database WHERE datname=$1", 1, nullptr, v, nullptr, nullptr, 0));
+    const bool exists = r.Ok() && r.Rows() > 0;
     if (exists) {
         PQfinish(c);
         return false;
     }
     // Text is compared by the columns' own collation: the database needs no locale of its own.
     const QByteArray sql = (QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'").arg(QuoteIdent(s.DatabaseName))).toUtf8();
-    r = PQexec(c, sql.constData());
-    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
-    const QString state = DiagField(r, PG_DIAG_SQLSTATE);
-    const QString why = PgMessage(c, r);
-    PQclear(r);
+    r.Reset(PQexec(c, sql.constData()));
+    const bool ok = r.Ok();
+    const QString state = DiagField(r.Get(), PG_DIAG_SQLSTATE);
+    const QString why = PgMessage(c, r.Get());
+    r.Reset();
     PQfinish(c);
     if (ok)
         return true;
@@ -426,10 +457,9 @@ PgServer::PgServer(Engine& owner, const QString& name, const ServerSettings& s)
     C = ConnectServer(name);
     try {
         Atomic([&] {
-            PGresult* r = PQexec(C, PgEngineSetupSql);
-            if (PQresultStatus(r) != PGRES_COMMAND_OK && PQresultStatus(r) != PGRES_TUPLES_OK)
-                Fail(r);
-            PQclear(r);
+            PgRes r(PQexec(C, PgEngineSetupSql));
+            if (!r.Ok())
+                Fail(std::move(r));
         });
         TakeSessionLock();
         RecoverDeadSessions();
@@ -446,10 +476,10 @@ void PgServer::TakeSessionLock()
     // 256 KB is freed by the server's allocator as a mapping of its own, which raises glibc's
     // trim threshold in the backend: the buffers of every index scan (tens of KB, as in the
     // dead-session probes) then no longer grow and shrink its heap by two brk calls apiece.
-    PQclear(Run(QStringLiteral("SELECT pg_advisory_lock(hashtextextended($1, 0)),"
-                               " set_config('vl.session', $1, false), set_config('search_path', '_vl', false),"
-                               " length(repeat(' ', 262144))"),
-                {SessionId}, SentSchema));
+    Run(QStringLiteral("SELECT pg_advisory_lock(hashtextextended($1, 0)),"
+                       " set_config('vl.session', $1, false), set_config('search_path', '_vl', false),"
+                       " length(repeat(' ', 262144))"),
+        {SessionId}, SentSchema);
     SentSchema.clear();
 }
 
@@ -477,24 +507,31 @@ void PgServer::EnsureConnected()
 PgServer::~PgServer()
 {
     if (OpenTxn && C) // the uncommitted document goes, the clean-up below runs on its own
-        PQclear(PQexec(C, "ROLLBACK"));
+        PgRes(PQexec(C, "ROLLBACK"));
     EndOpenWrite();
     if (!C)
         return;
-    // The session's own work tables go with it.
+    // The session's own work tables go with it, and all it noted of itself: its table use,
+    // its locks, its work schemas with their tables' layouts.
     const QByteArray id = SessionId.toUtf8();
     const char* idv[1] = {id.constData()};
-    PGresult* r = PQexecParams(C, "SELECT sch FROM _vl.schemas WHERE session=$1", 1, nullptr, idv, nullptr, nullptr, 0);
     QStringList schemas;
-    if (PQresultStatus(r) == PGRES_TUPLES_OK)
-        for (int i = 0; i < PQntuples(r); ++i)
-            schemas << QString::fromUtf8(PQgetvalue(r, i, 0));
-    PQclear(r);
+    {
+        const PgRes r(PQexecParams(C, "SELECT sch FROM _vl.schemas WHERE session=$1", 1, nullptr, idv, nullptr, nullptr, 0));
+        if (r.Ok())
+            for (int i = 0; i < r.Rows(); ++i)
+                schemas << r.Text(i, 0);
+    }
     for (const QString& sch : std::as_const(schemas)) {
         const QByteArray sql = QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(QuoteIdent(sch)).toUtf8();
-        PQclear(PQexec(C, sql.constData()));
+        PgRes(PQexec(C, sql.constData()));
     }
-    PQclear(PQexecParams(C, "DELETE FROM _vl.schemas WHERE session=$1", 1, nullptr, idv, nullptr, nullptr, 0));
+    PgRes(PQexecParams(C, "WITH s AS (DELETE FROM _vl.schemas WHERE session=$1 RETURNING sch),"
+                          " t AS (DELETE FROM _vl.tables WHERE sch IN (SELECT sch FROM s)),"
+                          " d AS (DELETE FROM _vl.dirs WHERE sch IN (SELECT sch FROM s)),"
+                          " u AS (DELETE FROM _vl.use WHERE session=$1)"
+                          " DELETE FROM _vl.locks WHERE session=$1",
+                       1, nullptr, idv, nullptr, nullptr, 0));
     PQfinish(C);
 }
 
@@ -534,10 +571,9 @@ void PgServer::UseSchema(const QString& schema)
         return;
     const QByteArray path = (schema.isEmpty() ? QStringLiteral("_vl") : QuoteIdent(schema) + QStringLiteral(", _vl")).toUtf8();
     const char* v[1] = {path.constData()};
-    PGresult* r = PQexecParams(C, "SELECT set_config('search_path', $1, false)", 1, nullptr, v, nullptr, nullptr, 0);
-    if (PQresultStatus(r) != PGRES_TUPLES_OK)
-        Fail(r);
-    PQclear(r);
+    PgRes r(PQexecParams(C, "SELECT set_config('search_path', $1, false)", 1, nullptr, v, nullptr, nullptr, 0));
+    if (!r.Ok())
+        Fail(std::move(r));
     SentSchema = schema;
 }
 
@@ -548,22 +584,19 @@ QByteArray PgServer::PreparedName(const QString& key, const QString& sql, int va
         return it.value();
     const QByteArray name = "vl" + QByteArray::number(NextStatement++);
     const QByteArray u = sql.toUtf8();
-    PGresult* p = PQprepare(C, name.constData(), u.constData(), 0, nullptr);
-    if (PQresultStatus(p) != PGRES_COMMAND_OK && DiagField(p, PG_DIAG_SQLSTATE) == QLatin1String("42P18")
-        && PQtransactionStatus(C) == PQTRANS_IDLE) {
+    PgRes p(PQprepare(C, name.constData(), u.constData(), 0, nullptr));
+    if (!p.Ok() && DiagField(p.Get(), PG_DIAG_SQLSTATE) == QLatin1String("42P18") && PQtransactionStatus(C) == PQTRANS_IDLE) {
         // A value whose type nothing tells ("SELECT :X"): every value is then text.
-        PQclear(p);
         const std::vector<Oid> text(size_t(values), Oid(25));
-        p = PQprepare(C, name.constData(), u.constData(), values, text.data());
+        p.Reset(PQprepare(C, name.constData(), u.constData(), values, text.data()));
     }
-    if (PQresultStatus(p) != PGRES_COMMAND_OK)
-        Fail(p, sql);
-    PQclear(p);
+    if (!p.Ok())
+        Fail(std::move(p), sql);
     Prepared.insert(key, name);
     return name;
 }
 
-PGresult* PgServer::Run(const QString& sql, const QVariantList& values, const QString& schema)
+PgRes PgServer::Run(const QString& sql, const QVariantList& values, const QString& schema)
 {
     if (OpenWriter && OpenWriter != this)
         OpenWriter->FlushOpenWrite();
@@ -571,7 +604,7 @@ PGresult* PgServer::Run(const QString& sql, const QVariantList& values, const QS
         EnsureConnected();
     const PgValues v(values);
     const QString key = schema + '\n' + sql;
-    PGresult* ahead = nullptr; // the statement's answer, sent with the open write's commit
+    PgRes ahead; // the statement's answer, sent with the open write's commit
     if (OpenTxn) {
         // Only a statement prepared already goes along: a refused PREPARE would end the
         // open server transaction.
@@ -584,23 +617,22 @@ PGresult* PgServer::Run(const QString& sql, const QVariantList& values, const QS
     UseSchema(schema);
     for (int attempt = 0; attempt < 2; ++attempt) {
         const QByteArray name = PreparedName(key, sql, v.Count());
-        PGresult* r = ahead ? ahead : PQexecPrepared(C, name.constData(), v.Count(), v.Ptrs.data(), nullptr, nullptr, 0);
-        ahead = nullptr;
-        const ExecStatusType st = PQresultStatus(r);
-        if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK)
+        PgRes r = ahead ? std::move(ahead)
+                           : PgRes(PQexecPrepared(C, name.constData(), v.Count(), v.Ptrs.data(), nullptr, nullptr, 0));
+        if (r.Ok())
             return r;
         // A table changed by another session: the statement is prepared again once.
-        if (attempt == 0 && DiagField(r, PG_DIAG_SQLSTATE) == QLatin1String("0A000")
+        if (attempt == 0 && DiagField(r.Get(), PG_DIAG_SQLSTATE) == QLatin1String("0A000")
             && PQtransactionStatus(C) == PQTRANS_IDLE) {
-            PQclear(r);
+            r.Reset();
             const QByteArray dealloc = "DEALLOCATE " + name;
-            PQclear(PQexec(C, dealloc.constData()));
+            PgRes(PQexec(C, dealloc.constData()));
             Prepared.remove(key);
             continue;
         }
-        Fail(r, sql);
+        Fail(std::move(r), sql);
     }
-    Fail(nullptr, sql);
+    Fail(PgRes(), sql);
 }
 
 bool PgServer::MayOpenWrite()
@@ -609,31 +641,28 @@ bool PgServer::MayOpenWrite()
     return app && app->thread() == QThread::currentThread();
 }
 
-std::vector<PGresult*> PgServer::PipelineAnswers(int n)
+std::vector<PgRes> PgServer::PipelineAnswers(int n)
 {
-    std::vector<PGresult*> out(size_t(n), nullptr);
+    std::vector<PgRes> out;
+    out.resize(size_t(n));
     for (int i = 0; i < n && PQstatus(C) == CONNECTION_OK; ++i) {
-        PGresult* r = PQgetResult(C);
+        PgRes r(PQgetResult(C));
         if (!r)
             break;
-        if (PQresultStatus(r) == PGRES_PIPELINE_ABORTED) {
-            PQclear(r);
-            r = nullptr;
-        }
-        out[size_t(i)] = r;
-        while (PGresult* end = PQgetResult(C)) // each statement's answers end with a null
-            PQclear(end);
+        if (PQresultStatus(r.Get()) == PGRES_PIPELINE_ABORTED)
+            r.Reset();
+        out[size_t(i)] = std::move(r);
+        while (PgRes end{PQgetResult(C)}) // each statement's answers end with a null
+            ;
     }
-    if (PQstatus(C) == CONNECTION_OK) {
-        PGresult* sync = PQgetResult(C);
-        PQclear(sync);
-    }
+    if (PQstatus(C) == CONNECTION_OK)
+        PgRes(PQgetResult(C)); // the sync point
     if (PQexitPipelineMode(C) != 1)
         Lost = true; // answers left over: the connection is not used again
     return out;
 }
 
-PGresult* PgServer::RunOpening(const QString& sql, const QVariantList& values, const QString& schema)
+PgRes PgServer::RunOpening(const QString& sql, const QVariantList& values, const QString& schema)
 {
     FlushOpenWrites();
     UseSchema(schema);
@@ -644,18 +673,16 @@ PGresult* PgServer::RunOpening(const QString& sql, const QVariantList& values, c
         || PQsendQueryPrepared(C, name.constData(), v.Count(), v.Ptrs.data(), nullptr, nullptr, 0) != 1
         || PQpipelineSync(C) != 1) {
         PQexitPipelineMode(C);
-        Fail(nullptr, sql);
+        Fail(PgRes(), sql);
     }
-    const std::vector<PGresult*> a = PipelineAnswers(2);
-    const bool ok = a[0] && PQresultStatus(a[0]) == PGRES_COMMAND_OK && a[1] && PQresultStatus(a[1]) == PGRES_TUPLES_OK;
-    PQclear(a[0]);
-    if (ok)
-        return a[1];
+    std::vector<PgRes> a = PipelineAnswers(2);
+    if (a[0] && PQresultStatus(a[0].Get()) == PGRES_COMMAND_OK && a[1] && PQresultStatus(a[1].Get()) == PGRES_TUPLES_OK)
+        return std::move(a[1]);
     if (IsBroken() || !a[1])
-        Fail(a[1], sql);
-    PQclear(a[1]);
+        Fail(std::move(a[1]), sql);
+    a[1].Reset();
     EndOpenTransaction("ROLLBACK");
-    return nullptr;
+    return PgRes();
 }
 
 void PgServer::KeepOpenWrite(int64_t txn, const QString& schema, const QString& table, int64_t row)
@@ -686,22 +713,21 @@ void PgServer::EndOpenTransaction(const char* sql)
     EndOpenWrite();
     if (IsBroken() && sql[0] == 'R') // the server let it go with the connection
         return;
-    PGresult* r = PQexec(C, sql);
-    if (PQresultStatus(r) != PGRES_COMMAND_OK)
-        Fail(r, QString::fromLatin1(sql));
-    PQclear(r);
+    PgRes r(PQexec(C, sql));
+    if (PQresultStatus(r.Get()) != PGRES_COMMAND_OK)
+        Fail(std::move(r), QString::fromLatin1(sql));
 }
 
 void PgServer::CommitOpenWrite() { EndOpenTransaction("COMMIT"); }
 
 void PgServer::RollbackOpenWrite() { EndOpenTransaction("ROLLBACK"); }
 
-void PgServer::FlushOpenWrite() { PQclear(FlushWith(QByteArray(), 0, nullptr)); }
+void PgServer::FlushOpenWrite() { FlushWith(QByteArray(), 0, nullptr); }
 
-PGresult* PgServer::FlushWith(const QByteArray& statement, int n, const char* const* values)
+PgRes PgServer::FlushWith(const QByteArray& statement, int n, const char* const* values)
 {
     if (!OpenTxn)
-        return nullptr;
+        return PgRes();
     const int64_t txn = OpenTxn;
     EndOpenWrite();
     const QByteArray txnText = QByteArray::number(qlonglong(txn)), row = QByteArray::number(qlonglong(OpenRow));
@@ -709,34 +735,32 @@ PGresult* PgServer::FlushWith(const QByteArray& statement, int n, const char* co
     const char* v[5] = {session.constData(), txnText.constData(), sch.constData(), tbl.constData(), row.constData()};
     const int count = statement.isEmpty() ? 2 : 3;
     QString why;
-    PGresult* answer = nullptr;
+    PgRes answer;
     if (PQenterPipelineMode(C) == 1
         && PQsendQueryParams(C, "INSERT INTO _vl.undo(session, txn, sch, tbl, op, rid) VALUES($1, $2, $3, $4, 1, $5)",
                              5, nullptr, v, nullptr, nullptr, 0) == 1
         && PQsendQueryParams(C, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1
         && (count == 2 || PQsendQueryPrepared(C, statement.constData(), n, values, nullptr, nullptr, 0) == 1)
         && PQpipelineSync(C) == 1) {
-        const std::vector<PGresult*> a = PipelineAnswers(count);
-        if (!a[1] || PQresultStatus(a[1]) != PGRES_COMMAND_OK)
-            why = PgMessage(C, a[0] && PQresultStatus(a[0]) != PGRES_COMMAND_OK ? a[0] : a[1]);
-        PQclear(a[0]);
-        PQclear(a[1]);
+        std::vector<PgRes> a = PipelineAnswers(count);
+        if (!a[1] || PQresultStatus(a[1].Get()) != PGRES_COMMAND_OK)
+            why = PgMessage(C, (a[0] && PQresultStatus(a[0].Get()) != PGRES_COMMAND_OK ? a[0] : a[1]).Get());
         if (count == 3)
-            answer = a[2];
+            answer = std::move(a[2]);
     } else {
         PQexitPipelineMode(C);
         why = PgMessage(C, nullptr);
     }
     if (why.isEmpty())
         return answer;
-    PQclear(answer); // skipped after the refusal: sent again by the caller
+    answer.Reset(); // skipped after the refusal: sent again by the caller
     LostWrites.insert(txn, why);
     if (PQstatus(C) != CONNECTION_OK)
         Lost = true;
     else if (PQtransactionStatus(C) != PQTRANS_IDLE)
-        PQclear(PQexec(C, "ROLLBACK"));
+        PgRes(PQexec(C, "ROLLBACK"));
     qWarning("engine: a write of transaction %lld could not be committed on the server", static_cast<long long>(txn));
-    return nullptr;
+    return PgRes();
 }
 
 QString PgServer::TakeLostWrite(int64_t txn) { return LostWrites.take(txn); }
@@ -755,31 +779,27 @@ void PgServer::RunPlain(const QString& sql)
             EnsureConnected();
     }
     const QByteArray u = sql.toUtf8();
-    PGresult* r = PQexec(C, u.constData());
-    if (PQresultStatus(r) != PGRES_COMMAND_OK && PQresultStatus(r) != PGRES_TUPLES_OK)
-        Fail(r, sql);
-    PQclear(r);
+    PgRes r(PQexec(C, u.constData()));
+    if (!r.Ok())
+        Fail(std::move(r), sql);
 }
 
 int64_t PgServer::CopyIn(const QString& sql, const std::function<bool(QByteArray& line)>& nextRow)
 {
     FlushOpenWrites();
     const QByteArray u = sql.toUtf8();
-    PGresult* r = PQexec(C, u.constData());
-    if (PQresultStatus(r) != PGRES_COPY_IN)
-        Fail(r, sql);
-    PQclear(r);
+    {
+        PgRes r(PQexec(C, u.constData()));
+        if (PQresultStatus(r.Get()) != PGRES_COPY_IN)
+            Fail(std::move(r), sql);
+    }
     const auto finish = [this, &sql](const char* abort) {
         PQputCopyEnd(C, abort);
-        PGresult* last = nullptr;
-        while (PGresult* x = PQgetResult(C)) {
-            if (last)
-                PQclear(last);
-            last = x;
-        }
-        if (!abort && PQresultStatus(last) != PGRES_COMMAND_OK)
-            Fail(last, sql);
-        PQclear(last);
+        PgRes last;
+        while (PGresult* x = PQgetResult(C))
+            last.Reset(x);
+        if (!abort && PQresultStatus(last.Get()) != PGRES_COMMAND_OK)
+            Fail(std::move(last), sql);
     };
     int64_t lines = 0;
     QByteArray buffer;
@@ -787,7 +807,7 @@ int64_t PgServer::CopyIn(const QString& sql, const std::function<bool(QByteArray
     try {
         const auto send = [&] {
             if (!buffer.isEmpty() && PQputCopyData(C, buffer.constData(), int(buffer.size())) != 1)
-                Fail(nullptr, sql);
+                Fail(PgRes(), sql);
             buffer.clear();
         };
         while (nextRow(buffer)) {
@@ -808,30 +828,27 @@ void PgServer::SetTxn(int64_t txn)
 {
     if (txn == SentTxn)
         return;
-    PQclear(Run(QStringLiteral("SELECT set_config('vl.txn', $1, false)"), {QString::number(txn)}, SentSchema));
+    Run(QStringLiteral("SELECT set_config('vl.txn', $1, false)"), {QString::number(txn)}, SentSchema);
     SentTxn = txn;
 }
 
 void PgServer::ForgetPrepared()
 {
     if (!Prepared.isEmpty())
-        PQclear(PQexec(C, "DEALLOCATE ALL"));
+        PgRes(PQexec(C, "DEALLOCATE ALL"));
     Prepared.clear();
     Types.clear();
 }
 
 void PgServer::EnsureSchema(const QString& schema, const QString& dirName)
 {
-    PGresult* r = Run(QStringLiteral("SELECT 1 FROM pg_namespace WHERE nspname=$1"), {schema});
-    const bool exists = PQntuples(r) > 0;
-    PQclear(r);
-    if (exists)
+    if (Run(QStringLiteral("SELECT 1 FROM pg_namespace WHERE nspname=$1"), {schema}).Rows() > 0)
         return;
     Atomic([&] {
         RunPlain(QStringLiteral("CREATE SCHEMA IF NOT EXISTS %1").arg(QuoteIdent(schema)));
         if (!dirName.isEmpty())
-            PQclear(Run(QStringLiteral("INSERT INTO _vl.dirs(sch, name) VALUES($1, $2) ON CONFLICT DO NOTHING"),
-                        {schema, dirName}, SentSchema));
+            Run(QStringLiteral("INSERT INTO _vl.dirs(sch, name) VALUES($1, $2) ON CONFLICT DO NOTHING"),
+                {schema, dirName}, SentSchema);
     });
 }
 
@@ -840,12 +857,13 @@ QStringList ServerDirectories(const QString& server)
     PGconn* c = ConnectServer(server);
     QStringList out;
     // Work and staging schemas ("_vl_...") are never directories.
-    PGresult* r = PQexec(c, "SELECT d.name FROM _vl.dirs d JOIN pg_namespace n ON n.nspname=d.sch"
-                            " WHERE left(d.sch, 4)<>'_vl_' ORDER BY d.name");
-    if (PQresultStatus(r) == PGRES_TUPLES_OK)
-        for (int i = 0; i < PQntuples(r); ++i)
-            out << QString::fromUtf8(PQgetvalue(r, i, 0));
-    PQclear(r);
+    {
+        const PgRes r(PQexec(c, "SELECT d.name FROM _vl.dirs d JOIN pg_namespace n ON n.nspname=d.sch"
+                                   " WHERE left(d.sch, 4)<>'_vl_' ORDER BY d.name"));
+        if (r.Ok())
+            for (int i = 0; i < r.Rows(); ++i)
+                out << r.Text(i, 0);
+    }
     PQfinish(c);
     return out;
 }
@@ -861,53 +879,47 @@ bool PgServer::IsSessionAlive(const QString& id)
     if (id == SessionId)
         return true;
     // A session's lock is free only when its connection is gone; taken for a moment, given back.
-    PGresult* r = Run(QStringLiteral("SELECT pg_try_advisory_lock(hashtextextended($1, 0))"), {id}, SentSchema);
-    const bool got = PQgetvalue(r, 0, 0)[0] == 't';
-    PQclear(r);
+    const bool got = Run(QStringLiteral("SELECT pg_try_advisory_lock(hashtextextended($1, 0))"), {id}, SentSchema)
+                         .Text(0, 0) == QLatin1String("t");
     if (got)
-        PQclear(Run(QStringLiteral("SELECT pg_advisory_unlock(hashtextextended($1, 0))"), {id}, SentSchema));
+        Run(QStringLiteral("SELECT pg_advisory_unlock(hashtextextended($1, 0))"), {id}, SentSchema);
     return !got;
 }
 
-void PgApplyUndo(PgServer& pg, PGresult* sel, const QStringList& schemas)
+void PgApplyUndo(PgServer& pg, const PgRes& sel, const QStringList& schemas)
 {
-    const int rows = PQntuples(sel);
+    const int rows = sel.Rows();
     for (int i = 0; i < rows; ++i) {
-        const QString sch = QString::fromUtf8(PQgetvalue(sel, i, 0));
+        const QString sch = sel.Text(i, 0);
         if (!schemas.isEmpty() && !schemas.contains(sch))
             continue;
-        const QString target = QuoteIdent(sch) + '.' + QuoteIdent(QString::fromUtf8(PQgetvalue(sel, i, 1)));
-        const int op = atoi(PQgetvalue(sel, i, 2));
-        const qlonglong rid = atoll(PQgetvalue(sel, i, 3));
-        const qlonglong rid2 = atoll(PQgetvalue(sel, i, 4));
-        PQclear(pg.Run(QStringLiteral("DELETE FROM %1 WHERE rowid=$1").arg(target), {op == 2 ? rid2 : rid}));
+        const QString target = QuoteIdent(sch) + '.' + QuoteIdent(sel.Text(i, 1));
+        const int64_t op = sel.Int(i, 2);
+        const qlonglong rid = sel.Int(i, 3);
+        const qlonglong rid2 = sel.Int(i, 4);
+        pg.Run(QStringLiteral("DELETE FROM %1 WHERE rowid=$1").arg(target), {op == 2 ? rid2 : rid});
         if (op == 2 || op == 3)
-            PQclear(pg.Run(QStringLiteral("INSERT INTO %1 OVERRIDING SYSTEM VALUE SELECT * FROM"
-                                          " jsonb_populate_record(NULL::%1, $1::jsonb)").arg(target),
-                           {QString::fromUtf8(PQgetvalue(sel, i, 5))}));
+            pg.Run(QStringLiteral("INSERT INTO %1 OVERRIDING SYSTEM VALUE SELECT * FROM"
+                                  " jsonb_populate_record(NULL::%1, $1::jsonb)").arg(target),
+                   {sel.Text(i, 5)});
     }
 }
 
 void PgServer::ReplayUndo(const QString& session, int64_t txn, bool keepWork)
 {
     Atomic([&] {
-        PQclear(Run(QStringLiteral("SELECT set_config('vl.replay', '1', true)"), {}, SentSchema));
-        PGresult* sel = Run(QStringLiteral("SELECT sch, tbl, op, rid, rid2, data::text FROM _vl.undo WHERE session=$1"
-                                           " AND ($2::bigint=0 OR txn=$2::bigint) ORDER BY seq DESC"),
-                            {session, qlonglong(txn)}, SentSchema);
-        try {
-            PgApplyUndo(*this, sel, {});
-        } catch (...) {
-            PQclear(sel);
-            throw;
-        }
-        PQclear(sel);
-        PQclear(Run(QStringLiteral("DELETE FROM _vl.undo WHERE session=$1 AND ($2::bigint=0 OR txn=$2::bigint)"),
-                    {session, qlonglong(txn)}, SentSchema));
+        Run(QStringLiteral("SELECT set_config('vl.replay', '1', true)"), {}, SentSchema);
+        PgApplyUndo(*this,
+                    Run(QStringLiteral("SELECT sch, tbl, op, rid, rid2, data::text FROM _vl.undo WHERE session=$1"
+                                       " AND ($2::bigint=0 OR txn=$2::bigint) ORDER BY seq DESC"),
+                        {session, qlonglong(txn)}, SentSchema),
+                    {});
+        Run(QStringLiteral("DELETE FROM _vl.undo WHERE session=$1 AND ($2::bigint=0 OR txn=$2::bigint)"),
+            {session, qlonglong(txn)}, SentSchema);
         if (txn == 0) {
-            PQclear(Run(QStringLiteral("DELETE FROM _vl.locks WHERE session=$1"), {session}, SentSchema));
+            Run(QStringLiteral("DELETE FROM _vl.locks WHERE session=$1"), {session}, SentSchema);
             if (!keepWork)
-                PQclear(Run(QStringLiteral("DELETE FROM _vl.use WHERE session=$1"), {session}, SentSchema));
+                Run(QStringLiteral("DELETE FROM _vl.use WHERE session=$1"), {session}, SentSchema);
         }
     });
     if (txn == 0 && !keepWork) { // a dead session's work tables
@@ -921,7 +933,7 @@ void PgServer::DropWorkSchema(const QString& schema)
     Atomic([&] {
         RunPlain(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(QuoteIdent(schema)));
         for (const char* table : {"_vl.tables", "_vl.dirs", "_vl.undo", "_vl.locks", "_vl.use", "_vl.schemas"})
-            PQclear(Run(QStringLiteral("DELETE FROM %1 WHERE sch=$1").arg(QLatin1String(table)), {schema}, SentSchema));
+            Run(QStringLiteral("DELETE FROM %1 WHERE sch=$1").arg(QLatin1String(table)), {schema}, SentSchema);
     });
 }
 
@@ -935,11 +947,10 @@ bool PgServer::RecoverIfDead(const QString& session)
 
 QStringList PgServer::FirstColumn(const QString& sql, const QVariantList& values)
 {
-    PGresult* r = Run(sql, values, SentSchema);
+    const PgRes r = Run(sql, values, SentSchema);
     QStringList out;
-    for (int i = 0; i < PQntuples(r); ++i)
-        out << QString::fromUtf8(PQgetvalue(r, i, 0));
-    PQclear(r);
+    for (int i = 0; i < r.Rows(); ++i)
+        out << r.Text(i, 0);
     return out;
 }
 
@@ -1030,19 +1041,19 @@ FieldType PgServer::ColumnType(unsigned tableOid, int column, int* size, QString
     auto it = Types.find(tableOid);
     if (it == Types.end()) {
         std::vector<ColumnInfo> cols;
-        PGresult* r = Run(QStringLiteral("SELECT t.def, a.attnum, a.attname FROM pg_class c"
-                                         " JOIN pg_namespace n ON n.oid=c.relnamespace"
-                                         " JOIN pg_attribute a ON a.attrelid=c.oid AND a.attnum>0 AND NOT a.attisdropped"
-                                         " LEFT JOIN _vl.tables t ON t.sch=n.nspname AND t.name=c.relname"
-                                         " WHERE c.oid=$1::oid ORDER BY a.attnum"),
-                          {qlonglong(tableOid)}, SentSchema);
-        if (PQntuples(r) > 0) {
-            const TableDef def = PQgetisnull(r, 0, 0) ? TableDef() : TableDefFromJson(QByteArray(PQgetvalue(r, 0, 0)));
-            for (int i = 0; i < PQntuples(r); ++i) {
-                const int attnum = atoi(PQgetvalue(r, i, 1));
+        const PgRes r = Run(QStringLiteral("SELECT t.def, a.attnum, a.attname FROM pg_class c"
+                                               " JOIN pg_namespace n ON n.oid=c.relnamespace"
+                                               " JOIN pg_attribute a ON a.attrelid=c.oid AND a.attnum>0 AND NOT a.attisdropped"
+                                               " LEFT JOIN _vl.tables t ON t.sch=n.nspname AND t.name=c.relname"
+                                               " WHERE c.oid=$1::oid ORDER BY a.attnum"),
+                               {qlonglong(tableOid)}, SentSchema);
+        if (r.Rows() > 0) {
+            const TableDef def = r.Null(0, 0) ? TableDef() : TableDefFromJson(r.Text(0, 0).toUtf8());
+            for (int i = 0; i < r.Rows(); ++i) {
+                const int attnum = int(r.Int(i, 1));
                 if (int(cols.size()) < attnum)
                     cols.resize(size_t(attnum));
-                const QString col = QString::fromUtf8(PQgetvalue(r, i, 2));
+                const QString col = r.Text(i, 2);
                 ColumnInfo info;
                 if (const FieldDef* f = def.Field(col)) {
                     info.Type = f->Type;
@@ -1052,7 +1063,6 @@ FieldType PgServer::ColumnType(unsigned tableOid, int column, int* size, QString
                 cols[size_t(attnum - 1)] = info;
             }
         }
-        PQclear(r);
         it = Types.insert(tableOid, cols);
     }
     if (column > int(it->size()))
@@ -1065,13 +1075,13 @@ FieldType PgServer::ColumnType(unsigned tableOid, int column, int* size, QString
     return info.Type;
 }
 
-void PgServer::Fail(PGresult* r, const QString& context)
+void PgServer::Fail(PgRes answer, const QString& context)
 {
+    PGresult* r = answer.Get();
     const QString state = DiagField(r, PG_DIAG_SQLSTATE);
     const QString primary = r ? DiagField(r, PG_DIAG_MESSAGE_PRIMARY) : PgMessage(C, r);
     const QString full = PgMessage(C, r);
-    if (r)
-        PQclear(r);
+    answer.Reset();
     int code = Code::General;
     QString text = full;
     if (primary.startsWith(QLatin1String("vl:"))) { // RAISE of an engine trigger: "vl:<code>:<text>"

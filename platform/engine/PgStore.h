@@ -3,6 +3,7 @@
 // Paths of server directories read "pg:<server>/<directory>"; the server's settings are
 // registered by name (SetServer). Internal to the engine apart from the settings.
 #include "platform/engine/Cursor.h"
+#include "platform/engine/PgRes.h"
 #include "platform/engine/TableDef.h"
 #include <QHash>
 #include <QString>
@@ -12,7 +13,6 @@
 #include <vector>
 
 typedef struct pg_conn PGconn;
-typedef struct pg_result PGresult;
 
 namespace engine {
 
@@ -58,8 +58,6 @@ PGconn* ConnectServer(const ServerSettings& s);
 // The same for a server registered by name, asking for its password when the server wants one.
 PGconn* ConnectServer(const QString& name);
 
-class PgResult; // one answer held by a cursor
-
 // One libpq connection of a session to one server; it holds the session's advisory lock,
 // so a session is alive exactly while its connection is.
 class PgServer : public std::enable_shared_from_this<PgServer> {
@@ -71,7 +69,7 @@ public:
     PGconn* Handle() const { return C; }
 
     // A statement in PostgreSQL's SQL with $n values bound as text (null for empty text).
-    PGresult* Run(const QString& sql, const QVariantList& values = {}, const QString& schema = QString());
+    PgRes Run(const QString& sql, const QVariantList& values = {}, const QString& schema = QString());
     void RunPlain(const QString& sql);
     template <class F> void Atomic(F&& work)
     {
@@ -128,8 +126,8 @@ public:
     // the server transaction is as crash-safe as any other. Only the main thread keeps one.
     static bool MayOpenWrite();
     // BEGIN and the prepared statement in one round trip, the server transaction left open;
-    // null when the server refused the statement (the server transaction rolled back).
-    PGresult* RunOpening(const QString& sql, const QVariantList& values, const QString& schema);
+    // none when the server refused the statement (the server transaction rolled back).
+    PgRes RunOpening(const QString& sql, const QVariantList& values, const QString& schema);
     // The row the open server transaction inserted for the transaction txn.
     void KeepOpenWrite(int64_t txn, const QString& schema, const QString& table, int64_t row);
     bool HasOpenWrite(int64_t txn) const { return txn != 0 && OpenTxn == txn; }
@@ -145,7 +143,7 @@ public:
     FieldType ColumnType(unsigned tableOid, int column, int* size, QString* name);
     void ForgetTypes() { Types.clear(); }
 
-    [[noreturn]] void Fail(PGresult* r, const QString& context = QString());
+    [[noreturn]] void Fail(PgRes answer, const QString& context = QString());
     // The texts of an answer's first column.
     QStringList FirstColumn(const QString& sql, const QVariantList& values = {});
 
@@ -176,14 +174,14 @@ private:
     QHash<int64_t, QString> LostWrites;
     void EndOpenWrite();
     // FlushOpenWrite with a prepared statement after the commit in the same round trip: its
-    // answer, or null when it did not run.
-    PGresult* FlushWith(const QByteArray& statement, int n, const char* const* values);
+    // answer, or none when it did not run.
+    PgRes FlushWith(const QByteArray& statement, int n, const char* const* values);
     void EndOpenTransaction(const char* sql); // COMMIT or ROLLBACK of the open server transaction
     void UseSchema(const QString& schema);
     QByteArray PreparedName(const QString& key, const QString& sql, int values);
     // The answers of a pipeline of n statements up to its sync point (null: skipped after a
     // refusal, or the connection went); pipeline mode ends.
-    std::vector<PGresult*> PipelineAnswers(int n);
+    std::vector<PgRes> PipelineAnswers(int n);
     QHash<QString, QByteArray> Prepared; // schema + sql -> statement name
     int NextStatement = 1;
     struct ColumnInfo { FieldType Type = FieldType::Unknown; int Size = 0; QString Name; };

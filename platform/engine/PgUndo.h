@@ -1,9 +1,8 @@
 #pragma once
 // Undo records of the server storage, applied by the rollback of a session's work and by
 // the snapshot that leaves the work of open transactions out (internal to the engine).
+#include "platform/engine/PgRes.h"
 #include <QStringList>
-
-typedef struct pg_result PGresult;
 
 namespace engine {
 
@@ -12,6 +11,6 @@ class PgServer;
 // Applies the selected undo records (sch, tbl, op, rid, rid2, data), in the order given, to
 // the rows; only those of the schemas given (all when empty). The caller's server
 // transaction has vl.replay set.
-void PgApplyUndo(PgServer& pg, PGresult* sel, const QStringList& schemas);
+void PgApplyUndo(PgServer& pg, const PgRes& sel, const QStringList& schemas);
 
 } // namespace engine

@@ -76,6 +76,12 @@ TEST_F(DataSetTool, NewServerDataSetAndASecondComputerJoiningIt)
     ASSERT_EQ(joined, 0) << qPrintable(joinedOut);
     EXPECT_TRUE(joinedOut.contains("Tento počítač pracuje s daty na serveru")) << qPrintable(joinedOut);
     EXPECT_TRUE(PointsAtServer(second));
+
+    // A socket folder takes a port as a host does.
+    const Computer third = NewComputer("treti");
+    auto [withPort, withPortOut] = Tool(third, {"--join", Socket + ":5432/" + db, "--user", "postgres"});
+    ASSERT_EQ(withPort, 0) << qPrintable(withPortOut);
+    EXPECT_TRUE(PointsAtServer(third));
 }
 
 TEST_F(DataSetTool, FolderDataSetMovedToAServerAndThisComputerPointedThere)
@@ -105,7 +111,7 @@ TEST_F(DataSetTool, JoiningSaysWhyItCannot)
         QString Says;
     } cases[] = {
         {"no database", {"--join", Server("neni_tu"), "--user", "postgres"}, "databáze neni_tu na serveru neexistuje"},
-        {"no role", {"--join", Server(empty), "--user", "nikdo"}, "chybné heslo nebo uživatel nikdo"},
+        {"no role", {"--join", Server(empty), "--user", "nikdo"}, "uživatel nikdo na serveru neexistuje"},
         {"no data", {"--join", Server(empty), "--user", "postgres"}, "neobsahuje data Volarionu"},
         {"no server", {"--join", Tmp.File("nic") + "/db", "--user", "postgres"}, "není dostupný"},
     };

@@ -663,7 +663,7 @@ TEST_F(EngineTest, ServerConnectionRefusalSaysWhy)
     noServer.Host = Tmp.File("zadny-server");
     const Case cases[] = {
         {"database", noDb, "databáze neni_tu na serveru neexistuje"},
-        {"role", noRole, "chybné heslo nebo uživatel nikdo"},
+        {"role", noRole, "uživatel nikdo na serveru neexistuje"},
         {"server", noServer, QString("serveru %1 se nelze připojit: server není dostupný").arg(noServer.Host)},
     };
     for (const Case& c : cases) {

@@ -1,0 +1,320 @@
+// Sessions on the server over their whole life: a connection that the server ended under a
+// record being edited, the engine's bookkeeping rows of a session, and why a connection is
+// refused.
+#include "tests/platform/engine/EngineFixture.h"
+#include "platform/data/DBTables.h"
+#include <libpq-fe.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace engine;
+
+namespace {
+
+// The code and first message of the engine error f raises; 0 and empty when it raises none.
+std::pair<int, QString> ErrorOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const EEngineError& e) {
+        return {e.ErrorCode(), e.Errors().first().Message};
+    }
+    return {0, {}};
+}
+
+class ServerSession : public EngineTest {
+protected:
+    void SetUp() override { UseServer(); }
+
+    // The first answer's first value of a statement on a connection of its own.
+    static QString Raw(const QString& sql)
+    {
+        PGconn* c = ConnectServer("test");
+        PGresult* r = PQexec(c, sql.toUtf8().constData());
+        const QString out = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) ? QString::fromUtf8(PQgetvalue(r, 0, 0)) : QString();
+        PQclear(r);
+        PQfinish(c);
+        return out;
+    }
+
+    // Ends the backend of the database's connection from another connection, as a server
+    // restart or a network failure does, and waits until it is gone.
+    static void TerminateBackend(Database& db)
+    {
+        Cursor c = db.Query("SELECT pg_backend_pid()");
+        ASSERT_TRUE(c.Next());
+        const QString pid = QString::number(c.Int(0));
+        c.Close();
+        ASSERT_EQ(Raw("SELECT pg_terminate_backend(" + pid + ")"), "t");
+        for (int i = 0; i < 500 && Raw("SELECT count(*) FROM pg_stat_activity WHERE pid=" + pid) != "0"; ++i)
+            QThread::msleep(10);
+    }
+
+    // Computers X and Y on one directory with the row "021" of Lide.
+    struct TwoComputers {
+        std::unique_ptr<Engine> X, Y;
+        Database* DX = nullptr;
+        Database* DY = nullptr;
+        RowId Row = 0;
+    };
+    TwoComputers Share(const QString& dir)
+    {
+        TwoComputers c{NewEngine(), NewEngine()};
+        c.DX = &c.X->OpenDatabase("data", dir);
+        c.DX->CreateTable(Persons("Lide"));
+        c.Row = c.DX->InsertRow("Lide", {"Indx", "Jmeno"}, {"021", "puvodni"}).Row;
+        c.DY = &c.Y->OpenDatabase("data", dir);
+        return c;
+    }
+    // Y edits the row and posts.
+    static void EditByY(TwoComputers& c)
+    {
+        c.DY->LockRecord("Lide", c.Row);
+        c.DY->UpdateRow("Lide", c.Row, {"Jmeno"}, {"od Y"});
+        c.DY->UnlockRecord("Lide", c.Row);
+    }
+
+    static QString Name(Database& db, RowId row)
+    {
+        Cursor c = db.Query("SELECT Jmeno FROM Lide WHERE rowid=:R", {{"R", qlonglong(row)}});
+        return c.Next() ? c.Text(0) : QString("<none>");
+    }
+};
+
+// X edits a row, its connection ends and is made again; Y edits the same row and posts.
+// X's post never overwrites Y's change unseen, in either order of X's reconnection and Y's
+// edit; its edit started again goes through.
+TEST_F(ServerSession, AnEditHeldOverALostConnectionIsRefusedNotPostedOverAnother)
+{
+    for (const bool xReconnectsFirst : {true, false}) {
+        SCOPED_TRACE(xReconnectsFirst ? "X reconnects before Y edits" : "Y edits before X reconnects");
+        TwoComputers c = Share(Dir(xReconnectsFirst ? "ROK.001" : "ROK.002"));
+        Database &dx = *c.DX, &dy = *c.DY;
+        const RowId row = c.Row;
+        dx.LockRecord("Lide", row); // X's dialog holds the row in edit
+        TerminateBackend(dx);
+        if (xReconnectsFirst)
+            EXPECT_EQ(Name(dx, row), "puvodni"); // X's next read reconnects
+        EditByY(c);
+
+        const auto [code, why] = ErrorOf([&] { dx.UpdateRow("Lide", row, {"Jmeno"}, {"od X"}); });
+        EXPECT_EQ(code, Code::RecordLocked);
+        EXPECT_TRUE(why.contains("začněte ji znovu")) << qPrintable(why);
+        EXPECT_EQ(ErrorOf([&] { dx.UpdateRow("Lide", row, {"Jmeno"}, {"od X"}); }).first, Code::RecordLocked);
+        EXPECT_EQ(ErrorOf([&] { dx.DeleteRow("Lide", row); }).first, Code::RecordLocked);
+        EXPECT_EQ(Name(dy, row), "od Y");
+
+        // Cancelled and edited again from the stored row: the post goes through.
+        dx.UnlockRecord("Lide", row);
+        dx.LockRecord("Lide", row);
+        EXPECT_EQ(Name(dx, row), "od Y");
+        dx.UpdateRow("Lide", row, {"Jmeno"}, {"od X"});
+        dx.UnlockRecord("Lide", row);
+        EXPECT_EQ(Name(dy, row), "od X");
+    }
+}
+
+// The same through a table, as the record dialog posts: the refused post leaves the table in
+// edit with the row as stored, under a new lock, and the edit done again is posted.
+TEST_F(ServerSession, ARefusedEditStartsAgainFromTheStoredRow)
+{
+    TwoComputers c = Share(Dir("ROK.001"));
+    TTable t(nullptr, "T_Lide", "Lide");
+    t.SetEngine(c.X.get());
+    t.SetDatabaseName("data");
+    t.Open();
+    t.Edit();
+    t.FieldByName("Jmeno").SetAsString("od X");
+    TerminateBackend(*c.DX);
+    EditByY(c);
+
+    EXPECT_EQ(ErrorOf([&] { t.Post(); }).first, Code::RecordLocked);
+    EXPECT_EQ(t.State(), dsEdit);
+    EXPECT_EQ(t.FieldByName("Jmeno").AsString(), "od Y");
+    EXPECT_EQ(ErrorOf([&] { c.DY->LockRecord("Lide", c.Row); }).first, Code::RecordLocked) << "X holds it again";
+    t.FieldByName("Jmeno").SetAsString("od X");
+    t.Post();
+    EXPECT_EQ(Name(*c.DY, c.Row), "od X");
+}
+
+// Every row a session writes into the server's bookkeeping goes when its table is released
+// (a table destroyed open among them, several uses of one database at once) and at a clean
+// end (its locks, its table use, its work tables' layouts).
+TEST_F(ServerSession, ASessionLeavesNoBookkeepingRowsBehind)
+{
+    {
+        auto owner = NewEngine();
+        owner->OpenDatabase("data", Dir("ROK.001")).CreateTable(Persons("Lide"));
+    }
+    const QString counts = "SELECT (SELECT count(*) FROM _vl.use) || '|' || (SELECT count(*) FROM _vl.locks) || '|' ||"
+                           " (SELECT count(*) FROM _vl.schemas) || '|' ||"
+                           " (SELECT count(*) FROM _vl.tables WHERE sch NOT IN (SELECT sch FROM _vl.dirs))";
+    ASSERT_EQ(Raw(counts), "0|0|0|0");
+    auto e = NewEngine();
+    Database& db = e->OpenDatabase("data", Dir("ROK.001"));
+    for (int i = 0; i < 4; ++i) { // a window's lookup table, opened and destroyed with the window
+        auto t = std::make_unique<TTable>(nullptr, "T_Lide", "Lide");
+        t->SetEngine(e.get());
+        t->SetDatabaseName("data");
+        t->Open();
+        EXPECT_EQ(Raw("SELECT count(*) FROM _vl.use"), "1");
+    }
+    EXPECT_EQ(Raw("SELECT count(*) FROM _vl.use"), "0");
+
+    for (int i = 0; i < 6; ++i)
+        db.UseTable("Lide", false);
+    EXPECT_EQ(Raw("SELECT count(*) FROM _vl.use"), "6");
+    e->CloseDatabase("data");
+    EXPECT_EQ(Raw("SELECT count(*) FROM _vl.use"), "0");
+
+    Database& again = e->OpenDatabase("data2", Dir("ROK.001"));
+    again.UseTable("Lide", false);
+    again.LockRecord("Lide", again.InsertRow("Lide", {"Indx"}, {"001"}).Row);
+    Database& temp = e->OpenDatabase("Temp", Dir("Temp"));
+    temp.CreateTable(Persons("Obraty")); // a balance run's work table
+    EXPECT_EQ(Raw(counts), "1|1|1|1");
+    e.reset();
+    EXPECT_EQ(Raw(counts), "0|0|0|0");
+}
+
+// Opening a directory that is not there makes nothing (a login's look at a year that has no
+// directory yet); the directory's first table makes it.
+TEST_F(ServerSession, OpeningAMissingDirectoryMakesNone)
+{
+    auto e = NewEngine();
+    Database& year = e->OpenDatabase("data", Dir("ROK.002"));
+    EXPECT_TRUE(year.TableNames().isEmpty());
+    EXPECT_FALSE(year.TableExists("Lide"));
+    e->CloseDatabase("data");
+    EXPECT_FALSE(ServerDirectories("test").contains("ROK.002"));
+    EXPECT_FALSE(e->ServerDirectoryExists(Dir("ROK.002")));
+
+    e->OpenDatabase("data2", Dir("ROK.002")).CreateTable(Persons("Lide"));
+    EXPECT_TRUE(ServerDirectories("test").contains("ROK.002"));
+    EXPECT_TRUE(e->ServerDirectoryExists(Dir("ROK.002")));
+}
+
+// A server of its own on a Unix socket that answers every connection the same way: the
+// bytes after the start packet (an authentication request, an error), then the bytes after
+// the client's password message, then it closes the connection.
+class ScriptedServer {
+public:
+    ScriptedServer(const QString& folder, QByteArray first, QByteArray afterPassword = {})
+        : First(std::move(first)), AfterPassword(std::move(afterPassword))
+    {
+        Listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        const QByteArray path = (folder + "/.s.PGSQL.5432").toUtf8();
+        qstrncpy(a.sun_path, path.constData(), sizeof a.sun_path);
+        if (::bind(Listener, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(Listener, 4) != 0)
+            ADD_FAILURE() << "no socket " << path.constData();
+        Thread = std::thread([this] { Serve(); });
+    }
+    ~ScriptedServer()
+    {
+        ::shutdown(Listener, SHUT_RDWR);
+        ::close(Listener);
+        Thread.join();
+    }
+
+    // An error answer of the protocol: severity, code, message.
+    static QByteArray Error(const char* code, const char* message)
+    {
+        QByteArray fields = QByteArray("SFATAL") + '\0' + "VFATAL" + '\0' + 'C' + code + '\0' + 'M' + message + '\0' + '\0';
+        return Message('E', fields);
+    }
+    static QByteArray CleartextPasswordRequest() { return Message('R', QByteArray("\0\0\0\3", 4)); }
+
+private:
+    static QByteArray Message(char type, const QByteArray& body)
+    {
+        QByteArray m(1, type);
+        const quint32 n = quint32(body.size() + 4);
+        for (int shift = 24; shift >= 0; shift -= 8)
+            m += char((n >> shift) & 0xff);
+        return m + body;
+    }
+    static bool ReadMessage(int fd, bool typed)
+    {
+        unsigned char head[5];
+        const int headSize = typed ? 5 : 4;
+        if (::recv(fd, head, size_t(headSize), MSG_WAITALL) != headSize)
+            return false;
+        const unsigned char* len = typed ? head + 1 : head;
+        int rest = int((quint32(len[0]) << 24) | (quint32(len[1]) << 16) | (quint32(len[2]) << 8) | quint32(len[3])) - 4;
+        char buffer[4096];
+        while (rest > 0) {
+            const ssize_t got = ::recv(fd, buffer, size_t(std::min(rest, int(sizeof buffer))), 0);
+            if (got <= 0)
+                return false;
+            rest -= int(got);
+        }
+        return true;
+    }
+    void Serve()
+    {
+        for (;;) {
+            const int fd = ::accept(Listener, nullptr, nullptr);
+            if (fd < 0)
+                return;
+            if (ReadMessage(fd, false) && ::send(fd, First.constData(), size_t(First.size()), MSG_NOSIGNAL) >= 0
+                && !AfterPassword.isEmpty() && ReadMessage(fd, true))
+                ::send(fd, AfterPassword.constData(), size_t(AfterPassword.size()), MSG_NOSIGNAL);
+            ::close(fd);
+        }
+    }
+
+    QByteArray First, AfterPassword;
+    int Listener = -1;
+    std::thread Thread;
+};
+
+// Why the server or the client library refused a connection, in Czech: a wrong password, no
+// password at hand, a server starting or ending the connection at once (an unknown user is
+// the real server's answer, in ServerConnectionRefusalSaysWhy).
+TEST_F(ServerSession, ARefusedConnectionSaysWhyInCzech)
+{
+    struct Case {
+        const char* What;
+        QByteArray First, AfterPassword;
+        QString Password, Says;
+    } cases[] = {
+        {"wrong password", ScriptedServer::CleartextPasswordRequest(),
+         ScriptedServer::Error("28P01", "password authentication failed for user \"pilot\""), "spatne",
+         "chybné heslo nebo uživatel pilot"},
+        {"no password", ScriptedServer::CleartextPasswordRequest(), {}, {}, "žádné nebylo zadáno (ani v souboru .pgpass)"},
+        {"starting", ScriptedServer::Error("57P03", "the database system is starting up"), {}, {}, "server se právě spouští"},
+        {"closed at once", {}, {}, {}, "server se právě spouští"},
+    };
+    const QByteArray passFile = qgetenv("PGPASSFILE");
+    qputenv("PGPASSFILE", Tmp.File("zadny.pgpass").toUtf8()); // none of the user's own
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        const QString folder = Tmp.File(QString("server-%1").arg(&c - cases));
+        QDir().mkpath(folder);
+        ScriptedServer server(folder, c.First, c.AfterPassword);
+        ServerSettings s;
+        s.Host = folder;
+        s.DatabaseName = "klub";
+        s.User = "pilot";
+        s.Password = c.Password;
+        s.SslMode = "disable";
+        try {
+            PQfinish(ConnectServer(s));
+            ADD_FAILURE() << "connected";
+        } catch (const EEngineError& e) {
+            EXPECT_EQ(e.ErrorCode(), Code::DatabaseMissing);
+            EXPECT_TRUE(e.Errors().first().Message.contains(c.Says)) << qPrintable(e.Errors().first().Message);
+            EXPECT_GE(e.ErrorCount(), 2) << "the library's own text follows";
+        }
+    }
+    if (passFile.isNull())
+        qunsetenv("PGPASSFILE");
+    else
+        qputenv("PGPASSFILE", passFile);
+}
+
+} // namespace
