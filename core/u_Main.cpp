@@ -138,6 +138,8 @@ void TMain::OpenDirectory(const QString& dir, bool checkVersion)
         OnSupportOpened(dir);
     Term->ReloadCurrentTerm();
     Term->GetCurrentTerm().Activate();
+    // new documents default to the working date: it starts in the open period's year
+    MoveWorkingDateInto(Term->GetCurrentTerm().GetYear());
 }
 
 void TMain::OpenDataDir(const QString& directory)

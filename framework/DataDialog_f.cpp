@@ -2,6 +2,7 @@
 #include "core/Konstanty.h"
 #include "core/Prompter.h"
 #include "framework/Main_DM.h"
+#include "framework/ModuleHooks.h"
 #include "framework/u_TTableCopy.h"
 #include "platform/engine/EngineError.h"
 #include "platform/ui/DBControls.h"
@@ -9,6 +10,25 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
+
+namespace {
+const char SDocumentOutsideYear[] = "Datum dokladu %1 neleží v otevřeném roce %2. Přejete si doklad přesto uložit?";
+
+// A document of a year database dated in another year than the open one: asked once.
+void AskDocumentYear(TDM_Main& module, const TDataDlg& dialog)
+{
+    TField* date = module.MasterDateField;
+    if (!date || date->IsNull() || !module.T_Master->DatabaseName().startsWith(QLatin1String("data"), Qt::CaseInsensitive))
+        return;
+    bool numeric = false;
+    const int year = CurrentPeriodDescription().trimmed().toInt(&numeric);
+    if (!numeric || year <= 0 || date->AsDate().year() == year) return;
+    if (AskYesNo(QString::fromUtf8(SDocumentOutsideYear).arg(date->AsDate().toString(QStringLiteral("d.M.yyyy")), QString::number(year))))
+        return;
+    if (QWidget* w = dialog.ControlOfField(date)) w->setFocus();
+    throw EAbort();
+}
+} // namespace
 
 TDataDlg::TDataDlg(QWidget* owner) : TAk_dialog(owner)
 {
@@ -124,10 +144,13 @@ void TDataDlg::ValidateRecord()
     Module->CheckClosedPeriod();
 }
 
+
 void TDataDlg::PostRecord() { Module->PostRecord(); }
 
 void TDataDlg::DoCommit()
 {
+    // after every check: the question is the last word before the save
+    AskDocumentYear(*Module, *this);
     try {
         PostRecord();
     } catch (const engine::EEngineError& e) {

@@ -1,5 +1,6 @@
 #include "accounts/statements/VnejPohImView_f.h"
 #include "accounts/statements/VnpohIm_DM.h"
+#include "core/Prompter.h"
 #include "framework/ModuleHooks.h"
 #include "framework/Waiting_f.h"
 #include "framework/drdbgrid.h"
@@ -73,7 +74,7 @@ void TVnejPohImView::btnZauctovatClick()
 {
     TDM_VnpohIm* m = ImportModule();
     if (!m) return;
-    m->BookImported();
+    ShowInfo(m->BookImported().Text());
 }
 
 void TVnejPohImView::PrintStaged(bool list)

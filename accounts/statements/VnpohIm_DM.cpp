@@ -217,9 +217,19 @@ void TDM_VnpohIm::StageDocuments(const QList<TStatementDocument>& documents)
     if (Q_Read->Active()) RefreshRead();
 }
 
-void TDM_VnpohIm::BookImported()
+QString TBookingResult::Text() const
 {
-    if (!Book) return;
+    QStringList lines{QString::fromUtf8(SImportBooked).arg(Booked)};
+    for (const auto& [count, text] : {std::pair{NotDistributed, SImportLeftNotDistributed}, std::pair{Kept, SImportLeftKept},
+                                      std::pair{NotReached, SImportLeftNotReached}})
+        if (count > 0) lines << QString::fromUtf8(text).arg(count);
+    return lines.join(u'\n');
+}
+
+TBookingResult TDM_VnpohIm::BookImported()
+{
+    TBookingResult result;
+    if (!Book) return result;
     // both rights: the import's and the book's own
     if (AccessRights().GetAccess(30) != 0 || AccessRights().GetAccess(6) != 0)
         throw Exception(QString::fromUtf8(SImportNoRight));
@@ -236,10 +246,13 @@ void TDM_VnpohIm::BookImported()
             }
         }
     } refresh{this};
-    ForEachSelected([this](bool& stop) { BookOne(stop); });
+    const int given = Selection && Selection->Count() > 0 ? Selection->Count() : (Q_Read->IsEmpty() ? 0 : 1);
+    ForEachSelected([this, &result](bool& stop) { BookOne(stop, result); });
+    result.NotReached = given - result.Booked - result.NotDistributed - result.Kept;
+    return result;
 }
 
-void TDM_VnpohIm::BookOne(bool& stop)
+void TDM_VnpohIm::BookOne(bool& stop, TBookingResult& result)
 {
     stop = false;
     SyncMasterToRead();
@@ -247,6 +260,7 @@ void TDM_VnpohIm::BookOne(bool& stop)
     if (T_Payments->Active() && T_Payments->State() == dsBrowse) T_Payments->Refresh();
     const QString number = T_Master->FieldByName("CisDokl").AsString();
     if (!T_Payments->IsFullyDistributed()) {
+        ++result.NotDistributed;
         if (!AskYesNo(Format(QString::fromUtf8(SImportNotDistributed), number))) stop = true;
         return;
     }
@@ -257,8 +271,8 @@ void TDM_VnpohIm::BookOne(bool& stop)
     if (inBook && bookAmount > 0) {
         switch (AskYesNoAbort(Format(QString::fromUtf8(SImportOverwrite), number))) {
         case TAnswer::Yes: Book->ReplaceFromImport(*T_Master, *T_Payments); break;
-        case TAnswer::No: return;
-        case TAnswer::Abort: stop = true; return;
+        case TAnswer::No: ++result.Kept; return;
+        case TAnswer::Abort: ++result.Kept; stop = true; return;
         }
     } else if (inBook) {
         // a row of that number without an amount is replaced, not inserted again
@@ -267,4 +281,5 @@ void TDM_VnpohIm::BookOne(bool& stop)
         Book->InsertFromImport(*T_Master, *T_Payments);
     }
     DeleteRecord();
+    ++result.Booked;
 }

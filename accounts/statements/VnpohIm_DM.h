@@ -13,6 +13,16 @@
 // holds the number with an amount, silver otherwise; none for a row without a number.
 QColor StagedNumberColour(const QString& number, const QVariant& bookAmount, int shareRows);
 
+// What one "Zaúčtovat" did with the documents it was given.
+struct TBookingResult {
+    int Booked = 0;         // inserted into the book or replacing its document
+    int NotDistributed = 0; // left: not distributed over accounts
+    int Kept = 0;           // left: already in the book and not overwritten
+    int NotReached = 0;     // left: the run was ended before them
+    // The message of the window: how many were booked and why the others were left.
+    QString Text() const;
+};
+
 class TDM_VnpohIm : public TDM_VnejPoh {
     Q_OBJECT
 public:
@@ -48,9 +58,9 @@ public:
     QString AccountFromDescription(const QString& description);
     // "Zaúčtovat": the selected staged documents (or the current one) into the book, each
     // booked and removed from the staging in one transaction.
-    void BookImported();
+    TBookingResult BookImported();
 
 private:
-    void BookOne(bool& stop);
+    void BookOne(bool& stop, TBookingResult& result);
     QString BookTable() const;
 };

@@ -9,6 +9,7 @@
 #include "flights/pilotlogs/ActualFlights_DM.h"
 #include "flights/common/AircraftCommon.h"
 #include "flights/books/FlightTexts.h"
+#include "flights/books/FlightTimes.h"
 #include "flights/books/KnihaReport_DM.h"
 #include "flights/books/NabLtd_DM.h"
 #include "flights/books/Relation_DM.h"
@@ -803,14 +804,10 @@ void TDM_Kniha::DeleteRecordAction(bool& stop)
 // ---------------------------------------------------------------------------------------
 // Field rules
 
-void TDM_Kniha::TimeChange(TField& field)
+void CheckFlightTimes(TField& field, TField& start, TField& landing, TField& duration, bool summary)
 {
-    const bool summary = T_Master->FieldByName("Souhrn").AsString() == QLatin1String(TrueText);
     if (!summary && !field.IsNull() && field.AsLargeInt() > DayMinutes)
         DatabaseError(Format(SFieldInvalid, field.DisplayLabel()));
-    TField& start = T_Master->FieldByName("CasStartu");
-    TField& landing = T_Master->FieldByName("CasPrist");
-    TField& duration = T_Master->FieldByName("CasLetu");
     if (!start.IsNull() && !landing.IsNull()) {
         const int s = start.AsInteger(), l = landing.AsInteger();
         if (l < s) DatabaseError(QString::fromUtf8(SStartBeforeLanding));
@@ -821,6 +818,13 @@ void TDM_Kniha::TimeChange(TField& field)
             if (&field == &duration && l - s < d) DatabaseError(Format(SFlightTimeMax, MinutesToTimeText(l - s)));
         }
     }
+}
+
+void TDM_Kniha::TimeChange(TField& field)
+{
+    const bool summary = T_Master->FieldByName("Souhrn").AsString() == QLatin1String(TrueText);
+    TField& duration = T_Master->FieldByName("CasLetu");
+    CheckFlightTimes(field, T_Master->FieldByName("CasStartu"), T_Master->FieldByName("CasPrist"), duration, summary);
     if (&field == &duration) FillPartialTimes();
 }
 

@@ -362,13 +362,14 @@ void TDM_Mokn::DeleteRecordAction(bool& stop)
     const QString number = T_Master->FieldByName("CisDokl").AsString();
     const QString glider = GetLinkedDocument();
     const QString drop = GetDropDocument();
-    DeleteRecord();
-    stop = false;
+    // the drop's link refers to the flight: it goes first
     if (!drop.isEmpty()) {
         TDM_Vysadek* v = AcquireSingelton<TDM_Vysadek>();
         struct R { TDM_Vysadek* v; ~R() { ReleaseSingelton(v); } } release{v};
         v->DeleteLinksOfA(ModuleDatabase(), number);
     }
+    DeleteRecord();
+    stop = false;
     if (!glider.isEmpty() && OnDeleteLinked) {
         bool confirm = false;
         OnDeleteLinked(LinkedAgenda, glider, confirm);

@@ -57,7 +57,9 @@ TDM_PaBilling::TDM_PaBilling(QObject* owner) : TDM_Read(owner)
         t->AddFields(fields);
         return t;
     };
-    T_PaKn = table("T_PaKn", "PaKn.DB", {StringField("CisDokl", 10), StringField("Imatrikulace", 5), DateField("Datum")});
+    T_PaKn = NewConditionTable(*this, QStringLiteral("T_PaKn"), QStringLiteral("PaKn.DB"), QStringLiteral("data"),
+                               QStringLiteral("PaKn"),
+                               {StringField("CisDokl", 10), StringField("Imatrikulace", 5), DateField("Datum")}, {});
     T_Para = table("T_Para", "Para.DB", {StringField("Doklad", 10), IntegerField("RecId"), StringField("Indx", 5),
                                           BooleanField("VDanDokl"), BooleanField("Fakturace"), StringField("CisFakt", 10)});
     T_Para->FieldByName("Indx").SetDisplayLabel(QStringLiteral("Parašutista"));

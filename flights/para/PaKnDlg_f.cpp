@@ -102,12 +102,14 @@ void TParaRules::OnLeave(QWidget* edit, std::function<void()> rule)
 
 void TParaRules::Leave(QWidget* edit)
 {
+    auto* e = qobject_cast<TDBEdit*>(edit);
     try {
-        if (auto* e = qobject_cast<TDBEdit*>(edit); e && e->DataLink().IsModified() && e->DataLink().Editing())
-            e->DataLink().UpdateRecord();
+        if (e && e->DataLink().IsModified() && e->DataLink().Editing()) e->DataLink().UpdateRecord();
         if (auto rule = Rules.value(edit)) rule();
     } catch (const EAbort&) {
     } catch (const std::exception& ex) {
+        // refused here: the edit does not offer the same text again as it loses the focus
+        if (e && e->DataLink().IsModified()) e->DataLink().Reset();
         ShowError(ErrorText(ex));
         QTimer::singleShot(0, edit, [edit] { edit->setFocus(); });
     }

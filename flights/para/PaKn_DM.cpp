@@ -22,6 +22,7 @@
 #include "framework/u_TTableCopy.h"
 #include "framework/YearTables.h"
 #include "platform/data/DBTables.h"
+#include "flights/books/FlightTimes.h"
 #include "platform/data/DataSource.h"
 #include "platform/engine/Engine.h"
 
@@ -41,6 +42,14 @@ void ParaTimeText(TField& f)
         else field.SetAsInteger(TimeTextToMinutes(t));
     };
 }
+
+// The flight books' check of the drop's times, after one of them changed.
+void CheckDropTime(TField& changed)
+{
+    TDataSet& drop = *changed.DataSet();
+    CheckFlightTimes(changed, drop.FieldByName(QStringLiteral("CasStartu")), drop.FieldByName(QStringLiteral("CasPrist")),
+                     drop.FieldByName(QStringLiteral("CasLetu")));
+}
 } // namespace
 
 TDM_PaKn::TDM_PaKn(QObject* owner) : TDM_Main(owner)
@@ -54,7 +63,13 @@ TDM_PaKn::TDM_PaKn(QObject* owner) : TDM_Main(owner)
                                      {"PocStartu", "P.startů"}, {"PocMHod", "Počet Mhod"}, {"Poznamka", "Poznámka"}};
     for (const auto& l : masterLabels) T_Master->FieldByName(l[0]).SetDisplayLabel(QString::fromUtf8(l[1]));
     T_Master->SetIndexFieldNames(QStringLiteral("CisDokl"));
-    for (const char* f : DropTimeFields) ParaTimeText(T_Master->FieldByName(f));
+    for (const char* f : DropTimeFields) {
+        ParaTimeText(T_Master->FieldByName(f));
+        // a handed-over motor flight's times were checked by its book
+        T_Master->FieldByName(f).OnChange = [this](TField& changed) {
+            if (!MotorFlight) CheckDropTime(changed);
+        };
+    }
     T_Master->FieldByName("Datum").EditMask = QStringLiteral("!99/99/9999;1; ");
     T_Master->FieldByName("Datum").OnSetText = [this](TField& field, const QString& text) {
         if (text.trimmed().isEmpty()) field.Clear();
@@ -782,6 +797,9 @@ void TDM_PaKn::CheckDropFields()
     need("CisDokl", "Číslo dokladu");
     need("Datum", "Datum");
     need("Imatrikulace", "Imatrikulace");
+    // what the change handlers refused while typing may still stand in the row
+    if (!MotorFlight)
+        for (const char* f : DropTimeFields) CheckDropTime(T_Master->FieldByName(f));
     const TField& duration = T_Master->FieldByName("CasLetu");
     if (duration.IsNull() || duration.AsInteger() <= 0) throw Exception(Format(SFieldRequired, QStringLiteral("Čas letu")));
     need("PocStartu", "P.startů");

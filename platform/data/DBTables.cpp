@@ -293,6 +293,25 @@ void TTable::InternalEdit(TRecord& current)
     current.Values = std::move(fresh.front().Values);
 }
 
+namespace {
+// A row refused for a missing master: the same refusal naming the fields that refer to it
+// by their captions, not by the link's name; empty when the link is not the table's.
+QString MissingMasterText(const engine::EEngineError& e, const engine::TableDef& def, const TDataSet& table)
+{
+    if (e.ErrorCode() != engine::Code::MasterMissing) return {};
+    const QString message = e.Message();
+    for (const engine::LinkDef& l : def.Links) {
+        if (!message.contains(QStringLiteral("vazba ") + l.Name + u',')) continue;
+        QStringList captions;
+        for (const QString& name : l.ChildFields)
+            if (const TField* f = table.FindField(name)) captions << f->DisplayLabel();
+        if (captions.isEmpty()) return {};
+        return QStringLiteral("Záznam, na který odkazuje pole %1, neexistuje.").arg(captions.join(QStringLiteral(", ")));
+    }
+    return {};
+}
+} // namespace
+
 void TTable::InternalPost(TRecord& record, bool inserting)
 {
     QStringList names;
@@ -309,31 +328,37 @@ void TTable::InternalPost(TRecord& record, bool inserting)
         values << ToEngine(record.Values[size_t(i)]);
     }
     engine::Database& db = Database();
-    if (inserting) {
-        const engine::Database::Inserted ins = db.InsertRow(Def.Name, names, values);
-        record.Id = ins.Row;
-        if (autoSlot >= 0 && record.Values[size_t(autoSlot)].isNull())
-            record.Values[size_t(autoSlot)] = qint64(ins.AutoInc);
-    } else {
-        try {
-            db.UpdateRow(Def.Name, record.Id, names, values);
-        } catch (const engine::EEngineError& e) {
-            // The row's lock went with a lost server connection: the edit starts again from
-            // the row as it is stored now, under a new lock, and the refusal is shown.
-            if (e.ErrorCode() != engine::Code::RecordLocked || Locked != record.Id)
-                throw;
-            TRecord fresh = record;
-            Locked = -1;
+    try {
+        if (inserting) {
+            const engine::Database::Inserted ins = db.InsertRow(Def.Name, names, values);
+            record.Id = ins.Row;
+            if (autoSlot >= 0 && record.Values[size_t(autoSlot)].isNull())
+                record.Values[size_t(autoSlot)] = qint64(ins.AutoInc);
+        } else {
             try {
-                InternalEdit(fresh);
-            } catch (...) {
+                db.UpdateRow(Def.Name, record.Id, names, values);
+            } catch (const engine::EEngineError& e) {
+                // The row's lock went with a lost server connection: the edit starts again from
+                // the row as it is stored now, under a new lock, and the refusal is shown.
+                if (e.ErrorCode() != engine::Code::RecordLocked || Locked != record.Id)
+                    throw;
+                TRecord fresh = record;
+                Locked = -1;
+                try {
+                    InternalEdit(fresh);
+                } catch (...) {
+                }
+                if (Locked == record.Id) {
+                    EditBuffer() = std::move(fresh.Values);
+                    DataEvent(deRecordChange);
+                }
+                throw;
             }
-            if (Locked == record.Id) {
-                EditBuffer() = std::move(fresh.Values);
-                DataEvent(deRecordChange);
-            }
-            throw;
         }
+    } catch (const engine::EEngineError& e) {
+        const QString text = MissingMasterText(e, Def, *this);
+        if (text.isEmpty()) throw;
+        throw engine::EEngineError(engine::Code::MasterMissing, text);
     }
 }
 

@@ -1,6 +1,9 @@
 #include "platform/ui/DBControls.h"
 #include "platform/ui/Guard.h"
+#include "platform/data/DbExceptions.h"
 #include <QFocusEvent>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTimer>
 
 QString QtInputMask(const QString& editMask)
@@ -133,6 +136,24 @@ struct ShowScope {
     ~ShowScope() { Flag = false; }
 };
 bool Editable(TFieldDataLink& l) { return l.Field() && l.CanModify(); }
+
+// A money edit takes only what it can show whole: a typed amount whose formatted value is
+// wider than the edit is refused before it reaches the field.
+void CheckShownWhole(QLineEdit& edit, const TField& field)
+{
+    const bool money = field.DataType() == TFieldType::Currency || field.DataType() == TFieldType::Bcd;
+    const QString typed = edit.text().trimmed();
+    if (!money || field.OnSetText || typed.isEmpty() || !edit.isVisible()) return;
+    const QString shown = field.FormatValue(field.Convert(typed), true);
+    QStyleOptionFrame frame;
+    frame.initFrom(&edit);
+    frame.lineWidth = edit.hasFrame() ? edit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, &edit) : 0;
+    // the contents less the text margins and the two pixels the line edit keeps each side
+    const int room = edit.style()->subElementRect(QStyle::SE_LineEditContents, &frame, &edit)
+                         .marginsRemoved(edit.textMargins()).width() - 4;
+    if (edit.fontMetrics().horizontalAdvance(shown) > room)
+        DatabaseError(QStringLiteral("Hodnota %1 se do pole %2 nevejde celá").arg(typed, field.DisplayLabel()));
+}
 } // namespace
 
 // ---------------------------------------------------------------- TDBEdit
@@ -141,7 +162,10 @@ TDBEdit::TDBEdit(QWidget* parent) : QLineEdit(parent)
 {
     Link.OnDataChange = [this] { Show(); };
     Link.OnEditingChange = [this] { Show(); };
-    Link.OnUpdateData = [this] { Link.Field()->SetText(text()); };
+    Link.OnUpdateData = [this] {
+        CheckShownWhole(*this, *Link.Field());
+        Link.Field()->SetText(text());
+    };
     connect(this, &QLineEdit::textEdited, this, Guard([this](const QString& typed) {
         if (Showing) return;
         const int caret = cursorPosition();

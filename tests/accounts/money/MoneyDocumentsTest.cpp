@@ -242,6 +242,64 @@ TEST_F(MoneyTest, BankDocumentWithTwoPayersPostsInOneTransaction)
               QStringList({"F", "F", "0", "F", "2004-03-15", "Členské příspěvky"}));
 }
 
+// An amount the edit cannot show whole is refused where it was typed, once, and not saved.
+TEST_F(MoneyTest, AnAmountTooLongForItsEditIsRefused)
+{
+    auto m = Book(1);
+    m->InsertRecord();
+    TVnPohData dlg;
+    dlg.SetDataModule(m.get());
+    dlg.show();
+    QApplication::processEvents();
+    dlg.dedtCastka->setFocus();
+    Type(dlg.dedtCastka, "99 999 999 999 999");
+    QFocusEvent leave(QEvent::FocusOut);
+    QApplication::sendEvent(dlg.dedtCastka, &leave);
+    EXPECT_EQ(Prompts.Messages, QStringList{"Hodnota 99 999 999 999 999 se do pole Částka nevejde celá"});
+    EXPECT_TRUE(m->T_Master->FieldByName("Castka").IsNull() || m->T_Master->FieldByName("Castka").AsCurrency().IsZero());
+    dlg.btnOK->click();
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(Count("VnejPohP"), 0);
+    // what fits is taken
+    Prompts.Messages.clear();
+    Type(dlg.dedtCastka, "1 500,50");
+    QApplication::sendEvent(dlg.dedtCastka, &leave);
+    EXPECT_TRUE(Prompts.Messages.isEmpty()) << Prompts.Messages.join('|').toStdString();
+    EXPECT_EQ(m->T_Master->FieldByName("Castka").AsCurrency().ToRaw(), Raw("1500.50"));
+    dlg.btnStorno->click();
+}
+
+// A document dated outside the open year (2004) is asked about at OK; No keeps the dialog
+// open with nothing saved.
+TEST_F(MoneyTest, ADateOutsideTheOpenYearIsAskedAbout)
+{
+    struct TCase { const char* Date; bool Asked; };
+    const TCase cases[] = {{"17.12.2003", true}, {"02.01.2005", true}, {"17.12.2004", false}};
+    for (const TCase& c : cases) {
+        auto m = Book(1);
+        m->InsertRecord();
+        TVnPohData dlg;
+        dlg.SetDataModule(m.get());
+        dlg.show();
+        QApplication::processEvents();
+        Type(dlg.bdedtDatum->Edit(), QString::fromLatin1(c.Date));
+        Type(dlg.dedtCastka, "100");
+        Type(dlg.dedtPopis, "Vklad");
+        Prompts.Messages.clear();
+        Prompts.Answer = false;
+        dlg.btnOK->click();
+        const QString question = QStringLiteral("Datum dokladu %1 neleží v otevřeném roce 2004. Přejete si doklad přesto uložit?")
+                                     .arg(QDate::fromString(QString::fromLatin1(c.Date), "dd.MM.yyyy").toString("d.M.yyyy"));
+        EXPECT_EQ(Prompts.Messages.contains(question), c.Asked) << c.Date << ": " << Prompts.Messages.join('|').toStdString();
+        if (c.Asked) {
+            EXPECT_TRUE(dlg.isVisible()) << c.Date;
+            EXPECT_EQ(Count("VnejPohP"), 0) << c.Date;
+        }
+        Prompts.Answer = true;
+        dlg.btnStorno->click();
+    }
+}
+
 // "Zpět" after account rows were entered: the early posted document and its rows go.
 TEST_F(MoneyTest, CancelledNewDocumentLeavesNothingAndOffersTheSameNumber)
 {

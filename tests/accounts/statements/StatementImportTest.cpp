@@ -474,6 +474,55 @@ TEST_P(StatementTest, BookingWithTheOverwriteQuestion)
     EXPECT_EQ(StatementMessageOf([&] { m->BookImported(); }), "Nemáte právo zápisu do knihy, doklady nelze zaúčtovat");
 }
 
+// "Zaúčtovat" in the import window says how many documents it booked and why it left
+// the others: not distributed, not overwritten, not reached after the run was ended.
+TEST_P(StatementTest, BookingFromTheWindowSaysWhatItBooked)
+{
+    AddBookDocument("VnejPohB", "V-002", 1);
+    AddBookDocument("VnejPohB", "V-003", 1);
+    WriteMoneyData(In("vypis.xml"), FiveDocs);
+    auto book = Module<TDM_VnejPoh>(0);
+    TVnejPohImView view;
+    auto* m = new TDM_VnpohIm(&view);
+    m->Engine = &Eng;
+    m->DM_FinEvCreate();
+    m->SetAgenda(0);
+    m->SetBook(book.get());
+    m->OpenDatasets(true);
+    view.SetDataModule(m);
+    ASSERT_TRUE(m->ImportFile(In("vypis.xml")));
+    for (const char* number : {"V-002", "V-003", "V-004"}) {
+        engine::Cursor c = Db().Query(QStringLiteral("SELECT Castka FROM IMPohyb WHERE CisDokl = '%1'").arg(number));
+        ASSERT_TRUE(c.Next());
+        Db().InsertRow("IMUhrada", {"Doklad", "Banka", "Indx", "Podil", "Cena"}, {number, true, "002", 100.0, qlonglong(c.Int(0))});
+    }
+    Db().Exec("DELETE FROM IMUhrada WHERE Doklad = 'V-005'");
+    struct TCase { QList<TAnswer> Script; QString Said; QStringList Left; };
+    const TCase cases[] = {
+        // V-001 booked, V-002 not overwritten, Abort on V-003: V-004 and V-005 not reached
+        {{TAnswer::No, TAnswer::Abort},
+         "Zaúčtováno dokladů: 1.\n"
+         "Ponecháno v importu, protože již jsou zaevidovány a nebyly přepsány: 2.\n"
+         "Ponecháno v importu, protože zaúčtování bylo ukončeno: 2.",
+         {"V-002", "V-003", "V-004", "V-005"}},
+        // V-002 and V-003 overwritten, V-004 booked, V-005 skipped
+        {{TAnswer::Yes, TAnswer::Yes},
+         "Zaúčtováno dokladů: 3.\nPonecháno v importu, protože nejsou rozpočítány na konta: 1.",
+         {"V-005"}},
+    };
+    for (const TCase& c : cases) {
+        m->RefreshRead();
+        m->SelectAll();
+        Prompts.Messages.clear();
+        Prompts.Script = c.Script;
+        Prompts.Answer = true; // skip what is not distributed
+        view.btnZauctovat->click();
+        ASSERT_FALSE(Prompts.Messages.isEmpty());
+        EXPECT_EQ(Prompts.Messages.last(), c.Said);
+        EXPECT_EQ(Rows("SELECT CisDokl FROM IMPohyb ORDER BY CisDokl"), c.Left);
+    }
+}
+
 // A share that another workstation gives a skipped document while the window stays open
 // is booked by the next "Zaúčtovat" after a refresh.
 TEST_P(StatementTest, BookingReadsTheSharesStagedMeanwhile)

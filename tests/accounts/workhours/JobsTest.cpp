@@ -364,6 +364,7 @@ TEST_F(JobsTest, TheDialogChecksAccountsAndPostsTheRecord)
     Db().InsertRow("KontaOzn", {"Indx", "Oznaceni", "Typ_Konta", "Vytvoreno"}, {"050", "Klubová pokladna", "O", 1});
     auto m = Jobs();
     m->InsertRecord();
+    m->T_Master->FieldByName("Datum").SetAsDateTime(QDateTime(QDate(2024, 5, 1), QTime())); // in the open year
     TJobsDlg d;
     d.SetDataModule(m.get());
     d.show();

@@ -307,6 +307,20 @@ TEST_F(CoreDb, TheWorkingDateFollowsTheSwitch)
     WorkingDate = saved;
 }
 
+// Opening the data directory (the start) puts a working date of another year into the
+// period's year as well.
+TEST_F(CoreDb, TheWorkingDateStartsInTheOpenedPeriodsYear)
+{
+    MakeDataSet(Club, ThreeYears);
+    Start();
+    TWorkingDate wd(QDate(2023, 12, 17));
+    TWorkingDate* saved = WorkingDate;
+    WorkingDate = &wd;
+    Main->OpenDataDir(Club);
+    WorkingDate = saved;
+    EXPECT_EQ(wd.GetDate().year(), DM_Term->GetCurrentTerm().GetYear());
+}
+
 TEST_F(CoreDb, FailedSwitchChangesNothing)
 {
     // Period 3 without its currency table, period 4 without its directory.

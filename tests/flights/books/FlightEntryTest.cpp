@@ -402,3 +402,24 @@ TEST_F(FlightEntryTest, ALandingBeforeTheTakeOffIsRefusedOnceAndZpetLeaves)
     EXPECT_NE(m->T_Master->State(), dsInsert);
     SetPrompter(&Prompts);
 }
+
+// A rate the edit cannot show whole is refused where it was typed; the flight keeps none.
+TEST_F(FlightEntryTest, ARateTooLongForItsEditIsRefused)
+{
+    auto m = Book<TDM_Mokn>();
+    m->InsertRecord();
+    TActivityDlg dlg;
+    dlg.SetDataModule(m.get());
+    dlg.show();
+    QApplication::processEvents();
+    Prompts.Messages.clear();
+    TDBEdit* rate = dlg.dedtSazLetH;
+    rate->setFocus();
+    rate->setText("99 999 999 999 999");
+    emit rate->textEdited(rate->text());
+    QFocusEvent leave(QEvent::FocusOut);
+    QApplication::sendEvent(rate, &leave);
+    EXPECT_EQ(Prompts.Messages, QStringList{"Hodnota 99 999 999 999 999 se do pole " + F(*m, "SazLetH").DisplayLabel() + " nevejde celá"});
+    EXPECT_TRUE(F(*m, "SazLetH").IsNull());
+    m->CancelRecord();
+}

@@ -1,4 +1,6 @@
 // The parachute book: jumper prices, shares, repricing, the carrying motor flight.
+#include "core/Konstanty.h"
+#include "flights/books/KnihaView_f.h"
 #include "flights/books/MoKn_DM.h"
 #include "flights/books/NabLtd_DM.h"
 #include "flights/para/PaBill_DM.h"
@@ -13,6 +15,7 @@
 #include "flights/para/PaKnDlg_f.h"
 #include "flights/para/ParaReports.h"
 #include "platform/ui/DBControls.h"
+#include "tests/fixtures/FilterWalk.h"
 #include "tests/fixtures/ReportCapture.h"
 #include <QApplication>
 #include <QFileInfo>
@@ -397,6 +400,42 @@ TEST_F(ParaBookTest, DeletingALinkedDropAsksForItsFlight)
         EXPECT_EQ(Count(QString("SELECT COUNT(*) FROM %1").arg(table)), 0) << table;
 }
 
+// "Vyjmout" in the motor book on a flight carrying a drop: the flight goes, and the drop
+// after its question.
+TEST_F(ParaBookTest, DeletingAFlightCarryingADropFromTheMotorBookAsksForTheDrop)
+{
+    auto drops = Drops();
+    NewDrop(*drops);
+    Jumper(*drops, "001", 1000);
+    drops->PostRecord();
+    const QString drop = D(*drops, "CisDokl").AsString();
+    auto motor = Opened(std::make_unique<TDM_Mokn>());
+    motor->InsertRecord();
+    motor->T_Master->FieldByName("Imatrikulace").SetAsString("OKMUA");
+    motor->T_Master->FieldByName("Clen1").SetText("5");
+    motor->T_Master->FieldByName("Sazba").SetAsString("N");
+    motor->T_Master->FieldByName("CasLetu").SetAsInteger(30);
+    motor->T_Master->FieldByName("PocStartu").SetAsInteger(1);
+    ASSERT_TRUE(motor->LoadAircraftRate());
+    motor->ComputePrice();
+    motor->EnsureDefaultPayment();
+    motor->PostRecord();
+    const QString flight = motor->T_Master->FieldByName("CisDokl").AsString();
+    Db().InsertRow("Vysadek", {"CisDoklMoKn", "CisDoklPaKn"}, {flight, drop});
+    ASSERT_EQ(Count("SELECT COUNT(*) FROM Vysadek"), 1);
+
+    TMoknView view;
+    view.SetDataModule(motor.get());
+    view.show();
+    motor->RefreshRead();
+    ASSERT_TRUE(motor->Q_Read->Locate("Cislo_dokladu", flight));
+    view.btnDelete->click();
+    EXPECT_EQ(Prompts.Messages, QStringList({QString::fromUtf8(SDeleteSelectedQuestion), Format(SDeleteLinkedQuestion, drop)}));
+    for (const char* table : {"MoKn", "MoUhr", "Vysadek", "PaKn", "Para", "ParaUhr"})
+        EXPECT_EQ(Count(QString("SELECT COUNT(*) FROM %1").arg(table)), 0) << table;
+    EXPECT_FALSE(motor->InTransaction());
+}
+
 TEST_F(ParaBookTest, ATypedDropNumberMustExistAndCarryNoOtherFlight)
 {
     auto m = Drops();
@@ -489,6 +528,56 @@ TEST_F(ParaBillTest, TheBillingListsTheParachutistsRowsOfTheListedDrops)
     EXPECT_EQ(b->Q_Read->FieldByName("UhrTyp").DisplayText(), "Za paršutistu");
     b->SetDrops({drops.first()});
     EXPECT_EQ(b->Q_Read->RecordCount(), 2);
+}
+
+// The billing window's "Filtr" by date, by jumper and by both; a receipt then bills only
+// the rows the filter left.
+TEST_F(ParaBillTest, TheBillingFilterNarrowsTheListAndTheReceipt)
+{
+    const QStringList drops = TwoDrops();
+    const QDate first(2004, 3, 1), second(2004, 3, 8);
+    Db().Exec("UPDATE PaKn SET Datum = :D WHERE CisDokl = :N", {{"D", first}, {"N", drops[0]}});
+    Db().Exec("UPDATE PaKn SET Datum = :D WHERE CisDokl = :N", {{"D", second}, {"N", drops[1]}});
+    auto billing = Billing(drops);
+    TPaBillingView view;
+    view.SetDataModule(billing.get());
+    const auto onDay = [](TPaBillingFlt& f, const QDate& day) {
+        f.PanelDate->SetFromText(day.toString("d.M.yyyy"));
+        f.PanelDate->SetToText(day.toString("d.M.yyyy"));
+        f.PanelDate->ActiveCondition->setChecked(true);
+    };
+    const auto jumper = [](TPaBillingFlt& f, const char* who) {
+        f.PanelPara->Edit->SetText(who); // as the account chooser puts it there
+        f.PanelPara->ActiveCondition->setChecked(true);
+    };
+    const QString a = drops[0] + "/001", b = drops[0] + "/002", c = drops[1] + "/001", d = drops[1] + "/002";
+    struct TCase { const char* Name; std::function<void(TPaBillingFlt&)> Set; QStringList Rows; };
+    const QList<TCase> cases = {
+        {"date", [&](TPaBillingFlt& f) { onDay(f, second); }, {c, d}},
+        {"jumper", [&](TPaBillingFlt& f) { jumper(f, "001"); }, {a, c}},
+        {"date and jumper", [&](TPaBillingFlt& f) { onDay(f, first); jumper(f, "002"); }, {b}},
+    };
+    for (const TCase& t : cases) {
+        billing->Sc_Read->Clear();
+        FilterWith<TPaBillingFlt>(view, t.Set);
+        EXPECT_TRUE(Prompts.Messages.isEmpty()) << t.Name << ": " << Prompts.Messages.join('|').toStdString();
+        EXPECT_EQ(ListedRows(view, {"CisDokl", "Para_index"}), t.Rows) << t.Name;
+    }
+    EXPECT_EQ(billing->GetPersonIndex(), "002");
+    QString receipt;
+    TPaBillingView::RunBillDialog = [&](TPaBillDlg& dlg) {
+        receipt = dlg.Bill()->T_Master->FieldByName("CisDokl").AsString();
+        dlg.Button1->click();
+        return dlg.result();
+    };
+    view.mnuUctenky->trigger();
+    TPaBillingView::RunBillDialog = {};
+    EXPECT_TRUE(Prompts.Messages.isEmpty()) << Prompts.Messages.join('|').toStdString();
+    engine::Cursor jumps = Db().Query("SELECT u.CisDoklPaKn, p.Indx FROM PaUcetSesk u JOIN Para p ON p.Doklad = u.CisDoklPaKn "
+                                      "AND p.RecID = u.RecIDPaKn WHERE u.Doklad = :N", {{"N", receipt}});
+    QStringList billed;
+    while (jumps.Next()) billed << jumps.Text(0).trimmed() + "/" + jumps.Text(1).trimmed();
+    EXPECT_EQ(billed, QStringList({b}));
 }
 
 TEST_F(ParaBillTest, AReceiptTotalsItsJumpsFeesAndOtherFeesAndMarksTheJumps)
@@ -701,6 +790,74 @@ TEST_F(ParaBookTest, TheDropDialogOfAFlightStartsOnItsJumpersAndTheJumperDialogC
         flightDlg->hide();
     }
     motor->CancelRecord();
+}
+
+// Typed into an edit of a shown dialog and left, as the user leaves it.
+void TypeAndLeave(QLineEdit* e, const QString& text)
+{
+    e->setFocus();
+    e->setText(text);
+    emit e->textEdited(text);
+    LeaveEdit(e);
+    QApplication::processEvents();
+}
+
+// A landing before the take-off is refused where it was typed, once, and the drop is not
+// saved with it.
+TEST_F(ParaBookTest, TheDropDialogRefusesALandingBeforeTheTakeOff)
+{
+    auto m = Drops();
+    NewDrop(*m);
+    Jumper(*m, "001", 1000);
+    D(*m, "CasLetu").Clear();
+    TPaKnDlg dlg;
+    dlg.SetDataModule(m.get());
+    dlg.show();
+    QApplication::processEvents();
+    Prompts.Messages.clear();
+    TypeAndLeave(dlg.dedtCasStartu, "10:20");
+    TypeAndLeave(dlg.dedtCasPrist, "10:00");
+    EXPECT_EQ(Prompts.Messages, QStringList{"Čas startu musí být menší než čas přistání"});
+    EXPECT_TRUE(D(*m, "CasLetu").IsNull());
+    dlg.Button1->click();
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(Prompts.Messages.value(1), "Čas startu musí být menší než čas přistání");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM PaKn WHERE CasPrist IS NOT NULL"), 0);
+    dlg.Button2->click();
+}
+
+// A fee receiver that is no account is refused with the field's caption, not the link's name.
+TEST_F(ParaBookTest, AnUnknownAccountIsRefusedByItsCaption)
+{
+    auto m = Drops();
+    NewDrop(*m);
+    TPaKnDlg dlg;
+    dlg.SetDataModule(m.get());
+    dlg.show();
+    QApplication::processEvents();
+    QStringList said;
+    TPaKnDlg::RunJumperDialog = [&](TPaKnPara& p) {
+        p.show();
+        QApplication::processEvents();
+        P(*m, "Indx").SetAsString("001");
+        P(*m, "Vyska").SetAsInteger(1000);
+        P(*m, "Sazba").SetAsString("N");
+        P(*m, "SazLetH").SetAsCurrency(Kc(1000));
+        P(*m, "ZaSesk").SetAsCurrency(Kc(100));
+        P(*m, "IndxZaSesk").SetAsString("099");
+        m->RateValuesChanged();
+        Prompts.Messages.clear();
+        p.Button1->click();
+        said = Prompts.Messages;
+        EXPECT_TRUE(p.isVisible());
+        p.Button2->click();
+        return p.result();
+    };
+    dlg.btnVlozitClick();
+    TPaKnDlg::RunJumperDialog = {};
+    EXPECT_EQ(said, QStringList{QString::fromUtf8("Záznam, na který odkazuje pole Příjemce za seskok, neexistuje.")});
+    EXPECT_EQ(m->T_Para->RecordCount(), 0);
+    dlg.Button2->click();
 }
 
 // The jumper's name follows the jumper number as it is typed and left, also on a change.
