@@ -4,6 +4,7 @@
 #include "maintenance/u_BackUp.h"
 #include "maintenance/u_Restore.h"
 #include "platform/registry/Registry.h"
+#include "platform/Clock.h"
 
 namespace {
 constexpr char LastArchiveFileValue[] = "LastArchiveFile";
@@ -37,7 +38,7 @@ void TBackupAndRestore::LoadMachineSettings()
 void TBackupAndRestore::SaveSettings()
 {
     SetLastArchiveFile(GetFileName());
-    SetLastArchiveDate(QDateTime::currentDateTime());
+    SetLastArchiveDate(Now());
     Store->Open(false);
     Store->WriteString(QString::fromLatin1(LastArchiveFileValue), GetLastArchiveFile());
     Store->WriteDate(QString::fromLatin1(LastArchiveDateValue), GetLastArchiveDate());

@@ -14,7 +14,7 @@ packages=(cmake ninja-build ccache mold g++ pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6sql6-sqlite qt6-translations-l10n
   libsqlite3-dev sqlite3 libicu-dev libpq-dev postgresql libzip-dev libshp-dev shapelib pxlib-dev libcurl4-openssl-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool imagemagick poppler-utils python3)
+  xvfb xauth xdotool imagemagick poppler-utils python3 libfaketime)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QFile>
 #include <QXmlStreamReader>
+#include "platform/Clock.h"
 
 
 namespace {
@@ -273,7 +274,7 @@ TEST_F(BookExchangeTest, ExportedFileImportsIntoAnotherDirectoryWithItsLog)
         EXPECT_EQ(r.Rejected, 1);
         EXPECT_EQ(count("SELECT COUNT(*) FROM MoKn"), 1);
         EXPECT_EQ(count("SELECT COUNT(*) FROM PlKn"), 1);
-        EXPECT_EQ(QFileInfo(r.LogFile).fileName(), QDate::currentDate().toString("yyMMdd") + "_013.txt");
+        EXPECT_EQ(QFileInfo(r.LogFile).fileName(), Today().toString("yyMMdd") + "_013.txt");
         EXPECT_EQ(QFileInfo(r.LogFile).absolutePath(), QFileInfo(Tmp.File("ws/Importy")).absoluteFilePath());
         const QList<TLogEntry> log = ReadLogFile(r.LogFile);
         ASSERT_EQ(log.size(), run + 1);

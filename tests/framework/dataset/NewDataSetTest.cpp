@@ -16,6 +16,7 @@
 #include <QDirIterator>
 #include <sys/stat.h>
 #include <gtest/gtest.h>
+#include "platform/Clock.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ TEST(NewDataSet, MakesADirectoryThatTheAdministratorLogsInto)
 
     engine::Engine& e = engine::Engine::Default();
     engine::Database& s = e.OpenDatabase("Support", dir + "/data/Podpora");
-    const QString year = QString::number(QDate::currentDate().year());
+    const QString year = QString::number(Today().year());
     EXPECT_EQ(Rows(s, "SELECT Obdobi, ObdNazev, Otevreno FROM Obdobi"), QStringList{"1|" + year + "|T"});
     EXPECT_EQ(Rows(s, "SELECT Verze FROM Verze"), QStringList{"1.0"});
     EXPECT_EQ(Rows(s, "SELECT UzivId, Jmeno FROM Uzivatele"), QStringList{"1|Správce"});
@@ -103,7 +104,7 @@ TEST(NewDataSet, MakesADirectoryThatTheAdministratorLogsInto)
     settings.Init();
     EXPECT_EQ(settings.GetRootDataDir(), QDir::toNativeSeparators(dir));
     EXPECT_EQ(settings.GetOrganization(), "Aeroklub Test");
-    EXPECT_EQ(settings.GetFirstOpenDate().date(), QDate(QDate::currentDate().year(), 1, 1));
+    EXPECT_EQ(settings.GetFirstOpenDate().date(), QDate(Today().year(), 1, 1));
     PrepareWorkstation(program, dir, "Jiný"); // a second run keeps what is there
     EXPECT_EQ(settings.GetOrganization(), "Aeroklub Test");
 }
