@@ -265,9 +265,8 @@ TEST_F(BookExchangeTest, ExportedFileImportsIntoAnotherDirectoryWithItsLog)
         engine::Cursor c = other.GetDatabase("data").Query(QString::fromLatin1(sql));
         return c.Next() ? c.Int(0) : -1;
     };
-    qputenv("VOLARION_WORKSTATION_DIR", Tmp.File("ws").toUtf8());
+    const vltest::ScopedEnv ws("VOLARION_WORKSTATION_DIR", Tmp.File("ws"));
     QDir().mkpath(Tmp.File("ws"));
-    struct TEnv { ~TEnv() { qunsetenv("VOLARION_WORKSTATION_DIR"); } } env;
     for (int run = 0; run < 2; ++run) {
         const TBookImportResult r = ImportBooksFrom(file, &other);
         EXPECT_EQ(r.Flights, 3);

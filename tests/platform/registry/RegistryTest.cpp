@@ -265,9 +265,8 @@ TEST_F(Registry, LocationFromSettingOrEnvironment)
     EXPECT_TRUE(registry::HiveFile(RegRootKey::LocalMachine).startsWith(Dir.Path()));
     vltest::TempDir other;
     registry::SetLocation(QString());
-    qputenv("VOLARION_REGISTRY_DIR", other.Path().toLocal8Bit());
+    const vltest::ScopedEnv setting("VOLARION_REGISTRY_DIR", other.Path());
     EXPECT_TRUE(registry::HiveFile(RegRootKey::CurrentUser).startsWith(other.Path()));
-    qunsetenv("VOLARION_REGISTRY_DIR");
 }
 
 TEST(RegistryDates, DaysSince1899)
