@@ -2,6 +2,7 @@
 #include "tests/support/TestSupport.h"
 #include <QFile>
 #include <QDir>
+#include <QFileInfo>
 #include <QThread>
 #include <csignal>
 #include <sys/resource.h>
@@ -258,6 +259,37 @@ TEST_F(Registry, FailedWriteSaysWhyAtOnceAndKeepsTheOldHive)
     EXPECT_EQ(HiveText(RegRootKey::LocalMachine), before);
     EXPECT_FALSE(QFile::exists(registry::HiveFile(RegRootKey::LocalMachine) + ".new"));
     EXPECT_EQ(reg.ReadString("Kept"), "old");
+}
+
+// Reads make nothing: no folder, lock file or hive, whether the hive is missing or only
+// written by another process.
+TEST_F(Registry, ReadsWriteNothing)
+{
+    const QString dir = Dir.File("settings");
+    registry::SetLocation(dir);
+    const auto read = [](RegRootKey root) {
+        TRegistry reg(root);
+        const bool opened = reg.OpenKey("Software\\Velmora", false);
+        return QStringList{QString::number(opened), QString::number(reg.OpenKeyReadOnly("Software\\Velmora")),
+                           QString::number(reg.KeyExists("Software")), QString::number(reg.ValueExists("Dir"))};
+    };
+    for (RegRootKey root : {RegRootKey::LocalMachine, RegRootKey::CurrentUser})
+        EXPECT_EQ(read(root), QStringList({"0", "0", "0", "0"}));
+    EXPECT_FALSE(QFileInfo::exists(dir));
+
+    QDir().mkpath(dir);
+    const QString file = registry::HiveFile(RegRootKey::LocalMachine);
+    {
+        QFile f(file + ".other");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Software\\Velmora]\n\"Dir\"=string:\"/klub\"\n");
+    }
+    ASSERT_EQ(::rename(QFile::encodeName(file + ".other").constData(), QFile::encodeName(file).constData()), 0);
+    TRegistry reg(RegRootKey::LocalMachine);
+    ASSERT_TRUE(reg.OpenKeyReadOnly("Software\\Velmora"));
+    EXPECT_EQ(reg.ReadString("Dir"), "/klub");
+    EXPECT_TRUE(reg.OpenKey("\\Software\\Velmora", true)); // there already: nothing to write
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{"machine.reg"});
 }
 
 TEST_F(Registry, LocationFromSettingOrEnvironment)
