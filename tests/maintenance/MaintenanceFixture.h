@@ -10,7 +10,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/registry/Registry.h"
 #include "tests/core/shell/ShellTestSupport.h"
-#include "tests/fixtures/ClubFixture.h"
+#include "maintenance/demo/DemoClub.h"
 #include "tests/support/PgTest.h"
 #include "tests/support/TestSupport.h"
 #include <QDir>

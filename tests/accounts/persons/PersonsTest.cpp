@@ -25,7 +25,7 @@
 #include "framework/u_TTableCopy.h"
 #include "platform/engine/Engine.h"
 #include "platform/ui/DBControls.h"
-#include "tests/fixtures/ClubFixture.h"
+#include "maintenance/demo/DemoClub.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/RecordingPrompter.h"
 #include <QApplication>

@@ -14,7 +14,7 @@
 #include "platform/data/Fields.h"
 #include "platform/report/ReportFormat.h"
 #include "platform/registry/Registry.h"
-#include "tests/fixtures/ClubFixture.h"
+#include "maintenance/demo/DemoClub.h"
 #include "tests/fixtures/ReportCapture.h"
 #include "tests/fixtures/YearFixture.h"
 #include <QAction>
