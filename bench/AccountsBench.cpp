@@ -8,7 +8,7 @@
 #include "framework/u_TFilterQuery.h"
 #include "framework/drdbgrid.h"
 #include "platform/engine/Engine.h"
-#include "tests/fixtures/ClubFixture.h"
+#include "maintenance/demo/DemoClub.h"
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>

@@ -9,7 +9,7 @@
 #include "maintenance/u_Archive.h"
 #include "platform/engine/Engine.h"
 #include "platform/registry/Registry.h"
-#include "tests/fixtures/ClubFixture.h"
+#include "maintenance/demo/DemoClub.h"
 #include <QDir>
 #include <QFile>
 #include <QProcess>

@@ -9,7 +9,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/PgStore.h"
 #include "tests/support/PgTest.h"
-#include "tests/fixtures/ClubFixture.h"
+#include "maintenance/demo/DemoClub.h"
 #include <QDir>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>

@@ -1,7 +1,7 @@
 #pragma once
 // The suite runs every benchmark once on tiny data (VL_BENCH_SMOKE set by its CTest entry):
 // it checks that they still run. The figures come from full runs of vl_bench.
-#include "tests/fixtures/ClubFixture.h"
+#include "maintenance/demo/DemoClub.h"
 #include <algorithm>
 #include <cstdlib>
 

@@ -13,7 +13,7 @@
 #include "framework/u_TFilterQuery.h"
 #include "platform/engine/Engine.h"
 #include "platform/registry/Registry.h"
-#include "tests/fixtures/ClubFixture.h"
+#include "maintenance/demo/DemoClub.h"
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>

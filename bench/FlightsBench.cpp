@@ -12,7 +12,7 @@
 #include "framework/u_TPayments.h"
 #include "platform/engine/Engine.h"
 #include "platform/registry/Registry.h"
-#include "tests/fixtures/ClubFixture.h"
+#include "maintenance/demo/DemoClub.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>

@@ -9,7 +9,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/PgStore.h"
 #include "platform/registry/Registry.h"
-#include "tests/fixtures/ClubFixture.h"
+#include "maintenance/demo/DemoClub.h"
 #include "tests/support/PgTest.h"
 #include <QDir>
 #include <QProcess>

@@ -10,7 +10,7 @@
 #include "framework/u_TTableCopy.h"
 #include "platform/engine/Engine.h"
 #include "platform/registry/Registry.h"
-#include "tests/fixtures/ClubFixture.h"
+#include "maintenance/demo/DemoClub.h"
 #include <QDir>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>

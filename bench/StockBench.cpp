@@ -6,7 +6,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/registry/Registry.h"
 #include "stock/StockConTaxCalc_DM.h"
-#include "tests/fixtures/ClubFixture.h"
+#include "maintenance/demo/DemoClub.h"
 #include <QDir>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>

@@ -12,7 +12,7 @@
 #include "maintenance/u_DBOperations.h"
 #include "platform/engine/Engine.h"
 #include "platform/registry/Registry.h"
-#include "tests/fixtures/ClubFixture.h"
+#include "maintenance/demo/DemoClub.h"
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>

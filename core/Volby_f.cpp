@@ -15,6 +15,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include "platform/Clock.h"
 
 namespace {
 
@@ -287,7 +288,7 @@ void TVolby::LoadValues()
     edtDepartPlace->setText(v.DepartPlace);
     // a required date: without a stored one the year's first day is proposed
     const QDate firstOpen = v.FirstOpenDate.isValid() || InitialConfig ? v.FirstOpenDate
-                                                                       : QDate(QDate::currentDate().year(), 1, 1);
+                                                                       : QDate(Today().year(), 1, 1);
     edtFirstOpenDate->setText(firstOpen.toString(QString::fromLatin1(DateFormat)));
     edtOrganization->setText(v.Organization);
     edtCompRegisterID->setText(v.CompRegisterID);

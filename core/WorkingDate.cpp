@@ -1,5 +1,6 @@
 #include "core/WorkingDate.h"
 #include "core/Konstanty.h"
+#include "platform/Clock.h"
 
 TWorkingDate* WorkingDate = nullptr;
 
@@ -70,7 +71,7 @@ QString CompleteDate(const QString& text, const QDate& workingDate)
 
 QString CompleteDate(const QString& text)
 {
-    return CompleteDate(text, WorkingDate ? WorkingDate->GetDate() : QDate::currentDate());
+    return CompleteDate(text, WorkingDate ? WorkingDate->GetDate() : Today());
 }
 
 QString ShortDateText(const QDate& date) { return date.toString("d.M.yyyy"); }

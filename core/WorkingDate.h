@@ -4,12 +4,13 @@
 #include <QDateTime>
 #include <QString>
 #include <functional>
+#include "platform/Clock.h"
 
 class TWorkingDate {
 public:
     using TChangeHandler = std::function<void(const QDate&)>;
 
-    explicit TWorkingDate(const QDate& date = QDate::currentDate()) : Date(date) {}
+    explicit TWorkingDate(const QDate& date = Today()) : Date(date) {}
     QDate GetDate() const { return Date; }
     // Stores the date and tells the handler.
     void SetDate(const QDate& date);
@@ -26,7 +27,7 @@ extern TWorkingDate* WorkingDate;
 
 // A working date that lies in the period's year: the date itself, else today when today
 // lies in it, else the period's first day (a later year) or its last day (an earlier one).
-QDate WorkingDateInYear(const QDate& date, int year, const QDate& today = QDate::currentDate());
+QDate WorkingDateInYear(const QDate& date, int year, const QDate& today = Today());
 // Moves the process's working date into the year (nothing without one or a year).
 void MoveWorkingDateInto(int year);
 

@@ -12,6 +12,7 @@
 #include "platform/engine/PgStore.h"
 #include "platform/ui/Guard.h"
 #include <QCoreApplication>
+#include "platform/Clock.h"
 
 TMain* Main = nullptr;
 TMainSettings* MainSettings = nullptr;
@@ -114,7 +115,7 @@ void TMain::Startup()
         Modules << CreateUserAccess(app);
     if (CreateLogin)
         Modules << CreateLogin(app);
-    WorkingDate = new TWorkingDate(QDate::currentDate());
+    WorkingDate = new TWorkingDate(Today());
 }
 
 void TMain::SetCurrent(const QString& dir)

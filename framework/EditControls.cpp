@@ -3,6 +3,7 @@
 #include "core/WorkingDate.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/Guard.h"
+#include "platform/Clock.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -284,7 +285,7 @@ TEditDate::TEditDate(QWidget* parent) : QLineEdit(parent)
 QDate TEditDate::GetDefaultDate() const
 {
     if (DefaultDate.isValid()) return DefaultDate;
-    return WorkingDate ? WorkingDate->GetDate() : QDate::currentDate();
+    return WorkingDate ? WorkingDate->GetDate() : Today();
 }
 
 bool TEditDate::IsEmpty() const { return displayText().trimmed() == u".  ."; }

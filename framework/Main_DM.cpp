@@ -8,6 +8,7 @@
 #include "platform/data/DataSource.h"
 #include "platform/engine/Engine.h"
 #include <QColor>
+#include "platform/Clock.h"
 
 namespace {
 QVariantList AsList(const QVariant& v)
@@ -587,7 +588,7 @@ void TDM_Main::SetWorkingDate(const QDate& date)
 
 QDate TDM_Main::GetWorkingDate() const
 {
-    return WorkingDate ? WorkingDate->GetDate() : QDate::currentDate();
+    return WorkingDate ? WorkingDate->GetDate() : Today();
 }
 
 void TDM_Main::DateFieldSetText(TField& field, const QString& text)

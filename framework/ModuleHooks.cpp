@@ -4,6 +4,7 @@
 #include "framework/print/Print_DM.h"
 #include "platform/Exception.h"
 #include <QDialog>
+#include "platform/Clock.h"
 
 namespace {
 TClosedPeriodRights DefaultRights;
@@ -32,7 +33,7 @@ void SetAccessRights(IAccessRights* rights) { Rights = rights; }
 void SetCurrentPeriodHook(std::function<QString()> hook) { PeriodHook = std::move(hook); }
 QString CurrentPeriodDescription()
 {
-    return PeriodHook ? PeriodHook() : QString::number(QDate::currentDate().year());
+    return PeriodHook ? PeriodHook() : QString::number(Today().year());
 }
 
 void SetReportModuleFactory(TReportModuleFactory f) { ReportFactory = std::move(f); }

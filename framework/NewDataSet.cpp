@@ -16,6 +16,7 @@
 #include <QDir>
 #include <sys/stat.h>
 #include <QRandomGenerator>
+#include "platform/Clock.h"
 
 using engine::FieldType;
 using engine::TableDef;
@@ -47,7 +48,7 @@ void FillCentralTables(engine::Database& s, const QString& adminPassword)
     for (const TableDef& d : CentralTablesMadeOnDemand())
         if (!s.TableExists(d.Name))
             s.CreateTable(d);
-    s.InsertRow("Obdobi", {"Obdobi", "ObdNazev", "Otevreno"}, {1, QString::number(QDate::currentDate().year()), "T"});
+    s.InsertRow("Obdobi", {"Obdobi", "ObdNazev", "Otevreno"}, {1, QString::number(Today().year()), "T"});
     s.InsertRow("Uzivatele", {"UzivId", "Jmeno", "Konfig"}, {1, QStringLiteral("Správce"), QString()});
     for (const TAccessObject& o : AccessObjects()) {
         s.InsertRow("PristupObj", {"ObjektID", "ObjektNaz"}, {o.Id, QString::fromUtf8(o.Name)});
@@ -192,7 +193,7 @@ void PrepareWorkstation(const QString& programDir, const QString& dataDir, const
     if (settings.GetOrganization().isEmpty() && !organisation.isEmpty())
         settings.OpenSettingsKey(QStringLiteral("Options"), true)->WriteString(QStringLiteral("Organization"), organisation);
     if (!settings.GetFirstOpenDate().isValid())
-        settings.SetFirstOpenDate(QDateTime(QDate(QDate::currentDate().year(), 1, 1), QTime(0, 0)));
+        settings.SetFirstOpenDate(QDateTime(QDate(Today().year(), 1, 1), QTime(0, 0)));
 }
 
 // The directories below "data" of a data directory in a folder or on a server.

@@ -17,6 +17,7 @@
 
 namespace {
 struct TCreator {
+    int Id;
     int Order;
     QString Name;
     TYearTableCreator Create;
@@ -28,13 +29,21 @@ QList<TCreator>& Creators()
 }
 } // namespace
 
-void RegisterYearTableCreator(int order, const QString& name, TYearTableCreator create)
+int RegisterYearTableCreator(int order, const QString& name, TYearTableCreator create)
 {
+    static int last = 0;
     QList<TCreator>& list = Creators();
     const auto at = std::upper_bound(list.begin(), list.end(), order,
                                      [](int o, const TCreator& c) { return o < c.Order; });
-    list.insert(at, {order, name, std::move(create)});
+    list.insert(at, {++last, order, name, std::move(create)});
     ResetYearTableCatalogue();
+    return last;
+}
+
+void UnregisterYearTableCreator(int id)
+{
+    if (Creators().removeIf([id](const TCreator& c) { return c.Id == id; }) > 0)
+        ResetYearTableCatalogue();
 }
 
 QStringList YearTableCreatorNames()

@@ -14,7 +14,9 @@ using TYearTableCreator = std::function<void(engine::Database& year)>;
 
 // order: the place in the closing's list (modules from 100 on, code lists from 200 on,
 // the year's own parameters last); creators of equal order run in registration order.
-void RegisterYearTableCreator(int order, const QString& name, TYearTableCreator create);
+// Returns the creator's number, which UnregisterYearTableCreator takes out again (tests).
+int RegisterYearTableCreator(int order, const QString& name, TYearTableCreator create);
+void UnregisterYearTableCreator(int id);
 QStringList YearTableCreatorNames(); // in the order they run
 void CreateYearTables(engine::Database& year);
 // Every table of a new year: the registered creators, the stored filters and the year's

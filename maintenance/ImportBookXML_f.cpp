@@ -10,6 +10,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
+#include "platform/Clock.h"
 
 QString BookImportLogDir()
 {
@@ -28,7 +29,7 @@ TBookImportResult ImportBooksFrom(const QString& fileName, engine::Engine* engin
     // the log file is opened with the first refusal
     dispatch.OnReject = [&](const QString& key, const QString& reason) {
         if (!log) {
-            const QString name = QDate::currentDate().toString(QStringLiteral("yyMMdd")) + u'_' + sender + QStringLiteral(".txt");
+            const QString name = Today().toString(QStringLiteral("yyMMdd")) + u'_' + sender + QStringLiteral(".txt");
             log = std::make_unique<Tlogger>();
             log->SetLogForSubSysId(BookImportLogPart);
             log->SetLogPath(QDir(BookImportLogDir()).filePath(name));

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include "platform/Clock.h"
 
 TfrmNewYear::TfrmNewYear(QWidget* parent) : QDialog(parent)
 {
@@ -66,7 +67,7 @@ void TfrmNewYear::showEvent(QShowEvent* e)
 {
     if (!Shown) {
         Shown = true;
-        spedtYear->setValue(ProposedYear(QDate::currentDate(), DM_Term ? DM_Term->GetCurrentTerm().GetYear() : 0));
+        spedtYear->setValue(ProposedYear(Today(), DM_Term ? DM_Term->GetCurrentTerm().GetYear() : 0));
     }
     QDialog::showEvent(e);
 }

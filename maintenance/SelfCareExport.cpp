@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <sqlite3.h>
+#include "platform/Clock.h"
 
 namespace {
 using engine::FieldDef;
@@ -215,7 +216,7 @@ void TBO_SelfCareExport::LoadSettings()
 void TBO_SelfCareExport::SaveSettings()
 {
     SetLastArchiveFile(GetFileName());
-    SetLastArchiveDate(QDateTime::currentDateTime());
+    SetLastArchiveDate(Now());
     Store->Open(false);
     struct Close { TVariableStoreReg* s; ~Close() { s->Close(); } } close{Store};
     Store->WriteComponent(QStringLiteral("Properties"), this);

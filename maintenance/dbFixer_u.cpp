@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QCursor>
 #include <QGuiApplication>
+#include "platform/Clock.h"
 
 namespace {
 
@@ -181,7 +182,7 @@ bool TDBFixer::Execute(bool repair)
 {
     Tlogger* log = GetLogger();
     const QString operation = QString::fromUtf8(repair ? SFixerRepair : SFixerVerify);
-    WriteSetting(repair ? "lastRepairPerformed" : "lastVerifyPerformed", LogTimeText(QDateTime::currentDateTime()));
+    WriteSetting(repair ? "lastRepairPerformed" : "lastVerifyPerformed", LogTimeText(Now()));
     log->LogInfo(Format(SFixerStart, operation));
 
     QList<QPair<QString, QString>> tables; // directory, table

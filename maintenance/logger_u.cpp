@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include "platform/Clock.h"
 
 namespace {
 
@@ -104,7 +105,7 @@ void Tlogger::CreateLogTable(const QString& fileName)
 void Tlogger::WriteEntry(const QString& text, int type)
 {
     const QString line = QStringLiteral(",%1,%2,%3,%4\n")
-                             .arg(Quoted(LogTimeText(QDateTime::currentDateTime())), QString::number(type),
+                             .arg(Quoted(LogTimeText(Now())), QString::number(type),
                                   Quoted(text.left(TextSize)), QString::number(SubSysId));
     QFile f(LogPath);
     const QByteArray bytes = line.toUtf8();

@@ -9,6 +9,7 @@
 #include "maintenance/u_Restore.h"
 #include "platform/registry/Registry.h"
 #include <QDir>
+#include "platform/Clock.h"
 
 namespace {
 constexpr char LastArchiveFileValue[] = "LastArchiveFile";
@@ -47,7 +48,7 @@ void TBackupAndRestore::LoadMachineSettings()
 void TBackupAndRestore::SaveSettings()
 {
     SetLastArchiveFile(GetFileName());
-    SetLastArchiveDate(QDateTime::currentDateTime());
+    SetLastArchiveDate(Now());
     Store->Open(false);
     Store->WriteString(QString::fromLatin1(LastArchiveFileValue), GetLastArchiveFile());
     Store->WriteDate(QString::fromLatin1(LastArchiveDateValue), GetLastArchiveDate());

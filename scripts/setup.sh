@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # One script for every way in: installs what is missing, builds, then
 #   setup.sh build   build only
+#   setup.sh demo    prepare the demo data directory (VOLARION_DEMO, else demo/)
 #   setup.sh run     prepare the demo data directory and start Volarion
 #   setup.sh test    run the whole test suite
 #   setup.sh sanitize  build the window walk's program with the address and undefined-behaviour
@@ -19,7 +20,8 @@ run_packages=(qt6-translations-l10n                           # Qt's own dialogs
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev      # GoogleTest, Google Benchmark
   postgresql                                                  # the suite's private server
   poppler-utils python3                                       # printed pages read back, dBASE files read back
-  desktop-file-utils)                                         # the installed desktop entry checked
+  desktop-file-utils                                          # the installed desktop entry checked
+  libfaketime)                                                # the suite again a year ahead (CI)
 packages=("${build_packages[@]}")
 case "$what" in
   run) packages+=("${run_packages[@]}") ;;
@@ -60,13 +62,18 @@ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${VOLARION_BUILD_TYPE:
 find "$build" -path '*_autogen/timestamp' -delete 2>/dev/null || true
 cmake --build "$build" -j "$jobs"
 
+demo=${VOLARION_DEMO:-$here/demo}
+make_demo() {
+  if [ -x "$build/bin/VolarionData" ] && [ ! -d "$demo/data/Podpora" ]; then
+    "$build/bin/VolarionData" --demo "$demo"
+  fi
+}
+
 case "$what" in
   build) ;;
+  demo) make_demo ;;
   run)
-    demo=${VOLARION_DEMO:-$here/demo}
-    if [ -x "$build/bin/VolarionData" ] && [ ! -d "$demo/data/Podpora" ]; then
-      "$build/bin/VolarionData" --demo "$demo"
-    fi
+    make_demo
     args=()
     [ -d "$demo/data/Podpora" ] && args+=("data=$demo")
     if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
@@ -78,5 +85,5 @@ case "$what" in
     cd "$build"
     QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs" --timeout 600
     ;;
-  *) echo "usage: $0 [build|run|test|sanitize]" >&2; exit 2 ;;
+  *) echo "usage: $0 [build|demo|run|test|sanitize]" >&2; exit 2 ;;
 esac

@@ -10,6 +10,7 @@
 #include "platform/data/DataSource.h"
 #include "platform/engine/Engine.h"
 #include <QColor>
+#include "platform/Clock.h"
 
 namespace {
 void NabKontAnoNeText(TField& f, QString& text, bool)
@@ -98,7 +99,7 @@ void TDM_NabKont::DrawFieldCell(TField* field, QFont& font, QColor& fontColor, Q
     if (!Q_Read->Active() || Q_Read->IsEmpty()) return;
     if (TField* c = Q_Read->FindField(QStringLiteral("Clen")); c && !c->IsNull() && !c->AsBoolean())
         fontColor = QColor(Qt::darkCyan);
-    if (TField* u = Q_Read->FindField(QStringLiteral("Den_Uknc")); u && !u->IsNull() && QDate::currentDate() >= u->AsDate())
+    if (TField* u = Q_Read->FindField(QStringLiteral("Den_Uknc")); u && !u->IsNull() && Today() >= u->AsDate())
         fontColor = QColor(Qt::red);
 }
 

@@ -9,6 +9,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include "platform/Clock.h"
 
 std::function<bool(TBillGeneratorParam&)> TBillGeneratorParam::ShowDialog;
 
@@ -63,7 +64,7 @@ TBillGeneratorParam::TBillGeneratorParam(QWidget* parent) : TAk_dialog(parent)
 void TBillGeneratorParam::showEvent(QShowEvent* e)
 {
     TAk_dialog::showEvent(e);
-    const QDate work = WorkingDate ? WorkingDate->GetDate() : QDate::currentDate();
+    const QDate work = WorkingDate ? WorkingDate->GetDate() : Today();
     if (edtIssue->IsEmpty()) edtIssue->SetDate(work);
     if (edtTaxable->IsEmpty()) edtTaxable->SetDate(work);
     if (edtDue->IsEmpty()) edtDue->SetDate(work.addDays(14));

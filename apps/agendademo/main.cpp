@@ -47,7 +47,7 @@
 #include "framework/QueryPanels.h"
 #include "stock/StockMenu.h"
 #include "stock/StockReports.h"
-#include "tests/fixtures/ClubFixture.h"
+#include "maintenance/demo/DemoClub.h"
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>

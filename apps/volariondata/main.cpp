@@ -21,7 +21,7 @@
 #include "core/Settings.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/PgStore.h"
-#include "tests/fixtures/ClubFixture.h"
+#include "maintenance/demo/DemoClub.h"
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QRegularExpression>

@@ -7,6 +7,7 @@
 #include "platform/Exception.h"
 #include "platform/data/DataSource.h"
 #include "platform/engine/Engine.h"
+#include "platform/Clock.h"
 
 namespace {
 const char* const InitKindMinutes[] = {"Solo", "Dvoji", "Instruktor", "Pristroje", "Akrobacie", "VNoci", "IFR", "DruhyPilot"};
@@ -68,7 +69,7 @@ TDM_InitFlights::TDM_InitFlights(engine::Engine* engine, const QString& yearData
         T_DtNal->FieldByName("Obdobi").SetAsString(QStringLiteral("P"));
         T_DtNal->FieldByName("Druh").SetValue(T_ScNal->FieldByName("Druh").Value());
         T_DtNal->FieldByName("DruhVytvoreno").SetValue(T_ScNal->FieldByName("DruhVytvoreno").Value());
-        T_DtNal->FieldByName("PoslStart").SetValue(WorkingDate ? WorkingDate->GetDate() : QDate::currentDate());
+        T_DtNal->FieldByName("PoslStart").SetValue(WorkingDate ? WorkingDate->GetDate() : Today());
     };
     const char* typeLabels[][2] = {{"TypNazev", "Typ letounu"}, {"Solo", "Sólo"}, {"Dvoji", "Dvojí"},
                                    {"DruhyPilot", "Druhý pilot"}, {"PoslStart", "Poslední start"}};

@@ -11,6 +11,7 @@
 #include "platform/engine/Engine.h"
 #include <QColor>
 #include <QFont>
+#include "platform/Clock.h"
 
 bool ComponentExpired(const TComponentLimits& l, const QDate& today)
 {
@@ -94,7 +95,7 @@ QStringList CheckComponents(engine::Engine* engine, const QString& databaseName,
         // the expiry of every row of the table
         QList<std::pair<QString, QString>> expired;
         {
-            const QDate today = QDate::currentDate();
+            const QDate today = Today();
             engine::Cursor c = db.Query(QStringLiteral("SELECT Imatrikulace, Nazev, Datum, DnuPredem, PStartu, StartuPredem, "
                                                        "PStartuNal, PHodin, HodinPredem, PHodinNal FROM Agregaty"));
             while (c.Next()) {
@@ -145,7 +146,7 @@ TDM_Agregaty::TDM_Agregaty(QObject* owner) : TDM_Main(owner)
     Q_Read->AddCalcField(TFieldType::Integer, QStringLiteral("DnuZbyva"));
     Q_Read->OnCalcFields = [](TDataSet& ds) {
         TField& d = ds.FieldByName("Datum");
-        if (!d.IsNull()) ds.FieldByName("DnuZbyva").SetAsInteger(int(QDate::currentDate().daysTo(d.AsDateTime().date())));
+        if (!d.IsNull()) ds.FieldByName("DnuZbyva").SetAsInteger(int(Today().daysTo(d.AsDateTime().date())));
     };
     const char* labels[][2] = {
         {"Imatrikulace", "Imatrikulace"}, {"Nazev", "Název"}, {"Provedeno", "Provedeno"}, {"Zarazeni", "Zařazení"},
@@ -205,7 +206,7 @@ void TDM_Agregaty::Q_ReadEndNewFilter(QString& sql)
     // numbers of the program, not typed text: written into the statement
     QStringList parts;
     if (ThresholdDays > 0)
-        parts << QStringLiteral("(Agregaty.Datum <= '%1')").arg(QDate::currentDate().addDays(ThresholdDays).toString(Qt::ISODate));
+        parts << QStringLiteral("(Agregaty.Datum <= '%1')").arg(Today().addDays(ThresholdDays).toString(Qt::ISODate));
     if (ThresholdStarts > 0) parts << QStringLiteral("((Agregaty.PStartu - %1) <= Agregaty.PStartuNal)").arg(ThresholdStarts);
     if (ThresholdMinutes > 0) parts << QStringLiteral("((Agregaty.PHodin - %1) <= Agregaty.PHodinNal)").arg(ThresholdMinutes);
     const QString cond = QStringLiteral("(") + parts.join(QStringLiteral(" OR ")) + QStringLiteral(")");

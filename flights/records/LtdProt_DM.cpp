@@ -16,6 +16,7 @@
 #include "platform/engine/Engine.h"
 #include <QDateTime>
 #include <QSet>
+#include "platform/Clock.h"
 
 namespace {
 const QStringList& ProtReadingColumns()
@@ -241,11 +242,11 @@ void TDM_LtdProt::Build(const QString& registration)
         organisation = TMainSettings().GetOrganization();
     } catch (const std::exception&) {
     }
-    const QTime now = QTime::currentTime();
+    const QDateTime now = Now();
     temp.InsertRow(T_LtdProt->TableName(),
                    {"Imatrikulace", "Typ", "TypVytvoreno", "TypNazev", "PocMotor", "Predavajici", "Datum", "Cas"},
-                   {a.Text(0), a.Value(1), a.Value(2), a.Value(3), a.Value(4), organisation.left(25), QDate::currentDate(),
-                    now.hour() * 60 + now.minute()});
+                   {a.Text(0), a.Value(1), a.Value(2), a.Value(3), a.Value(4), organisation.left(25), now.date(),
+                    now.time().hour() * 60 + now.time().minute()});
     {
         engine::Cursor id = temp.Query(QStringLiteral("SELECT MAX(ProtId) FROM LtdProt"));
         CurrentProtId = id.Next() && !id.IsNull(0) ? int(id.Int(0)) : 1;

@@ -10,6 +10,7 @@
 #include "platform/registry/Registry.h"
 #include <QColor>
 #include <cmath>
+#include "platform/Clock.h"
 
 namespace {
 const char* const VatTable = "LetyDPH";
@@ -28,7 +29,7 @@ Currency VatOf(Currency price, int rate) { return rate == -100 ? Currency() : pr
 QDate VatYearDate(int month, int day)
 {
     const int year = CurrentPeriodDescription().trimmed().toInt();
-    return year > 0 ? QDate(year, month, day) : QDate(QDate::currentDate().year(), month, day);
+    return year > 0 ? QDate(year, month, day) : QDate(Today().year(), month, day);
 }
 } // namespace
 

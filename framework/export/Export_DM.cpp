@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QSet>
 #include <shapefil.h>
+#include "platform/Clock.h"
 
 namespace {
 // Upper half of code page 1250; 0 where the code page has no character.
@@ -139,7 +140,7 @@ void TDM_Export::Export()
             throw ESystemError(Format(QString::fromUtf8(Konstanty::SFileInUse), shown));
         throw ESystemError(QString::fromUtf8(Konstanty::SExportError));
     }
-    const QDate today = QDate::currentDate(); // the header's date of the last update
+    const QDate today = Today(); // the header's date of the last update
     DBFSetLastModifiedDate(h, today.year() - 1900, today.month(), today.day());
     for (const TExportColumn& c : Defs)
         if (DBFAddNativeFieldType(h, c.Name.toLatin1().constData(), c.Type, c.Width, c.Decimals) < 0) {

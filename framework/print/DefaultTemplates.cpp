@@ -3,9 +3,13 @@
 #include "platform/engine/Engine.h"
 
 namespace {
-QList<TTemplateProvider>& Providers()
+struct TRegisteredProvider {
+    int Id;
+    TTemplateProvider Provider;
+};
+QList<TRegisteredProvider>& Providers()
 {
-    static QList<TTemplateProvider> list;
+    static QList<TRegisteredProvider> list;
     return list;
 }
 } // namespace
@@ -33,12 +37,22 @@ QMap<QString, QByteArray> ShellDefaultTemplates()
     return out;
 }
 
-void RegisterTemplateProvider(TTemplateProvider provider) { Providers().append(std::move(provider)); }
+int RegisterTemplateProvider(TTemplateProvider provider)
+{
+    static int last = 0;
+    Providers().append({++last, std::move(provider)});
+    return last;
+}
+
+void UnregisterTemplateProvider(int id)
+{
+    Providers().removeIf([id](const TRegisteredProvider& p) { return p.Id == id; });
+}
 
 QMap<QString, QByteArray> DefaultTemplates()
 {
     QMap<QString, QByteArray> all = ShellDefaultTemplates();
-    for (const TTemplateProvider& p : Providers()) all.insert(p());
+    for (const TRegisteredProvider& p : Providers()) all.insert(p.Provider());
     return all;
 }
 

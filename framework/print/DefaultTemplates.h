@@ -16,8 +16,10 @@ inline constexpr char DefaultTemplateDescription[] = "Výchozí předloha";
 
 // Templates of the shell's reports: "UzivKn" (list of users), "Uziv" (a user with rights).
 QMap<QString, QByteArray> ShellDefaultTemplates();
-// Agendas add their providers; the shell's templates are always part of the answer.
-void RegisterTemplateProvider(TTemplateProvider provider);
+// Agendas add their providers; the shell's templates are always part of the answer. Returns
+// the provider's number, which UnregisterTemplateProvider takes out again (tests).
+int RegisterTemplateProvider(TTemplateProvider provider);
+void UnregisterTemplateProvider(int id);
 // Report key -> template bytes of every provider.
 QMap<QString, QByteArray> DefaultTemplates();
 // Writes each template as its report's main template into Predlohy of the database;

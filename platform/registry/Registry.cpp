@@ -419,28 +419,37 @@ QString KeepDamaged(const QString& file, const QByteArray& bytes)
     }
 }
 
+// Reads the hive file (a missing one is an empty hive) and keeps a clean one; false when
+// lines of it cannot be read.
+bool ReadHive(RegRootKey root, const QString& file, ParsedHive& parsed, QByteArray& bytes)
+{
+    int error = 0;
+    int fd = -1;
+    if (!ReadWholeFile(file, bytes, error, &fd)) {
+        if (error != ENOENT)
+            throw ERegistryException(FileError(QStringLiteral("přečíst"), file, error));
+        parsed = ParsedHive{};
+        parsed.Keys[QString()];
+        return true;
+    }
+    parsed = Parse(bytes);
+    if (parsed.BadLines > 0) {
+        ::close(fd);
+        return false;
+    }
+    Remember(root, file, fd, parsed.Keys);
+    return true;
+}
+
 // Called with the hive's lock held. A damaged hive is kept aside, reported once and
 // replaced by what could be read of it. When it cannot be kept aside, reads go on with the
 // readable lines but a write is refused, so that no line is dropped unseen.
 Hive Load(RegRootKey root, const QString& file, bool forWrite)
 {
     QByteArray bytes;
-    int error = 0;
-    int fd = -1;
-    if (!ReadWholeFile(file, bytes, error, &fd)) {
-        if (error == ENOENT) {
-            Hive h;
-            h[QString()];
-            return h;
-        }
-        throw ERegistryException(FileError(QStringLiteral("přečíst"), file, error));
-    }
-    ParsedHive parsed = Parse(bytes);
-    if (parsed.BadLines == 0) {
-        Remember(root, file, fd, parsed.Keys);
+    ParsedHive parsed;
+    if (ReadHive(root, file, parsed, bytes))
         return parsed.Keys;
-    }
-    ::close(fd);
     registry::DamagedHive report{file, QString(), parsed.BadLines};
     try {
         report.KeptAs = KeepDamaged(file, bytes);
@@ -459,12 +468,27 @@ Hive Load(RegRootKey root, const QString& file, bool forWrite)
     return parsed.Keys;
 }
 
-// The hive as its file holds it now: read once, then again only when the file changed.
-Hive LoadLocked(RegRootKey root)
+// The hive without the lock: the kept one while the file is still that one, else the file
+// (writers replace it whole, so it is never half written); false when it is damaged.
+bool LoadUnlocked(RegRootKey root, const QString& file, Hive& out)
+{
+    if (CachedLoad(root, file, out))
+        return true;
+    QByteArray bytes;
+    ParsedHive parsed;
+    if (!ReadHive(root, file, parsed, bytes))
+        return false;
+    out = std::move(parsed.Keys);
+    return true;
+}
+
+// The hive as its file holds it now: read once, then again only when the file changed. A
+// read makes no folder, lock or file; only a damaged hive, which it repairs, takes the lock.
+Hive LoadCurrent(RegRootKey root)
 {
     const QString file = registry::HiveFile(root);
     Hive hive;
-    if (CachedLoad(root, file, hive))
+    if (LoadUnlocked(root, file, hive))
         return hive;
     HiveLock lock(file);
     return Load(root, file, false);
@@ -477,7 +501,7 @@ bool Modify(RegRootKey root, F change)
 {
     const QString file = registry::HiveFile(root);
     Hive current;
-    if (CachedLoad(root, file, current) && !change(current))
+    if (LoadUnlocked(root, file, current) && !change(current))
         return false;
     HiveLock lock(file);
     Hive hive;
@@ -601,7 +625,7 @@ bool TRegistry::OpenKey(const QString& key, bool canCreate)
             AddKey(h, path);
             return true;
         });
-    } else if (!LoadLocked(Root).contains(Fold(path))) {
+    } else if (!LoadCurrent(Root).contains(Fold(path))) {
         return false;
     }
     CloseKey();
@@ -614,7 +638,7 @@ bool TRegistry::OpenKey(const QString& key, bool canCreate)
 bool TRegistry::OpenKeyReadOnly(const QString& key)
 {
     const QString path = Resolve(key);
-    if (!LoadLocked(Root).contains(Fold(path)))
+    if (!LoadCurrent(Root).contains(Fold(path)))
         return false;
     CloseKey();
     Current = path;
@@ -632,7 +656,7 @@ void TRegistry::CloseKey()
 
 bool TRegistry::KeyExists(const QString& key) const
 {
-    return LoadLocked(Root).contains(Fold(Resolve(key)));
+    return LoadCurrent(Root).contains(Fold(Resolve(key)));
 }
 
 bool TRegistry::CreateKey(const QString& key)
@@ -672,7 +696,7 @@ QStringList TRegistry::GetKeyNames() const
 {
     QStringList names;
     const QString prefix = Current.isEmpty() ? QString() : Fold(Current) + '\\';
-    const Hive h = LoadLocked(Root);
+    const Hive h = LoadCurrent(Root);
     for (auto it = h.cbegin(); it != h.cend(); ++it) {
         if (it.key().isEmpty() || !it.key().startsWith(prefix))
             continue;
@@ -686,7 +710,7 @@ QStringList TRegistry::GetKeyNames() const
 QStringList TRegistry::GetValueNames() const
 {
     QStringList names;
-    const Hive h = LoadLocked(Root);
+    const Hive h = LoadCurrent(Root);
     auto k = h.constFind(Fold(Current));
     if (k != h.cend())
         for (const ValueData& v : k->Values)
@@ -696,14 +720,14 @@ QStringList TRegistry::GetValueNames() const
 
 bool TRegistry::ValueExists(const QString& name) const
 {
-    return IsOpen && FindValue(LoadLocked(Root), Current, name) != nullptr;
+    return IsOpen && FindValue(LoadCurrent(Root), Current, name) != nullptr;
 }
 
 RegDataType TRegistry::GetDataType(const QString& name) const
 {
     if (!IsOpen)
         return RegDataType::None;
-    const Hive h = LoadLocked(Root);
+    const Hive h = LoadCurrent(Root);
     const ValueData* v = FindValue(h, Current, name);
     return v ? v->Type : RegDataType::None;
 }
@@ -720,7 +744,7 @@ bool TRegistry::DeleteValue(const QString& name)
 
 QVariant TRegistry::Read(const QString& name, RegDataType type) const
 {
-    const Hive h = IsOpen ? LoadLocked(Root) : Hive();
+    const Hive h = IsOpen ? LoadCurrent(Root) : Hive();
     const ValueData* v = IsOpen ? FindValue(h, Current, name) : nullptr;
     if (!v) {
         if (type == RegDataType::String)

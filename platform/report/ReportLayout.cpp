@@ -10,6 +10,7 @@
 #include <cmath>
 #include <unordered_map>
 #include <vector>
+#include "platform/Clock.h"
 
 namespace {
 
@@ -473,7 +474,7 @@ public:
         Ctx.MasterRow = &Row;
         Ctx.MasterSums = &SumRow;
         Ctx.Accs = &Accs;
-        const QDateTime at = R.PrintedAt.isValid() ? R.PrintedAt : QDateTime::currentDateTime();
+        const QDateTime at = R.PrintedAt.isValid() ? R.PrintedAt : Now();
         Ctx.Today = at.date();
         Ctx.Now = at.time();
         Row.assign(Slots[0].Fields.size(), QVariant());

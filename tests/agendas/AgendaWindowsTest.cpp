@@ -24,7 +24,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/ui/DataSetModel.h"
 #include "tests/core/shell/ShellTestSupport.h"
-#include "tests/fixtures/ClubFixture.h"
+#include "maintenance/demo/DemoClub.h"
 #include "tests/support/TestSupport.h"
 #include <QAction>
 #include <QApplication>

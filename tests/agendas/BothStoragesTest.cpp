@@ -17,7 +17,7 @@
 #include "platform/engine/PgStore.h"
 #include "stock/StockMenu.h"
 #include "tests/core/shell/ShellTestSupport.h"
-#include "tests/fixtures/ClubFixture.h"
+#include "maintenance/demo/DemoClub.h"
 #include "tests/support/PgTest.h"
 #include "tests/support/TestSupport.h"
 #include <QApplication>

@@ -13,7 +13,7 @@
 #include "maintenance/ModuleTables.h"
 #include "platform/registry/Registry.h"
 #include "platform/ui/Prompter.h"
-#include "tests/fixtures/ClubFixture.h"
+#include "maintenance/demo/DemoClub.h"
 #include "tests/support/RecordingPrompter.h"
 #include "tests/support/TestSupport.h"
 #include <QAction>

@@ -12,7 +12,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/ui/Prompter.h"
 #include "tests/apps/AppTestSupport.h"
-#include "tests/fixtures/ClubFixture.h"
+#include "maintenance/demo/DemoClub.h"
 #include "tests/support/RecordingPrompter.h"
 #include "tests/support/TestSupport.h"
 #include <QAction>

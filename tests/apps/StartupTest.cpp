@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include "platform/Clock.h"
 
 using vltest::AnswerLogin;
 
@@ -38,7 +39,7 @@ TEST(Startup, LogsInOnANewDataSetAndShowsTheShell)
     THlavni* w = app.Window();
     ASSERT_TRUE(w->isVisible());
     EXPECT_EQ(w->stbMain->PanelText(0), "Aeroklub Dolní Lhota");
-    EXPECT_EQ(w->stbMain->PanelText(1), QString::number(QDate::currentDate().year()));
+    EXPECT_EQ(w->stbMain->PanelText(1), QString::number(Today().year()));
     EXPECT_EQ(w->stbMain->PanelText(3), "Správce");
     // The administrator may run the year closing (object -32).
     ASSERT_NE(w->MenuItem("mnuUzaverka"), nullptr);

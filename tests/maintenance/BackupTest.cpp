@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <sys/wait.h>
 #include <unistd.h>
+#include "platform/Clock.h"
 
 namespace {
 
@@ -129,14 +130,14 @@ TEST_F(Backup, RestoreBringsBackTheArchivedData)
     {
         auto o = Object();
         EXPECT_EQ(o->GetLastArchiveFile(), Archive);
-        EXPECT_EQ(o->GetLastArchiveDate().date(), QDate::currentDate());
+        EXPECT_EQ(o->GetLastArchiveDate().date(), Today());
     }
 
     ChangeData();
     ASSERT_NE(State(), before);
     EXPECT_EQ(RestoreError(), "");
     EXPECT_EQ(State(), before);
-    EXPECT_EQ(DM_Term->GetCurrentTerm().GetName(), QString::number(QDate::currentDate().year()))
+    EXPECT_EQ(DM_Term->GetCurrentTerm().GetName(), QString::number(Today().year()))
         << "the periods are read again";
     EXPECT_EQ(Leftovers(), QStringList());
     Year().Exec("UPDATE KontaOzn SET Oznaceni = 'Po obnově' WHERE Indx = '001'");

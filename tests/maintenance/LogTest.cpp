@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include "platform/Clock.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ TEST(EventLog, FirstEntryCreatesTheFileAndTextsComeBackWhole)
     ASSERT_TRUE(QFile::exists(file));
     EXPECT_EQ(FileText(file), "Id,StartTime,Type,Text,SubSystemId\n");
 
-    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    const QDateTime before = Now().addSecs(-1);
     log.LogError("Soubor \"Lide\", ROK.001\nmusí být opraven.");
     log.LogInfo(QString(400, QChar(u'ř')));
     const QList<TLogEntry> entries = ReadLogFile(file);

@@ -10,7 +10,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/registry/Registry.h"
 #include "tests/core/shell/ShellTestSupport.h"
-#include "tests/fixtures/ClubFixture.h"
+#include "maintenance/demo/DemoClub.h"
 #include "tests/support/PgTest.h"
 #include "tests/support/TestSupport.h"
 #include <QDir>
@@ -36,7 +36,6 @@ protected:
     void SetUp() override
     {
         QDir().mkpath(Tmp.File("xdg"));
-        qputenv("XDG_DATA_HOME", Tmp.File("xdg").toUtf8()); // the recycle bin of this test
         registry::SetLocation(Tmp.File("reg"));
         SetWorkstationDir(Tmp.File("ws"));
         Data = Tmp.File("Klub");
@@ -75,7 +74,6 @@ protected:
         Main.reset();
         SetWorkstationDir(QString());
         registry::SetLocation(QString());
-        qunsetenv("XDG_DATA_HOME");
     }
 
     static engine::Database& Year() { return engine::Engine::Default().GetDatabase("data"); }
@@ -114,6 +112,7 @@ protected:
     // The data set on the test server instead of a folder (set before SetUp).
     bool OnServer = false;
     vltest::TempDir Tmp;
+    vltest::ScopedEnv RecycleBin{"XDG_DATA_HOME", Tmp.File("xdg")}; // the recycle bin of this test
     TRecordingPrompter Prompts;
     QString Data;
     std::unique_ptr<TMain> Main;

@@ -17,6 +17,7 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTableWidget>
+#include "platform/Clock.h"
 
 TEST_F(MaintenanceTest, BackupWindowProposesAFileAndShowsTheLastBackup)
 {
@@ -36,7 +37,7 @@ TEST_F(MaintenanceTest, BackupWindowProposesAFileAndShowsTheLastBackup)
     w.btnBackup->click();
     EXPECT_EQ(Prompts.Texts, QStringList({QString::fromUtf8(SOthersMustNotWork), QString::fromUtf8(SBackupDone)}));
     EXPECT_TRUE(QFile::exists(file));
-    EXPECT_EQ(w.lblLastArchiveDate->text(), QDate::currentDate().toString("d.M.yyyy"));
+    EXPECT_EQ(w.lblLastArchiveDate->text(), Today().toString("d.M.yyyy"));
 
     // "No" to the question restores nothing.
     Prompts.Texts.clear();

@@ -15,7 +15,7 @@
 #include "stock/StockCurrentSupply_DM.h"
 #include "stock/StockReports.h"
 #include "stock/StockViews_f.h"
-#include "tests/fixtures/ClubFixture.h"
+#include "maintenance/demo/DemoClub.h"
 #include "tests/fixtures/FilterWalk.h"
 #include "tests/fixtures/ReportCapture.h"
 #include "tests/fixtures/YearFixture.h"

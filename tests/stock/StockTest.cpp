@@ -29,7 +29,7 @@
 #include "stock/StockViews_f.h"
 #include "framework/Report_DM.h"
 #include "framework/Read_DM.h"
-#include "tests/fixtures/ClubFixture.h"
+#include "maintenance/demo/DemoClub.h"
 #include "tests/fixtures/ReportCapture.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/RecordingPrompter.h"

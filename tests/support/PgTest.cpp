@@ -1,4 +1,5 @@
 #include "tests/support/PgTest.h"
+#include "tests/support/TestSupport.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -38,7 +39,7 @@ QString PgServerFolder(QString* error)
         return env;
     OwnServer& own = Own();
     if (!own.Started && own.Error.isEmpty()) {
-        own.Folder = QDir::tempPath() + QStringLiteral("/vlpg-%1").arg(::getpid());
+        own.Folder = SharedTempPath() + QStringLiteral("/vlpg-%1").arg(::getpid());
         QProcess p;
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.start(QStringLiteral(VL_SOURCE_DIR "/scripts/pgtest.sh"), {QStringLiteral("start"), own.Folder});
@@ -82,7 +83,7 @@ QString NewPgDatabase()
 PgOwnServer::PgOwnServer()
 {
     static int counter = 0;
-    Dir = QDir::tempPath() + QStringLiteral("/vlpg-%1-own%2").arg(::getpid()).arg(++counter);
+    Dir = SharedTempPath() + QStringLiteral("/vlpg-%1-own%2").arg(::getpid()).arg(++counter);
     if (!Run(QStringLiteral("start")))
         Dir.clear();
 }

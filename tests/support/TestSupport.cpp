@@ -1,7 +1,9 @@
 #include "tests/support/TestSupport.h"
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QProcessEnvironment>
+#include <cstdlib>
 
 namespace vltest {
 
@@ -11,6 +13,58 @@ QString BinDir()
     if (!env.isEmpty())
         return QString::fromLocal8Bit(env);
     return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath("..");
+}
+
+namespace {
+// Set by the first test program for the test programs it starts.
+const char SharedTempVariable[] = "VOLARION_TEST_SHARED_TMP";
+} // namespace
+
+PrivateHome::PrivateHome()
+{
+    const QString start = QDir::tempPath();
+    if (qEnvironmentVariableIsEmpty(SharedTempVariable))
+        qputenv(SharedTempVariable, QFile::encodeName(start));
+    QByteArray root = QFile::encodeName(start + QStringLiteral("/vlhome-XXXXXX"));
+    if (!::mkdtemp(root.data()))
+        qFatal("cannot make the tests' private home in %s", qPrintable(start));
+    Root = QFile::decodeName(root);
+    const auto put = [this](const char* name, const QString& sub) {
+        QDir().mkpath(Root + sub);
+        qputenv(name, QFile::encodeName(Root + sub));
+    };
+    put("HOME", QStringLiteral("/home"));
+    put("XDG_CONFIG_HOME", QStringLiteral("/home/.config"));
+    put("XDG_CACHE_HOME", QStringLiteral("/home/.cache"));
+    put("XDG_DATA_HOME", QStringLiteral("/home/.local/share"));
+    put("VOLARION_REGISTRY_DIR", QStringLiteral("/registry"));
+    put("VOLARION_WORKSTATION_DIR", QStringLiteral("/workstation"));
+    put("TMPDIR", QStringLiteral("/tmp"));
+}
+
+PrivateHome::~PrivateHome() { QDir(Root).removeRecursively(); }
+
+QString SharedTempPath()
+{
+    const QString shared = qEnvironmentVariable(SharedTempVariable);
+    return shared.isEmpty() ? QDir::tempPath() : shared;
+}
+
+ScopedEnv::ScopedEnv(const char* name, const QString& value)
+    : Name(name), Saved(qgetenv(name)), WasSet(qEnvironmentVariableIsSet(name))
+{
+    if (value.isNull())
+        qunsetenv(name);
+    else
+        qputenv(name, QFile::encodeName(value));
+}
+
+ScopedEnv::~ScopedEnv()
+{
+    if (WasSet)
+        qputenv(Name, Saved);
+    else
+        qunsetenv(Name);
 }
 
 TempDir::TempDir() : Dir(QDir::tempPath() + "/vltest-XXXXXX") {}

@@ -21,6 +21,38 @@ private:
     QTemporaryDir Dir;
 };
 
+// The process's own home, made before anything reads the environment: HOME, the XDG
+// config and cache folders, the settings and workstation folders and TMPDIR all lie in a
+// fresh temporary folder (whatever the caller had set), removed with the object. The
+// programs the tests start inherit it.
+class PrivateHome {
+public:
+    PrivateHome();
+    ~PrivateHome();
+    PrivateHome(const PrivateHome&) = delete;
+    QString Path() const { return Root; }
+
+private:
+    QString Root;
+};
+
+// The temporary folder the first test program was started with: the PostgreSQL servers'
+// folders lie there, since the server's own user cannot enter a private home.
+QString SharedTempPath();
+
+// Sets an environment variable (a null value unsets it) until the end of the scope.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const QString& value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+
+private:
+    const char* Name;
+    QByteArray Saved;
+    bool WasSet;
+};
+
 // The environment of a program the tests start: settings and workstation folders in tmp,
 // no display, and VOLARION_SMOKE set to smoke (the program ends where it says).
 QProcessEnvironment ProgramEnvironment(const TempDir& tmp, const QString& smoke);

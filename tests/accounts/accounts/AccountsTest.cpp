@@ -17,7 +17,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DataSetModel.h"
-#include "tests/fixtures/ClubFixture.h"
+#include "maintenance/demo/DemoClub.h"
 #include "tests/support/TestSupport.h"
 #include "tests/fixtures/YearFixture.h"
 #include <QApplication>
@@ -31,6 +31,7 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include "platform/Clock.h"
 
 namespace {
 
@@ -414,8 +415,8 @@ TEST_F(AccountsTest, ClosedAccountsRedNonMembersTeal)
     Account("001", "člen", 2, true);
     Account("002", "nečlen", 2, false);
     Account("003", "bez údaje", 2, QVariant());
-    Account("004", "zrušené včera", 2, false, QDate::currentDate().addDays(-1));
-    Account("005", "zruší se zítra", 2, true, QDate::currentDate().addDays(1));
+    Account("004", "zrušené včera", 2, false, Today().addDays(-1));
+    Account("005", "zruší se zítra", 2, true, Today().addDays(1));
     auto m = Module();
     QStringList colours;
     for (m->Q_Read->First(); !m->Q_Read->Eof(); m->Q_Read->Next()) {

@@ -4,7 +4,7 @@
 #include "framework/u_TFilterQuery.h"
 #include "framework/u_TTableCopy.h"
 #include "platform/data/Currency.h"
-#include "tests/fixtures/ClubFixture.h"
+#include "maintenance/demo/DemoClub.h"
 #include "tests/fixtures/YearFixture.h"
 #include "platform/engine/PgStore.h"
 #include "tests/support/PgTest.h"

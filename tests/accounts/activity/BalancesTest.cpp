@@ -12,7 +12,7 @@
 #include "platform/data/Currency.h"
 #include "accounts/accounts/AccountReports.h"
 #include "platform/registry/Registry.h"
-#include "tests/fixtures/ClubFixture.h"
+#include "maintenance/demo/DemoClub.h"
 #include "tests/fixtures/ReportCapture.h"
 #include "tests/fixtures/YearFixture.h"
 #include <QApplication>

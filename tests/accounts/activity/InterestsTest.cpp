@@ -5,7 +5,7 @@
 #include "core/Konstanty.h"
 #include "framework/EditControls.h"
 #include "framework/u_TFilterQuery.h"
-#include "tests/fixtures/ClubFixture.h"
+#include "maintenance/demo/DemoClub.h"
 #include "tests/fixtures/ReportCapture.h"
 #include "tests/fixtures/YearFixture.h"
 #include <QLineEdit>

@@ -34,7 +34,7 @@
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSetModel.h"
-#include "tests/fixtures/ClubFixture.h"
+#include "maintenance/demo/DemoClub.h"
 #include "tests/fixtures/ReportCapture.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/RecordingPrompter.h"

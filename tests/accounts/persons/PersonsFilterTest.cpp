@@ -10,7 +10,7 @@
 #include "framework/u_TFilterQuery.h"
 #include "framework/u_TTableCopy.h"
 #include "platform/engine/PgStore.h"
-#include "tests/fixtures/ClubFixture.h"
+#include "maintenance/demo/DemoClub.h"
 #include "tests/fixtures/YearFixture.h"
 #include "tests/support/PgTest.h"
 #include <QToolButton>

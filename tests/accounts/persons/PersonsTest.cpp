@@ -25,7 +25,7 @@
 #include "framework/u_TTableCopy.h"
 #include "platform/engine/Engine.h"
 #include "platform/ui/DBControls.h"
-#include "tests/fixtures/ClubFixture.h"
+#include "maintenance/demo/DemoClub.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/RecordingPrompter.h"
 #include <QApplication>
@@ -35,6 +35,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include "platform/Clock.h"
 
 namespace {
 using TTestPrompter = vltest::TRecordingPrompter;
@@ -492,9 +493,9 @@ TEST_F(PersonsTest, AMemberSeesOnlyHisOwnRowReadOnly)
 TEST_F(PersonsTest, FilterConditionsOnPersonsAndTheirDetails)
 {
     FillClub(Db(), {40, 0, 0, Period});
-    Db().Exec("UPDATE Lide SET Dat_Nar = :D WHERE Indx = '007'", {{"D", QDate::currentDate().addYears(-30)}});
-    Db().Exec("UPDATE Lide SET Dat_Nar = :D WHERE Indx = '008'", {{"D", QDate::currentDate().addYears(-31).addDays(1)}});
-    Db().Exec("UPDATE Lide SET Dat_Nar = :D WHERE Indx = '009'", {{"D", QDate::currentDate().addYears(-31)}});
+    Db().Exec("UPDATE Lide SET Dat_Nar = :D WHERE Indx = '007'", {{"D", Today().addYears(-30)}});
+    Db().Exec("UPDATE Lide SET Dat_Nar = :D WHERE Indx = '008'", {{"D", Today().addYears(-31).addDays(1)}});
+    Db().Exec("UPDATE Lide SET Dat_Nar = :D WHERE Indx = '009'", {{"D", Today().addYears(-31)}});
     auto m = Module();
     auto expected = [&](const QString& where) {
         QStringList out;

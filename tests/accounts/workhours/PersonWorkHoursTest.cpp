@@ -14,7 +14,7 @@
 #include "framework/u_TFilterQuery.h"
 #include "framework/u_TTableCopy.h"
 #include "platform/ui/DBControls.h"
-#include "tests/fixtures/ClubFixture.h"
+#include "maintenance/demo/DemoClub.h"
 #include "tests/fixtures/YearFixture.h"
 #include <QLabel>
 #include <QLineEdit>

@@ -10,6 +10,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
+#include "platform/Clock.h"
 
 namespace {
 
@@ -272,11 +273,11 @@ TEST(OptionsDialog, AMissingFirstOpenDateIsProposedAndSaves)
     backend.Stored.FirstOpenDate = QDate();
     TVolby d(backend, Levels({}));
     d.show();
-    EXPECT_EQ(d.edtFirstOpenDate->text(), QDate(QDate::currentDate().year(), 1, 1).toString("dd.MM.yyyy"));
+    EXPECT_EQ(d.edtFirstOpenDate->text(), QDate(Today().year(), 1, 1).toString("dd.MM.yyyy"));
     QTest::mouseClick(d.Button1, Qt::LeftButton);
     EXPECT_TRUE(prompter.Texts.isEmpty()) << prompter.Texts.join("; ").toStdString();
     EXPECT_FALSE(d.isVisible());
-    EXPECT_EQ(backend.Saved.FirstOpenDate, QDate(QDate::currentDate().year(), 1, 1));
+    EXPECT_EQ(backend.Saved.FirstOpenDate, QDate(Today().year(), 1, 1));
 }
 
 // "Měna" is never an empty page: it shows only once the currency frame is on it.

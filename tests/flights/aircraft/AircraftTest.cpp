@@ -30,7 +30,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DataSetModel.h"
-#include "tests/fixtures/ClubFixture.h"
+#include "maintenance/demo/DemoClub.h"
 #include "tests/fixtures/YearFixture.h"
 #include "tests/support/TestSupport.h"
 #include <QAction>

@@ -3,7 +3,7 @@
 #include "flights/books/FlightPrice.h"
 #include "flights/books/Kniha_DM.h"
 #include "platform/registry/Registry.h"
-#include "tests/fixtures/ClubFixture.h"
+#include "maintenance/demo/DemoClub.h"
 #include "tests/fixtures/YearFixture.h"
 #include <QDir>
 

@@ -14,11 +14,12 @@
 #include "platform/data/Fields.h"
 #include "platform/report/ReportFormat.h"
 #include "platform/registry/Registry.h"
-#include "tests/fixtures/ClubFixture.h"
+#include "maintenance/demo/DemoClub.h"
 #include "tests/fixtures/ReportCapture.h"
 #include "tests/fixtures/YearFixture.h"
 #include <QAction>
 #include <QFileInfo>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -82,6 +83,35 @@ TEST_F(BookPagesTest, MainBooks)
     ExpectReportPages(*Capture, Expected("MoKn"));
     // no organisation's name: the title is the caption alone, without a leading "- "
     EXPECT_TRUE(Capture->Printed.contains(QString::fromUtf8("motorová kniha r. 2026"))) << Capture->Printed.join('|').toStdString();
+}
+
+// A page text with no expected file fails the check; the file is written only on request.
+TEST_F(BookPagesTest, AMissingExpectedPageFailsAndIsWrittenOnlyWhenAsked)
+{
+    PrintFromMenu<TMoknView, TDM_Mokn>(&TKnihaView::mnuPrintRental);
+    const QString missing = Tmp.File("pages/MoKnPron.txt");
+    const auto check = [&] {
+        ::testing::TestPartResultArray results;
+        {
+            const ::testing::ScopedFakeTestPartResultReporter reporter(
+                ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
+            ExpectReportPages(*Capture, missing);
+        }
+        return results.size() == 1 && results.GetTestPartResult(0).fatally_failed()
+                   ? QString::fromUtf8(results.GetTestPartResult(0).message())
+                   : QStringLiteral("not one fatal failure");
+    };
+    for (const QString& value : {QString(), QStringLiteral("0")}) {
+        const vltest::ScopedEnv write("VL_WRITE_PAGES", value);
+        const QString failure = check();
+        EXPECT_TRUE(failure.contains("no expected page text") && failure.contains("VL_WRITE_PAGES=1")) << failure.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(missing)) << value.toStdString();
+    }
+    const vltest::ScopedEnv write("VL_WRITE_PAGES", QStringLiteral("1"));
+    const QString written = check();
+    EXPECT_TRUE(written.contains("expected page text written to")) << written.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(missing));
+    ExpectReportPages(*Capture, missing);
 }
 
 // Only the flights of leased aircraft, grouped by lessor, each with its rent.

@@ -13,7 +13,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/registry/Registry.h"
 #include "platform/ui/DBControls.h"
-#include "tests/fixtures/ClubFixture.h"
+#include "maintenance/demo/DemoClub.h"
 #include "tests/fixtures/YearFixture.h"
 #include "tests/flights/books/BookFixture.h"
 #include <QApplication>

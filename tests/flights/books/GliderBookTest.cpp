@@ -10,7 +10,7 @@
 #include "framework/u_TPayments.h"
 #include "platform/engine/Engine.h"
 #include "platform/registry/Registry.h"
-#include "tests/fixtures/ClubFixture.h"
+#include "maintenance/demo/DemoClub.h"
 #include "tests/fixtures/YearFixture.h"
 #include "tests/flights/books/BookFixture.h"
 #include <gtest/gtest.h>

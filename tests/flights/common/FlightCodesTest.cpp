@@ -14,7 +14,7 @@
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSetModel.h"
-#include "tests/fixtures/ClubFixture.h"
+#include "maintenance/demo/DemoClub.h"
 #include "tests/support/TestSupport.h"
 #include "tests/fixtures/YearFixture.h"
 #include <QApplication>

@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QFile>
 #include <QXmlStreamReader>
+#include "platform/Clock.h"
 
 
 namespace {
@@ -268,16 +269,15 @@ TEST_F(BookExchangeTest, ExportedFileImportsIntoAnotherDirectoryWithItsLog)
         engine::Cursor c = other.GetDatabase("data").Query(QString::fromLatin1(sql));
         return c.Next() ? c.Int(0) : -1;
     };
-    qputenv("VOLARION_WORKSTATION_DIR", Tmp.File("ws").toUtf8());
+    const vltest::ScopedEnv ws("VOLARION_WORKSTATION_DIR", Tmp.File("ws"));
     QDir().mkpath(Tmp.File("ws"));
-    struct TEnv { ~TEnv() { qunsetenv("VOLARION_WORKSTATION_DIR"); } } env;
     for (int run = 0; run < 2; ++run) {
         const TBookImportResult r = ImportBooksFrom(file, &other);
         EXPECT_EQ(r.Flights, 3);
         EXPECT_EQ(r.Rejected, 1);
         EXPECT_EQ(count("SELECT COUNT(*) FROM MoKn"), 1);
         EXPECT_EQ(count("SELECT COUNT(*) FROM PlKn"), 1);
-        EXPECT_EQ(QFileInfo(r.LogFile).fileName(), QDate::currentDate().toString("yyMMdd") + "_013.txt");
+        EXPECT_EQ(QFileInfo(r.LogFile).fileName(), Today().toString("yyMMdd") + "_013.txt");
         EXPECT_EQ(QFileInfo(r.LogFile).absolutePath(), QFileInfo(Tmp.File("ws/Importy")).absoluteFilePath());
         const QList<TLogEntry> log = ReadLogFile(r.LogFile);
         ASSERT_EQ(log.size(), run + 1);

@@ -26,6 +26,7 @@
 #include <QMap>
 #include <QPushButton>
 #include <gtest/gtest.h>
+#include "platform/Clock.h"
 
 namespace {
 Currency Kc(qint64 units) { return Currency::FromInt(units); }
@@ -951,7 +952,7 @@ QString ParaPages(const char* name)
 TEST_F(ParaBillTest, AReceiptOfOneJumperPrintsItsJumpsFromTheBillingAndFromTheList)
 {
     // the drops and the receipt of a fixed day, so that the page is the same on any day
-    const QDate day(QDate::currentDate().year(), 1, 2);
+    const QDate day(Today().year(), 1, 2);
     const QStringList drops = TwoDrops();
     Db().Exec("UPDATE PaKn SET Datum = :D", {{"D", day}});
     auto billing = Billing(drops);

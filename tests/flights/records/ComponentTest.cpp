@@ -2,6 +2,7 @@
 // hours with their reserves, the restriction to one aircraft.
 #include "flights/records/Agregaty_DM.h"
 #include "tests/flights/records/TechRecFixture.h"
+#include "platform/Clock.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ TEST_P(ComponentTest, ReadingsAndExpiryFromTheLimitingCounters)
     Component(Plane, "Vrtule", 3, 100, 0);             // counter without a reading
     Component(Plane, "Vrtule 2", 4, 300, 0);           // reads its initial value and correction
     Component(Plane, "Pojištění", QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
-              QDate::currentDate().addDays(3), 3);
+              Today().addDays(3), 3);
     const QStringList unread = CheckComponents(&Eng, "data", QString());
     EXPECT_EQ(State(Plane, "Motor").Hours.toInt(), 6103);
     EXPECT_TRUE(State(Plane, "Motor").Expired);

@@ -10,6 +10,7 @@
 #include "tests/flights/records/TechRecFixture.h"
 #include <QProcess>
 #include <QPushButton>
+#include "platform/Clock.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ TEST_P(HandOverProtocolTest, ReadingsAndTheNearestLimitPerGroup)
     ASSERT_EQ(h.RecordCount(), 1);
     EXPECT_EQ(h.FieldByName("Imatrikulace").AsString(), Plane);
     EXPECT_FALSE(h.FieldByName("TypNazev").AsString().isEmpty());
-    EXPECT_EQ(h.FieldByName("Datum").AsDateTime().date(), QDate::currentDate());
+    EXPECT_EQ(h.FieldByName("Datum").AsDateTime().date(), Today());
     EXPECT_EQ(p->GetDocumentReportName(), "LtdProt");
     TTable& n = *p->T_LtdProtNal;
     ASSERT_EQ(n.RecordCount(), 1);

@@ -8,7 +8,7 @@
 #include "platform/engine/PgStore.h"
 #include "platform/Exception.h"
 #include "platform/registry/Registry.h"
-#include "tests/fixtures/ClubFixture.h"
+#include "maintenance/demo/DemoClub.h"
 #include "tests/support/PgTest.h"
 #include "tests/support/RecordingPrompter.h"
 #include "tests/support/TestSupport.h"

@@ -16,8 +16,19 @@
 #include <QDirIterator>
 #include <sys/stat.h>
 #include <gtest/gtest.h>
+#include "platform/Clock.h"
 
 namespace {
+
+// Year table creators and template providers a test registers, taken out again at its end.
+struct TRegistrations {
+    QList<int> Creators, Providers;
+    ~TRegistrations()
+    {
+        for (int id : Creators) UnregisterYearTableCreator(id);
+        for (int id : Providers) UnregisterTemplateProvider(id);
+    }
+};
 
 QStringList Rows(engine::Database& db, const QString& sql)
 {
@@ -38,17 +49,18 @@ TEST(NewDataSet, MakesADirectoryThatTheAdministratorLogsInto)
 {
     vltest::TempDir tmp;
     registry::SetLocation(tmp.File("registry"));
-    // Creators stay registered for the process: they must not refer to this test's locals.
-    static QStringList created;
-    RegisterYearTableCreator(120, "TDM_Persons", [](engine::Database& y) {
+    struct TLocation { ~TLocation() { registry::SetLocation(QString()); } } location;
+    QStringList created;
+    TRegistrations registered;
+    registered.Creators << RegisterYearTableCreator(120, "TDM_Persons", [&](engine::Database& y) {
         created << "Persons";
         y.Exec("CREATE TABLE Lide (Indx TEXT)");
     });
-    RegisterYearTableCreator(100, "TDM_NabKont", [](engine::Database& y) {
+    registered.Creators << RegisterYearTableCreator(100, "TDM_NabKont", [&](engine::Database& y) {
         created << "NabKont";
         y.Exec("CREATE TABLE KontaOzn (Indx TEXT)");
     });
-    RegisterTemplateProvider([] { return QMap<QString, QByteArray>{{"Kniha", "<predloha/>"}}; });
+    registered.Providers << RegisterTemplateProvider([] { return QMap<QString, QByteArray>{{"Kniha", "<predloha/>"}}; });
 
     const QString dir = tmp.File("Klub");
     EXPECT_EQ(CreateDataDirectory(dir, "Tajne-123"), QString("Tajne-123"));
@@ -58,7 +70,7 @@ TEST(NewDataSet, MakesADirectoryThatTheAdministratorLogsInto)
 
     engine::Engine& e = engine::Engine::Default();
     engine::Database& s = e.OpenDatabase("Support", dir + "/data/Podpora");
-    const QString year = QString::number(QDate::currentDate().year());
+    const QString year = QString::number(Today().year());
     EXPECT_EQ(Rows(s, "SELECT Obdobi, ObdNazev, Otevreno FROM Obdobi"), QStringList{"1|" + year + "|T"});
     EXPECT_EQ(Rows(s, "SELECT Verze FROM Verze"), QStringList{"1.0"});
     EXPECT_EQ(Rows(s, "SELECT UzivId, Jmeno FROM Uzivatele"), QStringList{"1|Správce"});
@@ -103,7 +115,7 @@ TEST(NewDataSet, MakesADirectoryThatTheAdministratorLogsInto)
     settings.Init();
     EXPECT_EQ(settings.GetRootDataDir(), QDir::toNativeSeparators(dir));
     EXPECT_EQ(settings.GetOrganization(), "Aeroklub Test");
-    EXPECT_EQ(settings.GetFirstOpenDate().date(), QDate(QDate::currentDate().year(), 1, 1));
+    EXPECT_EQ(settings.GetFirstOpenDate().date(), QDate(Today().year(), 1, 1));
     PrepareWorkstation(program, dir, "Jiný"); // a second run keeps what is there
     EXPECT_EQ(settings.GetOrganization(), "Aeroklub Test");
 }
@@ -115,14 +127,10 @@ TEST(NewDataSet, GeneratesAPasswordAndLeavesNothingBehindOnFailure)
     EXPECT_EQ(password.size(), 12);
     EXPECT_NE(CreateDataDirectory(tmp.File("B"), QString()), password);
 
-    static bool broken = true; // the creators stay registered for the later tests
-    RegisterYearTableCreator(900, "Broken", [](engine::Database&) {
-        if (broken)
-            throw Exception("rozbito");
-    });
+    TRegistrations registered;
+    registered.Creators << RegisterYearTableCreator(900, "Broken", [](engine::Database&) { throw Exception("rozbito"); });
     EXPECT_ANY_THROW(CreateDataDirectory(tmp.File("C"), "x1"));
     EXPECT_FALSE(QDir(tmp.File("C")).exists());
-    broken = false;
 }
 
 TEST(NewDataSet, FilesOfANewDirectoryAreTheOwnersOrTheSharingGroups)

@@ -337,25 +337,3 @@ TEST_F(ModuleTest, AddedAccountsAndCodesAreCarriedOnce)
     while (k2.Next()) names << k2.Text(0);
     EXPECT_EQ(names, QStringList({"jiný", "přidaný"}));
 }
-
-// Pictures of a list window and a record dialog for a look (VL_SCREENSHOT_DIR).
-TEST_F(WindowTest, Screenshots)
-{
-    const QString dir = EnvDir("VL_SCREENSHOT_DIR");
-    if (dir.isEmpty()) GTEST_SKIP() << "VL_SCREENSHOT_DIR not set";
-    Rights.FirstOpenDate = QDate(2004, 2, 1);
-    auto v = View();
-    v->resize(820, 420);
-    v->show();
-    v->dgrRecords->selectRow(0);
-    QCoreApplication::processEvents();
-    v->grab().save(dir + "/list.png");
-    M->Q_Read->First();
-    M->EditCurrent();
-    TTestBookDlg dlg;
-    dlg.SetDataModule(M.get());
-    dlg.show();
-    QCoreApplication::processEvents();
-    dlg.grab().save(dir + "/dialog.png");
-    dlg.reject();
-}

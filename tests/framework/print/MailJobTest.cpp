@@ -151,7 +151,7 @@ TEST(MailJob, AccountLetterTexts)
 TEST(MailSettings, ServerFromTheInstallationPasswordAskedOncePerRunAndNeverStored)
 {
     vltest::TempDir dir;
-    qputenv("VOLARION_REGISTRY_DIR", dir.File("registry").toUtf8());
+    const vltest::ScopedEnv settings("VOLARION_REGISTRY_DIR", dir.File("registry"));
     SmtpSettings s;
     s.Host = "smtp.example.cz";
     s.Port = 587;

@@ -32,6 +32,7 @@ inline QString PdfText(const QString& path)
 class PrintFixture : public ::testing::Test {
 protected:
     vltest::TempDir Dir;
+    vltest::ScopedEnv Settings{"VOLARION_REGISTRY_DIR", Dir.File("registry")};
     RecordingPrompter Prompts;
     engine::Database* Support = nullptr;
     std::unique_ptr<TDM_Print> M;
@@ -39,7 +40,6 @@ protected:
 
     void SetUp() override
     {
-        qputenv("VOLARION_REGISTRY_DIR", Dir.File("registry").toUtf8());
         engine::Engine& e = engine::Engine::Default();
         for (const char* d : {"priv", "net", "support"}) QDir().mkpath(Dir.File(d));
         if (!e.GetSession().IsOpen()) {

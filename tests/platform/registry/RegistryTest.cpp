@@ -2,6 +2,7 @@
 #include "tests/support/TestSupport.h"
 #include <QFile>
 #include <QDir>
+#include <QFileInfo>
 #include <QThread>
 #include <csignal>
 #include <sys/resource.h>
@@ -260,14 +261,44 @@ TEST_F(Registry, FailedWriteSaysWhyAtOnceAndKeepsTheOldHive)
     EXPECT_EQ(reg.ReadString("Kept"), "old");
 }
 
+// Reads make nothing: no folder, lock file or hive, whether the hive is missing or only
+// written by another process.
+TEST_F(Registry, ReadsWriteNothing)
+{
+    const QString dir = Dir.File("settings");
+    registry::SetLocation(dir);
+    const auto read = [](RegRootKey root) {
+        TRegistry reg(root);
+        const bool opened = reg.OpenKey("Software\\Velmora", false);
+        return QStringList{QString::number(opened), QString::number(reg.OpenKeyReadOnly("Software\\Velmora")),
+                           QString::number(reg.KeyExists("Software")), QString::number(reg.ValueExists("Dir"))};
+    };
+    for (RegRootKey root : {RegRootKey::LocalMachine, RegRootKey::CurrentUser})
+        EXPECT_EQ(read(root), QStringList({"0", "0", "0", "0"}));
+    EXPECT_FALSE(QFileInfo::exists(dir));
+
+    QDir().mkpath(dir);
+    const QString file = registry::HiveFile(RegRootKey::LocalMachine);
+    {
+        QFile f(file + ".other");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Software\\Velmora]\n\"Dir\"=string:\"/klub\"\n");
+    }
+    ASSERT_EQ(::rename(QFile::encodeName(file + ".other").constData(), QFile::encodeName(file).constData()), 0);
+    TRegistry reg(RegRootKey::LocalMachine);
+    ASSERT_TRUE(reg.OpenKeyReadOnly("Software\\Velmora"));
+    EXPECT_EQ(reg.ReadString("Dir"), "/klub");
+    EXPECT_TRUE(reg.OpenKey("\\Software\\Velmora", true)); // there already: nothing to write
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{"machine.reg"});
+}
+
 TEST_F(Registry, LocationFromSettingOrEnvironment)
 {
     EXPECT_TRUE(registry::HiveFile(RegRootKey::LocalMachine).startsWith(Dir.Path()));
     vltest::TempDir other;
     registry::SetLocation(QString());
-    qputenv("VOLARION_REGISTRY_DIR", other.Path().toLocal8Bit());
+    const vltest::ScopedEnv setting("VOLARION_REGISTRY_DIR", other.Path());
     EXPECT_TRUE(registry::HiveFile(RegRootKey::CurrentUser).startsWith(other.Path()));
-    qunsetenv("VOLARION_REGISTRY_DIR");
 }
 
 TEST(RegistryDates, DaysSince1899)

@@ -44,6 +44,8 @@ QString Native(const QString& p) { return QDir::toNativeSeparators(p); }
 // A data directory with two years and the program's folders.
 class LockPurgeFixture : public ::testing::Test {
 protected:
+    // The utility's own rule for its folders: no folder set by the environment.
+    vltest::ScopedEnv NoWorkstationSetting{"VOLARION_WORKSTATION_DIR", QString()};
     vltest::TempDir Tmp;
     QString Data, Prog;
     RecordPrompter Prompts;
@@ -151,34 +153,19 @@ TEST_F(LockPurgeFixture, MissingDataDirectoryStillSearchesProgramFolders)
 // folder is writable, else in the user's data folder, or where the environment puts them.
 TEST_F(LockPurgeFixture, WorkstationFoldersFollowTheProgramsRule)
 {
-    struct Env {
-        const char* Name;
-        QByteArray Saved;
-        bool Was;
-        Env(const char* n, const QString& v) : Name(n), Saved(qgetenv(n)), Was(qEnvironmentVariableIsSet(n))
-        {
-            if (v.isNull()) qunsetenv(n);
-            else qputenv(n, v.toUtf8());
-        }
-        ~Env()
-        {
-            if (Was) qputenv(Name, Saved);
-            else qunsetenv(Name);
-        }
-    };
     const QString user = Tmp.File("home/share"), elsewhere = Tmp.File("pracoviste");
-    const Env home("XDG_DATA_HOME", user);
+    const vltest::ScopedEnv home("XDG_DATA_HOME", user);
     const QString missing = Tmp.File("read-only-bin"); // a folder the program cannot write to
     const struct {
         QString Program, Workstation, Setting;
     } cases[] = {{Prog, Prog, QString()}, {missing, user + "/Volarion", QString()}, {Prog, elsewhere, elsewhere}};
     for (const auto& c : cases) {
-        const Env ws("VOLARION_WORKSTATION_DIR", c.Setting);
+        const vltest::ScopedEnv ws("VOLARION_WORKSTATION_DIR", c.Setting);
         EXPECT_EQ(QDir::fromNativeSeparators(WorkstationDirOf(c.Program)), c.Workstation);
         EXPECT_EQ(TLockPurge(QString(), c.Program).Folders(),
                   QStringList({c.Workstation + "/Priv", c.Workstation + "/Temp", c.Workstation + "/Nastaveni"}));
     }
-    const Env ws("VOLARION_WORKSTATION_DIR", QString());
+    const vltest::ScopedEnv ws("VOLARION_WORKSTATION_DIR", QString());
     Touch(user + "/Volarion/Temp/Paradox.lck");
     TLockPurge p(Data, missing);
     p.Execute();

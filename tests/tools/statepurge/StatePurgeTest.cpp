@@ -13,6 +13,8 @@ namespace {
 
 class StatePurgeTest : public ::testing::Test {
 protected:
+    // The utility's own rule for its folders: no folder set by the environment.
+    vltest::ScopedEnv NoWorkstationSetting{"VOLARION_WORKSTATION_DIR", QString()};
     vltest::TempDir Tmp;
     TRecordingPrompter Prompts;
 
@@ -84,18 +86,7 @@ TEST_F(StatePurgeTest, FailuresAreShownAndNothingIsDeleted)
 // and the utility empties them there.
 TEST_F(StatePurgeTest, ProgramFolderNotWritableUsesTheUsersDataFolder)
 {
-    const QByteArray saved = qgetenv("XDG_DATA_HOME");
-    const bool was = qEnvironmentVariableIsSet("XDG_DATA_HOME");
-    qputenv("XDG_DATA_HOME", Tmp.File("share").toUtf8());
-    struct R {
-        QByteArray s;
-        bool w;
-        ~R()
-        {
-            if (w) qputenv("XDG_DATA_HOME", s);
-            else qunsetenv("XDG_DATA_HOME");
-        }
-    } restore{saved, was};
+    const vltest::ScopedEnv share("XDG_DATA_HOME", Tmp.File("share"));
     Workstation = Tmp.File("share/Volarion");
     MakeWorkstation();
     const QString program = Tmp.File("read-only-bin"); // not there, so not writable
@@ -132,6 +123,7 @@ TEST(StatePurgeChild, Run)
     const QString dir = qEnvironmentVariable("VL_STATEPURGE_CHILD");
     if (dir.isEmpty())
         GTEST_SKIP();
+    const vltest::ScopedEnv noWorkstationSetting("VOLARION_WORKSTATION_DIR", QString()); // as in the test above
     TRecordingPrompter prompts;
     const int rc = StatePurgeRun(dir);
     std::printf("RC=%d\n%s\n", rc, qPrintable(prompts.Texts.join('\n')));
