@@ -12,6 +12,9 @@
 #include "flights/para/PaBillDlg_f.h"
 #include "flights/para/PaKnDlg_f.h"
 #include "flights/para/ParaReports.h"
+#include "flights/para/ParaTexts.h"
+#include "core/Settings.h"
+#include "platform/registry/Registry.h"
 #include "platform/ui/DBControls.h"
 #include "tests/fixtures/ReportCapture.h"
 #include <QApplication>
@@ -435,6 +438,12 @@ TEST_F(ParaBookTest, ATypedDropNumberMustExistAndCarryNoOtherFlight)
 namespace {
 class ParaBillTest : public ParaBookTest {
 protected:
+    void SetUp() override
+    {
+        ParaBookTest::SetUp();
+        ReducedVatRate()->WriteInteger("VATRateSmall", 10);
+    }
+    static std::unique_ptr<TRegistry> ReducedVatRate() { return TMainSettings().OpenSettingsKey("Options\\VATReport", true); }
     // Two drops of 1000 m jumps by 001 and 002 at 1000/2/20 with a fee of 100 per jump.
     QStringList TwoDrops()
     {
@@ -491,6 +500,18 @@ TEST_F(ParaBillTest, TheBillingListsTheParachutistsRowsOfTheListedDrops)
     EXPECT_EQ(b->Q_Read->RecordCount(), 2);
 }
 
+// Without a reduced VAT rate in the settings (or with one that is no number) the receipts do
+// not open: the message names the setting and where it is set.
+TEST_F(ParaBillTest, WithoutTheReducedVatRateTheReceiptsDoNotOpen)
+{
+    ReducedVatRate()->DeleteValue("VATRateSmall");
+    EXPECT_EQ(Error([&] { Bill(); }), QString::fromUtf8(SParaNoReducedVatRate));
+    ReducedVatRate()->WriteString("VATRateSmall", "pět");
+    EXPECT_EQ(Error([&] { Bill(); }), QString::fromUtf8(SParaNoReducedVatRate));
+    ReducedVatRate()->WriteInteger("VATRateSmall", 12);
+    EXPECT_EQ(Bill()->ReducedVatRate(), 12);
+}
+
 TEST_F(ParaBillTest, AReceiptTotalsItsJumpsFeesAndOtherFeesAndMarksTheJumps)
 {
     const QStringList drops = TwoDrops();
@@ -514,7 +535,7 @@ TEST_F(ParaBillTest, AReceiptTotalsItsJumpsFeesAndOtherFeesAndMarksTheJumps)
     bill->T_PaUcetSluz->Append();
     bill->T_PaUcetSluz->FieldByName("Popis").SetAsString("Pojištění");
     bill->T_PaUcetSluz->FieldByName("Cena").SetAsCurrency(Kc(200));
-    EXPECT_EQ(bill->T_PaUcetSluz->FieldByName("SazbaDPH").AsInteger(), 5); // the reduced rate by default
+    EXPECT_EQ(bill->T_PaUcetSluz->FieldByName("SazbaDPH").AsInteger(), 10); // the reduced rate of the settings
     bill->T_PaUcetSluz->Post();
     r.FieldByName("Cena").SetAsCurrency(Kc(5));
     bill->PostRecord();
