@@ -252,6 +252,45 @@ void TDM_Data::SetYearDirectoryPath(const QString& dir)
     YearDir = dir;
 }
 
+QString AddFurtherYearDatabase(engine::Engine* engine, const QString& base)
+{
+    if (!engine && DM_Data)
+        return DM_Data->AddYearDatabase();
+    Engine& e = engine ? *engine : Engine::Default();
+    const engine::Database* db = e.FindDatabase(base);
+    if (!db)
+        return {};
+    int n = 1;
+    while (e.FindDatabase(QString::fromLatin1(DataAlias) + QString::number(n)))
+        ++n;
+    const QString name = QString::fromLatin1(DataAlias) + QString::number(n);
+    e.OpenDatabase(name, db->Path());
+    return name;
+}
+
+void RemoveFurtherYearDatabase(engine::Engine* engine, const QString& name)
+{
+    if (name.isEmpty())
+        return;
+    if (!engine && DM_Data)
+        DM_Data->RemoveDatabase(name);
+    else
+        (engine ? *engine : Engine::Default()).RemoveDatabase(name);
+}
+
+TFurtherYearDatabase::TFurtherYearDatabase(engine::Engine* engine, const QString& base)
+    : Eng(engine), Base(base), Own(AddFurtherYearDatabase(engine, base))
+{
+}
+
+TFurtherYearDatabase::~TFurtherYearDatabase()
+{
+    try {
+        RemoveFurtherYearDatabase(Eng, Own);
+    } catch (...) {
+    }
+}
+
 // ---------------------------------------------------------------- TDM_Temp, TDM_ClientSettings
 
 TDM_Temp::TDM_Temp(QObject* owner) : QObject(owner)
@@ -304,7 +343,15 @@ void TDM_ClientSettings::OpenOnDemand()
 
 TDM_PreviousData::TDM_PreviousData(QObject* owner) : QObject(owner) { setObjectName(QStringLiteral("DM_PreviousData")); }
 
-TDM_PreviousData::~TDM_PreviousData() { RemoveAlias(OldYearAlias); }
+namespace {
+int OldYearUsers = 0; // live owners that pointed "OldYear"
+}
+
+TDM_PreviousData::~TDM_PreviousData()
+{
+    if (Holds && --OldYearUsers == 0)
+        RemoveAlias(OldYearAlias);
+}
 
 void TDM_PreviousData::SetYearDirectory(const QString& number)
 {
@@ -315,6 +362,10 @@ void TDM_PreviousData::SetYearDirectory(const QString& number)
         e.SetDatabasePath(QString::fromLatin1(OldYearAlias), dir);
     else
         e.AddDatabase(QString::fromLatin1(OldYearAlias), {PathParam(dir)});
+    if (!Holds) {
+        Holds = true;
+        ++OldYearUsers;
+    }
 }
 
 // ---------------------------------------------------------------- TDirectoryMan

@@ -6,7 +6,7 @@
 #include <QObject>
 #include <QStringList>
 
-namespace engine { class Database; }
+namespace engine { class Database; class Engine; }
 class TTable;
 
 // --- directories ---
@@ -100,13 +100,40 @@ public:
     void OpenOnDemand();
 };
 
+// A further connection on the year of a module's connection `base`, for a module that
+// commits apart from it: one of TDM_Data's on the program's engine, on an engine of its own
+// the next free "dataN" over base's directory. Empty when there is neither.
+QString AddFurtherYearDatabase(engine::Engine* engine, const QString& base);
+// Gives it back; an empty name is ignored.
+void RemoveFurtherYearDatabase(engine::Engine* engine, const QString& name);
+
+// A further year connection held for a scope.
+class TFurtherYearDatabase {
+public:
+    TFurtherYearDatabase(engine::Engine* engine, const QString& base);
+    ~TFurtherYearDatabase();
+    TFurtherYearDatabase(const TFurtherYearDatabase&) = delete;
+    TFurtherYearDatabase& operator=(const TFurtherYearDatabase&) = delete;
+    // The connection to run on: the further one, else base.
+    QString Name() const { return Own.isEmpty() ? Base : Own; }
+
+private:
+    engine::Engine* Eng;
+    QString Base;
+    QString Own;
+};
+
 // "OldYear": a second year, at year closing and carry-over.
+// Several owners share the alias: it is removed when the last one that pointed it is freed.
 class TDM_PreviousData : public QObject {
     Q_OBJECT
 public:
     explicit TDM_PreviousData(QObject* owner = nullptr);
     ~TDM_PreviousData() override;
     void SetYearDirectory(const QString& number);
+
+private:
+    bool Holds = false;
 };
 
 class TDirectoryMan {

@@ -2,6 +2,9 @@
 #include "core/Konstanty.h"
 #include "platform/Exception.h"
 #include "core/u_InstanceParams.h"
+#include "platform/data/Fields.h"
+#include "platform/ui/DBControls.h"
+#include "platform/ui/Prompter.h"
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -17,6 +20,13 @@
 #include <QTextEdit>
 #include <cmath>
 #include <numeric>
+
+void SetAnoNeValues(TDBCheckBox* box)
+{
+    box->ValueChecked = QString::fromUtf8(AnoText);
+    box->ValueUnchecked = QString::fromUtf8(NeText);
+    box->setProperty("vlValuesByText", true); // read by the box's data link
+}
 
 QString BoolToAnoNe(bool value) { return value ? AnoText : NeText; }
 QString BoolToTF(bool value) { return value ? TrueText : FalseText; }
@@ -200,6 +210,23 @@ void CheckControlValue(QWidget* control, const QLabel* label, bool empty, bool i
     CheckControlValue(control, caption, empty, invalid);
 }
 
+bool CheckControlValueMsg(QWidget* control, const QLabel* label, bool empty, bool invalid)
+{
+    try {
+        CheckControlValue(control, label, empty, invalid);
+    } catch (const Exception& e) {
+        ShowWarning(e.Message());
+        return false;
+    }
+    return true;
+}
+
+void CheckFieldValue(const TField& field, bool empty, bool invalid)
+{
+    if (empty || invalid)
+        throw Exception(Format(empty ? SFieldRequired : SFieldInvalid, field.DisplayLabel()));
+}
+
 void SetControlEditable(QWidget* control, bool editable)
 {
     if (!control)
@@ -278,6 +305,16 @@ void SplitVAT(int rate, int roundingFlag, Currency gross, Currency& vatPart, Cur
     const __int128 den = __int128(100 + rate) * step;
     vatPart = Currency::FromRaw(DivRoundEven(num, den) * step);
     net = gross - vatPart;
+}
+
+void SplitVATFromFields(const TField& gross, TField& net, const TField& rate, TField& vat)
+{
+    if (gross.IsNull())
+        return;
+    Currency v, n;
+    SplitVAT(rate.AsInteger(), 1, gross.AsCurrency(), v, n);
+    vat.SetAsCurrency(v);
+    net.SetAsCurrency(n);
 }
 
 void TCurrencyExchangeRate::Assign(const TCurrencyExchangeRate& other)

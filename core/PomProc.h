@@ -11,7 +11,12 @@ class QLabel;
 #include <QStringList>
 class QWidget;
 class TInstanceParams;
+class TDBCheckBox;
+class TField;
 
+// The box stores "Ano" checked and "Ne" unchecked through its field's text rules (a field
+// that shows "T"/"F" as "Ano"/"Ne" thus keeps "T" and "F").
+void SetAnoNeValues(TDBCheckBox* box);
 QString BoolToAnoNe(bool value);
 QString BoolToTF(bool value);
 // "T"/"F" to "Ano"/"Ne" and back; any other text gives an empty text.
@@ -44,6 +49,10 @@ QString FormatStartsAndTime(int starts, int minutes);
 // "Pole %s nemá korektní hodnotu" (invalid) with the label's text.
 void CheckControlValue(QWidget* control, const QLabel* label, bool empty, bool invalid);
 void CheckControlValue(QWidget* control, const QString& caption, bool empty, bool invalid);
+// The same, shown as a warning instead of raised: false when something was wrong.
+bool CheckControlValueMsg(QWidget* control, const QLabel* label, bool empty, bool invalid);
+// The same for a field, with its display label and no focus change.
+void CheckFieldValue(const TField& field, bool empty, bool invalid);
 
 // Read-only or disabled look and no tab stop for a control that may not be edited.
 void SetControlEditable(QWidget* control, bool editable);
@@ -56,6 +65,8 @@ Currency RoundByMode(int mode, Currency amount);
 // VAT part of a gross price at a whole-percent rate, to hundredths when roundingFlag is 0,
 // else to tenths; net = gross - VAT part.
 void SplitVAT(int rate, int roundingFlag, Currency gross, Currency& vatPart, Currency& net);
+// SplitVAT on fields, the VAT part to tenths; nothing when the gross field is null.
+void SplitVATFromFields(const TField& gross, TField& net, const TField& rate, TField& vat);
 
 // SQL text of the integer quotient num / den rounded to the nearest, ties to even; both
 // are integer expressions and den is positive.

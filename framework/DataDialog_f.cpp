@@ -1,4 +1,5 @@
 #include "framework/DataDialog_f.h"
+#include "core/PomProc.h"
 #include "core/Konstanty.h"
 #include "core/Prompter.h"
 #include "framework/Main_DM.h"
@@ -138,7 +139,7 @@ void TDataDlg::ValidateRecord()
         TField* f = ds->Fields(i);
         if (f->Required && f->IsStored() && !f->ReadOnly && f->DataType() != TFieldType::AutoInc && f->IsNull()) {
             if (QWidget* w = ControlOfField(f)) w->setFocus();
-            throw Exception(Format(SFieldRequired, f->DisplayLabel()));
+            CheckFieldValue(*f, true, false);
         }
     }
     Module->CheckClosedPeriod();

@@ -28,7 +28,8 @@ TDM_Read::~TDM_Read() { DM_FinEvDestroy(); }
 void TDM_Read::DM_FinEvCreate()
 {
     Created = true;
-    ModuleDatabaseName = Q_Read->DatabaseName();
+    // a creator that gave the module a connection of its own ("data1", ...) keeps it
+    if (ModuleDatabaseName.isEmpty()) ModuleDatabaseName = Q_Read->DatabaseName();
     Details.clear();
     CollectDetails();
     KeyFilterActive = false;

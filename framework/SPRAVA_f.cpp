@@ -168,19 +168,15 @@ void TSpravaDom::Table1NewRecord(TDataSet&)
     if (NextNumber.isValid()) Table1->Fields(0)->SetValue(NextNumber);
 }
 
-// OK posts a row being edited; "Zavřít" and the close box cancel it: nothing is saved
-// without the user's confirmation.
+// Closing the window, by OK, "Zavřít" or the close box, posts a row being edited with its
+// checks; a refused post keeps the window open with the row as it was typed.
 void TSpravaDom::done(int r)
 {
     try {
         if (Table1->Active() && (Table1->State() == dsEdit || Table1->State() == dsInsert)) {
-            if (r == Accepted) {
-                UpdateEditors();
-                for (TDBEdit* e : Editors) e->DataLink().UpdateRecord();
-                Table1->Post();
-            } else {
-                Table1->Cancel();
-            }
+            UpdateEditors();
+            for (TDBEdit* e : Editors) e->DataLink().UpdateRecord();
+            Table1->Post();
         }
         SelectedValue = Table1->Active() && !Table1->IsEmpty() ? Table1->Fields(0)->AsString() : QString();
     } catch (const std::exception& e) {

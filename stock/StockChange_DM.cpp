@@ -302,11 +302,7 @@ void TDM_StockChange::MasterCalcFields(TDataSet& ds)
     const QString typ = ds.FieldByName("Typ").AsString();
     const int t = typ == QLatin1String("SP") ? 0 : typ == QLatin1String("SV") ? 1 : typ == QLatin1String("SR") ? 2 : -1;
     ds.FieldByName("TypPopis").SetValue(t < 0 ? QString() : TypeText(typ));
-    if (ds.FieldByName("Cena").IsNull()) return;
-    Currency vat, net;
-    SplitVAT(ds.FieldByName("SazbaDPH").AsInteger(), 1, ds.FieldByName("Cena").AsCurrency(), vat, net);
-    ds.FieldByName("DPH").SetAsCurrency(vat);
-    ds.FieldByName("CenaBezDPH").SetAsCurrency(net);
+    SplitVATFromFields(ds.FieldByName("Cena"), ds.FieldByName("CenaBezDPH"), ds.FieldByName("SazbaDPH"), ds.FieldByName("DPH"));
 }
 
 bool TDM_StockChange::SupplyHasLevy() const { return T_Master->FieldByName("SPDOddel").AsBoolean(); }

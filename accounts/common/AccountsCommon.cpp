@@ -1,4 +1,5 @@
 #include "accounts/common/AccountsCommon.h"
+#include "core/PomProc.h"
 #include "core/Term_DM.h"
 
 namespace {
@@ -11,11 +12,7 @@ std::function<int()>& Hook()
 
 QString PadAccountIndex(const QString& text)
 {
-    const QString t = text.trimmed();
-    if (t.isEmpty() || t.size() >= 3) return t;
-    for (QChar c : t)
-        if (!c.isDigit()) return t;
-    return t.rightJustified(3, QLatin1Char('0'));
+    return PadLeftZeros(text.trimmed(), 3);
 }
 
 int CurrentPeriodNumber()

@@ -3,8 +3,8 @@
 #include <QString>
 #include <functional>
 
-// A typed number padded on the left with "0" to three characters ("7" -> "007");
-// any other text (a registration, a longer number) is kept as typed, trimmed.
+// A typed index, trimmed, padded on the left with "0" to three characters ("7" -> "007",
+// "ab" -> "0ab"); three or more characters are kept as typed.
 QString PadAccountIndex(const QString& text);
 
 // Number of the current accounting period; the period module's by default.

@@ -8,6 +8,8 @@
 #include "core/Login_f.h"
 #include "core/PasswordChange_f.h"
 #include "core/Prompter.h"
+#include "core/SingeltonForm_f.h"
+#include "core/Singelton_DM.h"
 #include "core/Settings.h"
 #include "core/SingeltonForm_f.h"
 #include "core/Term_DM.h"
@@ -200,11 +202,26 @@ TUserRights UserRights(CurrentAccess);
 
 TVolarionApp::TVolarionApp() = default;
 
+namespace {
+// Program end: what a shared registry still holds is freed, and said.
+void FreeLeftovers(void (*free)())
+{
+    try {
+        free();
+    } catch (const std::exception& e) {
+        ShowError(ErrorText(e));
+    }
+}
+} // namespace
+
 TVolarionApp::~TVolarionApp()
 {
     if (Tasks) {
         FinishAgendaWindows(); // their layouts are saved, the windows freed with their modules
         Tasks->SaveAllTasks();
+    }
+    FreeLeftovers(&FreeSingeltonForms); // before the task manager that made them goes
+    if (Tasks) {
         InstallTaskDialogs(nullptr);
         SetSingeltonFormTaskManager(nullptr);
         TaskManager = nullptr;
@@ -214,6 +231,7 @@ TVolarionApp::~TVolarionApp()
     CurrentAccess = nullptr;
     Hlavni.reset();
     delete Controller; // frees the modules last created first, then stops the engine
+    FreeLeftovers(&FreeSingeltons); // after their last users, the controller's modules
 }
 
 bool TVolarionApp::Start(const QStringList& arguments)

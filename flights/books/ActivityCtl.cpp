@@ -172,7 +172,7 @@ void TActivityCtl::WinchOperatorLeft()
 {
     if (!Glider() || !Editing()) return;
     TField& op = F("IndxZaNavijak");
-    if (!BlankField(op) && BlankField(F("IndxZaNavijakOzn"))) throw Exception(Format(SFieldInvalid, op.DisplayLabel()));
+    CheckFieldValue(op, false, !BlankField(op) && BlankField(F("IndxZaNavijakOzn")));
 }
 
 void TActivityCtl::DurationBoxClicked(const char* flagField, bool checked)

@@ -837,10 +837,8 @@ void TActivityDlg::btnVlekClick()
     const QString number = Ctl->TowNumber();
     if (number.isEmpty()) return;
     // the linked flight in a transaction of its own, on a further connection
-    QString database;
-    if (DM_Data) database = DM_Data->AddYearDatabase();
-    struct R { QString n; ~R() { if (DM_Data && !n.isEmpty()) DM_Data->RemoveDatabase(n); } } remove{database};
-    std::unique_ptr<TDM_Kniha> other(Book->NewLinkedBook(Book->Engine, database.isEmpty() ? Book->ModuleDatabaseName : database));
+    const TFurtherYearDatabase further(Book->Engine, Book->ModuleDatabaseName);
+    std::unique_ptr<TDM_Kniha> other(Book->NewLinkedBook(Book->Engine, further.Name()));
     other->OpenMaster(false);
     other->EditByKey(number);
     TActivityDlg dlg(this);

@@ -403,6 +403,10 @@ void TDM_Kniha::CloseDetails(bool disable)
 
 void TDM_Kniha::CancelRecord()
 {
+    // a link typed and not yet posted goes with the flight (the rollback's refresh would post it)
+    if (T_Vlek->State() == dsEdit || T_Vlek->State() == dsInsert) {
+        try { T_Vlek->Cancel(); } catch (...) {}
+    }
     TDM_Main::CancelRecord();
     // what the rollback took back must not stay in the link rows
     RefreshLookups();
@@ -440,7 +444,8 @@ void TDM_Kniha::DeleteLinkedDocument(const QString& number)
 
 QString TDM_Kniha::TowNumber() const
 {
-    if (!T_Vlek->Active() || T_Vlek->IsEmpty()) return {};
+    // a link still being inserted shows its number too
+    if (!T_Vlek->Active() || (T_Vlek->IsEmpty() && T_Vlek->State() != dsInsert)) return {};
     return T_Vlek->FieldByName(TowOtherField()).AsString().trimmed();
 }
 
@@ -780,12 +785,11 @@ void TDM_Kniha::T_MasterBeforePostFlight(TDataSet& ds)
 void TDM_Kniha::PostDetails()
 {
     TField& duration = T_Master->FieldByName("CasLetu");
-    if (duration.IsNull()) throw Exception(Format(SFieldRequired, duration.DisplayLabel()));
+    CheckFieldValue(duration, duration.IsNull(), false);
     TField& own = T_Master->FieldByName("AktVlastniDokument");
-    if (Empty(own)) throw Exception(Format(SFieldRequired, own.DisplayLabel()));
     TField& relation = T_Master->FieldByName("VztahKLetadlu");
-    if (!relation.IsNull() && RelationNeedsOwnDocumentation(relation.AsInteger()) && own.AsString() != QLatin1String(TrueText))
-        throw Exception(Format(SFieldInvalid, own.DisplayLabel()));
+    CheckFieldValue(own, Empty(own),
+                    !relation.IsNull() && RelationNeedsOwnDocumentation(relation.AsInteger()) && own.AsString() != QLatin1String(TrueText));
     if (!IsPerformedElsewhere()) T_Payments->CheckFullyDistributed();
 }
 

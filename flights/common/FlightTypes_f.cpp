@@ -76,7 +76,8 @@ TSprTypyLetuDlg::TSprTypyLetuDlg(QWidget* owner, TTable* table) : TAk_dialog(own
     chkPronDPHSport = new TDBCheckBox(ClientArea());
     chkPronDPHSport->setObjectName(QStringLiteral("chkPronDPHSport"));
     chkPronDPHSport->setText(QStringLiteral("DPH za sportovní činnost"));
-    // the box reads and writes the stored "T"/"F" directly
+    // "Ano"/"Ne" through the field's text rules, so the row keeps "T"/"F"
+    SetAnoNeValues(chkPronDPHSport);
     chkPronDPHSport->SetDataSource(DS_TypyLetu);
     chkPronDPHSport->SetDataField(QStringLiteral("PronDPHSport"));
     form->addRow(QString(), chkPronDPHSport);

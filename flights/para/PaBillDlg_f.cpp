@@ -1,4 +1,5 @@
 #include "flights/para/PaBillDlg_f.h"
+#include "core/PomProc.h"
 #include "accounts/common/AccountsCommon.h"
 #include "accounts/accounts/KontoFlt_f.h"
 #include "accounts/accounts/NabKont_DM.h"
@@ -89,8 +90,7 @@ void TPaBillService::DoCommit()
         if (e->DataLink().IsModified()) e->DataLink().UpdateRecord();
     TTableCopy& t = *Module->T_PaUcetSluz;
     for (const char* name : {"Popis", "Cena", "SazbaDPH"})
-        if (t.FieldByName(name).IsNull() || t.FieldByName(name).AsString().trimmed().isEmpty())
-            throw Exception(Format(SFieldRequired, t.FieldByName(name).DisplayLabel()));
+        CheckFieldValue(t.FieldByName(name), t.FieldByName(name).IsNull() || t.FieldByName(name).AsString().trimmed().isEmpty(), false);
     t.Post();
 }
 

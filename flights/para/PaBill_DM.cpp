@@ -52,7 +52,8 @@ int ReadReducedVatRate()
         if (key && key->ValueExists(QStringLiteral("VATRateSmall"))) return key->ReadInteger(QStringLiteral("VATRateSmall"));
     } catch (const std::exception&) {
     }
-    return 5;
+    // no rate is made up: the receipts do not open without it
+    throw Exception(QString::fromUtf8(SParaNoReducedVatRate));
 }
 
 TDM_PaBill::TDM_PaBill(QObject* owner) : TDM_Main(owner)

@@ -77,10 +77,11 @@ private:
     QString PriceListDatabase;
     QDate PeriodFrom, PeriodTo;
     QString PayerIndex;
-    int VatRateSmall = 5;
+    int VatRateSmall = 0;
 };
 
 // PaUcet, PaUcetSesk, PaUcetSluz with keys and indexes.
 void CreateParaBillTables(engine::Database& year);
-// The reduced VAT rate of the VAT-report settings ("VATRateSmall"), 5 when not set.
+// The reduced VAT rate of the VAT-report settings ("VATRateSmall"); a Czech error naming the
+// setting when it is not set or not a number.
 int ReadReducedVatRate();

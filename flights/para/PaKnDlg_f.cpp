@@ -765,12 +765,10 @@ void OpenDropFromFlight(TDM_Kniha& book, const TFlightBasic& flight)
 {
     auto* motor = qobject_cast<TDM_Mokn*>(&book);
     const QString number = motor ? motor->GetDropDocument() : QString();
-    QString database;
-    if (DM_Data && !book.Engine) database = DM_Data->AddYearDatabase();
-    struct R { QString n; ~R() { if (DM_Data && !n.isEmpty()) { try { DM_Data->RemoveDatabase(n); } catch (...) {} } } } remove{database};
+    const TFurtherYearDatabase further(book.Engine, book.ModuleDatabaseName);
     auto drop = std::make_unique<TDM_PaKn>();
     drop->Engine = book.Engine;
-    drop->ModuleDatabaseName = database.isEmpty() ? book.ModuleDatabaseName : database;
+    drop->ModuleDatabaseName = further.Name();
     drop->UseMotorBookChoosers(&book);
     drop->DM_FinEvCreate();
     drop->OpenMaster(false);

@@ -85,7 +85,7 @@ void TDM_PaPriceList::T_MasterAfterPost(TDataSet& ds)
 
 TDM_PaPriceList* NewPriceListModule(engine::Engine* engine, const QString& moduleDatabase, QString& database)
 {
-    if (DM_Data && !engine) database = DM_Data->AddYearDatabase();
+    database = AddFurtherYearDatabase(engine, moduleDatabase);
     auto* m = new TDM_PaPriceList();
     m->Engine = engine;
     m->ModuleDatabaseName = database.isEmpty() ? moduleDatabase : database;
@@ -96,10 +96,9 @@ TDM_PaPriceList* NewPriceListModule(engine::Engine* engine, const QString& modul
 
 void ReleasePriceList(TDM_PaPriceList*& module, QString& database)
 {
+    engine::Engine* engine = module ? module->Engine : nullptr;
     delete module;
     module = nullptr;
-    if (DM_Data && !database.isEmpty()) {
-        try { DM_Data->RemoveDatabase(database); } catch (...) {}
-    }
+    try { RemoveFurtherYearDatabase(engine, database); } catch (...) {}
     database.clear();
 }

@@ -36,7 +36,7 @@ private:
 };
 
 // A price-list module of a book or receipt module, on a further year connection of its own
-// (on the caller's database when the caller runs on an engine of its own); database gets
+// (AddFurtherYearDatabase; on the caller's database when none can be made); database gets
 // the connection, which ReleasePriceList frees with the module.
 TDM_PaPriceList* NewPriceListModule(engine::Engine* engine, const QString& moduleDatabase, QString& database);
 void ReleasePriceList(TDM_PaPriceList*& module, QString& database);

@@ -4,6 +4,8 @@ inline constexpr char SParaNoJumper[] = "Musí být zadán alespoň jeden paraš
 inline constexpr char SParaRangeError[] = "Hodnota musí být v rozmezí %1 až %2";
 inline constexpr char SParaAmountTooBig[] = "Částka musí být menší nebo rovna než %1";
 inline constexpr char SParaRateQuestion[] = "Konto má nastavenu jinou sazbou. Nahradit sazbu?";
+inline constexpr char SParaNoReducedVatRate[] =
+    "Není nastavena snížená sazba DPH (VATRateSmall). Zadejte ji v dialogu Volby na stránce Finanční.";
 inline constexpr char SParaInternalError[] = "Interní chyba";
 inline constexpr char SParaPilotPayerMissing[] =
     "Není zadán údaj Plátce za pilota, ale je nastaven Podíl za pilota. Vynulujte Podíl za pilota nebo doplňte Plátce";

@@ -10,7 +10,7 @@
 #include "platform/Clock.h"
 
 namespace {
-const char* const InitKindMinutes[] = {"Solo", "Dvoji", "Instruktor", "Pristroje", "Akrobacie", "VNoci", "IFR", "DruhyPilot"};
+const char* const InitKindMinutes[] = {"Solo", "Dvoji", "Instruktor", "Pristroje", "Akrobacie", "VNoci", "IFR", "DruhyPilot", "Celkem"};
 } // namespace
 
 TDM_InitFlights::TDM_InitFlights(engine::Engine* engine, const QString& yearDatabase, const QString& indx, QObject* owner)
@@ -43,12 +43,25 @@ TDM_InitFlights::TDM_InitFlights(engine::Engine* engine, const QString& yearData
     };
     T_ScNal->AddLookupField(TFieldType::String, QStringLiteral("DruhNazev"), 15, T_DruhyLtd, QStringLiteral("Druh;DruhVytvoreno"),
                             QStringLiteral("Index;Vytvoreno"), QStringLiteral("Druh"));
+    // the totals shown beside the three kinds of flying, as the person dialog shows them
+    T_ScNal->AddCalcField(TFieldType::Integer, QStringLiteral("Celkem"));
+    T_ScNal->AddCalcField(TFieldType::Integer, QStringLiteral("CelkemPS"));
+    T_ScNal->OnCalcFields = [](TDataSet& ds) {
+        const auto sum = [&ds](const char* suffix) {
+            int total = 0;
+            for (const char* f : {"Solo", "Dvoji", "DruhyPilot"}) total += ds.FieldByName(QLatin1String(f) + QLatin1String(suffix)).AsInteger();
+            return total;
+        };
+        ds.FieldByName("Celkem").SetAsInteger(sum(""));
+        ds.FieldByName("CelkemPS").SetAsInteger(sum("PS"));
+    };
     const char* kindLabels[][2] = {
         {"DruhNazev", "Druh"}, {"Solo", "Sólo hod."}, {"SoloPS", "Sólo st."}, {"Dvoji", "Dvojí hod."}, {"DvojiPS", "Dvojí st."},
         {"Instruktor", "Instruktor hod."}, {"InstruktorPS", "Instruktor st."}, {"Pristroje", "Přístroje hod."},
         {"PristrojePS", "Přístroje st."}, {"Akrobacie", "Akrobacie hod."}, {"AkrobaciePS", "Akrobacie st."},
         {"VNoci", "V noci hod."}, {"VNociPS", "V noci st."}, {"IFR", "IFR hod."}, {"IFRPS", "IFR st."},
-        {"PoslStart", "Poslední start"}, {"DruhyPilot", "Druhý pil. hod."}, {"DruhyPilotPS", "Druhý pil. st."}};
+        {"PoslStart", "Poslední start"}, {"DruhyPilot", "Druhý pil. hod."}, {"DruhyPilotPS", "Druhý pil. st."},
+        {"Celkem", "Celkem hod."}, {"CelkemPS", "Celkem st."}};
     for (const auto& l : kindLabels) T_ScNal->FieldByName(l[0]).SetDisplayLabel(QString::fromUtf8(l[1]));
     for (const char* hidden : {"Incl", "Druh", "DruhVytvoreno", "Obdobi"}) T_ScNal->FieldByName(hidden).Visible = false;
     for (const char* f : InitKindMinutes) SetMinutesText(T_ScNal->FieldByName(f));

@@ -91,6 +91,14 @@ TInitFlights::TInitFlights(QWidget* owner, TDM_InitFlights* module, bool newKind
         grid->addWidget(InitFlightsEdit(ClientArea(), ds, QString::fromLatin1(row[1]), Edits), r, 1);
         grid->addWidget(InitFlightsEdit(ClientArea(), ds, QString::fromLatin1(row[2]), Edits), r++, 2);
     }
+    QList<TDBEdit*> totals;
+    grid->addWidget(new QLabel(QStringLiteral("Celkem"), ClientArea()), r, 0);
+    grid->addWidget(InitFlightsEdit(ClientArea(), ds, QStringLiteral("Celkem"), totals), r, 1);
+    grid->addWidget(InitFlightsEdit(ClientArea(), ds, QStringLiteral("CelkemPS"), totals), r++, 2);
+    for (TDBEdit* e : totals) {
+        e->setReadOnly(true);
+        e->setFocusPolicy(Qt::NoFocus);
+    }
     auto* part = new QGroupBox(QStringLiteral("Z toho"), ClientArea());
     auto* pg = new QGridLayout(part);
     const char* parts[][3] = {{"Instruktor", "Instruktor", "InstruktorPS"}, {"Přístroje", "Pristroje", "PristrojePS"},

@@ -32,12 +32,15 @@ QList<QPair<int, QString>> PreviousYearCounters(engine::Database& oldYear, const
 engine::Database* PreviousYearDatabase(engine::Engine* engine)
 {
     engine::Engine& e = engine ? *engine : engine::Engine::Default();
-    if (engine::Database* db = e.FindDatabase(QStringLiteral("OldYear"))) return db;
     const int period = CurrentPeriodNumber();
-    if (period <= 1 || &e != &engine::Engine::Default()) return nullptr;
+    if (period <= 1) return nullptr;
+    // an engine of its own brings its own "OldYear"
+    if (&e != &engine::Engine::Default()) return e.FindDatabase(QStringLiteral("OldYear"));
     static auto* previous = new TDM_PreviousData(nullptr); // lives with the program, as the alias does
     try {
-        previous->SetYearDirectory(QString::number(period - 1));
+        // pointed again each time: the alias may still name the year of an earlier period
+        previous->SetYearDirectory(PadLeftZeros(QString::number(period - 1), 3));
+        e.GetDatabase(QStringLiteral("OldYear")).TableNames();
     } catch (const std::exception&) {
         return nullptr; // the year's directory is not there
     }

@@ -50,6 +50,6 @@ private:
     void CommitEdits();
 };
 
-// The previous year's database for the counter dialog: "OldYear" on the year before the
-// current period; null in the first period.
+// The previous year's database for the counter dialog: "OldYear" pointed at the year before
+// the current period (ROK.<nnn>); null in the first period or when that year cannot be opened.
 engine::Database* PreviousYearDatabase(engine::Engine* engine);

@@ -270,18 +270,21 @@ TDBText::TDBText(QWidget* parent) : QLabel(parent)
 
 TDBCheckBox::TDBCheckBox(QWidget* parent) : QCheckBox(parent)
 {
-    Link.OnDataChange = [this] {
+    // the values are the field's text (its display and entry rules) when SetAnoNeValues says so
+    const auto ByText = [this] { return property("vlValuesByText").toBool(); };
+    Link.OnDataChange = [this, ByText] {
         ShowScope s(Showing);
         TField* f = Link.Field();
         bool on = false;
         if (f && f->DataType() == TFieldType::Boolean) on = f->AsBoolean();
-        else if (f) on = f->AsString().compare(ValueChecked, Qt::CaseInsensitive) == 0;
+        else if (f) on = (ByText() ? f->DisplayText() : f->AsString()).compare(ValueChecked, Qt::CaseInsensitive) == 0;
         setChecked(on);
         setEnabled(f && Link.CanModify());
     };
-    Link.OnUpdateData = [this] {
+    Link.OnUpdateData = [this, ByText] {
         TField* f = Link.Field();
         if (f->DataType() == TFieldType::Boolean) f->SetAsBoolean(isChecked());
+        else if (ByText()) f->SetText(isChecked() ? ValueChecked : ValueUnchecked);
         else f->SetAsString(isChecked() ? ValueChecked : ValueUnchecked);
     };
     connect(this, &QCheckBox::toggled, this, Guard([this](bool on) {

@@ -4,6 +4,7 @@
 #include "accounts/AccountMenu.h"
 #include "accounts/activity/Actual_dm.h"
 #include "core/Dizizave_f.h"
+#include "core/Settings.h"
 #include "core/SingeltonForm_f.h"
 #include "flights/FlightMenu.h"
 #include "flights/para/PaBill_DM.h"
@@ -15,6 +16,7 @@
 #include "framework/u_TaskManager.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/PgStore.h"
+#include "platform/registry/Registry.h"
 #include "stock/StockMenu.h"
 #include "tests/core/shell/ShellTestSupport.h"
 #include "maintenance/demo/DemoClub.h"
@@ -55,6 +57,9 @@ TAgendaAnswers RunAgendas(bool server)
         data = engine::ServerPath("both", "data/ROK.001");
         temp = engine::ServerPath("both", "Temp");
     }
+    // the parachute receipts open only with the reduced VAT rate set (in "Volby")
+    registry::SetLocation(tmp.File("registry"));
+    TMainSettings().OpenSettingsKey(QStringLiteral("Options\\VATReport"), true)->WriteInteger(QStringLiteral("VATRateSmall"), 12);
     CreateTaskManagerTables(e.OpenDatabase("ClientSettings", tmp.File("Nastaveni")));
     TClubSize club{20, 5, 10, 1};
     club.BankDocuments = 40;
@@ -105,6 +110,7 @@ TAgendaAnswers RunAgendas(bool server)
     TaskManager = nullptr;
     SetCurrentPeriodNumberHook({});
     for (const char* alias : {"data", "Temp", "ClientSettings"}) e.RemoveDatabase(alias);
+    registry::SetLocation(QString());
     return out;
 }
 

@@ -12,6 +12,7 @@
 #include "framework/u_TFilterQuery.h"
 #include "maintenance/ModuleTables.h"
 #include "platform/registry/Registry.h"
+#include "core/Settings.h"
 #include "platform/ui/Prompter.h"
 #include "maintenance/demo/DemoClub.h"
 #include "tests/support/RecordingPrompter.h"
@@ -261,6 +262,8 @@ protected:
         registry::SetLocation(Tmp.File("registry"));
         SetWorkstationDir(Tmp.File("workstation"));
         PrepareWorkstation(GetWorkstationDir(), Demo->File("Klub"), QStringLiteral("Aeroklub Dolní Lhota"));
+        // the parachute receipts open only with the reduced VAT rate set (in "Volby")
+        TMainSettings().OpenSettingsKey(QStringLiteral("Options\\VATReport"), true)->WriteInteger(QStringLiteral("VATRateSmall"), 12);
         SetPrompter(&Prompts);
         Prompts.Answer = false; // questions are declined: the walk changes nothing it is asked about
         App = std::make_unique<TVolarionApp>();

@@ -3,6 +3,7 @@
 #include "core/About_f.h"
 #include "core/CellStatusBar.h"
 #include "core/Databases.h"
+#include "core/Singelton_DM.h"
 #include "core/Dizizave_f.h"
 #include "framework/NewDataSet.h"
 #include "maintenance/ModuleTables.h"
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QApplication>
+#include <QPointer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
@@ -47,6 +49,28 @@ TEST(Startup, LogsInOnANewDataSetAndShowsTheShell)
     // The year's tables of the agendas were made with the data set.
     EXPECT_TRUE(engine::Engine::Default().GetDatabase("data").TableExists("KontaOzn"));
     w->close();
+}
+
+// A shared module still registered when the program ends is freed, and the end says so.
+TEST(Startup, ASharedModuleLeftAtTheEndIsFreedAndReported)
+{
+    vltest::TempDir tmp;
+    vltest::NewClubDataSet(tmp);
+    vltest::TRecordingPrompter prompts;
+    SetPrompter(&prompts);
+    QPointer<TDM_Singelton> left;
+    {
+        TVolarionApp app;
+        AnswerLogin("Heslo-42");
+        ASSERT_TRUE(app.Start({}));
+        left = AcquireSingelton(TDM_Singelton::staticMetaObject, [](QObject* owner) { return new TDM_Singelton(owner); });
+        prompts.Messages.clear();
+        app.Window()->close();
+    }
+    EXPECT_TRUE(left.isNull());
+    EXPECT_EQ(SingeltonCount(), 0);
+    EXPECT_EQ(prompts.Messages, QStringList{"Některé objekty nebyly uvolněny"});
+    SetPrompter(nullptr);
 }
 
 // "O aplikaci": the first line is the version stored with the central data, the second the
@@ -119,6 +143,7 @@ TEST(Startup, ASecondWorkstationStartsAndAFailedStartReleasesItsLocks)
         EXPECT_GT(c.Int(0), 0);
         app.Window()->close();
     }
+    EXPECT_TRUE(prompts.Messages.isEmpty()) << prompts.Messages.join('|').toStdString(); // nothing left registered
 
     // a workstation table the program cannot use: the start fails after the login
     SetWorkstationDir(tmp.File("third"));

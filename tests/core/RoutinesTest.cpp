@@ -3,6 +3,11 @@
 #include "core/WorkingDate.h"
 #include "core/u_Time.h"
 #include "platform/Exception.h"
+#include "platform/data/DataSource.h"
+#include "platform/data/MemoryDataSet.h"
+#include "platform/ui/DBControls.h"
+#include "platform/ui/Prompter.h"
+#include "tests/support/RecordingPrompter.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -174,6 +179,26 @@ TEST(Money, RoundByModeTiesToEven)
         EXPECT_EQ(RoundByMode(c.mode, Money(c.in)), Money(c.out)) << c.mode << " " << c.in;
 }
 
+// On fields: the VAT part to tenths; a gross price that is not there changes nothing.
+TEST(Money, SplitVATFromFieldsRoundsToTenths)
+{
+    TMemoryDataSet ds(nullptr, "Ceny");
+    ds.AddFields({CurrencyField("Cena"), CurrencyField("BezDPH"), IntegerField("Sazba"), CurrencyField("DPH")});
+    ds.Open();
+    ds.Append();
+    const auto split = [&] { SplitVATFromFields(ds.FieldByName("Cena"), ds.FieldByName("BezDPH"), ds.FieldByName("Sazba"), ds.FieldByName("DPH")); };
+    ds.FieldByName("Sazba").SetAsInteger(21);
+    ds.FieldByName("DPH").SetAsCurrency(Money("1"));
+    split();
+    EXPECT_EQ(ds.FieldByName("DPH").AsCurrency(), Money("1"));
+    EXPECT_TRUE(ds.FieldByName("BezDPH").IsNull());
+    ds.FieldByName("Cena").SetAsCurrency(Money("100"));
+    split();
+    EXPECT_EQ(ds.FieldByName("DPH").AsCurrency(), Money("17.4"));
+    EXPECT_EQ(ds.FieldByName("BezDPH").AsCurrency(), Money("82.6"));
+    ds.Cancel();
+}
+
 TEST(Money, SplitVATRoundsTheVatPartOnce)
 {
     struct Case { int rate, flag; const char *gross, *vat, *net; } cases[] = {
@@ -260,6 +285,51 @@ TEST(Controls, RequiredAndInvalidValues)
     EXPECT_NO_THROW(CheckControlValue(&edit, &label, false, false));
     EXPECT_EQ(MessageOf([&] { CheckControlValue(&edit, &label, true, true); }), "Pole Jméno musí mít hodnotu");
     EXPECT_EQ(MessageOf([&] { CheckControlValue(&edit, &label, false, true); }), "Pole Jméno nemá korektní hodnotu");
+
+    // shown instead of raised
+    vltest::TRecordingPrompter prompts;
+    SetPrompter(&prompts);
+    EXPECT_TRUE(CheckControlValueMsg(&edit, &label, false, false));
+    EXPECT_FALSE(CheckControlValueMsg(&edit, &label, true, false));
+    EXPECT_FALSE(CheckControlValueMsg(&edit, &label, false, true));
+    SetPrompter(nullptr);
+    EXPECT_EQ(prompts.Messages, QStringList({"Pole Jméno musí mít hodnotu", "Pole Jméno nemá korektní hodnotu"}));
+
+    // a field names itself by its display label
+    TMemoryDataSet ds(nullptr, "Lide");
+    ds.AddFields({StringField("Jmeno", 20)});
+    ds.FieldByName("Jmeno").SetDisplayLabel("Jméno");
+    TField& f = ds.FieldByName("Jmeno");
+    EXPECT_NO_THROW(CheckFieldValue(f, false, false));
+    EXPECT_EQ(MessageOf([&] { CheckFieldValue(f, true, true); }), "Pole Jméno musí mít hodnotu");
+    EXPECT_EQ(MessageOf([&] { CheckFieldValue(f, false, true); }), "Pole Jméno nemá korektní hodnotu");
+}
+
+// A box given "Ano"/"Ne" goes through the field's text rules: the row keeps "T" and "F".
+TEST(Controls, AnAnoNeCheckBoxStoresThroughTheFieldsText)
+{
+    TMemoryDataSet ds(nullptr, "Typy");
+    ds.AddFields({StringField("Dph", 1)});
+    TField& f = ds.FieldByName("Dph");
+    f.OnGetText = [](TField& field, QString& text, bool) { text = TFToAnoNe(field.AsString()); };
+    f.OnSetText = [](TField& field, const QString& text) { field.SetAsString(AnoNeToTF(text)); };
+    ds.Open();
+    ds.Append();
+    f.SetAsString("T");
+    ds.Post();
+    TDataSource src(nullptr, &ds);
+    src.AutoEdit = true;
+    TDBCheckBox box;
+    SetAnoNeValues(&box);
+    box.SetDataSource(&src);
+    box.SetDataField("Dph");
+    EXPECT_TRUE(box.isChecked());
+    box.setChecked(false);
+    ds.Post();
+    EXPECT_EQ(f.AsString(), "F");
+    box.setChecked(true);
+    ds.Post();
+    EXPECT_EQ(f.AsString(), "T");
 }
 
 TEST(Controls, EditableLook)

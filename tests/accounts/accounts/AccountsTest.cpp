@@ -61,11 +61,11 @@ protected:
 };
 } // namespace
 
-TEST(AccountIndex, PadsATypedNumberToThreeCharacters)
+TEST(AccountIndex, PadsATypedIndexToThreeCharacters)
 {
     const QList<std::pair<QString, QString>> cases = {
         {"7", "007"}, {"07", "007"}, {" 5 ", "005"}, {"12", "012"}, {"123", "123"}, {"1234", "1234"},
-        {"0", "000"}, {"A7", "A7"}, {"OK-AB", "OK-AB"}, {"", ""}};
+        {"0", "000"}, {"A7", "0A7"}, {"ab", "0ab"}, {"abc", "abc"}, {"OK-AB", "OK-AB"}, {"", ""}};
     for (const auto& [typed, stored] : cases) EXPECT_EQ(PadAccountIndex(typed), stored) << typed.toStdString();
 }
 

@@ -287,6 +287,26 @@ TEST_F(CoreDb, AddedConnectionsAndAttachesFollowASwitch)
     DM_Data->RemoveDatabase("unknown");
 }
 
+// Owners that share "OldYear": the alias stays while one that pointed it lives.
+TEST_F(CoreDb, ThePreviousYearAliasStaysWhileAnOwnerHoldsIt)
+{
+    MakeDataSet(Club, ThreeYears);
+    Start();
+    Main->OpenDataDir(Club);
+    auto closing = std::make_unique<TDM_PreviousData>();
+    closing->SetYearDirectory("001");
+    {
+        TDM_PreviousData journal;
+        journal.SetYearDirectory("002");
+        EXPECT_EQ(PathOf("OldYear"), YearDir(Club, 2));
+        TDM_PreviousData unused; // never pointed the alias: never removes it
+    }
+    ASSERT_NE(Engine::Default().FindDatabase("OldYear"), nullptr);
+    EXPECT_TRUE(Engine::Default().GetDatabase("OldYear").TableExists("DMParametry"));
+    closing.reset();
+    EXPECT_EQ(Engine::Default().FindDatabase("OldYear"), nullptr);
+}
+
 // A switch to another year moves the working date into it, so that new documents are dated
 // in their period; the status bar hears of it.
 TEST_F(CoreDb, TheWorkingDateFollowsTheSwitch)

@@ -2,6 +2,7 @@
 // two books with its deletion both ways, the tow entered from a glider flight, and the
 // refusals that hold at post.
 #include "core/Settings.h"
+#include "flights/books/ActivityDlg_f.h"
 #include "flights/books/LifterInfo_DM.h"
 #include "flights/books/MoKn_DM.h"
 #include "flights/books/PlKn_DM.h"
@@ -13,6 +14,11 @@
 #include "maintenance/demo/DemoClub.h"
 #include "tests/fixtures/YearFixture.h"
 #include "tests/flights/books/BookFixture.h"
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -249,6 +255,98 @@ TEST_F(GliderBookTest, DeletingALinkedFlightAsksForTheOther)
     EXPECT_EQ(Count("SELECT COUNT(*) FROM PlKn WHERE CisDokl = :D", {{"D", glider2}}), 0);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM PlUhr WHERE Doklad = :D", {{"D", glider2}}), 0);
     EXPECT_EQ(Links(), 0);
+}
+
+// The flight dialog's button opens the linked flight on a connection of its own: its OK
+// commits that flight alone, and "Zpět" of the outer dialog still takes back all its own work
+// (here a payer row it removed), on both books.
+TEST_F(GliderBookTest, TheLinkedFlightOfTheDialogCommitsApartFromTheOuterDialog)
+{
+    Db().Exec("UPDATE Lide SET Zal_Plat = 'T' WHERE Indx = '003'");
+    auto g = Glider();
+    const auto [glider, tow] = GliderWithTow(*g, "3", "2");
+    g.reset();
+    struct Side { bool Glider; QString Number, Linked; QString Book, Payers, LinkedBook; };
+    for (const Side& s : {Side{false, tow, glider, "MoKn", "MoUhr", "PlKn"}, Side{true, glider, tow, "PlKn", "PlUhr", "MoKn"}}) {
+        SCOPED_TRACE(s.Book.toStdString());
+        const auto payers = [&] { return Count(QString("SELECT COUNT(*) FROM %1 WHERE Doklad = :D").arg(s.Payers), {{"D", s.Number}}); };
+        const auto unpaid = [&] {
+            return Count(QString("SELECT k.Cena - (SELECT SUM(u.Cena) FROM %1 u WHERE u.Doklad = k.CisDokl) FROM %2 k WHERE k.CisDokl = :D")
+                             .arg(s.Payers, s.Book),
+                         {{"D", s.Number}});
+        };
+        const int64_t before = payers();
+        ASSERT_GE(before, 1);
+        ASSERT_EQ(unpaid(), 0);
+        std::unique_ptr<TDM_Kniha> book;
+        if (s.Glider) book = Glider();
+        else book = Motor();
+        ASSERT_TRUE(book->LocateKey(s.Number));
+        book->EditCurrent();
+        TActivityDlg dlg;
+        dlg.SetDataModule(book.get());
+        dlg.show();
+        QApplication::processEvents();
+        dlg.btnDeletePmt->click(); // "Vyjmout", answered Yes
+        EXPECT_EQ(payers(), before - 1);
+
+        ASSERT_TRUE(dlg.btnVlek->isEnabled());
+        QString nestedDatabase;
+        QTimer::singleShot(0, [&] {
+            auto* nested = qobject_cast<TActivityDlg*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(nested);
+            auto* linked = qobject_cast<TDM_Kniha*>(nested->DataModule());
+            nestedDatabase = linked->ModuleDatabaseName;
+            EXPECT_EQ(linked->T_Master->FieldByName("CisDokl").AsString(), s.Linked);
+            EXPECT_FALSE(nested->btnVlek->isEnabled());
+            linked->T_Master->FieldByName("Poznamka").SetAsString("Opraveno z " + s.Book);
+            nested->Button1->click();
+            EXPECT_FALSE(nested->isVisible()) << Prompts.Messages.join('|').toStdString();
+        });
+        dlg.btnVlek->click();
+        EXPECT_NE(nestedDatabase.toLower(), book->ModuleDatabaseName.toLower());
+        EXPECT_EQ(Eng.FindDatabase(nestedDatabase), nullptr); // the further connection is given back
+        EXPECT_TRUE(book->InTransaction());
+        EXPECT_EQ(payers(), before - 1);
+
+        dlg.Button2->click(); // "Zpět"
+        EXPECT_FALSE(dlg.isVisible());
+        EXPECT_EQ(payers(), before);
+        EXPECT_EQ(unpaid(), 0);
+        // the linked flight's change was its own transaction's
+        engine::Cursor c = Db().Query(QString("SELECT Poznamka FROM %1 WHERE CisDokl = :D").arg(s.LinkedBook), {{"D", s.Linked}});
+        ASSERT_TRUE(c.Next());
+        EXPECT_EQ(c.Text(0), "Opraveno z " + s.Book);
+    }
+}
+
+// A new motor flight with a tow number typed and left: the button may open the towed flight,
+// and "Zpět" leaves neither the flight nor its link.
+TEST_F(GliderBookTest, ATowNumberTypedIntoANewFlightGoesWithItsZpet)
+{
+    auto g = Glider();
+    Flight(*g, "OK803", "5");
+    const QString glider = Posted(*g);
+    const int64_t flights = Count("SELECT COUNT(*) FROM MoKn");
+    auto m = Motor();
+    Flight(*m, "OKMUA", "2", 8);
+    m->EnsureDefaultPayment();
+    TActivityDlg dlg;
+    dlg.SetDataModule(m.get());
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    dlg.edtCisDoklVlek->setFocus();
+    QApplication::processEvents();
+    QTest::keyClicks(dlg.edtCisDoklVlek, glider);
+    dlg.bdedtDatum->Edit()->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(m->TowNumber(), glider);
+    EXPECT_TRUE(dlg.btnVlek->isEnabled());
+    dlg.Button2->click();
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM MoKn"), flights);
+    EXPECT_EQ(Links(), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM MoUhr WHERE Doklad NOT IN (SELECT CisDokl FROM MoKn)"), 0);
 }
 
 TEST_F(GliderBookTest, RefusedValuesAreRefusedAgainAtPost)

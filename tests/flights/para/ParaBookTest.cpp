@@ -3,9 +3,11 @@
 #include "flights/books/KnihaView_f.h"
 #include "flights/books/MoKn_DM.h"
 #include "flights/books/NabLtd_DM.h"
+#include "flights/books/u_FlightBasic.h"
 #include "flights/para/PaBill_DM.h"
 #include "flights/para/PaBilling_DM.h"
 #include "flights/para/PaKn_DM.h"
+#include "flights/para/PaPriceList_DM.h"
 #include "framework/u_TFilterQuery.h"
 #include "framework/u_TPayments.h"
 #include "framework/u_TTableCopy.h"
@@ -14,6 +16,9 @@
 #include "flights/para/PaBillDlg_f.h"
 #include "flights/para/PaKnDlg_f.h"
 #include "flights/para/ParaReports.h"
+#include "flights/para/ParaTexts.h"
+#include "core/Settings.h"
+#include "platform/registry/Registry.h"
 #include "platform/ui/DBControls.h"
 #include "tests/fixtures/FilterWalk.h"
 #include "tests/fixtures/ReportCapture.h"
@@ -475,6 +480,12 @@ TEST_F(ParaBookTest, ATypedDropNumberMustExistAndCarryNoOtherFlight)
 namespace {
 class ParaBillTest : public ParaBookTest {
 protected:
+    void SetUp() override
+    {
+        ParaBookTest::SetUp();
+        ReducedVatRate()->WriteInteger("VATRateSmall", 10);
+    }
+    static std::unique_ptr<TRegistry> ReducedVatRate() { return TMainSettings().OpenSettingsKey("Options\\VATReport", true); }
     // Two drops of 1000 m jumps by 001 and 002 at 1000/2/20 with a fee of 100 per jump.
     QStringList TwoDrops()
     {
@@ -581,6 +592,18 @@ TEST_F(ParaBillTest, TheBillingFilterNarrowsTheListAndTheReceipt)
     EXPECT_EQ(billed, QStringList({b}));
 }
 
+// Without a reduced VAT rate in the settings (or with one that is no number) the receipts do
+// not open: the message names the setting and where it is set.
+TEST_F(ParaBillTest, WithoutTheReducedVatRateTheReceiptsDoNotOpen)
+{
+    ReducedVatRate()->DeleteValue("VATRateSmall");
+    EXPECT_EQ(Error([&] { Bill(); }), QString::fromUtf8(SParaNoReducedVatRate));
+    ReducedVatRate()->WriteString("VATRateSmall", "pět");
+    EXPECT_EQ(Error([&] { Bill(); }), QString::fromUtf8(SParaNoReducedVatRate));
+    ReducedVatRate()->WriteInteger("VATRateSmall", 12);
+    EXPECT_EQ(Bill()->ReducedVatRate(), 12);
+}
+
 TEST_F(ParaBillTest, AReceiptTotalsItsJumpsFeesAndOtherFeesAndMarksTheJumps)
 {
     const QStringList drops = TwoDrops();
@@ -604,7 +627,7 @@ TEST_F(ParaBillTest, AReceiptTotalsItsJumpsFeesAndOtherFeesAndMarksTheJumps)
     bill->T_PaUcetSluz->Append();
     bill->T_PaUcetSluz->FieldByName("Popis").SetAsString("Pojištění");
     bill->T_PaUcetSluz->FieldByName("Cena").SetAsCurrency(Kc(200));
-    EXPECT_EQ(bill->T_PaUcetSluz->FieldByName("SazbaDPH").AsInteger(), 5); // the reduced rate by default
+    EXPECT_EQ(bill->T_PaUcetSluz->FieldByName("SazbaDPH").AsInteger(), 10); // the reduced rate of the settings
     bill->T_PaUcetSluz->Post();
     r.FieldByName("Cena").SetAsCurrency(Kc(5));
     bill->PostRecord();
@@ -859,6 +882,66 @@ TEST_F(ParaBookTest, AnUnknownAccountIsRefusedByItsCaption)
     EXPECT_EQ(said, QStringList{QString::fromUtf8("Záznam, na který odkazuje pole Příjemce za seskok, neexistuje.")});
     EXPECT_EQ(m->T_Para->RecordCount(), 0);
     dlg.Button2->click();
+}
+
+// The drop dialog of a flight and the book's price list run on connections of their own:
+// what they commit or take back leaves the flight's and the drop's own transaction alone.
+TEST_F(ParaBookTest, TheDropDialogAndThePriceListCommitApart)
+{
+    auto motor = Opened(std::make_unique<TDM_Mokn>());
+    motor->InsertRecord();
+    TDataSet& f = *motor->T_Master;
+    f.FieldByName("Imatrikulace").SetAsString("OKMUA");
+    f.FieldByName("Clen1").SetText("5");
+    f.FieldByName("Sazba").SetAsString("C");
+    f.FieldByName("CasStartu").SetAsInteger(600);
+    f.FieldByName("CasLetu").SetAsInteger(40);
+    f.FieldByName("PocStartu").SetAsInteger(1);
+    ASSERT_TRUE(motor->LoadAircraftRate());
+    motor->ComputePrice();
+    motor->EnsureDefaultPayment();
+    motor->PostRecord();
+    const QString number = f.FieldByName("CisDokl").AsString();
+    const auto payers = [&] { return Count("SELECT COUNT(*) FROM MoUhr WHERE Doklad = :D", {{"D", number}}); };
+    ASSERT_EQ(payers(), 1);
+    motor->Q_Read->ReopenWithSQL(true);
+    ASSERT_TRUE(motor->LocateKey(number));
+    motor->EditCurrent();
+    motor->T_Payments->First();
+    motor->T_Payments->Delete(); // written in the flight's transaction
+    ASSERT_EQ(payers(), 0);
+    TFlightBasic flight;
+    flight.Source = motor->T_Master;
+    flight.ReadFromDataSet();
+    QString dropDatabase;
+    QTimer::singleShot(0, [&] {
+        auto* dlg = qobject_cast<TPaKnDlg*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dlg);
+        dropDatabase = dlg->DataModule()->ModuleDatabaseName;
+        dlg->Button2->click(); // "Zpět" of the new drop
+    });
+    OpenDropFromFlight(*motor, flight);
+    EXPECT_NE(dropDatabase.toLower(), motor->ModuleDatabaseName.toLower());
+    EXPECT_TRUE(motor->InTransaction());
+    EXPECT_EQ(payers(), 0);
+    motor->CancelRecord();
+    EXPECT_EQ(payers(), 1);
+
+    // a price list changed while a drop is entered commits alone
+    Db().InsertRow("PaCenik", {"Nazev", "SazbaDPH", "PodPilPara", "ZaSeskok"}, {"Z", 5, 0, qlonglong(Kc(50).ToRaw())});
+    auto d = Drops();
+    NewDrop(*d);
+    d->PostInsertedMaster();
+    ASSERT_EQ(Count("SELECT COUNT(*) FROM PaKn"), 1);
+    TDM_PaPriceList* list = d->GetPriceList();
+    EXPECT_NE(list->ModuleDatabaseName.toLower(), d->ModuleDatabaseName.toLower());
+    list->EditByKey("Z");
+    list->T_Master->FieldByName("ZaSeskok").SetAsCurrency(Kc(60));
+    list->PostRecord();
+    EXPECT_TRUE(d->InTransaction());
+    d->CancelRecord();
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM PaKn"), 0);
+    EXPECT_EQ(Count("SELECT ZaSeskok FROM PaCenik WHERE Nazev = 'Z'"), Kc(60).ToRaw());
 }
 
 // The jumper's name follows the jumper number as it is typed and left, also on a change.

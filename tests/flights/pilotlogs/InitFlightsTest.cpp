@@ -2,11 +2,14 @@
 // totals they give with the flights of the period.
 #include "flights/pilotlogs/ActualFlights_DM.h"
 #include "flights/pilotlogs/InitFlights_DM.h"
+#include "flights/pilotlogs/InitFlights_f.h"
+#include "platform/ui/DBControls.h"
 #include "flights/pilotlogs/LogPrepare_DM.h"
 #include "framework/u_TTableCopy.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/EngineError.h"
 #include "tests/flights/books/BookFixture.h"
+#include <QApplication>
 
 class InitFlightsTest : public BookFixture {
 protected:
@@ -117,3 +120,29 @@ TEST_F(InitFlightsTest, ZpetLeavesNoStartingTotals)
     EXPECT_EQ(Eng.FindDatabase(TDM_InitFlights::DatabaseName), nullptr);
 }
 
+
+// The dialog shows the totals of solo, dual and second-pilot flying beside them, following
+// each change.
+TEST_F(InitFlightsTest, TheDialogShowsTheTotalsOfTheKind)
+{
+    TDM_InitFlights m(&Eng, QStringLiteral("data"), QStringLiteral("003"));
+    TInitFlights dlg(nullptr, &m, true, 0, 0);
+    m.SetKind(Kind, KindCreated);
+    dlg.show();
+    QApplication::processEvents();
+    auto* hours = dlg.findChild<TDBEdit*>("dedtCelkem");
+    auto* starts = dlg.findChild<TDBEdit*>("dedtCelkemPS");
+    ASSERT_TRUE(hours && starts);
+    EXPECT_TRUE(hours->isReadOnly());
+    TDataSet& k = *m.T_ScNal;
+    for (const auto& [field, text] : {std::pair{"Solo", "1:00"}, {"SoloPS", "2"}, {"Dvoji", "0:30"}, {"DvojiPS", "1"},
+                                      {"DruhyPilot", "0:15"}, {"DruhyPilotPS", "1"}, {"Instruktor", "0:20"}})
+        k.FieldByName(QString::fromLatin1(field)).SetText(QString::fromLatin1(text));
+    QApplication::processEvents();
+    EXPECT_EQ(k.FieldByName("Celkem").DisplayText(), "1:45");
+    EXPECT_TRUE(hours->text().endsWith("1:45")) << hours->text().toStdString(); // in the hours mask
+    EXPECT_EQ(starts->text().trimmed(), "4");
+    EXPECT_EQ(k.FieldByName("Celkem").DisplayLabel(), "Celkem hod.");
+    dlg.reject();
+    m.Rollback();
+}

@@ -1,6 +1,13 @@
 // The counter engine: initial values, corrections, start dates, flight days, the aerobatic
 // increase with dated coefficients, and the daily sums of own-documentation flights.
 #include "flights/records/LtdCounter.h"
+#include "flights/records/LtdInitJournal_f.h"
+#include "accounts/common/AccountsCommon.h"
+#include "core/Databases.h"
+#include "platform/engine/Engine.h"
+#include "tests/support/TestSupport.h"
+#include <QDir>
+#include <QFileInfo>
 #include "tests/flights/records/TechRecFixture.h"
 
 namespace {
@@ -41,6 +48,38 @@ protected:
         return out;
     }
 };
+
+// The counter dialog's previous year: none in the first period, else ROK.<nnn> of the period
+// before, pointed again when the period changed since.
+TEST(CounterJournal, ThePreviousYearIsTheYearBeforeTheCurrentPeriod)
+{
+    vltest::TempDir tmp;
+    const QString club = tmp.File("Klub");
+    const auto year = [&](int n) { return club + QStringLiteral("/data/ROK.00%1").arg(n); };
+    for (int n : {1, 2, 3}) QDir().mkpath(year(n));
+    engine::Engine& def = engine::Engine::Default();
+    def.GetSession().SetNetDir(tmp.File("net"));
+    int period = 1;
+    const QString savedDir = GetCurrentDataDir();
+    SetCurrentDataDir(club);
+    SetCurrentPeriodNumberHook([&] { return period; });
+    struct Restore {
+        QString Dir;
+        ~Restore()
+        {
+            SetCurrentPeriodNumberHook({});
+            SetCurrentDataDir(Dir);
+            try { engine::Engine::Default().RemoveDatabase("OldYear"); } catch (...) {}
+        }
+    } restore{savedDir};
+    EXPECT_EQ(PreviousYearDatabase(&def), nullptr);
+    for (int p : {3, 2}) {
+        period = p;
+        engine::Database* old = PreviousYearDatabase(&def);
+        ASSERT_NE(old, nullptr) << p;
+        EXPECT_EQ(old->Path(), QFileInfo(year(p - 1)).canonicalFilePath()) << p;
+    }
+}
 
 TEST_P(CounterTest, StartsHoursDaysFromTheirStartDateWithCorrections)
 {

@@ -238,7 +238,7 @@ public:
     }
 };
 
-TEST_F(ModuleTest, CodeListNumbersAfterTheHighestAndNeverSavesOnClose)
+TEST_F(ModuleTest, CodeListNumbersAfterTheHighestAndPostsOnClose)
 {
     TCodes codes(&Eng);
     codes.CreateTable();
@@ -249,13 +249,27 @@ TEST_F(ModuleTest, CodeListNumbersAfterTheHighestAndNeverSavesOnClose)
     codes.Button1->click();
     EXPECT_EQ(codes.Table1->FieldByName("Index").AsInteger(), 8);
     codes.Table1->FieldByName("Nazev").SetAsString("nový");
-    codes.Button4->click(); // "Zavřít" while the row is half edited
-    EXPECT_EQ(Count("Kody"), 3);
+    codes.Button4->click(); // "Zavřít" while the row is half edited posts it
+    EXPECT_FALSE(codes.isVisible());
+    EXPECT_EQ(Count("Kody"), 4);
     codes.show();
     codes.Button1->click();
-    codes.Table1->FieldByName("Nazev").SetAsString("nový");
+    codes.Table1->FieldByName("Nazev").SetAsString("další");
     codes.Button3->click(); // "OK" posts it
-    EXPECT_EQ(Count("Kody"), 4);
+    EXPECT_EQ(Count("Kody"), 5);
+    // the close box likewise; a row the post refuses keeps the window open with the message
+    codes.show();
+    codes.Button1->click();
+    codes.Table1->FieldByName("Index").SetAsInteger(1);
+    Prompts.Messages.clear();
+    codes.close();
+    EXPECT_TRUE(codes.isVisible());
+    EXPECT_EQ(Prompts.Messages.size(), 1);
+    EXPECT_EQ(codes.Table1->State(), dsInsert);
+    codes.Table1->FieldByName("Index").SetAsInteger(20);
+    codes.close();
+    EXPECT_FALSE(codes.isVisible());
+    EXPECT_EQ(Count("Kody"), 6);
     // a double click on a row chooses it as "OK" does
     codes.show();
     ASSERT_TRUE(codes.isVisible());
