@@ -21,6 +21,7 @@
 #include "core/Settings.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/PgStore.h"
+#include "platform/registry/Registry.h"
 #include "maintenance/demo/DemoClub.h"
 #include <QApplication>
 #include <QCommandLineParser>
@@ -268,8 +269,15 @@ int main(int argc, char* argv[])
         }
         RegisterAgendaModules();
         const QString used = CreateDataDirectory(absolute, password);
-        if (demo)
+        if (demo) {
             FillDemoYear(absolute);
+            // The demo's receipts and VAT report open at once: the rates a club sets in Volby.
+            auto vat = machine.OpenSettingsKey(QStringLiteral("Options\\VATReport"), true);
+            if (!vat->ValueExists(QStringLiteral("VATRateSmall")))
+                vat->WriteInteger(QStringLiteral("VATRateSmall"), 12);
+            if (!vat->ValueExists(QStringLiteral("VATRateBasic")))
+                vat->WriteInteger(QStringLiteral("VATRateBasic"), 21);
+        }
         PrepareWorkstation(GetWorkstationDir(), absolute, organisation);
         std::printf("Datový adresář %s byl vytvořen.\n",
                     qPrintable(engine::IsServerPath(absolute) ? absolute : QDir::toNativeSeparators(absolute)));
