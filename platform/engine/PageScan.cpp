@@ -326,8 +326,11 @@ QList<ScLayout> ScLayouts(const QList<std::pair<QString, QString>>& entries, con
     };
     for (const auto& [name, sql] : entries)
         create(name, sql);
+    // The engine's own tables, so that their trees are never taken for a table of the data.
     InitCatalog(mem);
-    for (const char* own : {"_vl_tables", "_vl_undo"})
+    sqlite3_exec(mem, "CREATE TABLE IF NOT EXISTS _vl_rejected(seq INTEGER PRIMARY KEY, tbl TEXT NOT NULL, rid INTEGER,"
+                      " rowkey TEXT, reason TEXT, data TEXT)", nullptr, nullptr, nullptr);
+    for (const char* own : {"_vl_tables", "_vl_undo", "_vl_locks", "_vl_use", "_vl_meta", "_vl_rejected"})
         made << QString::fromLatin1(own);
     for (const TableDef& d : known) {
         QStringList cols;
@@ -335,6 +338,9 @@ QList<ScLayout> ScLayouts(const QList<std::pair<QString, QString>>& entries, con
             cols << ColumnSql(f);
         create(d.Name, QStringLiteral("CREATE TABLE %1(%2)").arg(QuoteIdent(d.Name), cols.join(',')));
     }
+    // The sequences of the keys that count up: their tree is known, not copied.
+    sqlite3_exec(mem, "CREATE TABLE IF NOT EXISTS _vl_seq_probe(id INTEGER PRIMARY KEY AUTOINCREMENT)", nullptr, nullptr, nullptr);
+    made << QStringLiteral("sqlite_sequence");
     made.removeDuplicates();
     QList<ScLayout> out;
     for (const QString& name : std::as_const(made)) {
@@ -563,6 +569,8 @@ MendedSchema CopyWithMendedSchema(const QString& file, const QString& copy, cons
     QList<QByteArray> records;
     int part = 0;
     for (const ScLayout& l : layouts) {
+        if (l.Name.startsWith(QLatin1String("sqlite_")))
+            continue;
         QList<std::pair<QString, quint32>> trees;
         if (l.Root)
             trees << std::pair{l.Name, l.Root};
