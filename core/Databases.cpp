@@ -218,7 +218,10 @@ void TDM_Data::SetYearDirectory(const QString& number)
 {
     if (number.isEmpty())
         throw Exception(QString::fromUtf8(SInternalError) + QStringLiteral("- není zadáno číslo roku."));
-    SetYearDirectoryPath(GetDataRootDir() + TDirectoryMan::GetYearDirName(number));
+    // a period of the list: its year has a file, never made anew when missing
+    const QString dir = GetDataRootDir() + TDirectoryMan::GetYearDirName(number);
+    Engine::Default().RequireTablesFile(dir);
+    SetYearDirectoryPath(dir);
 }
 
 void TDM_Data::SetYearDirectoryPath(const QString& dir)
@@ -356,6 +359,7 @@ TDM_PreviousData::~TDM_PreviousData()
 void TDM_PreviousData::SetYearDirectory(const QString& number)
 {
     const QString dir = GetDataRootDir() + TDirectoryMan::GetYearDirName(number);
+    Engine::Default().RequireTablesFile(dir);
     Engine::Default().CloseDatabase(QString::fromLatin1(OldYearAlias));
     Engine& e = Engine::Default();
     if (e.FindDatabase(QString::fromLatin1(OldYearAlias)))

@@ -3,6 +3,7 @@
 #include "core/Konstanty.h"
 #include "core/Prompter.h"
 #include "framework/Waiting_f.h"
+#include "framework/YearTables.h"
 #include "maintenance/DirectoryFiles.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/PgStore.h"
@@ -31,10 +32,18 @@ bool OfferRepairOfDamagedFiles(const QString& dataDir)
     bool repaired = false;
     for (const QString& dir : DamagedDataDirectories(dataDir)) {
         const QString file = QDir::toNativeSeparators(TablesFileOf(dir));
+        if (QFileInfo(TablesFileOf(dir)).size() == 0) { // nothing in it to save
+            ShowError(Format(SEmptyFileRestore, file));
+            continue;
+        }
         QString why;
         engine::IsReadableTablesFile(TablesFileOf(dir), &why);
         if (!AskYesNo(Format(SDamagedFileQuestion, file, why)))
             continue;
+        // A year's layouts are known from the catalogue, should the file's own be damaged.
+        const QList<engine::TableDef> known = QDir(dir).dirName().startsWith(QLatin1String("ROK."), Qt::CaseInsensitive)
+                                                  ? YearTableCatalogue()
+                                                  : QList<engine::TableDef>();
         QList<engine::RebuildResult> results;
         try {
             TfrmWaiting* wait = GetWaitingForm();
@@ -42,7 +51,7 @@ bool OfferRepairOfDamagedFiles(const QString& dataDir)
             wait->Start(100, Format(SRepairingFile, file));
             results = engine::Database::RebuildDirectory(engine::Engine::Default(), dir, [wait](int done, int total) {
                 wait->SetPosition(total > 0 ? done * 100 / total : 100);
-            });
+            }, known);
         } catch (const std::exception& e) {
             ShowError(Format(SRepairFileKept, file, ErrorText(e)));
             continue;
@@ -53,9 +62,14 @@ bool OfferRepairOfDamagedFiles(const QString& dataDir)
             lost += r.RowsLost;
             rejected += r.Rejected.size();
         }
-        const QString summary = Format(SRepairSummary, file, kept, lost, rejected);
-        if (lost || rejected)
-            ShowWarning(summary + QStringLiteral(" ") + Format(SRepairRejectedWhere, QString::fromLatin1(engine::RejectedTableName)));
+        const QStringList losses = RepairLossLines(dir, results);
+        QString summary = Format(SRepairSummary, file, kept, lost, rejected);
+        if (!losses.isEmpty())
+            summary += QStringLiteral("\n") + losses.join(QStringLiteral("\n"));
+        if (rejected)
+            summary += QStringLiteral("\n") + Format(SRepairRejectedWhere, QString::fromLatin1(engine::RejectedTableName));
+        if (lost || rejected || !losses.isEmpty())
+            ShowWarning(summary);
         else
             ShowInfo(summary);
         repaired = true;

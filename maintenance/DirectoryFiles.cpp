@@ -24,6 +24,20 @@ QString RelativeToBase(const QString& base, const QString& relative)
     return QDir::cleanPath(base + '/' + rel);
 }
 
+QStringList RepairLossLines(const QString& dir, const QList<engine::RebuildResult>& results)
+{
+    QStringList lines;
+    for (const engine::RebuildResult& r : results) {
+        if (r.LossUnknown)
+            lines << Format(SRepairTableLossUnknown, r.Table, qlonglong(r.RowsSalvaged));
+        else if (r.RowsLost > 0)
+            lines << Format(SRepairTableLost, r.Table, qlonglong(r.RowsSalvaged), qlonglong(r.RowsLost));
+    }
+    if (!lines.isEmpty() && !engine::IsServerPath(dir))
+        lines << Format(SRepairOriginalKept, QDir::toNativeSeparators(TablesFileOf(dir) + QStringLiteral(".bak")));
+    return lines;
+}
+
 TDirectoryDatabase::TDirectoryDatabase(const QString& dir)
 {
     static int serial = 0;

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-namespace engine { class Database; class LockFile; }
+namespace engine { class Database; class LockFile; struct RebuildResult; }
 
 // The file that holds the tables of a directory.
 QString TablesFileOf(const QString& dir);
@@ -19,6 +19,11 @@ void RequireFreeSpace(const QString& dir, qint64 bytes);
 // A folder given relative to a base folder in the settings ("Log", "..\\Zalohy"): base +
 // separator + the relative path, "\\" read as the separator.
 QString RelativeToBase(const QString& base, const QString& relative);
+
+// What a rebuild of the directory's file could not keep, a line per table whose rows could
+// not all be read: the rows kept and lost, or that the loss cannot be told; then where the
+// untouched original is. Empty when every row was read.
+QStringList RepairLossLines(const QString& dir, const QList<engine::RebuildResult>& results);
 
 // A database of the process's engine on one directory, under a name of its own, removed
 // with the object. Aliases on one directory share the engine's connection.

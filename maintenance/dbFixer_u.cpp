@@ -97,10 +97,15 @@ TRepairResult TTableFixer::Repair(const QString& dir, const QString& table)
     const QString path = QDir::toNativeSeparators(PathOf(dir, table));
     if (!HasTablesFile(dir)) // opening a database would make an empty file
         throw ERepairError(Format(SFileNotFound, QDir::toNativeSeparators(TablesFileOf(dir))));
-    {
+    bool opens = true;
+    try {
         TDirectoryDatabase db(dir);
         if (db.Db().IsTableProtected(table))
             throw Exception(Format(STableProtected, table));
+    } catch (const engine::EEngineError& e) {
+        if (e.ErrorCode() != engine::Code::Corrupt)
+            throw;
+        opens = false; // its schema does not read: it is rebuilt from its pages
     }
     if (Verify(dir, table) == 0)
         return result;
@@ -109,8 +114,10 @@ TRepairResult TTableFixer::Repair(const QString& dir, const QString& table)
     try {
         bool rulesOnly = false;
         try {
-            TDirectoryDatabase db(dir);
-            rulesOnly = db.Db().VerifyTable(table).Level == 0;
+            if (opens) {
+                TDirectoryDatabase db(dir);
+                rulesOnly = db.Db().VerifyTable(table).Level == 0;
+            }
         } catch (const engine::EEngineError&) {
             rulesOnly = false; // the file does not read: it is rebuilt
         }
@@ -129,12 +136,15 @@ TRepairResult TTableFixer::Repair(const QString& dir, const QString& table)
             return result;
         }
         TClosedDatabases closed; // no other connection keeps the old file attached
-        TDirectoryDatabase db(dir);
         // A year's layouts that the damage took are known from the catalogue.
         const QList<engine::TableDef> known = FixerYearRules(dir, table) ? YearTableCatalogue() : QList<engine::TableDef>();
-        result.Tables = db.Db().Rebuild([this](int done, int total) {
-            Report(total > 0 ? done * 100 / total : 100, 8);
-        }, known);
+        const auto progress = [this](int done, int total) { Report(total > 0 ? done * 100 / total : 100, 8); };
+        if (opens) {
+            TDirectoryDatabase db(dir);
+            result.Tables = db.Db().Rebuild(progress, known);
+        } else {
+            result.Tables = engine::Database::RebuildDirectory(engine::Engine::Default(), dir, progress, known);
+        }
         for (const engine::RebuildResult& r : std::as_const(result.Tables))
             if (r.Table.compare(engine::PlainTableName(table), Qt::CaseInsensitive) == 0)
                 result.RowsLost = r.RowsLost;
@@ -219,7 +229,7 @@ bool TDBFixer::HandleTable(bool repair, const QString& dir, const QString& table
             bool whole = true;
             for (const engine::RebuildResult& t : r.Tables) {
                 const QString tablePath = QDir::toNativeSeparators(PathOf(dir, t.Table));
-                if (t.RowsLost == 0 && t.Rejected.isEmpty())
+                if (t.RowsLost == 0 && t.Rejected.isEmpty() && !t.LossUnknown)
                     continue;
                 whole = false;
                 log->LogError(Format(SRepairSummary, tablePath, qlonglong(t.RowsSalvaged), qlonglong(t.RowsLost),
@@ -228,6 +238,8 @@ bool TDBFixer::HandleTable(bool repair, const QString& dir, const QString& table
                     log->LogError(Format(SRepairRowRejected, row.Key, tablePath, row.Reason,
                                          QString::fromLatin1(engine::RejectedTableName)));
             }
+            for (const QString& line : RepairLossLines(dir, r.Tables))
+                log->LogError(line);
             if (r.RowsLost > 0)
                 log->LogError(Format(SRepairRowsLost, path, r.RowsLost));
             if (!r.SoundAfter) {

@@ -306,11 +306,13 @@ void RefuseForeignFile(const QString& file)
     const QByteArray head = opened ? f.read(16) : QByteArray();
     if (!opened || head == QByteArray("SQLite format 3\0", 16))
         return;
+    // An empty file holds nothing a repair could save: only the restore brings the data back.
     throw EEngineError(Code::Corrupt,
                        QStringLiteral("Soubor %1 %2, a proto nebyl otevřen ani změněn. Obnovte prosím data ze zálohy"
-                                      " (Zálohování dat) nebo soubor opravte (Datové soubory › Částečná oprava).")
+                                      " (Zálohování dat)%3.")
                            .arg(QDir::toNativeSeparators(file),
-                                f.size() == 0 ? QStringLiteral("je prázdný") : QStringLiteral("není datovým souborem programu")));
+                                f.size() == 0 ? QStringLiteral("je prázdný") : QStringLiteral("není datovým souborem programu"),
+                                f.size() == 0 ? QString() : QStringLiteral(" nebo soubor opravte (Datové soubory › Částečná oprava)")));
 }
 
 // The file in WAL mode, or an error naming its folder (the file is closed then, and removed

@@ -503,11 +503,29 @@ QStringList Engine::DatabaseNames() const
     return out;
 }
 
+void Engine::RequireTablesFile(const QString& dir)
+{
+    const QFileInfo fi(dir);
+    RequiredDirs.insert(fi.isDir() ? fi.canonicalFilePath() : QDir::cleanPath(fi.absoluteFilePath()));
+}
+
 std::shared_ptr<Connection> Engine::ConnectionFor(const QString& dir)
 {
     if (auto c = Connections.value(dir).lock())
         return c;
-    auto c = std::make_shared<Connection>(*this, dir, QDir(dir).filePath(TablesFileName));
+    const QString file = QDir(dir).filePath(TablesFileName);
+    // A directory that had a file (a year of the data, or one a rebuild left its backup in)
+    // never gets an empty one in its place.
+    const QString backup = file + QStringLiteral(".bak");
+    if (!QFileInfo::exists(file) && (RequiredDirs.contains(dir) || QFileInfo::exists(backup)))
+        throw EEngineError(Code::DatabaseMissing,
+                           QStringLiteral("Datový soubor %1 neexistuje. Prázdný soubor na jeho místě vytvořen nebyl;"
+                                          " obnovte prosím data ze zálohy (Zálohování dat).%2")
+                               .arg(QDir::toNativeSeparators(file),
+                                    QFileInfo::exists(backup)
+                                        ? QStringLiteral(" Původní soubor před opravou je uložen jako %1.").arg(QDir::toNativeSeparators(backup))
+                                        : QString()));
+    auto c = std::make_shared<Connection>(*this, dir, file);
     Connections.insert(dir, c);
     return c;
 }
@@ -539,8 +557,10 @@ void Engine::SnapshotDirectory(const QString& dirPath, const QString& destFile)
     Session& s = GetSession();
     if (!s.IsOpen())
         s.Open();
-    if (!s.DirLocks.count(dir))
+    if (!s.DirLocks.count(dir)) {
         TRestoreSwap::RecoverBeforeOpen(dir);
+        RecoverRebuildSwap(dir);
+    }
     s.TakeDirLocks(dir);
     sqlite3* src = nullptr;
     try {
@@ -574,8 +594,10 @@ void Database::Connect()
         s.Open();
     // A restore cut off in the middle of its swap is finished or undone before any file of
     // the directory is read, whichever program opens it.
-    if (!s.DirLocks.count(dir) && !Owner.Connections.value(dir).lock())
+    if (!s.DirLocks.count(dir) && !Owner.Connections.value(dir).lock()) {
         TRestoreSwap::RecoverBeforeOpen(dir);
+        RecoverRebuildSwap(dir);
+    }
     s.TakeDirLocks(dir);
     try {
         Conn = Owner.ConnectionFor(dir);

@@ -7,6 +7,7 @@
 #include "platform/engine/TableDef.h"
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <functional>
 #include <map>
@@ -151,11 +152,18 @@ QVariant ReadFileValue(const QString& file, const QString& sql);
 // The tables of a file (not the engine's own), as Database::TableNames lists them, read
 // without the engine's connection; ok false when the file could not be read.
 QStringList ReadTableNames(const QString& file, bool* ok);
+// Finishes a rebuild's replacement of the directory's file that a kill cut off: the rebuilt
+// file takes its place and the old one stays beside it as the backup. Under the directory's
+// lock file, taken exclusively (TableBusy while the rebuild still runs); true when there was one.
+bool RecoverRebuildSwap(const QString& dir);
+// Called at each step of that replacement (a test stops the process there).
+extern std::function<void(const char* step)> RebuildSwapStep;
 
 struct RebuildResult {
     QString Table;
     int64_t RowsSalvaged = 0; // rows in the rebuilt table
     int64_t RowsLost = 0;     // rows the damaged file still counted but that could not be read
+    bool LossUnknown = false; // some rows could not be read and how many the table held is not known
     QList<RejectedRow> Rejected;
 };
 
@@ -250,7 +258,8 @@ public:
     // Rebuild of a directory whose file cannot be opened at all (a damaged header): the
     // same as Rebuild, through an alias of its own that is never connected to the old file.
     static QList<RebuildResult> RebuildDirectory(Engine& engine, const QString& dir,
-                                                 const std::function<void(int done, int total)>& progress = {});
+                                                 const std::function<void(int done, int total)>& progress = {},
+                                                 const QList<TableDef>& known = {});
 
 private:
     friend class Engine;
@@ -374,6 +383,9 @@ public:
     void SetDatabasePath(const QString& alias, const QString& path);
     void CloseDatabase(const QString& alias);
     void RemoveDatabase(const QString& alias);
+    // A directory that holds a file of its own (an existing year): when the file is missing,
+    // opening the directory is refused with an error naming it and no empty file is made.
+    void RequireTablesFile(const QString& dir);
     Database* FindDatabase(const QString& alias) const; // case-insensitive
     Database& GetDatabase(const QString& alias) const;  // DatabaseMissing when absent
     QStringList DatabaseNames() const;
@@ -421,6 +433,7 @@ private:
     std::unique_ptr<Session> DefaultSession;
     std::vector<std::unique_ptr<Database>> Databases;
     QHash<QString, std::weak_ptr<Connection>> Connections; // canonical dir -> connection
+    QSet<QString> RequiredDirs;                             // canonical dirs (RequireTablesFile)
     QString Config;
     QStringList Driver;
     bool Started = false;

@@ -3,15 +3,19 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/PgStore.h"
 #include "platform/engine/LockFile.h"
+#include "platform/engine/PageScan.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QUrl>
 #include <QVariant>
 #include <functional>
 #include <cstring>
 #include <limits>
 #include <sqlite3.h>
+#include <unistd.h>
+#include <cstdio>
 
 namespace engine {
 
@@ -40,21 +44,29 @@ using RefusedRow = std::function<void(int64_t rowid, sqlite3_stmt* values, int f
 
 // Copies the readable rows of one table; rows on damaged pages are skipped, rows the new
 // file refuses go to refused. Returns the rows copied.
+// source: the table of from that holds the rows, when not the table itself. whole is
+// cleared when a page could not be read.
 int64_t SalvageRows(sqlite3* from, sqlite3* to, const QString& table, const QStringList& cols, bool rowidIsColumn,
-                    const RefusedRow& refused = {})
+                    const RefusedRow& refused = {}, const QString& source = {}, bool* whole = nullptr)
 {
+    bool ignored = true;
+    if (!whole)
+        whole = &ignored;
     const QString t = QuoteIdent(table);
+    const QString src = QuoteIdent(source.isEmpty() ? table : source);
     QStringList quoted, marks;
     for (const QString& c : cols)
         quoted << QuoteIdent(c);
     for (int i = 0; i < cols.size() + (rowidIsColumn ? 0 : 1); ++i)
         marks << QStringLiteral("?%1").arg(i + 1);
-    Raw sel(from, QStringLiteral("SELECT rowid,%1 FROM %2 WHERE rowid>?1 ORDER BY rowid").arg(quoted.join(','), t));
-    Raw probe(from, QStringLiteral("SELECT rowid FROM %1 WHERE rowid>=?1 ORDER BY rowid LIMIT 1").arg(t));
+    Raw sel(from, QStringLiteral("SELECT rowid,%1 FROM %2 WHERE rowid>?1 ORDER BY rowid").arg(quoted.join(','), src));
+    Raw probe(from, QStringLiteral("SELECT rowid FROM %1 WHERE rowid>=?1 ORDER BY rowid LIMIT 1").arg(src));
     Raw ins(to, QStringLiteral("INSERT INTO %1(%2%3) VALUES(%4)")
                     .arg(t, rowidIsColumn ? QString() : QStringLiteral("rowid,"), quoted.join(','), marks.join(',')));
-    if (!sel.Ok() || !probe.Ok() || !ins.Ok())
+    if (!sel.Ok() || !probe.Ok() || !ins.Ok()) {
+        *whole = false;
         return 0;
+    }
     constexpr int64_t Min = std::numeric_limits<int64_t>::min();
     int64_t last = Min;     // rows up to here are done
     int64_t probed = Min;   // where the last probe found a readable row
@@ -76,6 +88,7 @@ int64_t SalvageRows(sqlite3* from, sqlite3* to, const QString& table, const QStr
         }
         if (rc == SQLITE_DONE)
             return copied;
+        *whole = false;
         // A damaged page: look for the next readable row further on.
         const int64_t base = std::max(std::max(last, probed), int64_t(0));
         bool found = false;
@@ -195,6 +208,73 @@ QString ColumnsMatch(const QStringList& a, const QString& pa, const QStringList&
     throw EEngineError(Code::Corrupt, QStringLiteral("Soubor %1 nelze opravit: %2").arg(QDir::toNativeSeparators(file), why));
 }
 
+// The replacement of a directory's file by its rebuilt copy ("<file>.new"). The mark, written
+// once the copy is whole and closed, says that the swap is under way; whoever opens the
+// directory next finishes it. Each step looks at what is done, so it can run again at any
+// point: the old file gets a second name (the backup), its log follows it, and the copy
+// takes the file's name in one rename, so that the name never stands empty.
+QString SwapMarkOf(const QString& file) { return file + QStringLiteral(".swap"); }
+
+void SwapMove(const QString& from, const QString& to)
+{
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+        throw EEngineError(Code::General, QStringLiteral("Soubor %1 se nepodařilo přejmenovat na %2.")
+                                              .arg(QDir::toNativeSeparators(from), QDir::toNativeSeparators(to)));
+}
+
+void SwapStep(const char* step)
+{
+    if (RebuildSwapStep)
+        RebuildSwapStep(step);
+}
+
+void FinishSwap(const QString& file)
+{
+    const QString fresh = file + QStringLiteral(".new"), backup = file + QStringLiteral(".bak");
+    if (!QFileInfo::exists(SwapMarkOf(file)))
+        return;
+    if (QFileInfo::exists(fresh)) {
+        // An empty file that a plain opener made in the meantime holds nothing.
+        if (QFileInfo(file).isFile() && QFileInfo(file).size() == 0 && QFileInfo::exists(backup))
+            for (const char* suffix : {"", "-wal", "-shm"})
+                QFile::remove(file + suffix);
+        if (!QFileInfo::exists(backup) && QFileInfo::exists(file)
+            && ::link(QFile::encodeName(file).constData(), QFile::encodeName(backup).constData()) != 0)
+            SwapMove(file, backup); // a file system without hard links
+        SwapStep("backup");
+        if (QFileInfo::exists(file + QStringLiteral("-wal"))) {
+            if (QFileInfo::exists(backup + QStringLiteral("-wal")))
+                QFile::remove(file + QStringLiteral("-wal"));
+            else
+                SwapMove(file + QStringLiteral("-wal"), backup + QStringLiteral("-wal"));
+        }
+        QFile::remove(file + QStringLiteral("-shm"));
+        SwapStep("log");
+        SwapMove(fresh, file);
+        SwapStep("placed");
+    } else if (!QFileInfo::exists(file) && QFileInfo::exists(backup)) {
+        SwapMove(backup, file); // the copy is gone: the old file comes back
+        if (QFileInfo::exists(backup + QStringLiteral("-wal")))
+            SwapMove(backup + QStringLiteral("-wal"), file + QStringLiteral("-wal"));
+    }
+    QFile::remove(SwapMarkOf(file));
+}
+
+// A swap that failed part way: the old file with its log back under its name.
+void UndoSwap(const QString& file)
+{
+    const QString backup = file + QStringLiteral(".bak");
+    if (QFileInfo::exists(file + QStringLiteral(".new")) && QFileInfo::exists(backup)) {
+        if (!QFileInfo::exists(file))
+            QFile::rename(backup, file);
+        else
+            QFile::remove(backup); // the second name of the old file
+        if (!QFileInfo::exists(file + QStringLiteral("-wal")))
+            QFile::rename(backup + QStringLiteral("-wal"), file + QStringLiteral("-wal"));
+    }
+    QFile::remove(SwapMarkOf(file));
+}
+
 void RunOrFail(sqlite3* db, const QString& sql, const QString& file)
 {
     char* err = nullptr;
@@ -297,7 +377,9 @@ TableDef LayoutFromSchema(sqlite3* db, const QString& table)
 // The salvaged catalog of a damaged file made trustworthy: a layout that does not read or
 // does not fit its table is replaced by the caller's known one when that fits, else by the
 // one the schema shows, so that every table of the file is rebuilt with its columns and rows.
-void MendCatalog(sqlite3* from, sqlite3* to, const QString& file, const QList<TableDef>& known)
+// scanned: the file's schema was made anew from its pages, so a table without a layout
+// takes the known one, and a known table the pages did not show is made empty.
+void MendCatalog(sqlite3* from, sqlite3* to, const QString& file, const QList<TableDef>& known, bool scanned)
 {
     QList<std::pair<QString, QString>> rows; // name, def
     {
@@ -335,6 +417,14 @@ void MendCatalog(sqlite3* from, sqlite3* to, const QString& file, const QList<Ta
         if (!drop.Ok() || sqlite3_step(drop.S) != SQLITE_DONE)
             RebuildFails(file, QString::fromUtf8(sqlite3_errmsg(to)));
     }
+    const auto putLayout = [&](const QString& name, const TableDef& d) {
+        Raw put(to, QStringLiteral("INSERT OR REPLACE INTO _vl_tables(name, def) VALUES(?1, ?2)"));
+        const QByteArray n = name.toUtf8(), j = TableDefToJson(d);
+        sqlite3_bind_text(put.S, 1, n.constData(), int(n.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(put.S, 2, j.constData(), int(j.size()), SQLITE_TRANSIENT);
+        if (!put.Ok() || sqlite3_step(put.S) != SQLITE_DONE)
+            RebuildFails(file, QString::fromUtf8(sqlite3_errmsg(to)));
+    };
     // A table whose layout was lost gets the one its schema shows.
     for (const QString& t : std::as_const(fileTables)) {
         if (sound.contains(t, Qt::CaseInsensitive))
@@ -342,7 +432,7 @@ void MendCatalog(sqlite3* from, sqlite3* to, const QString& file, const QList<Ta
         bool hadLayout = false;
         for (const auto& r : std::as_const(rows))
             hadLayout = hadLayout || r.first.compare(t, Qt::CaseInsensitive) == 0;
-        if (!hadLayout)
+        if (!hadLayout && !scanned)
             continue; // a table made by plain SQL keeps that form
         TableDef d;
         for (const TableDef& k : known)
@@ -350,14 +440,17 @@ void MendCatalog(sqlite3* from, sqlite3* to, const QString& file, const QList<Ta
                 d = k;
         if (d.Fields.isEmpty())
             d = LayoutFromSchema(from, t);
-        if (d.Fields.isEmpty())
-            continue;
-        Raw put(to, QStringLiteral("INSERT OR REPLACE INTO _vl_tables(name, def) VALUES(?1, ?2)"));
-        const QByteArray n = t.toUtf8(), j = TableDefToJson(d);
-        sqlite3_bind_text(put.S, 1, n.constData(), int(n.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(put.S, 2, j.constData(), int(j.size()), SQLITE_TRANSIENT);
-        if (!put.Ok() || sqlite3_step(put.S) != SQLITE_DONE)
-            RebuildFails(file, QString::fromUtf8(sqlite3_errmsg(to)));
+        if (!d.Fields.isEmpty())
+            putLayout(t, d);
+    }
+    if (!scanned)
+        return;
+    for (const TableDef& k : known) {
+        bool found = sound.contains(k.Name, Qt::CaseInsensitive);
+        for (const QString& t : std::as_const(fileTables))
+            found = found || t.compare(k.Name, Qt::CaseInsensitive) == 0;
+        if (!found)
+            putLayout(k.Name, k);
     }
 }
 
@@ -421,6 +514,21 @@ QString CopyWithMendedHeader(const QString& file, const QString& copy)
 }
 
 } // namespace
+
+std::function<void(const char* step)> RebuildSwapStep;
+
+bool RecoverRebuildSwap(const QString& dir)
+{
+    const QString file = QDir(dir).filePath(TablesFileName);
+    if (!QFileInfo::exists(SwapMarkOf(file)))
+        return false;
+    LockFile alone(QDir(dir).filePath(DirLockName));
+    if (!alone.Lock(true))
+        throw EEngineError(Code::TableBusy, QStringLiteral("Oprava souboru %1 ještě neskončila; s daty nyní nelze pracovat.")
+                                                .arg(QDir::toNativeSeparators(file)));
+    FinishSwap(file);
+    return true;
+}
 
 bool IsReadableTablesFile(const QString& file, QString* why)
 {
@@ -702,7 +810,11 @@ QList<RebuildResult> Database::Rebuild(const std::function<void(int done, int to
     for (Database* db : reopen)
         db->Disconnect();
     LockFile alone(QDir(dir).filePath(DirLockName));
-    alone.Lock(true);
+    if (!alone.Lock(true) && !Owner.GetSession().DirLocks.count(dir)) {
+        for (Database* db : reopen)
+            db->Connect();
+        throw EEngineError(Code::TableBusy, QStringLiteral("Adresář %1 používá jiný uživatel.").arg(dir));
+    }
 
     QList<RebuildResult> results;
     sqlite3* from = nullptr;
@@ -713,20 +825,31 @@ QList<RebuildResult> Database::Rebuild(const std::function<void(int done, int to
         QFile::remove(mended);
     };
     try {
+        FinishSwap(file); // a swap a kill cut off first
         removeFresh();
         if (!QFile::exists(file))
             RebuildFails(file, QStringLiteral("soubor neexistuje"));
+        if (QFileInfo(file).size() == 0)
+            RebuildFails(file, QStringLiteral("soubor je prázdný a není v něm co zachránit; obnovte prosím data ze zálohy"
+                                              " (Zálohování dat)"));
         QString why;
+        MendedSchema schema;
         if (sqlite3_open_v2(QFile::encodeName(file).constData(), &from, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK
             || !SchemaReadable(from, &why)) {
-            // A damaged header: the rows are read from a copy with a sound one.
+            // A damaged header: the rows are read from a copy with a sound one; a damaged
+            // schema: from a copy with a schema made anew over the tables found on the pages.
             sqlite3_close_v2(from);
             from = nullptr;
-            const QString copy = CopyWithMendedHeader(file, mended);
+            QString copy = CopyWithMendedHeader(file, mended);
+            if (copy.isEmpty()) {
+                schema = CopyWithMendedSchema(file, mended, known);
+                copy = schema.Copy;
+            }
             if (copy.isEmpty()
                 || sqlite3_open_v2(QFile::encodeName(copy).constData(), &from, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
                 RebuildFails(file, why);
         }
+        const bool pagesScanned = !schema.Copy.isEmpty();
         RegisterEngineFunctions(from, nullptr);
         // The new file is built through a connection of this alias, so that tables, keys,
         // indexes, links and triggers come out as the engine makes them.
@@ -738,7 +861,7 @@ QList<RebuildResult> Database::Rebuild(const std::function<void(int done, int to
         SalvageRows(from, to, QStringLiteral("_vl_tables"), {"name", "def", "password"}, false);
         SalvageRows(from, to, QStringLiteral("_vl_undo"), {"seq", "session", "txn", "tbl", "op", "rid", "rid2", "data"}, true);
         SalvageRows(from, to, rejected, {"seq", "tbl", "rid", "rowkey", "reason", "data"}, true);
-        MendCatalog(from, to, file, known);
+        MendCatalog(from, to, file, known, pagesScanned);
         const QList<TableDef> defs = CatalogDefs();
         const auto defOf = [&defs](const QString& name) -> const TableDef* {
             for (const TableDef& d : defs)
@@ -821,13 +944,16 @@ QList<RebuildResult> Database::Rebuild(const std::function<void(int done, int to
                     RebuildFails(file, QString::fromUtf8(sqlite3_errmsg(to)));
                 r.Rejected << row;
             };
-            r.RowsSalvaged = SalvageRows(from, to, table, cols, rowidIsColumn, refused);
-            if (!createSql.isEmpty()) {
-                bool counted = false;
-                const int64_t before = CountRowsOfDamaged(from, name, &counted);
-                if (counted)
-                    r.RowsLost = std::max<int64_t>(0, before - r.RowsSalvaged - r.Rejected.size());
-            }
+            bool whole = !createSql.isEmpty() && (!pagesScanned || schema.Whole.contains(name.toLower()));
+            r.RowsSalvaged = SalvageRows(from, to, table, cols, rowidIsColumn, refused, {}, &whole);
+            for (const QString& part : schema.Parts.value(name.toLower()))
+                r.RowsSalvaged += SalvageRows(from, to, table, cols, rowidIsColumn, refused, part);
+            bool counted = false;
+            const int64_t before = createSql.isEmpty() ? 0 : CountRowsOfDamaged(from, name, &counted);
+            if (counted && (whole || before > r.RowsSalvaged + r.Rejected.size()))
+                r.RowsLost = std::max<int64_t>(0, before - r.RowsSalvaged - r.Rejected.size());
+            else
+                r.LossUnknown = !whole; // its rows that could be read are all that can be told
             results << r;
             if (progress)
                 progress(int(results.size()), int(tables.size()));
@@ -913,38 +1039,38 @@ QList<RebuildResult> Database::Rebuild(const std::function<void(int done, int to
             db->Connect();
         throw;
     }
-    // The old file (with its log) is kept beside as the backup; it comes back when the new
-    // one cannot take its place.
-    const QString backup = file + QStringLiteral(".bak");
-    for (const char* suffix : {"", "-wal", "-shm"})
-        QFile::remove(backup + suffix);
-    bool swapped = QFile::rename(file, backup);
-    if (swapped && QFile::exists(file + QStringLiteral("-wal")))
-        swapped = QFile::rename(file + QStringLiteral("-wal"), backup + QStringLiteral("-wal"));
-    QFile::remove(file + QStringLiteral("-shm"));
-    if (swapped)
-        swapped = QFile::rename(fresh, file);
-    if (!swapped) {
-        if (!QFile::exists(file)) {
-            QFile::rename(backup, file);
-            QFile::rename(backup + QStringLiteral("-wal"), file + QStringLiteral("-wal"));
-        }
+    // The old file (with its log) is kept beside as the backup.
+    QString swapError;
+    try {
+        const QString backup = file + QStringLiteral(".bak");
+        for (const char* suffix : {"", "-wal", "-shm"})
+            QFile::remove(backup + suffix);
+        QSaveFile mark(SwapMarkOf(file));
+        if (!mark.open(QIODevice::WriteOnly) || mark.write("Tables.vldb.new\n") < 0 || !mark.commit())
+            throw EEngineError(Code::General, QStringLiteral("Značku výměny souborů %1 nelze zapsat: %2")
+                                                  .arg(QDir::toNativeSeparators(SwapMarkOf(file)), mark.errorString()));
+        SwapStep("marked");
+        FinishSwap(file);
+    } catch (const std::exception& e) {
+        swapError = QString::fromUtf8(e.what());
+        UndoSwap(file);
         removeFresh();
     }
     alone.Unlock();
     for (Database* db : reopen)
         db->Connect();
-    if (!swapped)
-        RebuildFails(file, QStringLiteral("nový soubor nelze přejmenovat na %1").arg(QDir::toNativeSeparators(file)));
+    if (!swapError.isEmpty())
+        RebuildFails(file, QStringLiteral("nový soubor nelze přejmenovat na %1 (%2)").arg(QDir::toNativeSeparators(file), swapError));
     return results;
 }
 
 QList<RebuildResult> Database::RebuildDirectory(Engine& engine, const QString& dir,
-                                                const std::function<void(int done, int total)>& progress)
+                                                const std::function<void(int done, int total)>& progress,
+                                                const QList<TableDef>& known)
 {
     Database alias(engine, QStringLiteral("_vl_rebuild"));
     alias.DirPath = dir;
-    return alias.Rebuild(progress);
+    return alias.Rebuild(progress, known);
 }
 
 void CopyPages(sqlite3* src, const QString& dirPath, const QString& destFile)

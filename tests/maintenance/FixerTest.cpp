@@ -395,6 +395,16 @@ TEST_F(FlightsFixer, RepairKeepsEveryReadableRowAndReportsEveryMissingOne)
         const char* Kind;
         std::function<void(QFile&, const QList<int>& leaves)> Apply;
         bool Catalog = false; // the layouts' pages are hit too
+        bool Schema = false;  // only the schema's pages are hit: every row is kept
+    };
+    const auto flipBytes = [](QFile& f, const QList<int>& leaves) {
+        for (int i = 0; i < 16; ++i) {
+            const qint64 at = qint64(leaves[(i * 5 + 1) % leaves.size()] - 1) * 4096 + 97 + (i * 251) % 3900;
+            f.seek(at);
+            const char c = f.read(1).at(0);
+            f.seek(at);
+            f.write(QByteArray(1, char(~c)));
+        }
     };
     const auto overwritePages = [](QFile& f, const QList<int>& leaves, int n) {
         for (int i = 0; i < n; ++i) {
@@ -403,15 +413,15 @@ TEST_F(FlightsFixer, RepairKeepsEveryReadableRowAndReportsEveryMissingOne)
         }
     };
     const Damage damages[] = {
-        {"16 flipped bytes", [](QFile& f, const QList<int>& leaves) {
-             for (int i = 0; i < 16; ++i) {
-                 const qint64 at = qint64(leaves[(i * 5 + 1) % leaves.size()] - 1) * 4096 + 97 + (i * 251) % 3900;
-                 f.seek(at);
-                 const char c = f.read(1).at(0);
-                 f.seek(at);
-                 f.write(QByteArray(1, char(~c)));
+        {"16 flipped bytes", flipBytes, true},
+        {"16 flipped bytes on the schema's pages", flipBytes, false, true},
+        {"the schema's pages overwritten", [&](QFile& f, const QList<int>& leaves) { overwritePages(f, leaves, 3); }, false, true},
+        {"three zeroed pages", [](QFile& f, const QList<int>& leaves) {
+             for (int i = 0; i < 3; ++i) {
+                 f.seek(qint64(leaves[(i * 11 + 2) % leaves.size()] - 1) * 4096);
+                 f.write(QByteArray(4096, char(0)));
              }
-         }, true},
+         }},
         {"one page", [&](QFile& f, const QList<int>& leaves) { overwritePages(f, leaves, 1); }},
         {"ten pages", [&](QFile& f, const QList<int>& leaves) { overwritePages(f, leaves, 10); }},
         {"cut file", [&](QFile& f, const QList<int>&) {
@@ -429,7 +439,8 @@ TEST_F(FlightsFixer, RepairKeepsEveryReadableRowAndReportsEveryMissingOne)
         ASSERT_TRUE(QFile::copy(Tmp.File("sound.vldb"), file));
         QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
         {
-            const QList<int> leaves = LeafPages(file, d.Catalog ? books + QStringList{"_vl_tables"} : books);
+            const QList<int> leaves = LeafPages(file, d.Schema ? QStringList{"sqlite_schema"}
+                                                          : d.Catalog ? books + QStringList{"_vl_tables"} : books);
             ASSERT_GT(leaves.size(), 10);
             QFile f(file);
             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
@@ -453,9 +464,20 @@ TEST_F(FlightsFixer, RepairKeepsEveryReadableRowAndReportsEveryMissingOne)
                 now += Count(repaired.Db(), t.key());
             }
             EXPECT_EQ(n.value(0).toInt(), now) << summary.toStdString();
-            // Rows on the pages cut off cannot all be counted any more; at most those went.
+            // Every row is accounted for; where a table's loss cannot be counted the summary
+            // says so and names the table, and where the untouched file is.
             EXPECT_LE(now + n.value(1).toInt() + n.value(2).toInt(), total) << summary.toStdString();
-            EXPECT_GT(n.value(1).toInt(), 0) << summary.toStdString();
+            if (!summary.contains("nelze zjistit"))
+                EXPECT_EQ(now + n.value(1).toInt() + n.value(2).toInt(), total) << summary.toStdString();
+            else
+                EXPECT_TRUE(summary.contains(QDir::toNativeSeparators(file + ".bak"))) << summary.toStdString();
+            for (auto t = before.cbegin(); t != before.cend(); ++t)
+                if (Count(repaired.Db(), t.key()) + Count(repaired.Db(), "_vl_rejected WHERE tbl = '" + t.key() + "'") < t.value())
+                    EXPECT_TRUE(summary.contains("Tabulka " + t.key() + ":")) << t.key().toStdString() << " " << summary.toStdString();
+            if (d.Schema) // the rows are found on their pages, a few of tables whose layouts look alike aside
+                EXPECT_GE(now + n.value(2).toInt(), total * 99 / 100) << "only the schema was hit: " << summary.toStdString();
+            else
+                EXPECT_LT(now, total);
             EXPECT_EQ(Count(repaired.Db(), "_vl_rejected"), n.value(2).toInt());
             for (const engine::TableCheck& c : repaired.Db().Verify())
                 EXPECT_EQ(c.Level, 0) << c.Table.toStdString() << " " << c.Detail.toStdString();
@@ -495,9 +517,14 @@ TEST_F(FlightsFixer, RepairKeepsEveryReadableRowAndReportsEveryMissingOne)
                     reportedRejected = n.value(2).toInt();
                 }
             }
-            EXPECT_EQ(now + lost + reportedRejected, t.value())
-                << t.key().toStdString() << ": before " << t.value() << ", now " << now << ", reported lost " << lost
-                << ", rejected " << reportedRejected;
+            // A table whose loss cannot be counted is named so; every other one accounts for each row.
+            const bool unknown = !texts.filter("Tabulka " + t.key() + ": zachráněno").filter("nelze zjistit").isEmpty();
+            if (unknown)
+                EXPECT_LE(now + reportedRejected, t.value()) << t.key().toStdString();
+            else
+                EXPECT_EQ(now + lost + reportedRejected, t.value())
+                    << t.key().toStdString() << ": before " << t.value() << ", now " << now << ", reported lost " << lost
+                    << ", rejected " << reportedRejected;
             EXPECT_EQ(reportedRejected, rejected) << t.key().toStdString() << texts.join('\n').toStdString();
         }
         // A payer row whose flight was lost is kept apart with its reason, not dropped.
@@ -509,7 +536,8 @@ TEST_F(FlightsFixer, RepairKeepsEveryReadableRowAndReportsEveryMissingOne)
 }
 
 // An empty year file, or one that is no engine file, is never made into a new empty one: the
-// opening names it and points to the restore and the repair, and the file stays as it is.
+// opening names it and points to the restore (and for a foreign file to the repair), and the
+// file stays as it is. An empty file holds nothing to save: the start offers no repair of it.
 TEST_F(Fixer, AnEmptyOrForeignFileIsNeverWrittenOver)
 {
     const QString file = TablesFileOf(YearDir(1));
@@ -536,8 +564,16 @@ TEST_F(Fixer, AnEmptyOrForeignFileIsNeverWrittenOver)
         }
         EXPECT_TRUE(error.contains(QDir::toNativeSeparators(file))) << error.toStdString();
         EXPECT_TRUE(error.contains("Obnovte prosím data ze zálohy")) << error.toStdString();
-        EXPECT_TRUE(error.contains("Částečná oprava")) << error.toStdString();
+        EXPECT_EQ(error.contains("Částečná oprava"), !content.isEmpty()) << error.toStdString();
         EXPECT_EQ(BytesOf(file), content) << "the file is left as it was";
-        EXPECT_EQ(DamagedDataDirectories(Data), QStringList{YearDir(1)}) << "the start offers its repair";
+        EXPECT_EQ(DamagedDataDirectories(Data), QStringList{YearDir(1)}) << "the start names it";
+        if (content.isEmpty()) {
+            Prompts.Questions.clear();
+            Prompts.Texts.clear();
+            EXPECT_FALSE(OfferRepairOfDamagedFiles(Data));
+            EXPECT_TRUE(Prompts.Questions.isEmpty()) << "no repair is offered";
+            EXPECT_EQ(Prompts.Texts, QStringList{Format(SEmptyFileRestore, QDir::toNativeSeparators(file))});
+            EXPECT_EQ(BytesOf(file), content);
+        }
     }
 }

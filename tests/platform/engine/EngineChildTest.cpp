@@ -8,7 +8,9 @@
 #include "platform/engine/PgStore.h"
 #include <QFile>
 #include <QThread>
+#include <csignal>
 #include <cstdio>
+#include <unistd.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -159,6 +161,14 @@ TEST(EngineChild, Run)
             db.InsertRow("Lide", {"Indx", "Jmeno"}, {extra.section('|', 0, 0) + QString::number(i), "souběžně"});
             db.Commit();
         }
+        std::printf("DONE\n");
+        std::fflush(stdout);
+    } else if (action == "rebuild-kill") { // killed at a step of the rebuild's swap of files
+        RebuildSwapStep = [&](const char* step) {
+            if (extra == QLatin1String(step))
+                ::kill(::getpid(), SIGKILL);
+        };
+        db.Rebuild();
         std::printf("DONE\n");
         std::fflush(stdout);
     } else if (action == "write") { // a short transaction of its own on "data1"

@@ -41,7 +41,7 @@ QByteArray FileBytes(const QString& file)
 class Rebuild : public EngineTest {
 protected:
     // Lide <- Mouhr (link Osoba) <- Polozky (link Doklad); 20 persons, 20 bills, 20 items.
-    QString MakeLinkedFile(const QString& name = "ROK.001")
+    QString MakeLinkedFile(const QString& name = "ROK.001", int rows = 20)
     {
         const QString dir = Dir(name);
         auto e = NewEngine();
@@ -61,7 +61,7 @@ protected:
         polozky.PrimaryKey = {"Cislo"};
         polozky.Links = {{"Doklad", {"Doklad"}, "Mouhr", false}};
         db.CreateTable(polozky);
-        db.Exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < 20)"
+        db.Exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < " + QString::number(rows) + ")"
                 " INSERT INTO Lide(Indx, Jmeno) SELECT printf('%05d', i), 'Osoba ' || i FROM n");
         db.Exec("INSERT INTO Mouhr(Doklad, Osoba) SELECT 'D' || Indx, Indx FROM Lide");
         db.Exec("INSERT INTO Polozky(Doklad, Text) SELECT Doklad, 'Položka' FROM Mouhr");
@@ -150,11 +150,11 @@ TEST_F(Rebuild, AFileThatCannotBeRebuiltWholeStaysAsItWas)
          [](const QString& file) {
              RawSql(file, "UPDATE _vl_tables SET def = replace(def, '\"Lide\"', '\"Neni\"') WHERE name = 'Mouhr'");
          }},
-        {"the first page overwritten",
+        {"every page overwritten",
          [](const QString& file) {
              QFile f(file);
              ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-             f.write(QByteArray(4096, char(0x5A)));
+             f.write(QByteArray(int(f.size()), char(0x5A)));
          }},
     };
     int n = 0;
@@ -194,4 +194,205 @@ TEST_F(Rebuild, ADamagedHeaderIsMendedAndEveryRowKept)
     for (const TableCheck& c : db.Verify())
         EXPECT_EQ(c.Level, 0) << c.Table.toStdString();
     EXPECT_EQ(Scalar(db, "SELECT count(*) FROM Polozky p JOIN Mouhr m ON m.Doklad = p.Doklad JOIN Lide l ON l.Indx = m.Osoba"), 20);
+}
+
+TEST_F(Rebuild, AKillAtAnyStepOfTheSwapLeavesTheOldOrTheRebuiltData)
+{
+    // The marked steps, and the end of a rebuild that was not killed.
+    for (const char* step : {"marked", "backup", "log", "placed", ""}) {
+        SCOPED_TRACE(step);
+        const QString dir = MakeLinkedFile(QString("ROK.%1").arg(QString(step).isEmpty() ? "end" : step));
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("VL_ENGINE_CHILD", "rebuild-kill");
+        env.insert("VL_ENGINE_DIR", dir);
+        env.insert("VL_ENGINE_NET", NetDir());
+        env.insert("VL_ENGINE_EXTRA", step);
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=EngineChild.Run"});
+        ASSERT_TRUE(child.waitForFinished(60000));
+        EXPECT_EQ(child.exitStatus() == QProcess::CrashExit, *step != 0) << child.readAllStandardError().constData();
+
+        // Every opener sees the whole data: a plain read of the file, a copy of its pages
+        // and the engine's open, which finishes the swap.
+        sqlite3* plain = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(FileOf(dir)).constData(), &plain, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        sqlite3_stmt* q = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(plain, "SELECT count(*) FROM Polozky", -1, &q, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(q), SQLITE_ROW);
+        EXPECT_EQ(sqlite3_column_int(q, 0), 20);
+        sqlite3_finalize(q);
+        sqlite3_close(plain);
+        auto e = NewEngine();
+        e->SnapshotDirectory(dir, Tmp.File(QString("copy-%1.vldb").arg(step)));
+        Database& db = e->OpenDatabase("data", dir);
+        for (const char* table : {"Lide", "Mouhr", "Polozky"})
+            EXPECT_EQ(Scalar(db, QString("SELECT count(*) FROM %1").arg(table)), 20) << table;
+        for (const TableCheck& c : db.Verify())
+            EXPECT_EQ(c.Level, 0) << c.Table.toStdString() << " " << c.Detail.toStdString();
+        EXPECT_EQ(QDir(dir).entryList({"Tables.vldb.new*", "Tables.vldb.swap"}, QDir::Files), QStringList()) << "the swap is done";
+        EXPECT_TRUE(QFile::exists(FileOf(dir) + ".bak")) << "the old file stays beside";
+    }
+}
+
+TEST_F(Rebuild, AMissingFileOfAYearIsAnErrorAndNoEmptyFileIsMade)
+{
+    struct Case {
+        const char* Name;
+        bool Required;    // the data list the directory as a year
+        const char* Left; // what lies beside the missing file
+        bool Refused;
+    };
+    const QList<Case> cases = {
+        {"a year of the data", true, nullptr, true},
+        {"the backup of a rebuild beside it", false, "Tables.vldb.bak", true},
+        {"a new directory", false, nullptr, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString dir = Dir(QString("ROK.%1").arg(++n, 3, 10, QChar('0')));
+        if (c.Left) {
+            QFile f(QDir(dir).filePath(c.Left));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        auto e = NewEngine();
+        if (c.Required)
+            e->RequireTablesFile(dir);
+        QString message;
+        try {
+            e->OpenDatabase("data", dir).TableNames();
+        } catch (const EEngineError& err) {
+            EXPECT_EQ(err.ErrorCode(), Code::DatabaseMissing);
+            message = err.Message();
+        }
+        EXPECT_EQ(!message.isEmpty(), c.Refused);
+        EXPECT_EQ(QFile::exists(FileOf(dir)), !c.Refused);
+        if (c.Refused)
+            EXPECT_TRUE(message.contains(QDir::toNativeSeparators(FileOf(dir)))) << message.toStdString();
+    }
+}
+
+namespace {
+
+// Pages of the schema or of tables' b-trees, as the sound file lays them out.
+QList<int> PagesOf(const QString& file, const QString& where)
+{
+    QList<int> out;
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db, ("SELECT pageno FROM dbstat WHERE " + where + " ORDER BY pageno").toUtf8().constData(), -1, &s, nullptr);
+    while (s && sqlite3_step(s) == SQLITE_ROW)
+        out << sqlite3_column_int(s, 0);
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return out;
+}
+
+void FlipBytes(QFile& f, const QList<int>& pages, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const qint64 at = qint64(pages[(i * 5 + 1) % pages.size()] - 1) * 4096 + 120 + (i * 251) % 3900;
+        f.seek(at);
+        const char c = f.read(1).at(0);
+        f.seek(at);
+        f.write(QByteArray(1, char(~c)));
+    }
+}
+
+void ZeroPages(QFile& f, const QList<int>& pages, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        f.seek(qint64(pages[(i * 7 + 3) % pages.size()] - 1) * 4096);
+        f.write(QByteArray(4096, char(0)));
+    }
+}
+
+} // namespace
+
+// Damage as crashes and disks leave it. The rebuild keeps every row on an intact page, also
+// when the schema's own pages are hit (the tables are then found on the pages and their
+// layouts come from the caller), and its report accounts for every row of every table: kept,
+// lost, set aside, or a loss that cannot be counted.
+TEST_F(Rebuild, EveryKindOfDamageKeepsTheReadableRowsAndReportsTheRest)
+{
+    struct Case {
+        const char* Name;
+        std::function<void(const QString& file, QFile& f)> Damage;
+        bool AllKept; // no row is on a damaged page
+    };
+    const QList<Case> cases = {
+        {"flipped bytes on the schema's pages",
+         [](const QString& file, QFile& f) { FlipBytes(f, PagesOf(file, "name = 'sqlite_schema'"), 16); }, true},
+        {"the schema's first page zeroed", [](const QString&, QFile& f) { ZeroPages(f, {1}, 1); }, true},
+        {"flipped bytes on table pages",
+         [](const QString& file, QFile& f) { FlipBytes(f, PagesOf(file, "name IN ('Lide', 'Polozky') AND pagetype = 'leaf'"), 16); },
+         false},
+        {"three zeroed table pages",
+         [](const QString& file, QFile& f) { ZeroPages(f, PagesOf(file, "name = 'Polozky' AND pagetype = 'leaf'"), 3); }, false},
+        {"zeroed pages of the schema and of a table",
+         [](const QString& file, QFile& f) {
+             ZeroPages(f, PagesOf(file, "name = 'Mouhr' AND pagetype = 'leaf'"), 2);
+             ZeroPages(f, PagesOf(file, "name = 'sqlite_schema' AND pagetype = 'leaf'"), 1);
+         }, false},
+        {"the file cut to half", [](const QString&, QFile& f) { f.resize(f.size() / 2 / 4096 * 4096); }, false},
+    };
+    const QMap<QString, int64_t> before = {{"Lide", 600}, {"Mouhr", 600}, {"Polozky", 600}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString dir = MakeLinkedFile(QString("ROK.%1").arg(++n, 3, 10, QChar('0')), 600);
+        QList<TableDef> known;
+        {
+            auto e = NewEngine();
+            Database& db = e->OpenDatabase("data", dir);
+            for (const QString& t : before.keys())
+                known << db.GetTableDef(t);
+        }
+        {
+            QFile f(FileOf(dir));
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            c.Damage(FileOf(dir), f);
+        }
+        auto e = NewEngine();
+        QList<RebuildResult> results;
+        try {
+            results = Database::RebuildDirectory(*e, dir, {}, known);
+        } catch (const EEngineError& err) {
+            ADD_FAILURE() << err.Message().toStdString();
+            continue;
+        }
+        Database& db = e->OpenDatabase("data", dir);
+        for (const TableCheck& check : db.Verify())
+            EXPECT_EQ(check.Level, 0) << check.Table.toStdString() << " " << check.Detail.toStdString();
+        int64_t kept = 0;
+        for (auto t = before.cbegin(); t != before.cend(); ++t) {
+            const int64_t now = Scalar(db, "SELECT count(*) FROM " + t.key());
+            const int64_t apart = Scalar(db, "SELECT count(*) FROM _vl_rejected WHERE tbl = '" + t.key() + "'");
+            kept += now;
+            RebuildResult r;
+            for (const RebuildResult& x : results)
+                if (x.Table == t.key())
+                    r = x;
+            ASSERT_EQ(r.Table, t.key());
+            EXPECT_EQ(r.RowsSalvaged, now) << t.key().toStdString();
+            if (c.AllKept)
+                EXPECT_EQ(now, t.value()) << t.key().toStdString();
+            if (r.LossUnknown)
+                EXPECT_LE(now + apart, t.value()) << t.key().toStdString();
+            else
+                EXPECT_EQ(now + r.RowsLost + apart, t.value()) << t.key().toStdString() << ": lost " << r.RowsLost;
+        }
+        if (!c.AllKept)
+            EXPECT_LT(kept, 1800) << "the damage took rows";
+    }
+
+    // A file with nothing in it is not made into a year without tables.
+    const QString dir = Dir("ROK.empty");
+    { QFile f(FileOf(dir)); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); }
+    auto e = NewEngine();
+    EXPECT_EQ(RebuildErrorCode([&] { Database::RebuildDirectory(*e, dir); }), Code::Corrupt);
+    EXPECT_EQ(QFileInfo(FileOf(dir)).size(), 0);
+    EXPECT_EQ(QDir(dir).entryList({"Tables.vldb.*"}, QDir::Files), QStringList());
 }

@@ -1,0 +1,702 @@
+#include "platform/engine/PageScan.h"
+#include "platform/engine/Connection.h"
+#include "platform/engine/Engine.h"
+#include <QFile>
+#include <QMap>
+#include <algorithm>
+#include <sqlite3.h>
+
+namespace engine {
+
+namespace {
+
+quint64 ScBigEndian(const uchar* p, int n)
+{
+    quint64 v = 0;
+    for (int i = 0; i < n; ++i)
+        v = (v << 8) | p[i];
+    return v;
+}
+
+void ScPutBigEndian(QByteArray& b, int at, quint64 v, int n)
+{
+    for (int i = 0; i < n; ++i)
+        b[at + i] = char((v >> (8 * (n - 1 - i))) & 0xFF);
+}
+
+// A varint of the file format; the bytes it takes, 0 when it runs past end.
+int ScGetVarint(const uchar* p, const uchar* end, quint64* v)
+{
+    quint64 x = 0;
+    for (int i = 0; i < 9; ++i) {
+        if (p + i >= end)
+            return 0;
+        if (i == 8) {
+            *v = (x << 8) | p[i];
+            return 9;
+        }
+        x = (x << 7) | (p[i] & 0x7F);
+        if (!(p[i] & 0x80)) {
+            *v = x;
+            return i + 1;
+        }
+    }
+    return 0;
+}
+
+QByteArray ScVarint(quint64 v)
+{
+    if (v > 0x00FFFFFFFFFFFFFFull) {
+        QByteArray out(9, char(0));
+        out[8] = char(v & 0xFF);
+        v >>= 8;
+        for (int i = 7; i >= 0; --i, v >>= 7)
+            out[i] = char((v & 0x7F) | 0x80);
+        return out;
+    }
+    QByteArray rev;
+    do {
+        rev.prepend(char((v & 0x7F) | (rev.isEmpty() ? 0 : 0x80)));
+        v >>= 7;
+    } while (v);
+    return rev;
+}
+
+enum : quint8 { IndexInterior = 0x02, TableInterior = 0x05, IndexLeaf = 0x0A, TableLeaf = 0x0D };
+
+struct ScValue {
+    enum Kind { Null, Int, Real, Text, Blob } K = Null;
+    qint64 I = 0;
+    QByteArray B;
+};
+
+struct ScCell {
+    qint64 Rowid = 0;
+    QList<ScValue> Values;
+};
+
+struct ScPageInfo {
+    quint8 Type = 0; // 0: no b-tree page
+    QList<quint32> Children;
+    QList<ScCell> Cells; // table leaves: the records that decode
+};
+
+class ScImage {
+public:
+    ScImage(const QByteArray& bytes, int pageSize, int reserved)
+        : Bytes(bytes), Size(pageSize), Usable(pageSize - reserved), Count(quint32(bytes.size() / pageSize))
+    {
+    }
+    const QByteArray& Bytes;
+    int Size;
+    int Usable;
+    quint32 Count;
+
+    const uchar* At(quint32 n) const
+    {
+        return n >= 1 && n <= Count ? reinterpret_cast<const uchar*>(Bytes.constData()) + qint64(n - 1) * Size : nullptr;
+    }
+
+    // The b-tree page's header and cells; Type stays 0 when it is not a sound one.
+    ScPageInfo Read(quint32 n, QSet<quint32>* overflow) const
+    {
+        ScPageInfo out;
+        const uchar* p = At(n);
+        if (!p)
+            return out;
+        const int h = n == 1 ? 100 : 0;
+        const quint8 type = p[h];
+        if (type != IndexInterior && type != TableInterior && type != IndexLeaf && type != TableLeaf)
+            return out;
+        const bool leaf = type == IndexLeaf || type == TableLeaf;
+        const int head = h + (leaf ? 8 : 12);
+        const int count = int(ScBigEndian(p + h + 3, 2));
+        int content = int(ScBigEndian(p + h + 5, 2));
+        if (content == 0)
+            content = 65536;
+        if (head + 2 * count > Usable || content > Usable || (count > 0 && content < head + 2 * count) || p[h + 7] > 60)
+            return out;
+        QList<int> cells;
+        for (int i = 0; i < count; ++i) {
+            const int at = int(ScBigEndian(p + head + 2 * i, 2));
+            if (at < content || at >= Usable)
+                return out;
+            cells << at;
+        }
+        if (!leaf) {
+            for (int at : std::as_const(cells))
+                out.Children << quint32(ScBigEndian(p + at, 4));
+            out.Children << quint32(ScBigEndian(p + h + 8, 4));
+            for (quint32 c : std::as_const(out.Children))
+                if (c < 2 || c > Count || c == n)
+                    return ScPageInfo();
+        }
+        if (type == TableLeaf)
+            for (int at : std::as_const(cells)) {
+                ScCell c;
+                QSet<quint32> chain;
+                if (ReadCell(p, at, &c, &chain)) {
+                    out.Cells << c;
+                    *overflow += chain;
+                }
+            }
+        out.Type = type;
+        return out;
+    }
+
+private:
+    bool ReadCell(const uchar* page, int at, ScCell* cell, QSet<quint32>* chain) const
+    {
+        const uchar* end = page + Usable;
+        quint64 total = 0, rowid = 0;
+        const int a = ScGetVarint(page + at, end, &total);
+        const int b = a ? ScGetVarint(page + at + a, end, &rowid) : 0;
+        if (!b || total > quint64(1) << 30)
+            return false;
+        const quint64 u = quint64(Usable), x = u - 35;
+        quint64 local = total;
+        if (total > x) {
+            const quint64 m = ((u - 12) * 32 / 255) - 23, k = m + ((total - m) % (u - 4));
+            local = k <= x ? k : m;
+        }
+        const uchar* data = page + at + a + b;
+        if (data + local + (local < total ? 4 : 0) > end)
+            return false;
+        QByteArray payload(reinterpret_cast<const char*>(data), int(local));
+        if (local < total) {
+            quint32 next = quint32(ScBigEndian(data + local, 4));
+            while (quint64(payload.size()) < total) {
+                const uchar* o = At(next);
+                if (!o || next == 1 || chain->contains(next))
+                    return false;
+                chain->insert(next);
+                const int take = int(std::min<quint64>(u - 4, total - quint64(payload.size())));
+                payload.append(reinterpret_cast<const char*>(o + 4), take);
+                next = quint32(ScBigEndian(o, 4));
+            }
+        }
+        cell->Rowid = qint64(rowid);
+        return Decode(payload, &cell->Values);
+    }
+
+    static bool Decode(const QByteArray& payload, QList<ScValue>* out)
+    {
+        const uchar* p = reinterpret_cast<const uchar*>(payload.constData());
+        const uchar* end = p + payload.size();
+        quint64 headSize = 0;
+        int used = ScGetVarint(p, end, &headSize);
+        if (!used || headSize > quint64(payload.size()) || headSize < quint64(used))
+            return false;
+        QList<quint64> types;
+        for (const uchar* t = p + used; t < p + headSize;) {
+            quint64 type = 0;
+            const int n = ScGetVarint(t, p + headSize, &type);
+            if (!n || type == 10 || type == 11)
+                return false;
+            types << type;
+            t += n;
+        }
+        const uchar* v = p + headSize;
+        for (quint64 type : std::as_const(types)) {
+            static const int IntBytes[] = {0, 1, 2, 3, 4, 6, 8};
+            ScValue val;
+            qint64 len = 0;
+            if (type >= 1 && type <= 6) {
+                len = IntBytes[type];
+                val.K = ScValue::Int;
+            } else if (type == 7) {
+                len = 8;
+                val.K = ScValue::Real;
+            } else if (type == 8 || type == 9) {
+                val.K = ScValue::Int;
+                val.I = type == 9;
+            } else if (type >= 12) {
+                len = qint64((type - 12) / 2);
+                val.K = type % 2 ? ScValue::Text : ScValue::Blob;
+            }
+            if (v + len > end)
+                return false;
+            if (val.K == ScValue::Int && len) {
+                quint64 x = ScBigEndian(v, int(len));
+                if (v[0] & 0x80) // sign extension
+                    x |= ~quint64(0) << (8 * len);
+                val.I = qint64(x);
+            } else if (val.K == ScValue::Text || val.K == ScValue::Blob) {
+                val.B = QByteArray(reinterpret_cast<const char*>(v), int(len));
+            }
+            v += len;
+            *out << val;
+        }
+        return v == end;
+    }
+};
+
+// A column of a layout: its affinity as SQLite derives it from the declared type.
+struct ScColumn {
+    QString Name;
+    QString Decl;
+    enum Affinity { Integer, Text, Blob, Real, Numeric } A = Blob;
+    bool RowidAlias = false;
+};
+
+ScColumn::Affinity ScAffinityOf(const QString& decl)
+{
+    const QString d = decl.toUpper();
+    if (d.contains(QLatin1String("INT")))
+        return ScColumn::Integer;
+    if (d.contains(QLatin1String("CHAR")) || d.contains(QLatin1String("CLOB")) || d.contains(QLatin1String("TEXT")))
+        return ScColumn::Text;
+    if (d.isEmpty() || d.contains(QLatin1String("BLOB")))
+        return ScColumn::Blob;
+    if (d.contains(QLatin1String("REAL")) || d.contains(QLatin1String("FLOA")) || d.contains(QLatin1String("DOUB")))
+        return ScColumn::Real;
+    return ScColumn::Numeric;
+}
+
+struct ScLayout {
+    QString Name;
+    QList<ScColumn> Columns;
+    bool WithoutRowid = false;
+    quint32 Root = 0;             // from a surviving schema entry
+    QList<quint32> Trees;         // further trees found on the pages
+    bool Whole = false;
+};
+
+// How well records fit a layout: -1 when one does not, else the values of the exact kind.
+int ScFit(const ScLayout& l, const QList<const ScCell*>& sample)
+{
+    int score = 0;
+    for (const ScCell* c : sample) {
+        if (c->Values.size() != l.Columns.size())
+            return -1;
+        for (int i = 0; i < c->Values.size(); ++i) {
+            const ScValue& v = c->Values[i];
+            const ScColumn& col = l.Columns[i];
+            if (col.RowidAlias) {
+                if (v.K != ScValue::Null)
+                    return -1;
+                ++score;
+                continue;
+            }
+            if (v.K == ScValue::Null)
+                continue;
+            switch (col.A) {
+            case ScColumn::Integer:
+            case ScColumn::Real:
+                if (v.K == ScValue::Text || v.K == ScValue::Blob)
+                    return -1;
+                score += (col.A == ScColumn::Integer) == (v.K == ScValue::Int);
+                break;
+            case ScColumn::Text:
+                if (v.K != ScValue::Text)
+                    return -1;
+                ++score;
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    return score;
+}
+
+bool ScIsSchemaRow(const ScCell& c)
+{
+    if (c.Values.size() != 5 || c.Values[0].K != ScValue::Text || c.Values[1].K != ScValue::Text || c.Values[3].K != ScValue::Int)
+        return false;
+    const QByteArray& t = c.Values[0].B;
+    return t == "table" || t == "index" || t == "trigger" || t == "view";
+}
+
+QString ScText(const ScValue& v) { return QString::fromUtf8(v.B); }
+
+// The layouts the copy may list: surviving entries first, then the engine's own tables and
+// the known ones, each checked by SQLite on a scratch database.
+QList<ScLayout> ScLayouts(const QList<std::pair<QString, QString>>& entries, const QList<TableDef>& known)
+{
+    sqlite3* mem = nullptr;
+    sqlite3_open_v2(":memory:", &mem, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY, nullptr);
+    RegisterEngineFunctions(mem, nullptr);
+    QStringList made;
+    const auto create = [&](const QString& name, const QString& sql) {
+        if (made.contains(name, Qt::CaseInsensitive) || name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
+            return;
+        if (sqlite3_exec(mem, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK)
+            made << name;
+    };
+    for (const auto& [name, sql] : entries)
+        create(name, sql);
+    // The engine's own tables, so that their trees are never taken for a table of the data.
+    InitCatalog(mem);
+    sqlite3_exec(mem, "CREATE TABLE IF NOT EXISTS _vl_rejected(seq INTEGER PRIMARY KEY, tbl TEXT NOT NULL, rid INTEGER,"
+                      " rowkey TEXT, reason TEXT, data TEXT)", nullptr, nullptr, nullptr);
+    for (const char* own : {"_vl_tables", "_vl_undo", "_vl_locks", "_vl_use", "_vl_meta", "_vl_rejected"})
+        made << QString::fromLatin1(own);
+    for (const TableDef& d : known) {
+        QStringList cols;
+        for (const FieldDef& f : d.Fields)
+            cols << ColumnSql(f);
+        create(d.Name, QStringLiteral("CREATE TABLE %1(%2)").arg(QuoteIdent(d.Name), cols.join(',')));
+    }
+    // The sequences of the keys that count up: their tree is known, not copied.
+    sqlite3_exec(mem, "CREATE TABLE IF NOT EXISTS _vl_seq_probe(id INTEGER PRIMARY KEY AUTOINCREMENT)", nullptr, nullptr, nullptr);
+    made << QStringLiteral("sqlite_sequence");
+    made.removeDuplicates();
+    QList<ScLayout> out;
+    for (const QString& name : std::as_const(made)) {
+        ScLayout l;
+        l.Name = name;
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(mem, "SELECT sql FROM sqlite_master WHERE type='table' AND name=?1 COLLATE NOCASE", -1, &s, nullptr);
+        const QByteArray n = name.toUtf8();
+        sqlite3_bind_text(s, 1, n.constData(), int(n.size()), SQLITE_TRANSIENT);
+        if (sqlite3_step(s) == SQLITE_ROW)
+            l.WithoutRowid = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)))
+                                 .contains(QLatin1String("WITHOUT ROWID"), Qt::CaseInsensitive);
+        sqlite3_finalize(s);
+        sqlite3_prepare_v2(mem, "SELECT name, type, pk, (SELECT count(*) FROM pragma_table_info(?1) WHERE pk > 0)"
+                                " FROM pragma_table_info(?1) ORDER BY cid", -1, &s, nullptr);
+        sqlite3_bind_text(s, 1, n.constData(), int(n.size()), SQLITE_TRANSIENT);
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            ScColumn c;
+            c.Name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+            c.Decl = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 1)));
+            c.A = ScAffinityOf(c.Decl);
+            c.RowidAlias = !l.WithoutRowid && sqlite3_column_int(s, 2) == 1 && sqlite3_column_int(s, 3) == 1
+                           && c.Decl.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
+            l.Columns << c;
+        }
+        sqlite3_finalize(s);
+        if (!l.Columns.isEmpty())
+            out << l;
+    }
+    sqlite3_close_v2(mem);
+    return out;
+}
+
+// The CREATE statement of a table of the copy: the columns with their declared types, the
+// rowid alias as such; nothing else is needed to read the rows.
+QString ScReadingSql(const QString& name, const ScLayout& l)
+{
+    QStringList cols;
+    for (const ScColumn& c : l.Columns)
+        cols << QuoteIdent(c.Name) + (c.RowidAlias ? QStringLiteral(" INTEGER PRIMARY KEY") : ' ' + c.Decl);
+    if (l.WithoutRowid) {
+        // the key of a table without rowid is the first column of the engine's (none of the
+        // copied ones needs another)
+        return QString();
+    }
+    return QStringLiteral("CREATE TABLE %1(%2)").arg(QuoteIdent(name), cols.join(','));
+}
+
+QByteArray ScRecord(const QList<QByteArray>& texts, quint32 root)
+{
+    QByteArray types, body;
+    for (int i = 0; i < 5; ++i) {
+        if (i == 3) {
+            types += ScVarint(4);
+            QByteArray b(4, char(0));
+            ScPutBigEndian(b, 0, root, 4);
+            body += b;
+            continue;
+        }
+        const QByteArray& t = texts[i < 3 ? i : 3];
+        types += ScVarint(quint64(t.size()) * 2 + 13);
+        body += t;
+    }
+    int head = int(types.size()) + 1;
+    while (ScVarint(quint64(head)).size() + types.size() != head)
+        head = int(ScVarint(quint64(head)).size() + types.size());
+    return ScVarint(quint64(head)) + types + body;
+}
+
+struct ScScan {
+    QByteArray Bytes;
+    int PageSize = 0;
+    int Reserved = 0;
+    QMap<quint32, ScPageInfo> Pages; // sound b-tree pages
+    QSet<quint32> Overflow;
+    int Sound = 0;
+};
+
+ScScan ScScanWith(const QByteArray& bytes, int pageSize, int reserved)
+{
+    ScScan s;
+    s.PageSize = pageSize;
+    s.Reserved = reserved;
+    const ScImage img(bytes, pageSize, reserved);
+    // Pages of the free list keep what they held: they are left out.
+    QSet<quint32> freePages;
+    if (bytes.size() >= 100) {
+        const uchar* h = reinterpret_cast<const uchar*>(bytes.constData());
+        quint32 trunk = quint32(ScBigEndian(h + 32, 4));
+        while (const uchar* t = img.At(trunk)) {
+            if (freePages.contains(trunk))
+                break;
+            freePages << trunk;
+            const quint32 n = quint32(ScBigEndian(t + 4, 4));
+            if (n > quint32(img.Usable / 4 - 2))
+                break; // not a trunk page: the header is damaged
+            for (quint32 i = 0; i < n && 8 + 4 * i + 4 <= quint32(img.Usable); ++i)
+                freePages << quint32(ScBigEndian(t + 8 + 4 * i, 4));
+            trunk = quint32(ScBigEndian(t, 4));
+        }
+    }
+    for (quint32 n = 1; n <= img.Count; ++n) {
+        if (freePages.contains(n))
+            continue;
+        ScPageInfo p = img.Read(n, &s.Overflow);
+        if (p.Type)
+            s.Pages.insert(n, p);
+    }
+    for (quint32 n : std::as_const(s.Overflow))
+        s.Pages.remove(n);
+    s.Sound = int(s.Pages.size());
+    return s;
+}
+
+} // namespace
+
+MendedSchema CopyWithMendedSchema(const QString& file, const QString& copy, const QList<TableDef>& known)
+{
+    MendedSchema out;
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly) || in.size() < 1024)
+        return out;
+    const QByteArray bytes = in.readAll();
+    const uchar* head = reinterpret_cast<const uchar*>(bytes.constData());
+    int headerSize = int(ScBigEndian(head + 16, 2));
+    if (headerSize == 1)
+        headerSize = 65536;
+    const int reserved = head[20] <= 64 ? head[20] : 0;
+    ScScan s;
+    for (int size : {headerSize, 4096, 1024, 2048, 8192, 16384, 32768, 65536, 512}) {
+        if (size < 512 || size > 65536 || (size & (size - 1)) || bytes.size() < size)
+            continue;
+        ScScan t = ScScanWith(bytes, size, reserved);
+        if (t.Sound > s.Sound)
+            s = std::move(t);
+    }
+    if (!s.Sound)
+        return out;
+
+    // The schema's own pages, and the table entries that survive on them.
+    QSet<quint32> schemaPages;
+    QList<std::pair<QString, QString>> entries;
+    QHash<QString, quint32> roots;
+    for (auto it = s.Pages.cbegin(); it != s.Pages.cend(); ++it) {
+        if (it->Type != TableLeaf || it->Cells.isEmpty()
+            || !std::all_of(it->Cells.cbegin(), it->Cells.cend(), ScIsSchemaRow))
+            continue;
+        schemaPages << it.key();
+        for (const ScCell& c : it->Cells)
+            if (c.Values[0].B == "table" && c.Values[4].K == ScValue::Text) {
+                entries << std::pair{ScText(c.Values[1]), ScText(c.Values[4])};
+                roots.insert(ScText(c.Values[1]).toLower(), quint32(c.Values[3].I));
+            }
+    }
+    QList<ScLayout> layouts = ScLayouts(entries, known);
+
+    QHash<quint32, quint32> parent;
+    for (auto it = s.Pages.cbegin(); it != s.Pages.cend(); ++it)
+        for (quint32 c : it->Children)
+            if (s.Pages.contains(c))
+                parent.insert(c, it.key());
+    QSet<quint32> claimed{1};
+    claimed += schemaPages;
+    // Walks a tree of sound pages; whole is cleared when a child is missing.
+    const auto walk = [&](quint32 root, bool* whole, QList<const ScCell*>* sample) {
+        QList<quint32> todo{root};
+        QSet<quint32> seen;
+        while (!todo.isEmpty()) {
+            const quint32 n = todo.takeLast();
+            if (seen.contains(n))
+                continue;
+            seen << n;
+            claimed << n;
+            const auto p = s.Pages.constFind(n);
+            if (p == s.Pages.cend()) {
+                if (whole)
+                    *whole = false;
+                continue;
+            }
+            todo << p->Children;
+            if (sample)
+                for (const ScCell& c : p->Cells)
+                    if (sample->size() < 64)
+                        *sample << &c;
+        }
+    };
+    for (ScLayout& l : layouts) {
+        const quint32 root = roots.value(l.Name.toLower());
+        const auto p = s.Pages.constFind(root);
+        const quint8 type = p == s.Pages.cend() ? 0 : p->Type;
+        if (type == (l.WithoutRowid ? IndexLeaf : TableLeaf) || type == (l.WithoutRowid ? IndexInterior : TableInterior)) {
+            l.Root = root;
+            l.Whole = true;
+            walk(root, &l.Whole, nullptr);
+        }
+    }
+    // Trees no listed table holds go to the one layout their records fit best.
+    for (auto it = s.Pages.cbegin(); it != s.Pages.cend(); ++it) {
+        if ((it->Type != TableLeaf && it->Type != TableInterior) || claimed.contains(it.key()) || parent.contains(it.key()))
+            continue;
+        QList<const ScCell*> sample;
+        walk(it.key(), nullptr, &sample);
+        if (sample.isEmpty())
+            continue;
+        int best = -1, bestScore = -1;
+        bool tie = false;
+        for (int i = 0; i < layouts.size(); ++i) {
+            if (layouts[i].WithoutRowid)
+                continue;
+            const int score = ScFit(layouts[i], sample);
+            if (score > bestScore) {
+                best = i;
+                bestScore = score;
+                tie = false;
+            } else if (score == bestScore && score >= 0) {
+                tie = true;
+            }
+        }
+        if (best >= 0 && bestScore >= 0 && !tie)
+            layouts[best].Trees << it.key();
+    }
+
+    // The copy: the pages as they are, with page 1 a new root of the schema over leaves
+    // appended at the end.
+    const ScImage img(bytes, s.PageSize, s.Reserved);
+    QList<QByteArray> records;
+    int part = 0;
+    for (const ScLayout& l : layouts) {
+        if (l.Name.startsWith(QLatin1String("sqlite_")))
+            continue;
+        QList<std::pair<QString, quint32>> trees;
+        if (l.Root)
+            trees << std::pair{l.Name, l.Root};
+        for (quint32 t : l.Trees)
+            trees << std::pair{trees.isEmpty() ? l.Name : QStringLiteral("_vl_part_%1").arg(++part), t};
+        for (const auto& [name, root] : std::as_const(trees)) {
+            const QString sql = l.WithoutRowid && name == l.Name ? [&] {
+                for (const auto& e : std::as_const(entries))
+                    if (e.first.compare(l.Name, Qt::CaseInsensitive) == 0)
+                        return e.second;
+                return QString();
+            }() : ScReadingSql(name, l);
+            if (sql.isEmpty())
+                continue;
+            records << ScRecord({QByteArrayLiteral("table"), name.toUtf8(), name.toUtf8(), sql.toUtf8()}, root);
+            if (name != l.Name)
+                out.Parts[l.Name.toLower()] << name;
+        }
+        if (l.Root && l.Trees.isEmpty() && l.Whole)
+            out.Whole << l.Name.toLower();
+    }
+    if (records.isEmpty())
+        return out;
+    const int u = img.Usable;
+    QByteArray tail;
+    quint32 next = img.Count + 1;
+    const auto newPage = [&]() -> char* {
+        tail.append(QByteArray(s.PageSize, char(0)));
+        ++next;
+        return tail.data() + tail.size() - s.PageSize;
+    };
+    // The cells, with what does not fit on a page in overflow pages of its own.
+    QList<QByteArray> cells;
+    for (int i = 0; i < records.size(); ++i) {
+        const QByteArray& r = records[i];
+        const quint64 total = quint64(r.size()), x = quint64(u) - 35;
+        quint64 local = total;
+        if (total > x) {
+            const quint64 m = ((quint64(u) - 12) * 32 / 255) - 23, k = m + ((total - m) % (quint64(u) - 4));
+            local = k <= x ? k : m;
+        }
+        QByteArray cell = ScVarint(total) + ScVarint(quint64(i + 1)) + r.left(int(local));
+        if (local < total) {
+            QByteArray link(4, char(0));
+            ScPutBigEndian(link, 0, next, 4);
+            cell += link;
+            for (int at = int(local); at < r.size(); at += u - 4) {
+                const quint32 self = next;
+                char* p = newPage();
+                const bool last = at + u - 4 >= r.size();
+                QByteArray n(4, char(0));
+                ScPutBigEndian(n, 0, last ? 0 : self + 1, 4);
+                memcpy(p, n.constData(), 4);
+                memcpy(p + 4, r.constData() + at, size_t(std::min<int>(u - 4, int(r.size()) - at)));
+            }
+        }
+        cells << cell;
+    }
+    QList<std::pair<quint32, qint64>> leaves; // page, last rowid
+    for (int i = 0; i < cells.size();) {
+        const quint32 self = next;
+        char* p = newPage();
+        int end = u, count = 0;
+        while (i < cells.size() && 8 + 2 * (count + 1) + (u - end) + cells[i].size() <= u) {
+            end -= int(cells[i].size());
+            memcpy(p + end, cells[i].constData(), size_t(cells[i].size()));
+            p[8 + 2 * count] = char(end >> 8);
+            p[9 + 2 * count] = char(end & 0xFF);
+            ++count;
+            ++i;
+        }
+        p[0] = char(TableLeaf);
+        p[3] = char(count >> 8);
+        p[4] = char(count & 0xFF);
+        p[5] = char((end >> 8) & 0xFF);
+        p[6] = char(end & 0xFF);
+        leaves << std::pair{self, qint64(i)};
+    }
+    QByteArray first(s.PageSize, char(0));
+    memcpy(first.data(), "SQLite format 3", 16);
+    ScPutBigEndian(first, 16, s.PageSize == 65536 ? 1 : quint64(s.PageSize), 2);
+    first[18] = 1; // rollback journal: no log is looked for
+    first[19] = 1;
+    first[20] = char(s.Reserved);
+    first[21] = 64;
+    first[22] = 32;
+    first[23] = 32;
+    ScPutBigEndian(first, 24, 1, 4);
+    ScPutBigEndian(first, 28, next - 1, 4);
+    ScPutBigEndian(first, 40, 1, 4);
+    ScPutBigEndian(first, 44, 4, 4);
+    ScPutBigEndian(first, 56, head[56] >= 1 && head[56] <= 3 ? head[56] : 1, 4);
+    ScPutBigEndian(first, 92, 1, 4);
+    ScPutBigEndian(first, 96, SQLITE_VERSION_NUMBER, 4);
+    {
+        int end = u;
+        const int n = int(leaves.size()) - 1;
+        for (int i = 0; i < n; ++i) {
+            QByteArray cell(4, char(0));
+            ScPutBigEndian(cell, 0, leaves[i].first, 4);
+            cell += ScVarint(quint64(leaves[i].second));
+            end -= int(cell.size());
+            if (112 + 2 * (i + 1) > end)
+                return out; // more schema than one root page holds
+            memcpy(first.data() + end, cell.constData(), size_t(cell.size()));
+            first[112 + 2 * i] = char(end >> 8);
+            first[113 + 2 * i] = char(end & 0xFF);
+        }
+        first[100] = char(TableInterior);
+        first[103] = char(n >> 8);
+        first[104] = char(n & 0xFF);
+        first[105] = char((end >> 8) & 0xFF);
+        first[106] = char(end & 0xFF);
+        ScPutBigEndian(first, 108, leaves.last().first, 4);
+    }
+    QFile outFile(copy);
+    if (!outFile.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return out;
+    outFile.write(first);
+    outFile.write(bytes.constData() + s.PageSize, qint64(img.Count - 1) * s.PageSize);
+    outFile.write(tail);
+    if (!outFile.flush())
+        return out;
+    outFile.close();
+    out.Copy = copy;
+    return out;
+}
+
+} // namespace engine
