@@ -530,8 +530,9 @@ TEST_F(FlightsFixer, RepairKeepsEveryReadableRowAndReportsEveryMissingOne)
         // A payer row whose flight was lost is kept apart with its reason, not dropped.
         const int payersApart = Count(db, "_vl_rejected WHERE tbl IN ('PlUhr', 'MoUhr') AND reason LIKE 'vazba%'");
         const int flightsLost = before["PlKn"] + before["MoKn"] - after["PlKn"] - after["MoKn"];
-        if (flightsLost > 0 && std::string(d.Kind) != "cut file")
+        if (flightsLost > 0 && std::string(d.Kind) != "cut file") {
             EXPECT_GT(payersApart, 0);
+        }
     }
 }
 
