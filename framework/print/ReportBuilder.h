@@ -41,7 +41,7 @@ private:
         double Width = 0;
         TReportElement::Alignment Align = TReportElement::Left;
         bool Total = false;
-        QString SumOf;
+        QString SumOf = {};
         bool Wrap = false;
     };
     struct TDetail {
