@@ -1,18 +1,23 @@
 # Run after a test program is linked: lists its test suites and writes one CTest test per
 # suite (a process per suite, not per test: starting a program costs more than most tests).
-#   -D EXE=program -D OUT=file.cmake -D PREFIX=layer -D WORKDIR=dir -D BIN=dir -D PG=dir
+#   -D EXE=program -D OUT=file.cmake -D PREFIX=layer -D WORKDIR=dir -D BIN=dir -D PG=dir -D SRC=dir
+# Suites named SmallScreen... run on one screen of 1366×768 with window frames
+# (tests/support/SmallScreen.json).
 execute_process(COMMAND "${EXE}" --gtest_list_tests
   OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE rc TIMEOUT 60)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "${EXE} --gtest_list_tests failed (${rc}):\n${errors}")
 endif()
 string(REPLACE "\n" ";" lines "${listing}")
-set(env "QT_QPA_PLATFORM=offscreen;VOLARION_TEST_BIN=${BIN};VOLARION_TEST_PG=${PG}")
 set(content "")
 foreach(line IN LISTS lines)
   if(line MATCHES "^([^ #][^ ]*)\\.")
     set(suite "${CMAKE_MATCH_1}")
     set(name "${PREFIX}/${suite}")
+    set(env "QT_QPA_PLATFORM=offscreen;VOLARION_TEST_BIN=${BIN};VOLARION_TEST_PG=${PG}")
+    if(suite MATCHES "^SmallScreen")
+      set(env "QT_QPA_PLATFORM=offscreen:configfile=${SRC}/tests/support/SmallScreen.json;VOLARION_TEST_BIN=${BIN};VOLARION_TEST_PG=${PG}")
+    endif()
     string(APPEND content
       "add_test([==[${name}]==] [==[${EXE}]==] [==[--gtest_filter=${suite}.*]==])\n"
       "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKDIR}]==]"

@@ -97,7 +97,7 @@ function(vl_test name dir)
   add_custom_command(TARGET ${name} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -D EXE=$<TARGET_FILE:${name}> -D OUT=${suites}
       -D PREFIX=${A_PREFIX} -D WORKDIR=${CMAKE_BINARY_DIR} -D BIN=${CMAKE_BINARY_DIR}
-      -D PG=${VL_PG_TEST_DIR} -P ${CMAKE_SOURCE_DIR}/cmake/VlTestSuites.cmake
+      -D PG=${VL_PG_TEST_DIR} -D SRC=${CMAKE_SOURCE_DIR} -P ${CMAKE_SOURCE_DIR}/cmake/VlTestSuites.cmake
     BYPRODUCTS ${suites} VERBATIM)
   set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake)
   file(WRITE ${include_file}

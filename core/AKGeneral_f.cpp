@@ -132,10 +132,20 @@ void TAKGeneral::changeEvent(QEvent* e)
         MinimizeApplication();
 }
 
+namespace {
+// The screen that shows the main window (the first one visible), else the window's own.
+const QScreen* ScreenOfMainWindow(const QWidget& window)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<QMainWindow*>(w) && w->isVisible() && w->screen()) return w->screen();
+    return window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+}
+} // namespace
+
 void KeepOnScreen(QWidget& window)
 {
     if (!window.isWindow()) return;
-    const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+    const QScreen* screen = ScreenOfMainWindow(window);
     if (!screen) return;
     const QRect area = screen->availableGeometry();
     const QRect inner = window.geometry();
@@ -143,18 +153,29 @@ void KeepOnScreen(QWidget& window)
     QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
                      frame.bottom() - inner.bottom());
     // before the window manager framed it: room for a title bar and borders
-    if (margins.isNull() && !window.windowFlags().testFlag(Qt::FramelessWindowHint)) margins = QMargins(4, 30, 4, 4);
+    const bool framed = !margins.isNull() || window.windowFlags().testFlag(Qt::FramelessWindowHint);
+    if (!framed) margins = QMargins(4, 30, 4, 4);
     const QSize room(area.width() - margins.left() - margins.right(), area.height() - margins.top() - margins.bottom());
     const QSize size = window.size().boundedTo(room).expandedTo(window.minimumSize());
     if (size != window.size()) window.resize(size);
     const int width = size.width() + margins.left() + margins.right();
     const int height = size.height() + margins.top() + margins.bottom();
-    // move() places the frame: its top left corner stays inside, the title bar first
-    int x = std::min(frame.left(), area.left() + area.width() - width);
-    int y = std::min(frame.top(), area.top() + area.height() - height);
-    x = std::max(x, area.left());
-    y = std::max(y, area.top());
-    if (QPoint(x, y) != frame.topLeft()) window.move(x, y);
+    if (framed) {
+        // the frame's top left corner stays inside, the title bar first
+        int x = std::min(frame.left(), area.left() + area.width() - width);
+        int y = std::min(frame.top(), area.top() + area.height() - height);
+        x = std::max(x, area.left());
+        y = std::max(y, area.top());
+        if (QPoint(x, y) != frame.topLeft()) window.move(x, y);
+        return;
+    }
+    // Not framed yet: the position is the client area's, which the window manager keeps,
+    // putting the title bar above it; the client area keeps room for the frame around it.
+    int x = std::min(inner.left(), area.left() + area.width() - margins.right() - size.width());
+    int y = std::min(inner.top(), area.top() + area.height() - margins.bottom() - size.height());
+    x = std::max(x, area.left() + margins.left());
+    y = std::max(y, area.top() + margins.top());
+    if (QPoint(x, y) != inner.topLeft()) window.setGeometry(QRect(QPoint(x, y), size));
 }
 
 void MinimizeApplication()

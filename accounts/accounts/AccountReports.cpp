@@ -38,7 +38,7 @@ QMap<QString, QByteArray> AccountDefaultTemplates()
     const auto statement = [](const QString& title, bool bill) {
         TListReportBuilder b(title);
         b.Column("Ident", QStringLiteral("Index"), 14)
-            .Column(bill ? "[Titul] [Jmeno] [Prijmeni], [Byd_Ul], [PSC] [Byd_Mes]" : "Oznaceni",
+            .Column(bill ? "[If(Titul <> '', Titul + ' ', '')][Jmeno] [Prijmeni], [Byd_Ul], [PSC] [Byd_Mes]" : "Oznaceni",
                     bill ? QStringLiteral("Odběratel") : QStringLiteral("Označení"), 0)
             .Column("Konto_pocatek", QStringLiteral("Konto počátek"), 30, "money", A::Right)
             .Column("Celkem_prijem", QStringLiteral("Příjem celkem"), 30, "money", A::Right)

@@ -25,9 +25,9 @@ void AddKindTemplates(QMap<QString, QByteArray>& out)
                                               .CountNoun(QStringLiteral("kont"))
                                               .Bytes());
     out.insert(QStringLiteral("StitkyCl"), TListReportBuilder(QStringLiteral("Adresní štítky"))
-                                               .Column("[Titul] [Jmeno] [Prijmeni]", QStringLiteral("Adresát"), 0)
+                                               .Column("[If(Titul <> '', Titul + ' ', '')][Jmeno] [Prijmeni]", QStringLiteral("Adresát"), 0)
                                                .Column("Byd_Ul", QStringLiteral("Ulice"), 50)
-                                               .Column("[PSC] [Byd_Mes]", QStringLiteral("Město"), 55)
+                                               .Column("[If(PSC <> '', PSC + ' ', '')][Byd_Mes]", QStringLiteral("Město"), 55)
                                                .CountNoun(QStringLiteral("adres"))
                                                .Bytes());
     out.insert(QStringLiteral("BHAktCl"), TListReportBuilder(QStringLiteral("Odpracované hodiny"))

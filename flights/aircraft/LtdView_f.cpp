@@ -170,8 +170,15 @@ void TLtdView::PrintConsumption()
 {
     QDate from, to;
     if (!RunStatsAsked(from, to)) return;
-    const QStringList params = {QStringLiteral("DatumOd=") + (from.isValid() ? ShortDateText(from) : QString()),
-                                QStringLiteral("DatumDo=") + (to.isValid() ? ShortDateText(to) : QString())};
+    const QString fromText = from.isValid() ? ShortDateText(from) : QString();
+    const QString toText = to.isValid() ? ShortDateText(to) : QString();
+    // the period of the title: both ends, one of them, or none
+    QString period;
+    if (from.isValid() && to.isValid()) period = fromText + QStringLiteral(" - ") + toText;
+    else if (from.isValid()) period = QStringLiteral("od ") + fromText;
+    else if (to.isValid()) period = QStringLiteral("do ") + toText;
+    const QStringList params = {QStringLiteral("DatumOd=") + fromText, QStringLiteral("DatumDo=") + toText,
+                                QStringLiteral("Obdobi=") + period};
     Aircraft()->Print(QStringLiteral("StatLtd"), true, &params);
 }
 

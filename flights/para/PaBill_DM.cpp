@@ -146,14 +146,15 @@ TDM_PaBill::TDM_PaBill(QObject* owner) : TDM_Main(owner)
     DS_PaUcetSluz->AutoEdit = false;
 
     Q_Read->SetSQL(QStringLiteral("SELECT CisDokl, Datum, Titul, Prijmeni, Jmeno, Byd_Mes, ObdobiOd, ObdobiDo, Cena, Vystavil, "
-                                  "CisPlatDokl FROM PaUcet ORDER BY CisDokl"));
+                                  "CisPlatDokl, Byd_Ul, PSC FROM PaUcet ORDER BY CisDokl"));
     Q_Read->AddFields({StringField("CisDokl", 10), DateField("Datum"), StringField("Titul", 8), StringField("Prijmeni", 20),
                        StringField("Jmeno", 12), StringField("Byd_Mes", 25), DateField("ObdobiOd"), DateField("ObdobiDo"),
-                       CurrencyField("Cena"), StringField("Vystavil", 40), StringField("CisPlatDokl", 10)});
+                       CurrencyField("Cena"), StringField("Vystavil", 40), StringField("CisPlatDokl", 10),
+                       StringField("Byd_Ul", 20), StringField("PSC", 5)});
     BillLabels(*Q_Read, {{"CisDokl", "Čís. dokladu"}, {"Datum", "Datum"}, {"Titul", "Titul"}, {"Prijmeni", "Příjmení"},
                          {"Jmeno", "Jméno"}, {"Byd_Mes", "Bydliště - město"}, {"ObdobiOd", "Období od"},
                          {"ObdobiDo", "Období do"}, {"Cena", "Cena"}, {"Vystavil", "Vystavil"},
-                         {"CisPlatDokl", "Čís. platebního dokl."}});
+                         {"CisPlatDokl", "Čís. platebního dokl."}, {"Byd_Ul", "Bydliště - ulice"}, {"PSC", "Psč"}});
     Q_Read->FieldByName("Cena").DisplayFormat = QStringLiteral("#,##0.00");
     ReadDateField = &Q_Read->FieldByName("Datum");
 }

@@ -47,12 +47,12 @@ TListReportBuilder OneDrop()
 
 TListReportBuilder Receipt()
 {
-    TListReportBuilder b(QStringLiteral("Para účtenka [Param(Organizace)]"));
+    TListReportBuilder b(QStringLiteral("Para účtenka"));
     b.Column("CisDokl", QStringLiteral("Číslo dokladu"), 24)
         .Column("Datum", QStringLiteral("Datum"), 18, "date", PA::Center)
         .Column("Prijmeni", QStringLiteral("Příjmení"), 26)
         .Column("Jmeno", QStringLiteral("Jméno"), 20)
-        .Column("Byd_Mes", QStringLiteral("Bydliště"), 0)
+        .Column("[Byd_Ul][If(Byd_Ul <> '' , ', ', '')][PSC][If(PSC <> '', ' ', '')][Byd_Mes]", QStringLiteral("Bydliště"), 0).Wrap()
         .Column("ObdobiOd", QStringLiteral("Období od"), 18, "date", PA::Center)
         .Column("ObdobiDo", QStringLiteral("Období do"), 18, "date", PA::Center)
         .Column("Cena", QStringLiteral("Celkem"), 24, "money", PA::Right)

@@ -10,6 +10,7 @@
 #include "platform/engine/Engine.h"
 #include <QColor>
 #include <QFont>
+#include <QScopedValueRollback>
 
 void GroupTrips(QList<TLogFlight>& flights)
 {
@@ -197,16 +198,36 @@ TDM_LtdLog::TDM_LtdLog(bool motor, QObject* owner) : TDM_Log(owner), Motor(motor
     for (const char* f : {"Cesta", "AkrobLetInt", "AkrobDoba", "AkrobDobaDrak"}) Q_Read->FieldByName(f).Visible = false;
     for (const char* f : LogMinuteColumns)
         if (Q_Read->FindField(QString::fromLatin1(f))) AddMinutesField(QString::fromLatin1(f));
-    // memo cells on one line: the first 50 characters, line breaks as spaces
+    // memo cells on one line: the first 50 characters, line breaks as spaces; a printed page
+    // shows them whole, one item after another
     for (const char* f : {"Posadka", "Funkce", "DruhLetu", "Poznamka", "Trat"})
         if (TField* m = Q_Read->FindField(QString::fromLatin1(f)))
-            m->OnGetText = [](TField& field, QString& text, bool display) {
+            m->OnGetText = [this](TField& field, QString& text, bool display) {
                 text = field.AsString();
-                if (display) text = text.left(50).replace(QLatin1Char('\n'), QLatin1Char(' '));
+                if (!display) return;
+                if (Printing) text = LogItemsOnOneLine(text);
+                else text = text.left(50).replace(QLatin1Char('\n'), QLatin1Char(' '));
             };
 }
 
 TDM_LtdLog::~TDM_LtdLog() = default;
+
+QString LogItemsOnOneLine(const QString& text)
+{
+    QStringList items;
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        QString item = line.trimmed();
+        while (item.endsWith(QLatin1Char(','))) item.chop(1);
+        if (!item.isEmpty()) items << item;
+    }
+    return items.join(QStringLiteral(", "));
+}
+
+void TDM_LtdLog::PrintLog()
+{
+    const QScopedValueRollback<bool> printing(Printing, true);
+    TDM_Log::PrintLog();
+}
 
 TFilterClass TDM_LtdLog::GetFilterClass()
 {

@@ -37,6 +37,8 @@ struct TLogDay {
 };
 // The rows of a board log; raises on an unknown launch method in the glider log.
 QList<TLogDay> BuildLogDays(const QList<TLogFlight>& flights, bool motor);
+// A list kept one item a line ("Novák, Král\nDvořák") as the page prints it: "Novák, Král, Dvořák".
+QString LogItemsOnOneLine(const QString& text);
 
 class TDM_LtdLog : public TDM_Log {
     Q_OBJECT
@@ -48,6 +50,8 @@ public:
 
     QString GetCaption() override;
     TDrawFieldCellEvent GetDrawFieldCellEvent() override;
+    // The crew, tasks and remarks whole, their lines joined by commas.
+    void PrintLog() override;
     void Prepare(const QString& subject, const QString& caption) override;
     void AfterOpenLog() override;
     // "Filtr palubního deníku letounu" / "... kluzáku": a date condition on the days.
@@ -57,6 +61,7 @@ public:
 
 private:
     TTable* T_Condition;
+    bool Printing = false;
     void CreateDayTable();
     QList<TLogFlight> ReadFlights();
 };

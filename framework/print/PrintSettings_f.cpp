@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <algorithm>
 
 TPrintSettings::TPrintSettings(TDM_Print& module, QWidget* parent) : TAk_dialog(parent), M(module)
 {
@@ -35,7 +36,8 @@ TPrintSettings::TPrintSettings(TDM_Print& module, QWidget* parent) : TAk_dialog(
     cbPrinter = new QComboBox(printerBox);
     cbPrinter->addItems(PrintKit().PrinterNames());
     pl->addWidget(cbPrinter, 1);
-    pl->addWidget(new QPushButton(QStringLiteral("Vlastnosti"), printerBox));
+    btnVlastnosti = new QPushButton(QStringLiteral("Vlastnosti"), printerBox);
+    pl->addWidget(btnVlastnosti);
     v->addWidget(printerBox);
 
     auto* range = new QGroupBox(QStringLiteral("Rozsah tisku"), ClientArea());
@@ -88,6 +90,7 @@ TPrintSettings::TPrintSettings(TDM_Print& module, QWidget* parent) : TAk_dialog(
     connect(btnEditovat, &QPushButton::clicked, this, [this] { Guarded([this] { Edit(); }); });
     connect(btnVyber, &QPushButton::clicked, this, [this] { Guarded([this] { ChooseLayout(); }); });
     connect(btnLayout, &QPushButton::clicked, this, [this] { Guarded([this] { ChooseLayout(); }); });
+    connect(btnVlastnosti, &QPushButton::clicked, this, [this] { Guarded([this] { Properties(); }); });
 
     FillLayouts(M.MainLayoutName());
 }
@@ -113,6 +116,27 @@ void TPrintSettings::ApplySettings()
         M.SelectTemplate(edtLayout->currentText(), seOd->value(), seDo->value());
     else
         M.SelectTemplate(edtLayout->currentText(), 1, 9999);
+    M.repMaster->PrinterName = cbPrinter->currentText();
+    M.repMaster->Copies = seKopie->value();
+    M.repMaster->PrintToFile = chkDoSouboru->isChecked();
+}
+
+void TPrintSettings::Properties()
+{
+    TPrintJob job;
+    job.DocName = M.ReportName();
+    job.PrinterName = cbPrinter->currentText();
+    job.Copies = seKopie->value();
+    job.Landscape = M.repMaster->Predloha.Page.Landscape;
+    if (chkDoSouboru->isChecked()) job.OutputFile = QStringLiteral("%1.pdf").arg(M.ReportName());
+    const bool ok = AskPrinterProperties ? AskPrinterProperties(job, this) : PrintKit().PrinterProperties(job, this);
+    if (!ok) return;
+    chkDoSouboru->setChecked(!job.OutputFile.isEmpty());
+    if (job.OutputFile.isEmpty() && !job.PrinterName.isEmpty()) {
+        if (cbPrinter->findText(job.PrinterName) < 0) cbPrinter->addItem(job.PrinterName);
+        cbPrinter->setCurrentIndex(cbPrinter->findText(job.PrinterName));
+    }
+    seKopie->setValue(std::clamp(job.Copies, seKopie->minimum(), seKopie->maximum()));
 }
 
 void TPrintSettings::Edit()

@@ -1,6 +1,7 @@
 #pragma once
 // "Nastavení tisku": template, printer and page range of a print job.
 #include "core/Dialog_f.h"
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -9,6 +10,7 @@ class QPushButton;
 class QRadioButton;
 class QSpinBox;
 class TDM_Print;
+struct TPrintJob;
 
 class TPrintSettings : public TAk_dialog {
     Q_OBJECT
@@ -23,10 +25,13 @@ public:
     QSpinBox *seOd = nullptr, *seDo = nullptr;
     QSpinBox* seKopie = nullptr;
     QCheckBox* chkDoSouboru = nullptr;
+    QPushButton* btnVlastnosti = nullptr;
     QPushButton *btnTisk = nullptr, *btnNahled = nullptr, *btnEditovat = nullptr, *btnVyber = nullptr;
 
-    // The template name and pages into the report.
+    // The template name, pages, printer, copies and print to a file into the report.
     void ApplySettings();
+    // "Vlastnosti": the printer's own settings (PrintKit's); tests replace it.
+    std::function<bool(TPrintJob& job, QWidget* parent)> AskPrinterProperties;
     void done(int r) override;
 
 protected:
@@ -36,5 +41,6 @@ private:
     void FillLayouts(const QString& select);
     void ChooseLayout();
     void Edit();
+    void Properties();
     TDM_Print& M;
 };

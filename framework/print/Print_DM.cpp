@@ -11,6 +11,7 @@
 #include "framework/u_TTableCopy.h"
 #include "platform/data/DataSource.h"
 #include "platform/engine/Engine.h"
+#include "platform/registry/Registry.h"
 #include "platform/report/Sestava.h"
 #include <QFile>
 #include <QFileInfo>
@@ -199,6 +200,7 @@ void TDM_Print::Execute(const QString& reportKey, bool listReport)
 void TDM_Print::SetReportName(const QString& reportKey)
 {
     ReportKey = reportKey;
+    repMaster->Key = reportKey;
     if (!T_Layouts->Active()) T_Layouts->Open();
     T_Layouts->SetRange({reportKey}, {reportKey});
     T_Layouts->First();
@@ -291,7 +293,24 @@ void TDM_Print::NewReport(QWidget* parent)
     repMaster->Design(parent);
 }
 
-void TDM_Print::Print(QWidget* parent) { LoadForOutput(); repMaster->Print(parent); }
+namespace {
+constexpr char PrintFolderKey[] = "Print";
+constexpr char PrintFolderName[] = "LastFolder";
+} // namespace
+
+void TDM_Print::Print(QWidget* parent)
+{
+    LoadForOutput();
+    // a print to a file proposes the folder of the last one
+    TRegistry reg(RegRootKey::CurrentUser);
+    const QString key = QString::fromLatin1(UserProductKey) + u'\\' + QLatin1String(PrintFolderKey);
+    if (reg.OpenKeyReadOnly(key)) repMaster->OutputFolder = reg.ReadString(QLatin1String(PrintFolderName));
+    reg.CloseKey();
+    const QString before = repMaster->OutputFolder;
+    repMaster->Print(parent);
+    if (repMaster->OutputFolder != before && reg.OpenKey(key, true))
+        reg.WriteString(QLatin1String(PrintFolderName), repMaster->OutputFolder);
+}
 void TDM_Print::Preview(QWidget* parent) { LoadForOutput(); repMaster->Preview(parent); }
 void TDM_Print::SavePdf(const QString& path) { LoadForOutput(); repMaster->SavePdf(path); }
 void TDM_Print::Design(QWidget* parent)

@@ -36,6 +36,33 @@ QString Expr(const QString& field) { return field.contains(u'[') ? field : u'[' 
 
 constexpr double Gap = 3;         // between columns
 constexpr double DetailIndent = 8;
+constexpr double HeadSize = 8.5, RowSize = 9, DetailHeadSize = 8, DetailSize = 8.5;
+
+QFont ReportFont(double size, bool bold)
+{
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPointSizeF(size);
+    f.setBold(bold);
+    return f;
+}
+
+// The widest value a column of the format shows, for its width.
+QString WidestValue(const QString& format)
+{
+    if (format == QLatin1String("date")) return QStringLiteral("28.12.2026");
+    if (format == QLatin1String("hmm")) return QStringLiteral("999:59");
+    if (format == QLatin1String("money")) return QStringLiteral("99 999,00");
+    return {};
+}
+
+// A label too wide for its column goes on over further lines.
+QString Label(const QString& label, double width, double size, int& lines)
+{
+    const QFont f = ReportFont(size, true);
+    const QString text = ReportTextWidth(f, label) <= width ? label : ReportWrappedText(f, label, width);
+    lines = std::max(lines, int(text.count(u'\n')) + 1);
+    return text;
+}
 } // namespace
 
 TListReportBuilder::TListReportBuilder(const QString& title) : Title(title) {}
@@ -59,6 +86,12 @@ TListReportBuilder& TListReportBuilder::Total(const QString& sumOf)
 {
     Total();
     if (!Current().isEmpty()) Current().last().SumOf = sumOf;
+    return *this;
+}
+
+TListReportBuilder& TListReportBuilder::Wrap()
+{
+    if (!Current().isEmpty()) Current().last().Wrap = true;
     return *this;
 }
 
@@ -113,29 +146,29 @@ TListReportBuilder& TListReportBuilder::CountNoun(const QString& one, const QStr
 
 QList<double> TListReportBuilder::Fit(const QList<TColumn>& cols, double available)
 {
-    // A column is at least as wide as its label needs in a slightly shrunk header font.
-    QFont label(QStringLiteral("DejaVu Sans"));
-    label.setPointSizeF(8.5 * 0.8);
-    label.setBold(true);
-    // ... as far as the columns that share the rest keep 30 mm each.
+    // A column is at least as wide as the widest word of its label (the label wraps) and the
+    // widest value of its format need; the columns that share the rest keep 30 mm each, and
+    // when the page is still too narrow every given column gives up its part.
+    const QFont label = ReportFont(HeadSize, true), value = ReportFont(RowSize, false);
     const auto wanted = [&](const TColumn& c) {
-        return c.Width <= 0 ? 0.0 : std::max(c.Width, ReportTextWidth(label, c.Label) + Gap + 0.3);
+        double need = ReportTextWidth(value, WidestValue(c.Format));
+        if (!c.Label.contains(u'['))
+            for (const QString& word : c.Label.split(u' ', Qt::SkipEmptyParts))
+                need = std::max(need, ReportTextWidth(label, word));
+        return std::max(c.Width, need + Gap + 0.3);
     };
-    double given = 0, extra = 0;
+    double fixed = 0;
     int open = 0;
     for (const TColumn& c : cols) {
-        given += std::max(c.Width, 0.0);
-        extra += wanted(c) - std::max(c.Width, 0.0);
-        open += c.Width <= 0 ? 1 : 0;
+        if (c.Width > 0) fixed += wanted(c);
+        else ++open;
     }
-    const double room = available - given - open * 30.0;
-    const double part = extra <= 0 ? 0 : std::clamp(room / extra, 0.0, 1.0);
-    const auto width = [&](const TColumn& c) { return c.Width <= 0 ? 0.0 : c.Width + (wanted(c) - c.Width) * part; };
+    constexpr double LeastShare = 30;
+    const double rest = available - open * LeastShare;
+    const double part = fixed > rest && fixed > 0 ? std::max(rest, 0.0) / fixed : 1.0;
+    const double share = open ? std::max(LeastShare, (available - fixed * part) / open) : 0;
     QList<double> w;
-    double fixed = 0;
-    for (const TColumn& c : cols) fixed += width(c);
-    const double share = open ? std::max(15.0, (available - fixed) / open) : 0;
-    for (const TColumn& c : cols) w << (c.Width > 0 ? width(c) : share);
+    for (const TColumn& c : cols) w << (c.Width > 0 ? wanted(c) * part : share);
     const double total = std::accumulate(w.begin(), w.end(), 0.0);
     if (total > available)
         for (double& x : w) x = x * available / total;
@@ -146,6 +179,7 @@ TPredloha TListReportBuilder::Build() const
 {
     TPredloha t;
     t.Page.Landscape = Wide;
+    t.Title = Title;
     const double width = t.Page.Width() - t.Page.Left - t.Page.Right;
 
     // Page header: the club's name, the report's title, a rule.
@@ -158,46 +192,50 @@ TPredloha TListReportBuilder::Build() const
     QList<double> x;
     for (double at = 0; const double cw : w) { x << at; at += cw; }
 
+    const double headLine = ReportLineHeight(ReportFont(HeadSize, true));
     QList<TReportElement> head;
+    int headLines = 1;
     for (int i = 0; i < Columns.size(); ++i)
-        head << Text(x[i], 0.5, w[i] - Gap, 4.5, Columns[i].Label, Columns[i].Align, {}, 8.5, true);
-    head << Rule(0, 5.8, width, 0.3);
-    t.Bands << Band(TBandKind::ColumnHeader, 7, head);
+        head << Text(x[i], 0.5, w[i] - Gap, 4.5, Label(Columns[i].Label, w[i] - Gap - 0.3, HeadSize, headLines),
+                     Columns[i].Align, {}, HeadSize, true);
+    const double headExtra = (headLines - 1) * headLine;
+    for (TReportElement& e : head) e.H += headExtra;
+    head << Rule(0, 5.8 + headExtra, width, 0.3);
+    t.Bands << Band(TBandKind::ColumnHeader, 7 + headExtra, head);
 
     if (!GroupField.isEmpty())
         t.Bands << Band(TBandKind::GroupHeader, 7, {Text(0, 1.5, width, 5, GroupCaption, A::Left, {}, 9.5, true)},
                         GroupField);
 
-    QList<TReportElement> row;
-    for (int i = 0; i < Columns.size(); ++i)
-        row << Text(x[i], 0.2, w[i] - Gap, 4.5, Expr(Columns[i].Field), Columns[i].Align, Columns[i].Format, 9, false);
-    double masterHeight = 5;
-    const auto place = [&](const QList<TColumn>& cols, QList<double>& dw, QList<double>& dx) {
-        dw = Fit(cols, width - DetailIndent);
-        dx.clear();
-        for (double at = DetailIndent; const double cw : dw) { dx << at; at += cw; }
+    const auto cell = [](double x, double y, double w, double h, const TColumn& c, double size) {
+        TReportElement e = Text(x, y, w, h, Expr(c.Field), c.Align, c.Format, size, false);
+        e.Wrap = c.Wrap;
+        return e;
     };
-    if (!Details.isEmpty() && !Details.first().Columns.isEmpty()) {
-        // Labels of the detail rows under the master row.
-        const QList<TColumn>& first = Details.first().Columns;
-        QList<double> dw, dx;
-        place(first, dw, dx);
-        for (int i = 0; i < first.size(); ++i)
-            row << Text(dx[i], 5.6, dw[i] - Gap, 4, first[i].Label, first[i].Align, {}, 8, true);
-        row << Rule(DetailIndent, 9.8, width - DetailIndent, 0.2);
-        masterHeight = 10.5;
-    }
-    t.Bands << Band(TBandKind::Master, masterHeight, row);
+    QList<TReportElement> row;
+    for (int i = 0; i < Columns.size(); ++i) row << cell(x[i], 0.2, w[i] - Gap, 4.5, Columns[i], RowSize);
+    t.Bands << Band(TBandKind::Master, 5, row);
 
+    // Each detail's rows under their labels, which print only when there are rows.
+    const double detailLine = ReportLineHeight(ReportFont(DetailHeadSize, true));
     for (const TDetail& d : Details) {
         if (d.Columns.isEmpty()) continue;
-        QList<double> dw, dx;
-        place(d.Columns, dw, dx);
-        QList<TReportElement> det;
-        for (int i = 0; i < d.Columns.size(); ++i)
-            det << Text(dx[i], 0.2, dw[i] - Gap, 4, Expr(d.Columns[i].Field), d.Columns[i].Align, d.Columns[i].Format,
-                        8.5, false);
-        t.Bands << Band(TBandKind::Detail, 4.5, det, {}, QStringLiteral("repd") + d.Source);
+        const QList<double> dw = Fit(d.Columns, width - DetailIndent);
+        QList<double> dx;
+        for (double at = DetailIndent; const double cw : dw) { dx << at; at += cw; }
+        const QString name = QStringLiteral("repd") + d.Source;
+        QList<TReportElement> labels, det;
+        int lines = 1;
+        for (int i = 0; i < d.Columns.size(); ++i) {
+            labels << Text(dx[i], 0.6, dw[i] - Gap, 4, Label(d.Columns[i].Label, dw[i] - Gap - 0.3, DetailHeadSize, lines),
+                           d.Columns[i].Align, {}, DetailHeadSize, true);
+            det << cell(dx[i], 0.2, dw[i] - Gap, 4, d.Columns[i], DetailSize);
+        }
+        const double extra = (lines - 1) * detailLine;
+        for (TReportElement& e : labels) e.H += extra;
+        labels << Rule(DetailIndent, 4.8 + extra, width - DetailIndent, 0.2);
+        t.Bands << Band(TBandKind::DetailHeader, 5.5 + extra, labels, {}, name);
+        t.Bands << Band(TBandKind::Detail, 4.5, det, {}, name);
     }
 
     auto totals = [&](const QString& caption, double size) {

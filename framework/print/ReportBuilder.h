@@ -13,6 +13,8 @@ public:
     TListReportBuilder& Column(const QString& field, const QString& label, double width,
                                const QString& format = {},
                                TReportElement::Alignment align = TReportElement::Left);
+    // The last column's values go on over further lines where they are too long; the row grows.
+    TListReportBuilder& Wrap();
     // The last column also gets sums in the group footers and the summary.
     TListReportBuilder& Total();
     // The same with the sum of an expression in place of the column's field
@@ -21,8 +23,8 @@ public:
     // Rows grouped by a field: a header with the caption ("[Field]" allowed) and a footer.
     TListReportBuilder& Group(const QString& field, const QString& caption);
     // Following columns belong to the detail rows of the data source (label row under the
-    // master row, rows indented). A further Detail adds the rows of another source, printed
-    // after those of the first under the first one's labels.
+    // master row, rows indented; the labels print only over rows). A further Detail adds the
+    // rows of another source under its own labels, after those of the first.
     TListReportBuilder& Detail(const QString& sourceName);
     // Count of rows in the summary: "Celkem: n <noun>" with the noun's form for n (1 let,
     // 2 lety, 5 letů). The one-argument form takes the plural of "5 …" and knows the
@@ -40,6 +42,7 @@ private:
         TReportElement::Alignment Align = TReportElement::Left;
         bool Total = false;
         QString SumOf = {};
+        bool Wrap = false;
     };
     struct TDetail {
         QString Source;

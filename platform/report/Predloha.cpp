@@ -10,7 +10,7 @@ constexpr KindName KindNames[] = {
     {TBandKind::ColumnHeader, "columnHeader"}, {TBandKind::GroupHeader, "groupHeader"},
     {TBandKind::Master, "master"},         {TBandKind::Detail, "detail"},
     {TBandKind::GroupFooter, "groupFooter"}, {TBandKind::Summary, "summary"},
-    {TBandKind::PageFooter, "pageFooter"},
+    {TBandKind::PageFooter, "pageFooter"}, {TBandKind::DetailHeader, "detailHeader"},
 };
 const char* ElementTags[] = {"text", "line", "box", "image"};
 const char* AlignNames[] = {"left", "center", "right"};
@@ -32,6 +32,7 @@ void WriteElement(QXmlStreamWriter& w, const TReportElement& e)
         if (e.Bold) w.writeAttribute("bold", "true");
         if (e.Italic) w.writeAttribute("italic", "true");
         if (e.Align != def.Align) w.writeAttribute("align", AlignNames[e.Align]);
+        if (e.Wrap) w.writeAttribute("wrap", "true");
         w.writeCharacters(e.Text);
     } else if (e.ElementKind == TReportElement::ImageElement) {
         w.writeCharacters(QString::fromLatin1(e.ImageData.toBase64()));
@@ -84,6 +85,7 @@ QByteArray TPredloha::Save() const
     w.writeStartElement("template");
     w.writeAttribute("version", QString::number(Version));
     w.writeAttribute("font", FontFamily);
+    if (!Title.isEmpty()) w.writeAttribute("title", Title);
     w.writeEmptyElement("page");
     w.writeAttribute("size", "A4");
     w.writeAttribute("orientation", Page.Landscape ? "landscape" : "portrait");
@@ -118,6 +120,7 @@ bool TPredloha::Load(const QByteArray& bytes, QString* error)
     if (version < 1 || version > Version)
         return Fail(error, QStringLiteral("Nepodporovaná verze předlohy: %1").arg(version));
     t.FontFamily = r.attributes().value("font").toString();
+    t.Title = r.attributes().value("title").toString();
     while (r.readNextStartElement()) {
         const auto a = r.attributes();
         if (r.name() == QLatin1String("page")) {
@@ -155,6 +158,7 @@ bool TPredloha::Load(const QByteArray& bytes, QString* error)
             e.FontSize = Attr(ea, "size", e.FontSize);
             e.Bold = ea.value("bold") == QLatin1String("true");
             e.Italic = ea.value("italic") == QLatin1String("true");
+            e.Wrap = ea.value("wrap") == QLatin1String("true");
             for (int i = 0; i < 3; ++i)
                 if (ea.value("align") == QLatin1String(AlignNames[i])) e.Align = TReportElement::Alignment(i);
             e.LineWidth = Attr(ea, "width", e.LineWidth);

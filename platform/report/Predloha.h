@@ -5,7 +5,8 @@
 #include <QString>
 
 enum class TBandKind {
-    Title, PageHeader, ColumnHeader, GroupHeader, Master, Detail, GroupFooter, Summary, PageFooter
+    Title, PageHeader, ColumnHeader, GroupHeader, Master, Detail, GroupFooter, Summary, PageFooter,
+    DetailHeader                           // before the first row of the detail band of its name only
 };
 
 struct TReportElement {
@@ -20,6 +21,7 @@ struct TReportElement {
     bool Bold = false;
     bool Italic = false;
     Alignment Align = Left;
+    bool Wrap = false;                     // a long text goes on over further lines; the band grows
     double LineWidth = 0.3;                // millimetres, lines and boxes
     QByteArray ImageData;                  // PNG bytes of an image
     bool operator==(const TReportElement&) const = default;
@@ -48,6 +50,7 @@ public:
 
     TPageSetup Page;
     QString FontFamily = QStringLiteral("DejaVu Sans");
+    QString Title;                         // the report's title, [expressions] of parameters allowed
     QList<TReportBand> Bands;
 
     // Reads template bytes; on failure keeps the template empty and returns false

@@ -32,10 +32,16 @@ struct TPreparedReport {
     QList<TPreparedPage> Pages;
     QList<QFont> Fonts;                    // point sizes at 72 points per inch
     QList<QImage> Images;
+    QString Title;                         // the template's title as printed
 };
 
 // Width of a text in millimetres in one of the report's fonts, as the page writers draw it.
 double ReportTextWidth(const QFont& font, const QString& text);
+// Height of one line of text in millimetres.
+double ReportLineHeight(const QFont& font);
+// The text broken at blanks into lines no wider than width millimetres (a word wider than
+// that keeps a line of its own); line breaks of the text stay.
+QString ReportWrappedText(const QFont& font, const QString& text, double width);
 // The text cut at the right with "…" to the width in millimetres.
 QString ReportElidedText(const QFont& font, const QString& text, double width);
 // pxPerMm: device pixels per millimetre of the painter's device.

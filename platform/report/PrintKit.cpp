@@ -7,6 +7,7 @@
 #include <QPrinterInfo>
 #include <QRect>
 #include <QSvgGenerator>
+#include <algorithm>
 
 namespace {
 
@@ -17,12 +18,21 @@ void SetUpPrinter(QPrinter& printer, bool landscape)
     printer.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
 }
 
+// The job's printer, copies and file.
+void SetUpJob(QPrinter& printer, const TPrintJob& job)
+{
+    SetUpPrinter(printer, job.Landscape);
+    printer.setDocName(job.DocName);
+    if (!job.PrinterName.isEmpty()) printer.setPrinterName(job.PrinterName);
+    printer.setCopyCount(std::max(job.Copies, 1));
+    if (!job.OutputFile.isEmpty()) printer.setOutputFileName(job.OutputFile);
+}
+
 bool PrintWithDialog(const TPrintJob& job, QWidget* parent,
                      const std::function<void(QPagedPaintDevice&, int, int)>& paint)
 {
     QPrinter printer(QPrinter::HighResolution);
-    SetUpPrinter(printer, job.Landscape);
-    printer.setDocName(job.DocName);
+    SetUpJob(printer, job);
     QPrintDialog dlg(&printer, parent);
     dlg.setWindowTitle(QStringLiteral("Tisk"));
     dlg.setMinMax(1, job.PageCount);
@@ -66,7 +76,21 @@ bool WriteSvg(const QString& path, const QSize& size, int dpi, const QString& ti
 QStringList PrinterNames() { return QPrinterInfo::availablePrinterNames(); }
 QString DefaultPrinterName() { return QPrinterInfo::defaultPrinterName(); }
 
-const TPrintKit Kit{PrintWithDialog, PrintTo, WriteSvg, PrinterNames, DefaultPrinterName};
+bool PrinterProperties(TPrintJob& job, QWidget* parent)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    SetUpJob(printer, job);
+    QPrintDialog dlg(&printer, parent);
+    dlg.setWindowTitle(QStringLiteral("Vlastnosti tiskárny"));
+    dlg.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintCollateCopies);
+    if (dlg.exec() != QDialog::Accepted) return false;
+    job.OutputFile = printer.outputFileName();
+    if (job.OutputFile.isEmpty()) job.PrinterName = printer.printerName();
+    job.Copies = printer.copyCount();
+    return true;
+}
+
+const TPrintKit Kit{PrintWithDialog, PrintTo, WriteSvg, PrinterNames, DefaultPrinterName, PrinterProperties};
 
 } // namespace
 

@@ -17,6 +17,9 @@ struct TPrintJob {
     int PageCount = 0;   // the dialog offers pages 1..PageCount
     int FromPage = 0;    // the range it starts with (from 1); 0: all pages
     int ToPage = 0;
+    QString PrinterName; // empty: the system's printer
+    int Copies = 1;
+    QString OutputFile;  // set: the dialog starts with printing into this PDF file
 };
 
 struct TPrintKit {
@@ -31,6 +34,9 @@ struct TPrintKit {
                      const std::function<void(QPainter& painter)>& paint);
     QStringList (*PrinterNames)();
     QString (*DefaultPrinterName)();
+    // The printer's own settings (the system print dialog with its properties) for the job's
+    // printer and copies; once confirmed, they come back into job. False: cancelled.
+    bool (*PrinterProperties)(TPrintJob& job, QWidget* parent);
 };
 
 const TPrintKit& PrintKit();

@@ -19,11 +19,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
 const char* const BandCaptions[] = {"Titulek", "Hlavička stránky", "Záhlaví sloupců", "Hlavička skupiny",
-                                    "Data", "Detail", "Patička skupiny", "Souhrn", "Patička stránky"};
+                                    "Data", "Detail", "Patička skupiny", "Souhrn", "Patička stránky",
+                                    "Záhlaví detailu"};
 constexpr double Scale = 3.5;    // pixels per millimetre
 constexpr int Caption = 16;      // pixels of a band's caption strip
 constexpr int Handle = 6;
@@ -196,7 +198,7 @@ TReportDesigner::TReportDesigner(TSestava& report, QWidget* parent)
     setSizeGripEnabled(true);
     auto* bar = new QToolBar(this);
     auto* bandMenu = new QMenu(this);
-    for (int k = 0; k < 9; ++k)
+    for (int k = 0; k < int(std::size(BandCaptions)); ++k)
         bandMenu->addAction(QString::fromUtf8(BandCaptions[k]), this, [this, k] { AddBand(TBandKind(k)); });
     auto* bandButton = new QToolButton(bar);
     bandButton->setText(QStringLiteral("Přidat pás"));
@@ -396,7 +398,7 @@ void TReportDesigner::LoadProperties()
         BandField->setText(b.Field);
         BandField->setEnabled(b.Kind == TBandKind::GroupHeader || b.Kind == TBandKind::GroupFooter);
         BandName->setCurrentText(b.Name);
-        BandName->setEnabled(b.Kind == TBandKind::Detail);
+        BandName->setEnabled(b.Kind == TBandKind::Detail || b.Kind == TBandKind::DetailHeader);
         if (el >= 0) {
             const TReportElement& e = b.Elements[el];
             Text->setText(e.Text);

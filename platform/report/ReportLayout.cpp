@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QHash>
 #include <QTime>
+#include <algorithm>
 #include <cmath>
 #include <unordered_map>
 #include <vector>
@@ -481,6 +482,7 @@ public:
         SumRow.assign(Slots[0].Fields.size(), QVariant());
         Compile();
         Body();
+        if (Title.Element) Out->Title = Text(Title).simplified();
         for (auto& page : Out->Pages)
             for (auto& item : page.Items)
                 if (item.Text.contains(PagesMark))
@@ -506,11 +508,16 @@ private:
         Headers.resize(GroupFields.size());
         Footers.resize(GroupFields.size());
         PrevKeys.resize(GroupFields.size());
+        if (!t.Title.isEmpty()) {
+            TitleElement.Text = t.Title;
+            TCompiledBand none;
+            Title = CompileElement(TitleElement, none);
+        }
         Bands.reserve(t.Bands.size());
         for (const TReportBand& b : t.Bands) {
             TCompiledBand cb;
             cb.Band = &b;
-            if (b.Kind == TBandKind::Detail) {
+            if (b.Kind == TBandKind::Detail || b.Kind == TBandKind::DetailHeader) {
                 for (size_t i = 1; i < Slots.size(); ++i)
                     if (Slots[i].BandName.compare(b.Name, Qt::CaseInsensitive) == 0) cb.Slot = int(i);
                 if (cb.Slot == 0) continue;    // no data source of that name: the band is left out
@@ -532,6 +539,7 @@ private:
             case TBandKind::GroupFooter: Footers[cb.Level].push_back(&cb); break;
             case TBandKind::Summary: Summaries.push_back(&cb); break;
             case TBandKind::PageFooter: PageFooters.push_back(&cb); FooterHeight += cb.Band->Height; break;
+            case TBandKind::DetailHeader: DetailHeaders.push_back(&cb); break;
             }
         }
         for (const TAccumulator& a : Accs) (a.Slot == 0 ? MasterAccs : DetailAccs).push_back(int(&a - Accs.data()));
@@ -607,43 +615,63 @@ private:
         QString out;
         for (const TSegment& g : ce.Segments) {
             out += g.Literal;
-            if (g.Expr) out += FormatReportValue(Eval(*g.Expr, Ctx), g.Format);
+            if (!g.Expr) continue;
+            QString value = FormatReportValue(Eval(*g.Expr, Ctx), g.Format);
+            // a value's own line breaks go on one line, unless the text wraps
+            value.remove(u'\r');
+            if (!ce.Element->Wrap) value.replace(u'\n', u' ');
+            out += value;
         }
         return out;
     }
 
     // ---- pages ----
 
-    // Every cell of a text element gets one font: the element's own when all its texts fit,
-    // else one shrunk until the widest fits (at most to MinShrink of the size). A text that
-    // still does not fit is shortened with "…" and keeps its value in FullText.
+    // Every text of a band gets one size: the band's own when all its texts fit, else one
+    // shrunk until the widest fits, but not below 7 points (nor below a smaller size the
+    // template gives). A text that still does not fit is shortened with "…" and keeps its
+    // value in FullText.
     void FitTexts()
     {
-        static constexpr double MinShrink = 0.62, Room = 0.15;   // millimetres kept free in a cell
+        static constexpr double Least = 7, Room = 0.15;   // millimetres kept free in a cell
         struct TNeed {
             double Ratio = 0;              // widest text / room
             QString Text;
             double Room = 0;
         };
         std::unordered_map<const TCompiledElement*, TNeed> need;
+        std::unordered_map<const TCompiledBand*, double> bandRatio;
         for (const TPlaced& pl : Placed) {
             const TReportItem& item = Out->Pages[pl.Page].Items[pl.Item];
             const double room = std::max(item.Rect.width() - Room, 0.1);
             const double ratio = ReportTextWidth(Out->Fonts[item.Font], item.Text) / room;
             TNeed& n = need[pl.Element];
             if (ratio > n.Ratio) n = {ratio, item.Text, room};
+            double& b = bandRatio[pl.Band];
+            b = std::max(b, ratio);
         }
+        std::unordered_map<const TCompiledBand*, std::vector<const TCompiledElement*>> elements;
+        for (const auto& [element, n] : need)
+            for (const TPlaced& pl : Placed)
+                if (pl.Element == element) { elements[pl.Band].push_back(element); break; }
         std::unordered_map<const TCompiledElement*, int> fonts;
-        for (const auto& [element, n] : need) {
-            if (n.Ratio <= 1) continue;
-            QFont f = Out->Fonts[element->Font];
-            const double size = f.pointSizeF(), least = size * MinShrink;
-            // Glyph widths do not scale quite linearly with the size: step down until it fits.
-            for (double s = size / n.Ratio;; s *= 0.97) {
-                f.setPointSizeF(std::max(s, least));
-                if (s <= least || ReportTextWidth(f, n.Text) <= n.Room) break;
+        for (const auto& [band, ratio] : bandRatio) {
+            if (ratio <= 1) continue;
+            const std::vector<const TCompiledElement*>& els = elements[band];
+            // Glyph widths do not scale quite linearly with the size: step down until all fit.
+            for (double scale = 1 / ratio;; scale *= 0.97) {
+                bool fit = true, atLeast = true;
+                for (const TCompiledElement* e : els) {
+                    QFont f = Out->Fonts[e->Font];
+                    const double size = f.pointSizeF(), least = std::min(size, Least);
+                    f.setPointSizeF(std::max(size * scale, least));
+                    atLeast = atLeast && size * scale <= least;
+                    const TNeed& n = need[e];
+                    fit = fit && (n.Ratio <= 1 || ReportTextWidth(f, n.Text) <= n.Room);
+                    fonts[e] = FontIndex(f);
+                }
+                if (fit || atLeast) break;
             }
-            fonts[element] = FontIndex(f);
         }
         for (const TPlaced& pl : Placed) {
             const auto it = fonts.find(pl.Element);
@@ -678,36 +706,70 @@ private:
         for (TCompiledBand* b : PageFooters) Place(*b);
     }
 
+    // The band's texts; a text that wraps is broken into lines and the band grows by them.
+    struct TBandTexts {
+        std::vector<QString> Texts;
+        std::vector<double> Extra;         // millimetres added to an element's height
+        double Height = 0;
+    };
+
+    TBandTexts Texts(const TCompiledBand& b)
+    {
+        TBandTexts t;
+        t.Height = b.Band->Height;
+        for (const TCompiledElement& ce : b.Elements) {
+            const TReportElement& e = *ce.Element;
+            QString text;
+            double extra = 0;
+            if (e.ElementKind == TReportElement::TextElement) {
+                text = ce.IsConst ? ce.ConstText : Text(ce);
+                if (e.Wrap && !text.isEmpty()) {
+                    const QFont& f = Out->Fonts[ce.Font];
+                    text = ReportWrappedText(f, text, std::max(e.W - 0.15, 0.1));
+                    extra = text.count(u'\n') * ReportLineHeight(f);
+                    t.Height = std::max(t.Height, b.Band->Height + extra);
+                }
+            }
+            t.Texts.push_back(text);
+            t.Extra.push_back(extra);
+        }
+        return t;
+    }
+
     void Emit(TCompiledBand& b)
     {
-        if (Y + b.Band->Height > Bottom() + 1e-6 && Y > BodyStart + 1e-6) {
+        const TBandTexts t = Texts(b);
+        if (Y + t.Height > Bottom() + 1e-6 && Y > BodyStart + 1e-6) {
             EndPage();
             StartPage();
         }
-        Place(b);
+        Place(b, t);
     }
 
-    void Place(TCompiledBand& b)
+    void Place(TCompiledBand& b) { Place(b, Texts(b)); }
+
+    void Place(TCompiledBand& b, const TBandTexts& t)
     {
         QList<TReportItem>& items = Out->Pages.last().Items;
         const double x0 = R.Predloha.Page.Left;
-        for (const TCompiledElement& ce : b.Elements) {
+        for (size_t i = 0; i < b.Elements.size(); ++i) {
+            const TCompiledElement& ce = b.Elements[i];
             const TReportElement& e = *ce.Element;
             TReportItem item;
             item.ItemKind = TReportItem::Kind(e.ElementKind);
-            item.Rect = QRectF(x0 + e.X, Y + e.Y, e.W, e.H);
+            item.Rect = QRectF(x0 + e.X, Y + e.Y, e.W, e.H + t.Extra[i]);
             item.LineWidth = e.LineWidth;
             item.ImageIndex = ce.Image;
             if (e.ElementKind == TReportElement::TextElement) {
-                item.Text = ce.IsConst ? ce.ConstText : Text(ce);
+                item.Text = t.Texts[i];
                 if (item.Text.isEmpty()) continue;
                 item.Font = ce.Font;
                 item.Align = e.Align;
-                Placed.push_back({int(Out->Pages.size() - 1), int(items.size()), &ce});
+                Placed.push_back({int(Out->Pages.size() - 1), int(items.size()), &ce, &b});
             }
             items.append(std::move(item));
         }
-        Y += b.Band->Height;
+        Y += t.Height;
     }
 
     void Reset(int level)
@@ -770,9 +832,15 @@ private:
                 PrevKeys = keys;
                 Accumulate(MasterAccs, 0);
                 for (TCompiledBand* b : Masters) Emit(*b);
+                std::vector<int> headed;   // sources whose header band is printed for this row
                 for (TCompiledBand* b : DetailBands) {
                     TReportDataSource* d = Slots[b->Slot].Source;
                     for (d->First(); !d->Eof(); d->Next()) {
+                        if (std::find(headed.begin(), headed.end(), b->Slot) == headed.end()) {
+                            headed.push_back(b->Slot);
+                            for (TCompiledBand* h : DetailHeaders)
+                                if (h->Slot == b->Slot) Emit(*h);
+                        }
                         Accumulate(DetailAccs, b->Slot);
                         Emit(*b);
                     }
@@ -788,6 +856,7 @@ private:
     struct TPlaced {
         int Page = 0, Item = 0;
         const TCompiledElement* Element = nullptr;
+        const TCompiledBand* Band = nullptr;
     };
 
     TSestava& R;
@@ -799,7 +868,10 @@ private:
     TEvalContext Ctx;
     std::shared_ptr<TPreparedReport> Out;
     std::vector<TCompiledBand> Bands;
-    std::vector<TCompiledBand*> Titles, PageHeaders, ColumnHeaders, Masters, DetailBands, Summaries, PageFooters;
+    std::vector<TCompiledBand*> Titles, PageHeaders, ColumnHeaders, Masters, DetailBands, DetailHeaders, Summaries,
+        PageFooters;
+    TReportElement TitleElement;
+    TCompiledElement Title;
     std::vector<std::vector<TCompiledBand*>> Headers, Footers;
     std::vector<int> GroupFields;
     std::vector<QVariant> PrevKeys;

@@ -6,7 +6,9 @@
 #include "platform/report/ReportPreview.h"
 #include "platform/report/Sestava.h"
 #include <QDir>
+#include <algorithm>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QPageSize>
@@ -31,12 +33,40 @@ QFontMetricsF Metrics(const QFont& font)
 
 double ReportTextWidth(const QFont& font, const QString& text)
 {
-    return Metrics(font).horizontalAdvance(text) * 25.4 / MeasureDpi;
+    const QFontMetricsF m = Metrics(font);
+    double widest = 0;
+    for (const QString& line : text.split(u'\n'))
+        widest = std::max(widest, m.horizontalAdvance(line));
+    return widest * 25.4 / MeasureDpi;
+}
+
+double ReportLineHeight(const QFont& font) { return Metrics(font).lineSpacing() * 25.4 / MeasureDpi; }
+
+QString ReportWrappedText(const QFont& font, const QString& text, double width)
+{
+    QStringList lines;
+    for (const QString& paragraph : text.split(u'\n')) {
+        QString line;
+        for (const QString& word : paragraph.split(u' ', Qt::SkipEmptyParts)) {
+            const QString longer = line.isEmpty() ? word : line + u' ' + word;
+            if (!line.isEmpty() && ReportTextWidth(font, longer) > width) {
+                lines << line;
+                line = word;
+            } else {
+                line = longer;
+            }
+        }
+        lines << line;
+    }
+    return lines.join(u'\n');
 }
 
 QString ReportElidedText(const QFont& font, const QString& text, double width)
 {
-    return Metrics(font).elidedText(text, Qt::ElideRight, width * MeasureDpi / 25.4);
+    const QFontMetricsF m = Metrics(font);
+    QStringList lines = text.split(u'\n');
+    for (QString& line : lines) line = m.elidedText(line, Qt::ElideRight, width * MeasureDpi / 25.4);
+    return lines.join(u'\n');
 }
 
 void PaintReportPage(QPainter& p, const TPreparedReport& r, int page, double k)
@@ -58,7 +88,9 @@ void PaintReportPage(QPainter& p, const TPreparedReport& r, int page, double k)
         case TReportItem::TextItem: {
             if (item.Font != font) { font = item.Font; p.setFont(fonts[font]); }
             const int h = item.Align == 2 ? Qt::AlignRight : (item.Align == 1 ? Qt::AlignHCenter : Qt::AlignLeft);
-            p.drawText(rect, h | Qt::AlignVCenter | Qt::TextSingleLine, item.Text);
+            // a text of several lines (a header that wraps) keeps its line breaks
+            const int lines = item.Text.contains(u'\n') ? 0 : Qt::TextSingleLine;
+            p.drawText(rect, h | Qt::AlignVCenter | lines, item.Text);
             break;
         }
         case TReportItem::LineItem:
@@ -199,12 +231,55 @@ void TSestava::PrintTo(QPrinter& printer)
     });
 }
 
+QString ReportFileName(const QString& title, const QDate& day)
+{
+    QString name = title.simplified();
+    for (QChar& c : name)
+        if (QStringView(u"/\\:*?\"<>|").contains(c)) c = u'-';
+    if (name.isEmpty()) name = QStringLiteral("Sestava");
+    return name + u' ' + day.toString(Qt::ISODate) + QStringLiteral(".pdf");
+}
+
+namespace {
+void WritePdf(const QString& path, const TPreparedReport& r, const TPredloha& t, const QString& title, const QList<int>& pages)
+{
+    QPdfWriter w(path);
+    w.setResolution(300);
+    w.setPageSize(QPageSize(QPageSize::A4));
+    w.setPageOrientation(Orientation(t));
+    w.setPageMargins(QMarginsF(0, 0, 0, 0));
+    w.setTitle(title);
+    w.setCreator(QStringLiteral("Volarion"));
+    PaintReportPages(w, r, pages);
+}
+
+QString AskReportFile(QWidget* parent, const QString& proposal)
+{
+    return QFileDialog::getSaveFileName(parent, QStringLiteral("Tisk do souboru"), proposal,
+                                        QStringLiteral("Dokument PDF (*.pdf)"));
+}
+} // namespace
+
 void TSestava::Print(QWidget* parent)
 {
     Around(BeforePrint, AfterPrint, [&] {
         const auto r = Prepare();
+        const QDate day = (PrintedAt.isValid() ? PrintedAt : QDateTime::currentDateTime()).date();
+        const QString name = ReportFileName(r->Title.isEmpty() ? (Key.isEmpty() ? ReportName : Key) : r->Title, day);
+        if (PrintToFile) {
+            const QString proposal = QDir(OutputFolder.isEmpty() ? QDir::homePath() : OutputFolder).filePath(name);
+            const QString file = AskOutputFile ? AskOutputFile(parent, proposal) : AskReportFile(parent, proposal);
+            if (file.isEmpty()) return;
+            QList<int> pages;
+            for (int copy = 0; copy < std::max(Copies, 1); ++copy) pages += PagesInRange(*r);
+            WritePdf(file, *r, Predloha, ReportName, pages);
+            OutputFolder = QFileInfo(file).absolutePath();
+            return;
+        }
         TPrintJob job;
-        job.DocName = ReportName;
+        job.DocName = name;
+        job.PrinterName = PrinterName;
+        job.Copies = std::max(Copies, 1);
         job.Landscape = Predloha.Page.Landscape;
         job.PageCount = int(r->Pages.size());
         const QList<int> range = PagesInRange(*r);
@@ -212,7 +287,8 @@ void TSestava::Print(QWidget* parent)
             job.FromPage = range.first() + 1;
             job.ToPage = range.last() + 1;
         }
-        PrintKit().PrintWithDialog(job, parent, [&](QPagedPaintDevice& printer, int from, int to) {
+        const auto dialog = PrintDialog ? PrintDialog : decltype(PrintDialog)(PrintKit().PrintWithDialog);
+        dialog(job, parent, [&](QPagedPaintDevice& printer, int from, int to) {
             QList<int> pages = range;
             if (from > 0) {
                 pages.clear();
@@ -246,14 +322,7 @@ void TSestava::SavePdf(const QString& path)
 {
     Around(BeforePrint, AfterPrint, [&] {
         const auto r = Prepare();
-        QPdfWriter w(path);
-        w.setResolution(300);
-        w.setPageSize(QPageSize(QPageSize::A4));
-        w.setPageOrientation(Orientation(Predloha));
-        w.setPageMargins(QMarginsF(0, 0, 0, 0));
-        w.setTitle(ReportName);
-        w.setCreator(QStringLiteral("Volarion"));
-        PaintReportPages(w, *r, PagesInRange(*r));
+        WritePdf(path, *r, Predloha, ReportName, PagesInRange(*r));
     });
 }
 

@@ -11,6 +11,8 @@
 
 class QWidget;
 class QPrinter;
+class QPagedPaintDevice;
+struct TPrintJob;
 class TReportDataSource;
 class TSestava;
 struct TPreparedReport;
@@ -27,6 +29,10 @@ struct TSestDetail {
     TReportDataSource* DataSource = nullptr;
 };
 
+// The name a print to a file proposes: "Palubní deník letounu OK - OKMUA 2026-12-17.pdf",
+// without the characters a file name cannot hold.
+QString ReportFileName(const QString& title, const QDate& day);
+
 class TSestava {
 public:
     TSestava();
@@ -35,6 +41,7 @@ public:
     TSestava& operator=(const TSestava&) = delete;
 
     QString ReportName;                    // the template's name
+    QString Key;                           // the report's key: the file's name of a template without title
     TPredloha Predloha;
     TReportDataSource* MasterSource = nullptr;
     QStringList Parameters;                // "Name=Value"; [Param(Name)] or [Param(1)]
@@ -42,6 +49,18 @@ public:
     int LastPage = 9999;
     // The moment printed as [Date] and [Time]; when not valid, the moment of the layout.
     QDateTime PrintedAt;
+    // The print's printer (empty: the system's), copies, and printing into a PDF file in
+    // place of the printer.
+    QString PrinterName;
+    int Copies = 1;
+    bool PrintToFile = false;
+    // The folder a print to a file proposes; after one, the folder it went to.
+    QString OutputFolder;
+    // Asks where a print to a file goes, proposing a path; empty cancels. Tests replace it.
+    std::function<QString(QWidget* parent, const QString& proposal)> AskOutputFile;
+    // The system print dialog (PrintKit's); tests replace it.
+    std::function<bool(const TPrintJob& job, QWidget* parent,
+                       const std::function<void(QPagedPaintDevice& printer, int from, int to)>& paint)> PrintDialog;
 
     TSestDetail& AddDetail(TReportDataSource* source);
     void ClearDetails() { Details.clear(); }
@@ -62,7 +81,9 @@ public:
     // Page indexes (0-based) of the prepared report inside FirstPage..LastPage.
     QList<int> PagesInRange(const TPreparedReport& report) const;
 
-    void Print(QWidget* parent);           // system print dialog, then the printer
+    // The system print dialog, then the printer; with PrintToFile the file asked for, once
+    // for every copy.
+    void Print(QWidget* parent);
     void PrintTo(QPrinter& printer);       // no dialog
     void Preview(QWidget* parent);
     void Design(QWidget* parent);

@@ -3,7 +3,8 @@
 class QString;
 class QCoreApplication;
 
-// Loads Qt's Czech translations when installed; false when none was found.
+// Sets the Czech locale as the default of every widget and loads Qt's Czech translations
+// when installed; false when none was found.
 bool InstallCzechTranslations(QCoreApplication& app);
 
 // Qt keeps what its dialogs remember (the last folder of the file dialog) in this folder,

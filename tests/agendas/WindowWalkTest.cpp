@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QStack>
 #include <QTest>
 #include <QTimer>
@@ -97,6 +98,8 @@ public:
     int MaxDepth = 2;
     QStringList Opened; // "path › window title"
     QStringList Faults;
+    // Each window must open wholly, title bar and frame, on the screen of the main window.
+    const QScreen* Screen = nullptr;
 
     TWalker() { Watch(); }
 
@@ -168,6 +171,10 @@ private:
         const QString at = run.Path + QStringLiteral(" › ") + w.windowTitle() + QStringLiteral(" [")
                            + QString::fromLatin1(w.metaObject()->className()) + u']';
         Opened << at;
+        if (Screen && !Screen->availableGeometry().contains(w.frameGeometry())) {
+            const QRect f = w.frameGeometry();
+            Faults << at + QStringLiteral(": not wholly on the screen (%1, %2, %3×%4)").arg(f.x()).arg(f.y()).arg(f.width()).arg(f.height());
+        }
         if (auto* view = qobject_cast<TDataView*>(&w); view && run.Depth < MaxDepth)
             for (const TItem& item : ItemsOf(*view)) {
                 if (!window) break;
@@ -340,3 +347,25 @@ TEST_F(WindowWalkTest, TheAircraftListsOpenAndCloseTwice)
 }
 
 } // namespace
+
+// On a notebook's screen of 1366×768 (the suite runs with that screen and the window
+// manager's frames) every window of the menu and of its lists opens wholly on the screen.
+class SmallScreenWalkTest : public WindowWalkTest {};
+
+TEST_F(SmallScreenWalkTest, EveryWindowOpensWhollyOnTheScreen)
+{
+    THlavni* main = App->Window();
+    ASSERT_TRUE(main->screen());
+    if (main->screen()->geometry().size() != QSize(1366, 768))
+        GTEST_SKIP() << "needs the screen of tests/support/SmallScreen.json (ctest gives it to this suite)";
+    TWalker walker;
+    walker.Screen = main->screen();
+    walker.MaxDepth = 1;
+    for (QAction* a : main->MenuItems()) {
+        if (a->menu() || !a->isEnabled() || !a->isVisible() || NotWalked().contains(a->objectName())) continue;
+        QPointer<QAction> item(a);
+        walker.Walk(Plain(a->text()), [item] { if (item) item->trigger(); }, 0);
+    }
+    EXPECT_GT(walker.Opened.size(), 40);
+    EXPECT_TRUE(walker.Faults.isEmpty()) << walker.Faults.join('\n').toStdString();
+}

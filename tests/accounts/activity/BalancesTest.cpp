@@ -4,6 +4,8 @@
 #include "accounts/accounts/KontoDlg_f.h"
 #include "accounts/accounts/KontoView_f.h"
 #include "accounts/accounts/Others_DM.h"
+#include "accounts/persons/PersonsView_f.h"
+#include "accounts/persons/Persons_DM.h"
 #include "core/PomProc.h"
 #include "core/u_InstanceParams.h"
 #include "framework/EditControls.h"
@@ -511,4 +513,35 @@ TEST_F(BalancesTest, TheActivityPageOfTheOtherAccounts)
     EXPECT_TRUE(Prompts.Messages.isEmpty()) << Prompts.Messages.join('|').toStdString();
     EXPECT_EQ(capture.ReportName, "AktivCl");
     ExpectReportPages(capture, QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/pages/AktivCl.txt"));
+}
+
+// "adres. štítků" of the persons' window: a name without a title starts with the name, a
+// post code and town read as one.
+TEST_F(BalancesTest, TheAddressLabelsOfThePersons)
+{
+    TClubSize size = TClubSize().NoFleet();
+    size.Persons = 12;
+    size.Organisations = 0;
+    size.Others = 0;
+    size.Stocks = 0;
+    size.Supplies = 0;
+    FillClub(Db(), size);
+    registry::SetLocation(Tmp.File("reg"));
+    struct R { ~R() { registry::SetLocation(QString()); } } reset;
+    TReportCapture capture(Tmp.File("print"), AccountDefaultTemplates());
+    auto m = std::make_unique<TDM_Persons>();
+    m->Engine = &Eng;
+    m->DM_FinEvCreate();
+    m->OpenDatasets(true);
+    m->Q_Read->ReopenWithSQL(true);
+    {
+        TPersonsView view;
+        view.SetDataModule(m.get());
+        view.mnuStitkyCl->trigger();
+    }
+    EXPECT_TRUE(Prompts.Messages.isEmpty()) << Prompts.Messages.join('|').toStdString();
+    EXPECT_EQ(capture.ReportName, "StitkyCl");
+    ExpectReportPages(capture, QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/pages/StitkyCl.txt"));
+    for (const QString& text : capture.Printed) EXPECT_FALSE(text.startsWith(u' ')) << text.toStdString();
+    EXPECT_TRUE(capture.Printed.contains(QStringLiteral("Ing. Jiří Novák"))) << capture.Printed.join('|').toStdString();
 }

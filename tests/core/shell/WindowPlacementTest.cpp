@@ -49,6 +49,7 @@ TEST(WindowPlacement, WindowsAreKeptOnTheScreen)
         QRect Placed;
     } cases[] = {
         {"title bar above the screen", QRect(area.left() + 50, area.top() - 120, 400, 300)},
+        {"at the top of the screen", QRect(area.left() + 50, area.top(), 400, 300)},
         {"left of the screen", QRect(area.left() - 300, area.top() + 40, 400, 300)},
         {"beyond the bottom right", QRect(area.right() - 100, area.bottom() - 50, 400, 300)},
         {"taller and wider than the screen", QRect(area.left(), area.top(), area.width() + 200, area.height() + 300)},
@@ -75,6 +76,23 @@ TEST(WindowPlacement, WindowsAreKeptOnTheScreen)
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     EXPECT_EQ(w.frameGeometry().topLeft(), area.topLeft() + QPoint(100, 100));
+}
+
+// Before the window manager frames a window, its position is that of its client area, and the
+// title bar goes above it: a window kept on the screen before its first show leaves room for
+// the title bar and the frame, also when too tall for the screen.
+TEST(WindowPlacement, BeforeItsFrameAWindowLeavesRoomForTheTitleBar)
+{
+    const QRect area = Area();
+    for (const QSize size : {QSize(400, 300), QSize(400, area.height() + 200)}) {
+        TAKGeneral w;
+        w.resize(size);
+        w.move(area.left() + 50, area.top());
+        KeepOnScreen(w);
+        EXPECT_GE(w.geometry().top(), area.top() + 30) << size.height();
+        EXPECT_LE(w.geometry().bottom(), area.bottom()) << size.height();
+        EXPECT_EQ(w.geometry().left(), area.left() + 50) << size.height();
+    }
 }
 
 TEST(MaskedEdits, TheCaretStartsWhereTypingIsTaken)

@@ -844,7 +844,7 @@ TEST_F(AircraftTest, ListAndCardsPrintWithTheirDefaultTemplates)
     EXPECT_FALSE(text.contains("OKMUA"));
     // the counters' totals while the card prints (no flights: the initial values), none after
     const QString initial = MinutesToTimeText(int(Count("SELECT PHodin FROM DenikPoc WHERE Imatrikulace = 'OKIRQ' AND Zarazeni = 3")));
-    EXPECT_TRUE(text.contains("Poč. hodin celkem")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Poč. hodin")) << text.toStdString();   // the header wraps: "celkem" below
     EXPECT_GE(text.count(initial), 2) << initial.toStdString();
     m->OpenMaster(false);
     ASSERT_TRUE(m->T_Master->Locate("Indx", "OKIRQ"));

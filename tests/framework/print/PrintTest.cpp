@@ -1,12 +1,19 @@
 #include "core/Exceptions.h"
 #include "core/Konstanty.h"
 #include "framework/print/DefaultTemplates.h"
+#include "framework/print/PrintSettings_f.h"
 #include "framework/print/ReportBuilder.h"
 #include "platform/data/MemoryDataSet.h"
 #include "platform/report/PreparedReport.h"
+#include "platform/report/PrintKit.h"
 #include "platform/report/Sestava.h"
 #include "tests/framework/print/PrintFixture.h"
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QSpinBox>
 
 using namespace printtest;
 
@@ -305,4 +312,80 @@ TEST_F(PrintFixture, ShellTemplatesRender)
     const QString text = PdfText(QDir(target).filePath("UzivKn.pdf"));
     EXPECT_TRUE(text.contains("Základní uživatel"));
     EXPECT_TRUE(text.contains("Celkem: 60 uživatelů"));
+}
+
+// "Nastavení tisku" as a user fills it: the printer and copies reach the print, "Tisknout do
+// souboru" writes every copy into the file chosen, proposed by the report's title and day in
+// the folder of the last print to a file; "Vlastnosti" brings back what the printer's own
+// dialog set.
+TEST_F(PrintFixture, EveryControlOfThePrintDialogReachesThePrint)
+{
+    FillDefaultTemplates(*Support);
+    TUserList list(3);
+    M->SetDataModule(&list.DS_Read);
+    M->SetReportName("UzivKn");
+    M->repMaster->PrintedAt = QDateTime(QDate(2026, 12, 16), QTime(20, 18));
+    TPrintSettings dlg(*M);
+    dlg.cbPrinter->addItem("Kancelář");
+    dlg.cbPrinter->setCurrentIndex(dlg.cbPrinter->findText("Kancelář"));
+    dlg.seKopie->setValue(3);
+    TPrintJob printed;
+    M->repMaster->PrintDialog = [&](const TPrintJob& job, QWidget*, const auto&) {
+        printed = job;
+        return false;
+    };
+    dlg.btnTisk->click();
+    EXPECT_EQ(printed.PrinterName, "Kancelář");
+    EXPECT_EQ(printed.Copies, 3);
+    EXPECT_EQ(printed.DocName, "Uživatelé programu 2026-12-16.pdf");
+
+    QStringList proposals;
+    const QString file = Dir.File("tisky/uzivatele.pdf");
+    QDir().mkpath(Dir.File("tisky"));
+    M->repMaster->AskOutputFile = [&](QWidget*, const QString& proposal) {
+        proposals << proposal;
+        return file;
+    };
+    dlg.seKopie->setValue(2);
+    dlg.chkDoSouboru->setChecked(true);
+    dlg.btnTisk->click();
+    ASSERT_TRUE(QFile::exists(file));
+    EXPECT_EQ(PdfText(file).count("Uživatelé programu"), 2);   // one page a copy
+    // the next print to a file, also of a new print module, proposes the same folder
+    TDM_Print again;
+    again.SetDataModule(&list.DS_Read);
+    again.SetReportName("UzivKn");
+    again.PrintMainLayout();
+    again.repMaster->PrintedAt = M->repMaster->PrintedAt;
+    again.repMaster->PrintToFile = true;
+    again.repMaster->AskOutputFile = [&](QWidget*, const QString& proposal) {
+        proposals << proposal;
+        return QString();
+    };
+    again.Print();
+    ASSERT_EQ(proposals.size(), 2);
+    EXPECT_EQ(QFileInfo(proposals[0]).fileName(), "Uživatelé programu 2026-12-16.pdf");
+    EXPECT_NE(QFileInfo(proposals[0]).absolutePath(), Dir.File("tisky"));
+    EXPECT_EQ(proposals[1], Dir.File("tisky/Uživatelé programu 2026-12-16.pdf"));
+
+    dlg.AskPrinterProperties = [](TPrintJob& job, QWidget*) {
+        EXPECT_EQ(job.Copies, 2);
+        job.PrinterName = "Dílna";
+        job.Copies = 4;
+        job.OutputFile.clear();
+        return true;
+    };
+    dlg.btnVlastnosti->click();
+    EXPECT_EQ(dlg.cbPrinter->currentText(), "Dílna");
+    EXPECT_EQ(dlg.seKopie->value(), 4);
+    EXPECT_FALSE(dlg.chkDoSouboru->isChecked());
+    EXPECT_TRUE(Prompts.Messages.isEmpty()) << Prompts.Messages.join('|').toStdString();
+}
+
+TEST(ReportFiles, TheNameOfAPrintToAFile)
+{
+    const QDate day(2026, 12, 17);
+    EXPECT_EQ(ReportFileName("Palubní deník letounu OK - OKMUA", day), "Palubní deník letounu OK - OKMUA 2026-12-17.pdf");
+    EXPECT_EQ(ReportFileName(" Odvod nájmu 1/2026:  \"A\" ", day), "Odvod nájmu 1-2026- -A- 2026-12-17.pdf");
+    EXPECT_EQ(ReportFileName("", day), "Sestava 2026-12-17.pdf");
 }

@@ -427,9 +427,10 @@ TEST(ReportDesigner, EditsAndSavesThroughTheHandlers)
     EXPECT_TRUE(des.windowTitle().contains("Kopie"));
 }
 
-// A column too narrow for its values: every cell takes one smaller font and nothing is cut;
-// a value that even the smallest font cannot hold is shortened and keeps its text.
-TEST(ReportRender, NarrowColumnsShrinkTheirFontOrMarkWhatWasCut)
+// A column too narrow for its values: every text of its row takes one smaller font, never
+// below 7 points, and nothing else is cut; a value that even that font cannot hold is
+// shortened and keeps its text.
+TEST(ReportRender, NarrowColumnsShrinkTheirRowsFontOrMarkWhatWasCut)
 {
     vltest::TempDir dir;
     TClubData d;
@@ -440,7 +441,7 @@ TEST(ReportRender, NarrowColumnsShrinkTheirFontOrMarkWhatWasCut)
     for (TReportBand& b : d.Report.Predloha.Bands)
         for (TReportElement& e : b.Elements) {
             if (e.Text == "[Naletano]") { e.X = 130; e.W = 8; }             // "10:35" needs about 10 mm
-            if (e.Text == "[Datum]") e.W = 13;                               // "16.12.2026" about 16 mm
+            if (e.Text == "[Datum]") e.W = 14.5;                             // "16.12.2026" about 16 mm
         }
     const auto r = d.Report.Prepare();
     QHash<QString, int> fontOf;
@@ -450,13 +451,17 @@ TEST(ReportRender, NarrowColumnsShrinkTheirFontOrMarkWhatWasCut)
         if (!i.FullText.isEmpty()) cut << i.FullText;
         else EXPECT_LE(ReportTextWidth(r->Fonts[i.Font], i.Text), i.Rect.width()) << i.Text.toStdString();
         if (i.Text.contains(':') && i.Rect.width() == 8) fontOf.insert(i.Text, i.Font);
-        if (i.Text.startsWith("16.12.") || i.Text.startsWith("17.12.")) fontOf.insert(i.Text, i.Font);
+        if (i.Text.startsWith("16.12.") || i.Text.startsWith("17.12.") || i.Text == "OKNOB" || i.Text == "Novák Jan")
+            fontOf.insert(i.Text, i.Font);
+        EXPECT_GE(r->Fonts[i.Font].pointSizeF(), 7 - 1e-6) << i.Text.toStdString();
     }
     EXPECT_EQ(cut, QStringList{"OK-1101 s velmi dlouhým názvem letadla"});
     ASSERT_TRUE(fontOf.contains("10:35") && fontOf.contains("0:30"));
     EXPECT_EQ(fontOf["10:35"], fontOf["0:30"]);                              // one font for the column
     EXPECT_LT(r->Fonts[fontOf["10:35"]].pointSizeF(), 9);
     EXPECT_EQ(fontOf["16.12.2026"], fontOf["17.12.2026"]);
+    EXPECT_EQ(fontOf["16.12.2026"], fontOf["OKNOB"]);                         // one font for the row
+    EXPECT_EQ(fontOf["10:35"], fontOf["Novák Jan"]);
     const QString pdf = dir.File("uzke.pdf");
     d.Report.SavePdf(pdf);
     const QString text = PdfText(pdf);
