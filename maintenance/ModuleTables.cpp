@@ -7,7 +7,7 @@
 #include "accounts/workhours/JobsReports.h"
 #include "accounts/workhours/Jobs_DM.h"
 #include "flights/aircraft/AircraftReports.h"
-#include "flights/common/FlightCodeTables.h"
+#include "flights/FlightCodeTables.h"
 #include "flights/books/FlightReports.h"
 #include "flights/books/Kniha_DM.h"
 #include "flights/aircraft/Ltd_DM.h"

@@ -1,5 +1,6 @@
 #include "platform/report/ReportDesigner.h"
 #include "platform/report/Sestava.h"
+#include "platform/ui/Prompter.h"
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,7 +12,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -472,7 +472,7 @@ void TReportDesigner::ShowPreview()
         R.Preview(this);
     } catch (const EReportError& e) {
         std::swap(R.Predloha, Work);
-        QMessageBox::warning(this, windowTitle(), e.Message());
+        ShowWarning(e.Message());
         return;
     }
     std::swap(R.Predloha, Work);
@@ -481,10 +481,9 @@ void TReportDesigner::ShowPreview()
 void TReportDesigner::reject()
 {
     if (Modified) {
-        const auto answer = QMessageBox::question(this, windowTitle(), QStringLiteral("Předloha byla změněna. Uložit změny?"),
-                                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-        if (answer == QMessageBox::Cancel) return;
-        if (answer == QMessageBox::Yes && !Save()) return;
+        const TAnswer answer = AskYesNoAbort(QStringLiteral("Předloha byla změněna. Uložit změny?"));
+        if (answer == TAnswer::Abort) return;
+        if (answer == TAnswer::Yes && !Save()) return;
     }
     QDialog::reject();
 }

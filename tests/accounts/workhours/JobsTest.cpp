@@ -12,7 +12,7 @@
 #include "accounts/workhours/Jobs_DM.h"
 #include "accounts/persons/KindTables.h"
 #include "core/Exceptions.h"
-#include "flights/common/FlightCodeTables.h"
+#include "flights/FlightCodeTables.h"
 #include "framework/DBEditControls.h"
 #include "framework/ModuleHooks.h"
 #include "framework/QueryPanels.h"

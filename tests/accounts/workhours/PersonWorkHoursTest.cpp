@@ -8,7 +8,7 @@
 #include "accounts/persons/PersonDlg_f.h"
 #include "accounts/persons/PersonFlightTotals.h"
 #include "accounts/persons/Persons_DM.h"
-#include "flights/common/FlightCodeTables.h"
+#include "flights/FlightCodeTables.h"
 #include "framework/EditControls.h"
 #include "framework/ModuleHooks.h"
 #include "framework/u_TFilterQuery.h"

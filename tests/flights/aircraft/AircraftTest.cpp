@@ -7,7 +7,7 @@
 #include "core/WorkingDate.h"
 #include "flights/common/AircraftKinds_f.h"
 #include "flights/aircraft/AircraftReports.h"
-#include "flights/common/FlightCodeTables.h"
+#include "flights/FlightCodeTables.h"
 #include "flights/aircraft/LtdDlg_f.h"
 #include "flights/aircraft/LtdFlt_f.h"
 #include "flights/aircraft/LtdView_f.h"

@@ -1,7 +1,7 @@
 #include "accounts/common/AccountsCommon.h"
 #include "core/Prompter.h"
 #include "flights/common/AircraftKinds_f.h"
-#include "flights/common/FlightCodeTables.h"
+#include "flights/FlightCodeTables.h"
 #include "flights/common/FlightTypes_f.h"
 #include "flights/aircraft/PronDruhFlt_f.h"
 #include "flights/aircraft/Pronajim_DM.h"

@@ -1,4 +1,4 @@
-#include "flights/common/FlightCodeTables.h"
+#include "flights/FlightCodeTables.h"
 #include "flights/para/PaPriceListDlg_f.h"
 #include "flights/para/PaPriceListPol_f.h"
 #include "flights/para/PaPriceListView_f.h"

@@ -4,6 +4,7 @@
 #include "platform/report/ReportFormat.h"
 #include "platform/report/ReportPreview.h"
 #include "tests/platform/report/ReportFixture.h"
+#include "tests/support/RecordingPrompter.h"
 #include "tests/support/TestSupport.h"
 #include <QBuffer>
 #include <QPainter>
@@ -12,6 +13,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace reporttest;
@@ -425,6 +427,38 @@ TEST(ReportDesigner, EditsAndSavesThroughTheHandlers)
     ASSERT_TRUE(des.SaveAs());
     EXPECT_EQ(savedAs, des.Template().Save());
     EXPECT_TRUE(des.windowTitle().contains("Kopie"));
+}
+
+// Closing a changed template asks through the prompter: Abort keeps the designer open, No
+// closes it unsaved, Yes saves and closes.
+TEST(ReportDesigner, ClosingAChangedTemplateAsksWhetherToSave)
+{
+    struct TCase { bool Answer; bool Abort; bool Saved; bool Open; };
+    for (const TCase c : {TCase{true, true, false, true}, TCase{false, false, false, false},
+                          TCase{true, false, true, false}}) {
+        TClubData d;
+        SmallClub(d);
+        bool saved = false;
+        d.Report.UlozPredlohu = [&](const QString&, const TPredloha&) { saved = true; return true; };
+        vltest::TRecordingPrompter prompts;
+        prompts.Answer = c.Answer;
+        prompts.AnswerAbort = c.Abort;
+        SetPrompter(&prompts);
+        TReportDesigner des(d.Report);
+        des.show();
+        des.AddBand(TBandKind::PageFooter);
+        ASSERT_TRUE(des.IsModified());
+        // a message box of its own would wait for a click: close it so the test fails instead
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [] { if (QWidget* w = QApplication::activeModalWidget()) w->close(); });
+        guard.start(2000);
+        QTest::keyClick(&des, Qt::Key_Escape);
+        SetPrompter(nullptr);
+        EXPECT_EQ(prompts.Messages, QStringList{"Předloha byla změněna. Uložit změny?"});
+        EXPECT_EQ(saved, c.Saved);
+        EXPECT_EQ(des.isVisible(), c.Open);
+    }
 }
 
 // A column too narrow for its values: every text of its row takes one smaller font, never

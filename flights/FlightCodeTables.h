@@ -1,7 +1,8 @@
 #pragma once
 // Tables of the flight code lists in a year database: tasks, flight types, further
 // flight types, aircraft kinds and types, rate types, member rate types, lessors with kinds
-// of lease and rates, jump price lists with their items.
+// of lease and rates, jump price lists with their items. At the top of the layer, since the
+// lessors (aircraft) and the price lists (para) belong to agendas.
 namespace engine { class Database; }
 
 // Creates the empty tables from the windows', the lessor and the price-list modules' field lists and

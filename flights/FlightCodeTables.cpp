@@ -1,4 +1,4 @@
-#include "flights/common/FlightCodeTables.h"
+#include "flights/FlightCodeTables.h"
 #include "flights/common/AircraftKinds_f.h"
 #include "flights/common/FlightTypes_f.h"
 #include "flights/para/PaPriceList_DM.h"
