@@ -9,10 +9,12 @@
 #include "platform/registry/FileAccess.h"
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
@@ -105,9 +107,22 @@ QByteArray CreateLoginKeyFile(const QString& file)
 
 } // namespace
 
+void WaitWithoutBlocking(int ms)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread()) {
+        QThread::msleep(ulong(ms));
+        return;
+    }
+    // clicks and keys wait for the end: no window's command starts again meanwhile
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
 std::function<void(int ms)>& FailedAttemptDelay()
 {
-    static std::function<void(int ms)> delay = [](int ms) { QThread::msleep(ulong(ms)); };
+    static std::function<void(int ms)> delay = WaitWithoutBlocking;
     return delay;
 }
 // ---------------------------------------------------------------- TDBUser

@@ -102,8 +102,11 @@ private:
     std::unique_ptr<TDBUser> Current;
 };
 
-// Waits before an attempt that follows failed ones (tests replace it).
+// Waits before an attempt that follows failed ones (tests replace it); by default
+// WaitWithoutBlocking.
 std::function<void(int ms)>& FailedAttemptDelay();
+// Waits ms; in the thread of the windows their events go on meanwhile (they move and repaint).
+void WaitWithoutBlocking(int ms);
 
 // The process-wide instance, reference-counted.
 TDBUsers& AcquireDBUsers();

@@ -1,6 +1,7 @@
 #include "core/Login_f.h"
 #include "core/Prompter.h"
 #include "platform/Exception.h"
+#include <exception>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -47,17 +48,40 @@ TfrmLogin::TfrmLogin(TLoginFunc login, QWidget* parent) : QDialog(parent), Login
     edtPassword->setFocus();
 }
 
+void TfrmLogin::reject()
+{
+    if (!Trying)
+        QDialog::reject();
+}
+
 void TfrmLogin::TryLogin()
 {
+    if (Trying)
+        return;
+    // The window stays live through the wait after failed attempts, its controls off.
+    const auto setTrying = [this](bool on) {
+        Trying = on;
+        for (QWidget* c : {static_cast<QWidget*>(edtPassword), static_cast<QWidget*>(btnOK), static_cast<QWidget*>(btnCancel)})
+            c->setEnabled(!on);
+    };
+    setTrying(true);
+    std::exception_ptr failure;
     try {
         if (Login)
             Login(edtPassword->text());
-    } catch (const EAbort&) {
-        return;
-    } catch (const std::exception& e) {
-        ShowError(ErrorText(e));
-        edtPassword->selectAll();
-        edtPassword->setFocus();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    setTrying(false);
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const EAbort&) {
+        } catch (const std::exception& e) {
+            ShowError(ErrorText(e));
+            edtPassword->selectAll();
+            edtPassword->setFocus();
+        }
         return;
     }
     accept();

@@ -17,7 +17,11 @@ public:
     QPushButton* btnOK = nullptr;
     QPushButton* btnCancel = nullptr;
 
+    // Closing is refused while an attempt runs (it may wait after failed ones).
+    void reject() override;
+
 private:
     void TryLogin();
     TLoginFunc Login;
+    bool Trying = false;
 };

@@ -485,7 +485,9 @@ void TVolby::DoCommit()
         Backend.SetFirstOpenTerm(v.FirstOpenTerm);
         Backend.SetTermName(v.TermDesc);
     }
+    // The page "Měna" was read from the data set open now: written there before a change of
+    // folder, never into the other data set.
+    Backend.ApplyCurrencyParams();
     Backend.ChangeDataDir(v.RootDataDir, v.Password);
     Backend.SetOrganizationPanel(v.Organization);
-    Backend.ApplyCurrencyParams();
 }

@@ -3,6 +3,7 @@
 #include "core/u_InstanceParams.h"
 #include "framework/ModuleHooks.h"
 #include "framework/u_TFilterQuery.h"
+#include "framework/GridSelection.h"
 #include "framework/drdbgrid.h"
 #include "framework/search/SearchCondSQLAdapt.h"
 #include "platform/data/DataSource.h"
@@ -153,7 +154,7 @@ void TDataView::SaveState(TInstanceParams& node)
 void TDataView::SetDataModule(TDM_Read* module)
 {
     Module = module;
-    module->Selection = &dgrRecords->SelectedRows();
+    LendSelection(*module, *dgrRecords);
     dgrRecords->SetOnDrawFieldCellEvent(module->GetDrawFieldCellEvent());
     setWindowTitle(module->GetCaption());
     if (!dgrRecords->DataSource()) dgrRecords->SetDataSource(module->DS_Read);
@@ -172,7 +173,7 @@ void TDataView::SetDataModule(TDM_Read* module)
     } else if (!q->Active()) {
         q->ReopenWithSQL(true);
     }
-    module->Selection = &dgrRecords->SelectedRows();
+    LendSelection(*module, *dgrRecords);
     cmbOrderBy->clear();
     TDataSetModel* m = dgrRecords->Model();
     for (int c = 0; c < m->columnCount(); ++c) {

@@ -4,6 +4,7 @@
 #include "framework/DataDialog_f.h"
 #include "framework/Main_DM.h"
 #include "framework/u_TFilterQuery.h"
+#include "framework/GridSelection.h"
 #include "framework/drdbgrid.h"
 #include <QFrame>
 #include <QHBoxLayout>
@@ -63,7 +64,7 @@ void TSpravaMD::SetEditable(bool editable)
 void TSpravaMD::SetDataModule(TDM_Main* module)
 {
     Module = module;
-    module->Selection = &dgrRecords->SelectedRows();
+    LendSelection(*module, *dgrRecords);
     setWindowTitle(module->GetCaption());
     dgrRecords->SetOnDrawFieldCellEvent(module->GetDrawFieldCellEvent());
     dgrRecords->SetDataSource(module->DS_Read);
@@ -76,7 +77,7 @@ void TSpravaMD::showEvent(QShowEvent* e)
         if (!Module) return;
         SetEditable(Module->CanModify());
         if (!Module->Q_Read->Active()) Module->Q_Read->ReopenWithSQL(true);
-        Module->Selection = &dgrRecords->SelectedRows();
+        LendSelection(*Module, *dgrRecords);
     });
 }
 

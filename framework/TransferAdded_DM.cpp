@@ -81,3 +81,20 @@ void TDM_TransferAdded::TransferTable(const TTable& table)
     const QString name = TableFileName(table.TableName());
     Run(table.TableName(), [&] { Db().Exec(TransferDataSql(name)); });
 }
+
+void RunInTransaction(engine::Database& db, const std::function<void()>& work)
+{
+    if (db.InTransaction())
+        return work();
+    db.StartTransaction();
+    try {
+        work();
+        db.Commit();
+    } catch (...) {
+        try {
+            db.Rollback();
+        } catch (...) {
+        }
+        throw;
+    }
+}

@@ -36,3 +36,7 @@ private:
     engine::Database& Db() const;
     void Run(const QString& tableText, const std::function<void()>& f);
 };
+
+// Runs work in a transaction of db, rolled back when work fails; inside the caller's
+// transaction when one is open.
+void RunInTransaction(engine::Database& db, const std::function<void()>& work);

@@ -14,6 +14,7 @@
 #include "flights/common/AircraftKinds_f.h"
 #include "flights/aircraft/Ltd_DM.h"
 #include "framework/CEIndxSelection_DM.h"
+#include "framework/TransferAdded_DM.h"
 #include "framework/Waiting_f.h"
 #include "framework/YearTables.h"
 #include "maintenance/DirectoryFiles.h"
@@ -525,7 +526,8 @@ void TDBOperations::TransferInitialStates(const TInstanceParams* params)
     int done = 0;
     const auto run = [&](const char* name, TDM_Main& m) {
         Step(QString::fromLatin1(name));
-        m.TransferAddedToNew();
+        // a module's added rows all or none: a failure keeps the other modules' rows
+        RunInTransaction(m.ModuleDatabase(), [&] { m.TransferAddedToNew(); });
         m.TransferOpeningStates(old, false, params, period);
         w.StepTo(++done, text);
     };

@@ -1,4 +1,5 @@
 #include "stock/StockYearChange_DM.h"
+#include "framework/TransferAdded_DM.h"
 #include "platform/engine/Engine.h"
 #include <QDate>
 
@@ -17,8 +18,7 @@ void TDM_StockSupplyBalance::Execute(bool keep)
 {
     engine::Database& db = YearDb(Engine, DatabaseName);
     const engine::ParamList v = {{QStringLiteral("V"), NewPeriod}};
-    db.StartTransaction();
-    try {
+    RunInTransaction(db, [&] {
         if (!keep) db.Exec(QStringLiteral("DELETE FROM SkZasNaSk WHERE Obdobi = 'P' AND JedVytvoreno <> :V"), v);
         db.Exec(QStringLiteral("INSERT INTO SkZasNaSk (JedID, JedVytvoreno, ZasID, ZasVytvoreno, Obdobi, Evidencni, StavSeSPD, "
                                "StavBezSPD, Hlavni) "
@@ -33,11 +33,7 @@ void TDM_StockSupplyBalance::Execute(bool keep)
                                "AND P.Evidencni = C.Evidencni)")
                     .arg(OldTable(OldYear, "SkZasNaSk"), OldTable(OldYear, "SkJednotka")),
                 v);
-        db.Commit();
-    } catch (...) {
-        db.Rollback();
-        throw;
-    }
+    });
 }
 
 TDM_StockUnitTransAdded::TDM_StockUnitTransAdded(QObject* owner, int year, const QString& oldYearDatabase)
@@ -80,8 +76,8 @@ void TDM_StockUnitTransAdded::Execute()
     for (const engine::FieldDef& f : db.GetTableDef(QStringLiteral("SkJedInfo")).Fields) infoFields << f.Name;
     QStringList infoSource;
     for (const QString& f : infoFields) infoSource << QStringLiteral("I.") + f;
-    db.StartTransaction();
-    try {
+    // one transaction of its own, or the carrying module's
+    RunInTransaction(db, [&] {
         copy("S", 1, stockKept);
         copy("P", 2, placeKept);
         copy("R", 3, registerKept);
@@ -89,9 +85,5 @@ void TDM_StockUnitTransAdded::Execute()
                                "WHERE N.JedID = I.JedID AND N.JedVytvoreno = I.JedVytvoreno) AND NOT EXISTS (SELECT 1 FROM SkJedInfo K "
                                "WHERE K.JedID = I.JedID AND K.JedVytvoreno = I.JedVytvoreno)")
                     .arg(infoFields.join(QStringLiteral(", ")), infoSource.join(QStringLiteral(", ")), OldTable(OldYear, "SkJedInfo")));
-        db.Commit();
-    } catch (...) {
-        db.Rollback();
-        throw;
-    }
+    });
 }

@@ -159,6 +159,12 @@ QString DecodeStatementXml(const QString& path, QByteArray bytes)
     return text;
 }
 
+// A refusal of the reader's place in Czech (the reader's own texts are English).
+[[noreturn]] void FailXml(const QString& path, const QXmlStreamReader& xml, const char* text)
+{
+    FailStatement(path, Format(QString::fromUtf8(text), int(xml.lineNumber()), int(xml.columnNumber())));
+}
+
 // The element the reader stands on, with its descendants (no DTD, no entity references).
 void ReadXmlNode(QXmlStreamReader& xml, TXmlNode& node, int depth, const QString& path)
 {
@@ -167,7 +173,7 @@ void ReadXmlNode(QXmlStreamReader& xml, TXmlNode& node, int depth, const QString
     while (!xml.atEnd()) {
         switch (xml.readNext()) {
         case QXmlStreamReader::StartElement:
-            if (depth > 64) FailStatement(path, Format(QString::fromUtf8(SImportBadXml), int(xml.lineNumber()), QStringLiteral("příliš hluboké vnoření")));
+            if (depth > 64) FailXml(path, xml, SImportXmlDeep);
             node.Children.append(TXmlNode());
             ReadXmlNode(xml, node.Children.last(), depth + 1, path);
             break;
@@ -197,7 +203,7 @@ TXmlNode ParseStatementXml(const QString& path, const QString& text)
         }
     }
     if (xml.hasError())
-        FailStatement(path, Format(QString::fromUtf8(SImportBadXml), int(xml.lineNumber()), xml.errorString()));
+        FailXml(path, xml, xml.error() == QXmlStreamReader::PrematureEndOfDocumentError ? SImportXmlEnds : SImportBadXml);
     return root;
 }
 
@@ -395,6 +401,41 @@ QList<TStatementDocument> ReadDbaseStatement(const QString& path)
     return docs;
 }
 
+namespace {
+// What the library would trust of a Paradox table's header, checked first: an encrypted or
+// inconsistent header makes it read without end (and write English lines to the terminal).
+void CheckParadoxHeader(const QString& path, QFile& f)
+{
+    const QByteArray head = f.read(0x78);
+    if (head.size() < 0x58) FailStatement(path, QString::fromUtf8(SImportTruncated));
+    const qint64 recordSize = LittleEndian(head, 0, 2), headerSize = LittleEndian(head, 2, 2);
+    const qint64 blockSize = qint64(static_cast<unsigned char>(head[5])) * 1024, blocks = LittleEndian(head, 0x0C, 2);
+    const qint64 records = LittleEndian(head, 0x06, 4), firstBlock = LittleEndian(head, 0x0E, 2);
+    if (recordSize < 1 || headerSize < 0x58 || blockSize < 1024 || recordSize > blockSize - 6
+        || f.size() < headerSize + blocks * blockSize || firstBlock > blocks)
+        FailStatement(path, QString::fromUtf8(SImportTruncated));
+    // no password: the first key is empty or says "the second one counts", the second is empty
+    const quint32 key1 = LittleEndian(head, 0x25, 4);
+    const bool extended = static_cast<unsigned char>(head[0x39]) >= 4;
+    if ((key1 != 0 && key1 != 0xff00ff00u) || (extended && (head.size() < 0x60 || LittleEndian(head, 0x5C, 4) != 0)))
+        FailStatement(path, QString::fromUtf8(SImportEncrypted));
+    // the records the chain of data blocks holds are those the header counts
+    qint64 counted = 0, seen = 0;
+    for (qint64 block = firstBlock; block != 0; ++seen) {
+        if (seen >= blocks || block > blocks || !f.seek(headerSize + (block - 1) * blockSize))
+            FailStatement(path, QString::fromUtf8(SImportTruncated));
+        const QByteArray b = f.read(6);
+        if (b.size() < 6) FailStatement(path, QString::fromUtf8(SImportTruncated));
+        const qint64 used = qint16(LittleEndian(b, 4, 2));
+        if (used < -recordSize || used > blockSize - 6 - recordSize)
+            FailStatement(path, QString::fromUtf8(SImportTruncated));
+        counted += used / recordSize + 1;
+        block = LittleEndian(b, 0, 2);
+    }
+    if (counted != records) FailStatement(path, QString::fromUtf8(SImportTruncated));
+}
+} // namespace
+
 QList<TStatementDocument> ReadParadoxStatement(const QString& path)
 {
     {
@@ -402,12 +443,7 @@ QList<TStatementDocument> ReadParadoxStatement(const QString& path)
         if (!f.open(QIODevice::ReadOnly)) FailStatement(path, QString::fromUtf8(SImportCannotOpen));
         if (f.size() > StatementFileLimit)
             FailStatement(path, Format(QString::fromUtf8(SImportTooLarge), int(StatementFileLimit / (1024 * 1024))));
-        const QByteArray head = f.read(0x20);
-        if (head.size() < 0x20) FailStatement(path, QString::fromUtf8(SImportTruncated));
-        const qint64 recordSize = LittleEndian(head, 0, 2), headerSize = LittleEndian(head, 2, 2);
-        const qint64 blockSize = qint64(static_cast<unsigned char>(head[5])) * 1024, blocks = LittleEndian(head, 0x0C, 2);
-        if (recordSize < 1 || headerSize < 0x58 || blockSize < 1024 || f.size() < headerSize + blocks * blockSize)
-            FailStatement(path, QString::fromUtf8(SImportTruncated));
+        CheckParadoxHeader(path, f);
     }
     static const bool booted = [] { PX_boot(); return true; }();
     Q_UNUSED(booted);

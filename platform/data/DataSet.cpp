@@ -4,6 +4,7 @@
 #include "platform/data/Filter.h"
 #include <algorithm>
 #include <cstdlib>
+#include <exception>
 #include <mutex>
 #ifdef __linux__
 #include <sys/mman.h>
@@ -720,7 +721,14 @@ void TDataSet::Post()
             *it = std::move(rec);
         }
     }
-    InternalAfterPost(Rows[at]);
+    // The row is stored and placed: a failing after-post step must not leave the set editing,
+    // or the next Post would place the row a second time.
+    std::exception_ptr failure;
+    try {
+        InternalAfterPost(Rows[at]);
+    } catch (...) {
+        failure = std::current_exception();
+    }
     const int fallback = inserting ? InsertCur : Cur;
     FState = dsBrowse;
     FModified = false;
@@ -730,6 +738,8 @@ void TDataSet::Post()
     CalcCurrent();
     DataEvent(deUpdateState);
     DataEvent(deDataSetChange);
+    if (failure)
+        std::rethrow_exception(failure);
     DoAfterPost();
 }
 

@@ -398,6 +398,69 @@ TEST_F(YearClose, WalkingForwardRecomputesAndCarriesStatesAndAddedAccountsYearBy
     EXPECT_EQ(state(Year(), "Stav_Poc", "900"), "3000000");
 }
 
+// An aircraft added to the first year after the closing is carried to the next year as one
+// piece: when its rates cannot be carried, the new year keeps none of its rows, while the
+// account the module before it carried stays.
+TEST_F(YearClose, AModuleWhoseCarryOfAddedRowsFailsLeavesTheNewYearAsItHeldIt)
+{
+    Close("2099");
+    DM_Term->SwitchTerm(1);
+    const QString model = Rows(Year(), "SELECT Imatrikulace FROM Letadla ORDER BY Imatrikulace").value(0);
+    ASSERT_FALSE(model.isEmpty());
+    Year().Exec("INSERT INTO KontaOzn (Indx, Oznaceni, Stav_Akt, Stav_Poc, Prevod, Typ_Konta, Vytvoreno, LetyPlati) "
+                "VALUES ('OKZZZ', 'Nové letadlo', 0, 0, 'OKZZZ', 'A', 1, 'OKZZZ')");
+    const QStringList aircraftTables = {"Letadla", "Sazby", "DenikPoc", "Agregaty"};
+    const auto copyRows = [&](const QString& table, const QString& key) {
+        QStringList fields, source;
+        for (const engine::FieldDef& f : Year().GetTableDef(table).Fields) {
+            fields << '"' + f.Name + '"';
+            source << (f.Name == key ? QString("'OKZZZ'") : '"' + f.Name + '"');
+        }
+        Year().Exec(QString("INSERT INTO %1 (%2) SELECT %3 FROM %1 WHERE \"%4\" = '%5'")
+                        .arg(table, fields.join(", "), source.join(", "), key, model));
+    };
+    copyRows("Letadla", "Imatrikulace");
+    copyRows("Sazby", "Letadlo");
+    copyRows("DenikPoc", "Imatrikulace");
+    copyRows("Agregaty", "Imatrikulace");
+    ASSERT_GT(Count(Year(), "Sazby WHERE Letadlo = 'OKZZZ'"), 0);
+    // the second year's rates want a coefficient the added aircraft's rates lack
+    Year().Exec("UPDATE Sazby SET Koef = NULL WHERE Letadlo = 'OKZZZ'");
+    {
+        TDirectoryDatabase y2(YearDir(2));
+        engine::TableDef rates = y2.Db().GetTableDef("Sazby");
+        for (engine::FieldDef& f : rates.Fields)
+            if (f.Name == "Koef") f.Required = true;
+        y2.Db().Restructure(rates);
+    }
+    const auto aircraft = [&](engine::Database& db) {
+        QStringList all;
+        for (const QString& t : aircraftTables) all << t << Rows(db, "SELECT * FROM " + t + " ORDER BY 1, 2");
+        return all;
+    };
+    QStringList heldBefore, carriedBefore;
+    {
+        TDirectoryDatabase y2(YearDir(2));
+        heldBefore = aircraft(y2.Db());
+    }
+    TfrmChangeYear dlg(true, [] { return false; });
+    dlg.show();
+    dlg.Manager().OnStep = [&](const QString& s) {
+        if (s == "TDM_Ltd") carriedBefore = Rows(Year(), "SELECT Indx FROM KontaOzn ORDER BY Indx");
+    };
+    dlg.ShowOptions = [](TfrmTransferOptions& o) {
+        o.chbTransfer->setChecked(true);
+        return int(QDialog::Accepted);
+    };
+    dlg.lstYears->setCurrentRow(1);
+    EXPECT_EQ(Fails([&] { dlg.btnOKClick(); }), "Chyba při převodu tabulky Sazby.DB");
+    ASSERT_EQ(DM_Term->GetCurrentTerm().GetNumber(), 2);
+    EXPECT_EQ(aircraft(Year()), heldBefore); // not the aircraft without its rates
+    EXPECT_FALSE(Year().InTransaction());
+    EXPECT_TRUE(carriedBefore.contains("OKZZZ"));
+    EXPECT_EQ(Rows(Year(), "SELECT Indx FROM KontaOzn ORDER BY Indx"), carriedBefore);
+}
+
 TEST_F(YearClose, AMemberLoginWalksForwardWithoutQuestionOrCarryOver)
 {
     Close("2099");

@@ -22,6 +22,8 @@
 #include "tests/support/RecordingPrompter.h"
 #include "tests/support/TestSupport.h"
 #include <QDir>
+#include <QRegularExpression>
+#include <QTemporaryFile>
 #include <QFile>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -29,6 +31,8 @@ extern "C" {
 #include <paradox.h>
 }
 #include <shapefil.h>
+#include <cstdio>
+#include <unistd.h>
 
 
 namespace {
@@ -173,6 +177,22 @@ const QList<TSourceDoc> FiveDocs = {
     {"V-004", "2004-03-04", "99.99", false, "999: neznámé konto", "", "0", "0"},
     {"V-005", "2004-03-05", "10", false, "001:členský příspěvek", "Novák", "0", "0"},
 };
+
+// What a call writes to the process's standard error.
+QByteArray StderrOf(const std::function<void()>& f)
+{
+    QTemporaryFile out;
+    if (!out.open()) return "no file";
+    std::fflush(stderr);
+    const int saved = dup(2);
+    dup2(out.handle(), 2);
+    f();
+    std::fflush(stderr);
+    dup2(saved, 2);
+    ::close(saved);
+    out.seek(0);
+    return out.readAll();
+}
 
 QString StatementMessageOf(const std::function<void()>& f)
 {
@@ -389,6 +409,19 @@ TEST_P(StatementTest, BrokenAndHostileFilesChangeNothing)
         QFile f(In(name));
         ASSERT_TRUE(f.resize(f.size() - 40));
     }
+    // one flipped byte of a Paradox header: the password key, the record count
+    for (const auto& [name, at] : {std::pair{"key.db", 0x5C}, std::pair{"key1.db", 0x26}, std::pair{"count.db", 0x08}}) {
+        WriteParadox(In(name), FiveDocs);
+        QFile f(In(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.seek(at));
+        char c = 0;
+        ASSERT_TRUE(f.getChar(&c));
+        ASSERT_TRUE(f.seek(at));
+        ASSERT_TRUE(f.putChar(char(c ^ 0x41)));
+    }
+    write("end.xml", head + "<MoneyData><SeznamBankDokl>");
+    write("name.xml", head + "<MoneyData>\n  <1Doklad/></MoneyData>");
     {
         QFile f(In("huge.xml"));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -408,13 +441,25 @@ TEST_P(StatementTest, BrokenAndHostileFilesChangeNothing)
         {"comma.xml", "doklad A má v Celkem neplatnou hodnotu „1,5“"},
         {"cut.dbf", "soubor je poškozený nebo neúplný"},
         {"cut.db", "soubor je poškozený nebo neúplný"},
+        {"key.db", "soubor je zašifrovaný nebo má poškozenou hlavičku"},
+        {"key1.db", "soubor je zašifrovaný nebo má poškozenou hlavičku"},
+        {"count.db", "soubor je poškozený nebo neúplný"},
+        {"end.xml", "soubor XML končí předčasně na řádku 1 ve sloupci "},
+        {"name.xml", "chybný zápis XML na řádku 2 ve sloupci "},
         {"huge.xml", "soubor je příliš velký"},
         {"missing.dbf", "soubor nelze otevřít"},
     };
     for (const TCase& c : cases) {
-        const QString message = StatementMessageOf([&] { m->ImportFile(In(c.File)); });
+        QString message;
+        const QByteArray printed = StderrOf([&] { message = StatementMessageOf([&] { m->ImportFile(In(c.File)); }); });
         EXPECT_TRUE(message.startsWith(QStringLiteral("Soubor %1 nelze načíst: ").arg(c.File))) << c.File << ": " << message.toStdString();
         EXPECT_TRUE(message.contains(QString::fromUtf8(c.Says))) << c.File << ": " << message.toStdString();
+        EXPECT_EQ(printed, QByteArray()) << c.File; // no reader's English lines on the terminal
+    }
+    // the XML reader's refusals in Czech alone, with the place
+    for (const char* file : {"broken.xml", "end.xml", "name.xml"}) {
+        const QString message = StatementMessageOf([&] { m->ImportFile(In(file)); });
+        EXPECT_TRUE(message.contains(QRegularExpression(" na řádku \\d+ ve sloupci \\d+$"))) << file << ": " << message.toStdString();
     }
     EXPECT_EQ(StatementMessageOf([&] { m->ImportFile(In("vypis.txt")); }), "Neznámá přípona souboru .txt");
     EXPECT_EQ(Staged(), before);

@@ -2,10 +2,15 @@
 #include "core/Exceptions.h"
 #include "core/Konstanty.h"
 #include "core/Login_DM.h"
+#include "core/Login_f.h"
 #include "core/PasswordHash.h"
 #include "core/UserAccess_DM.h"
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSet>
+#include <QTimer>
 
 namespace {
 
@@ -136,6 +141,40 @@ TEST_F(LoginTest, UnknownOrEmptyPasswordReopensTheLastDirectoryAndSlowsDown)
     EXPECT_EQ(Delays.last(), 2000);
     EXPECT_EQ(Count("PrihlChyby", "Pocet <> 0"), 0);
     EXPECT_EQ(TDM_DBUser::DelayAfterFailures(30), 15000);
+}
+
+// The wait after a failed attempt: the login window goes on (its timers, painting, moving)
+// with its controls off, and it cannot be closed until the attempt has ended.
+TEST_F(LoginTest, TheWaitAfterAFailedAttemptKeepsTheLoginWindowLiveWithItsControlsOff)
+{
+    AddUser(1, "Správce", "dobré", true);
+    EXPECT_EQ(Failure([&] { Login->Login("špatné", "/data/A"); }), QString::fromUtf8(SUserNotDBUser));
+    FailedAttemptDelay() = WaitWithoutBlocking; // the program's own: the next attempt waits 500 ms
+    TfrmLogin d([&](const QString& password) { Login->Login(password, "/data/A"); });
+    d.show();
+    d.edtPassword->setText("dobré");
+    int ticks = 0;
+    bool controlsOn = true, shownAfterClose = false;
+    QTimer tick;
+    tick.setInterval(40);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (ticks++ > 0) return;
+        controlsOn = d.btnOK->isEnabled() || d.btnCancel->isEnabled() || d.edtPassword->isEnabled();
+        d.reject();
+        shownAfterClose = d.isVisible();
+    });
+    tick.start();
+    QElapsedTimer took;
+    took.start();
+    d.btnOK->click();
+    tick.stop();
+    EXPECT_GE(took.elapsed(), 450);
+    EXPECT_GE(ticks, 2); // the window's events went on meanwhile
+    EXPECT_FALSE(controlsOn);
+    EXPECT_TRUE(shownAfterClose);
+    EXPECT_EQ(d.result(), int(QDialog::Accepted));
+    EXPECT_TRUE(Login->IsLoggedIn());
+    EXPECT_TRUE(d.btnOK->isEnabled() && d.btnCancel->isEnabled() && d.edtPassword->isEnabled());
 }
 
 TEST_F(LoginTest, ApplicationUserAndMemberLogins)

@@ -119,9 +119,9 @@ TEST(OptionsDialog, LoadsAndCommitsInOrder)
     QTest::mouseClick(d.Button1, Qt::LeftButton);
     EXPECT_FALSE(d.isVisible());
     EXPECT_TRUE(prompter.Texts.isEmpty());
-    EXPECT_EQ(backend.Log, QStringList({"picture ", "save", "first term 3", "term 2026",
-                                        "data dir /srv/volarion heslo",
-                                        "panel Aeroklub Horní Lhota", "currency apply"}));
+    // the currency page into the data set it was read from, before the folder changes
+    EXPECT_EQ(backend.Log, QStringList({"picture ", "save", "first term 3", "term 2026", "currency apply",
+                                        "data dir /srv/volarion heslo", "panel Aeroklub Horní Lhota"}));
     EXPECT_EQ(backend.Saved.FirstOpenDate, QDate(2026, 1, 1));
     EXPECT_EQ(backend.Saved.VatRateBasic, 21);
     EXPECT_EQ(backend.Saved.ArrivalPlace, QStringLiteral("LKDL"));

@@ -226,6 +226,27 @@ TEST_F(WindowTest, InsertThroughTheListWindowAndCancel)
     EXPECT_FALSE(M->InTransaction());
 }
 
+// A module handed in from elsewhere outlives its list window: the window's grid selection it
+// pointed at goes with the window, and what runs on the selected rows afterwards (and the
+// module's own end) reads none of it.
+TEST_F(WindowTest, AModuleOutlivingItsListWindowLetsGoOfTheWindowsSelection)
+{
+    for (int round = 0; round < 2; ++round) {
+        auto v = View();
+        v->show();
+        v->dgrRecords->SelectAllRows();
+        ASSERT_EQ(M->Selection, &v->dgrRecords->SelectedRows());
+        int selected = 0;
+        M->ForEachSelected([&](bool&) { ++selected; });
+        EXPECT_EQ(selected, 3);
+        v.reset();
+        EXPECT_EQ(M->Selection, nullptr);
+        QStringList visited;
+        M->ForEachSelected([&](bool&) { visited << M->Q_Read->FieldByName("CisDokl").AsString(); });
+        EXPECT_EQ(visited.size(), 1); // the current row, as for a module without a window
+    }
+}
+
 class TCodes : public TSpravaDom {
 public:
     explicit TCodes(engine::Engine* e)

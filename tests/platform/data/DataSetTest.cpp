@@ -2,6 +2,7 @@
 #include "platform/data/DbExceptions.h"
 #include "platform/data/MemoryDataSet.h"
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace {
 
@@ -145,6 +146,52 @@ TEST_F(MemFixture, ErrorsInBeforeEventsLeaveStateAfterEventsPassOn)
     Ds.OnNewRecord = [](TDataSet&) { throw EDatabaseError("new"); };
     EXPECT_THROW(Ds.Append(), EDatabaseError);
     EXPECT_EQ(Ds.State(), dsBrowse);
+}
+
+// A set whose after-post step fails once, as a table's release of its row lock may.
+class TAfterPostFails : public TMemoryDataSet {
+public:
+    using TMemoryDataSet::TMemoryDataSet;
+    bool Fail = false;
+
+protected:
+    void InternalAfterPost(const TRecord&) override
+    {
+        if (std::exchange(Fail, false)) throw EDatabaseError("po uložení");
+    }
+};
+
+TEST(DataSetPost, AFailingAfterPostStepLeavesTheRowOnceAndTheSetBrowsing)
+{
+    for (const bool inserting : {true, false}) {
+        SCOPED_TRACE(inserting ? "insert" : "edit");
+        TAfterPostFails ds(nullptr, "Lide");
+        ds.AddFields({StringField("Indx", 5, true), StringField("Jmeno", 20)});
+        ds.Open();
+        for (const char* indx : {"001", "002"}) {
+            ds.Append();
+            ds.FieldByName("Indx").SetAsString(indx);
+            ds.Post();
+        }
+        ds.First();
+        if (inserting) {
+            ds.Append();
+            ds.FieldByName("Indx").SetAsString("003");
+        } else {
+            ds.Edit();
+        }
+        ds.FieldByName("Jmeno").SetAsString("Nový");
+        ds.Fail = true;
+        EXPECT_THROW(ds.Post(), EDatabaseError);
+        EXPECT_EQ(ds.State(), dsBrowse);
+        EXPECT_FALSE(ds.Modified());
+        EXPECT_EQ(ds.FieldByName("Jmeno").AsString(), "Nový"); // on the row it stored
+        EXPECT_THROW(ds.Post(), EDatabaseError);                 // nothing left to post
+        QStringList rows;
+        for (ds.First(); !ds.Eof(); ds.Next())
+            rows << ds.FieldByName("Indx").AsString() + "|" + ds.FieldByName("Jmeno").AsString();
+        EXPECT_EQ(rows, inserting ? QStringList({"001|", "002|", "003|Nový"}) : QStringList({"001|Nový", "002|"}));
+    }
 }
 
 TEST_F(MemFixture, RequiredDeleteOfEmptyAndNotEditing)
