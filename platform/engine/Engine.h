@@ -164,7 +164,7 @@ struct RebuildResult {
     int64_t RowsSalvaged = 0; // rows in the rebuilt table
     int64_t RowsLost = 0;     // rows the damaged file still counted but that could not be read
     bool LossUnknown = false; // some rows could not be read and how many the table held is not known
-    QList<RejectedRow> Rejected;
+    QList<RejectedRow> Rejected = {};
 };
 
 // One alias: a name over a directory. Several aliases on one directory share one connection
