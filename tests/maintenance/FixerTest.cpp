@@ -472,8 +472,9 @@ TEST_F(FlightsFixer, RepairKeepsEveryReadableRowAndReportsEveryMissingOne)
             else
                 EXPECT_TRUE(summary.contains(QDir::toNativeSeparators(file + ".bak"))) << summary.toStdString();
             for (auto t = before.cbegin(); t != before.cend(); ++t)
-                if (Count(repaired.Db(), t.key()) + Count(repaired.Db(), "_vl_rejected WHERE tbl = '" + t.key() + "'") < t.value())
+                if (Count(repaired.Db(), t.key()) + Count(repaired.Db(), "_vl_rejected WHERE tbl = '" + t.key() + "'") < t.value()) {
                     EXPECT_TRUE(summary.contains("Tabulka " + t.key() + ":")) << t.key().toStdString() << " " << summary.toStdString();
+                }
             if (d.Schema) // the rows are found on their pages, a few of tables whose layouts look alike aside
                 EXPECT_GE(now + n.value(2).toInt(), total * 99 / 100) << "only the schema was hit: " << summary.toStdString();
             else

@@ -7,7 +7,7 @@
 #include "framework/ModuleHooks.h"
 #include "framework/u_TFilterQuery.h"
 #include "platform/registry/Registry.h"
-#include "tests/fixtures/ClubFixture.h"
+#include "maintenance/demo/DemoClub.h"
 #include "tests/fixtures/ReportCapture.h"
 #include "tests/fixtures/YearFixture.h"
 #include <QAction>

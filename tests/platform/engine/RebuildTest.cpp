@@ -268,8 +268,9 @@ TEST_F(Rebuild, AMissingFileOfAYearIsAnErrorAndNoEmptyFileIsMade)
         }
         EXPECT_EQ(!message.isEmpty(), c.Refused);
         EXPECT_EQ(QFile::exists(FileOf(dir)), !c.Refused);
-        if (c.Refused)
+        if (c.Refused) {
             EXPECT_TRUE(message.contains(QDir::toNativeSeparators(FileOf(dir)))) << message.toStdString();
+        }
     }
 }
 
@@ -377,15 +378,17 @@ TEST_F(Rebuild, EveryKindOfDamageKeepsTheReadableRowsAndReportsTheRest)
                     r = x;
             ASSERT_EQ(r.Table, t.key());
             EXPECT_EQ(r.RowsSalvaged, now) << t.key().toStdString();
-            if (c.AllKept)
+            if (c.AllKept) {
                 EXPECT_EQ(now, t.value()) << t.key().toStdString();
+            }
             if (r.LossUnknown)
                 EXPECT_LE(now + apart, t.value()) << t.key().toStdString();
             else
                 EXPECT_EQ(now + r.RowsLost + apart, t.value()) << t.key().toStdString() << ": lost " << r.RowsLost;
         }
-        if (!c.AllKept)
+        if (!c.AllKept) {
             EXPECT_LT(kept, 1800) << "the damage took rows";
+        }
     }
 
     // A file with nothing in it is not made into a year without tables.

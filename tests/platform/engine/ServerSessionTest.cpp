@@ -95,8 +95,9 @@ TEST_F(ServerSession, AnEditHeldOverALostConnectionIsRefusedNotPostedOverAnother
         const RowId row = c.Row;
         dx.LockRecord("Lide", row); // X's dialog holds the row in edit
         TerminateBackend(dx);
-        if (xReconnectsFirst)
+        if (xReconnectsFirst) {
             EXPECT_EQ(Name(dx, row), "puvodni"); // X's next read reconnects
+        }
         EditByY(c);
 
         const auto [code, why] = ErrorOf([&] { dx.UpdateRow("Lide", row, {"Jmeno"}, {"od X"}); });
