@@ -56,9 +56,14 @@ TEST(CounterJournal, ThePreviousYearIsTheYearBeforeTheCurrentPeriod)
     vltest::TempDir tmp;
     const QString club = tmp.File("Klub");
     const auto year = [&](int n) { return club + QStringLiteral("/data/ROK.00%1").arg(n); };
-    for (int n : {1, 2, 3}) QDir().mkpath(year(n));
     engine::Engine& def = engine::Engine::Default();
     def.GetSession().SetNetDir(tmp.File("net"));
+    for (int n : {1, 2, 3}) { // each year with its tables file, as a data set has it
+        QDir().mkpath(year(n));
+        const QString alias = QStringLiteral("CjYear%1").arg(n);
+        def.AddDatabase(alias, {"PATH=" + year(n)}).TableNames();
+        def.RemoveDatabase(alias);
+    }
     int period = 1;
     const QString savedDir = GetCurrentDataDir();
     SetCurrentDataDir(club);
