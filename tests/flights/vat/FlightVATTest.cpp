@@ -18,6 +18,11 @@ qlonglong VatKc(double units) { return qlonglong(std::llround(units * 10000)); }
 
 class FlightVATTest : public YearFixture {
 protected:
+    void TearDown() override
+    {
+        SetCurrentPeriodHook({}); // the period is this fixture's alone
+        YearFixture::TearDown();
+    }
     void SetUp() override
     {
         YearFixture::SetUp();
