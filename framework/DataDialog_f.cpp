@@ -130,7 +130,7 @@ void TDataDlg::ValidateRecord()
             throw;
         } catch (const std::exception&) {
             w->setFocus();
-            throw Exception(Format(SFieldInvalid, l->Field()->DisplayLabel()));
+            CheckFieldValue(*l->Field(), false, true);
         }
     }
     Module->UpdateMasterRecord();

@@ -1,6 +1,7 @@
 #include "flights/para/PaPriceListPol_f.h"
 #include "flights/para/PaPriceList_DM.h"
 #include "core/Konstanty.h"
+#include "core/PomProc.h"
 #include "core/Prompter.h"
 #include "framework/u_TTableCopy.h"
 #include "platform/engine/EngineError.h"
@@ -38,7 +39,7 @@ void TPaPriceListPol::DoCommit()
     TTableCopy* t = Module->T_PaCenikPol;
     if (t->FieldByName("Cena").IsNull()) {
         dedtCena->setFocus();
-        throw Exception(Format(SFieldRequired, t->FieldByName("Cena").DisplayLabel()));
+        CheckFieldValue(t->FieldByName("Cena"), true, false);
     }
     try {
         t->Post();

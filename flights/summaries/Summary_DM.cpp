@@ -500,7 +500,7 @@ void TDM_Summary::NumberText(TField& field)
         else {
             bool ok = false;
             const int v = text.trimmed().toInt(&ok);
-            if (!ok) throw Exception(Format(SFieldInvalid, f.DisplayLabel()));
+            CheckFieldValue(f, false, !ok);
             f.SetAsInteger(v);
         }
         auto* t = qobject_cast<TTableCopy*>(f.DataSet());

@@ -512,7 +512,7 @@ TEST_F(BalancesTest, TheActivityPageOfTheOtherAccounts)
     }
     EXPECT_TRUE(Prompts.Messages.isEmpty()) << Prompts.Messages.join('|').toStdString();
     EXPECT_EQ(capture.ReportName, "AktivCl");
-    ExpectReportPages(capture, QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/pages/AktivCl.txt"));
+    ExpectReportPages(capture, ExpectedPageFile(__FILE__, "AktivCl"));
 }
 
 // "adres. štítků" of the persons' window: a name without a title starts with the name, a
@@ -541,7 +541,7 @@ TEST_F(BalancesTest, TheAddressLabelsOfThePersons)
     }
     EXPECT_TRUE(Prompts.Messages.isEmpty()) << Prompts.Messages.join('|').toStdString();
     EXPECT_EQ(capture.ReportName, "StitkyCl");
-    ExpectReportPages(capture, QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/pages/StitkyCl.txt"));
+    ExpectReportPages(capture, ExpectedPageFile(__FILE__, "StitkyCl"));
     for (const QString& text : capture.Printed) EXPECT_FALSE(text.startsWith(u' ')) << text.toStdString();
     EXPECT_TRUE(capture.Printed.contains(QStringLiteral("Ing. Jiří Novák"))) << capture.Printed.join('|').toStdString();
 }

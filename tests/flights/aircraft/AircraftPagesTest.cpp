@@ -9,43 +9,21 @@
 #include "platform/registry/Registry.h"
 #include "maintenance/demo/DemoClub.h"
 #include "tests/fixtures/ReportCapture.h"
-#include "tests/fixtures/YearFixture.h"
+#include "tests/fixtures/PagesFixture.h"
 #include <QAction>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
 namespace {
-QString AircraftPages(const char* name)
-{
-    return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/pages/") + QString::fromLatin1(name) +
-           QStringLiteral(".txt");
-}
 
-class AircraftPagesTest : public YearFixture {
+class AircraftPagesTest : public PagesFixture {
 protected:
-    std::unique_ptr<TReportCapture> Capture;
     std::unique_ptr<TDM_Ltd> Aircraft;
     std::unique_ptr<TLtdView> View;
 
     void SetUp() override
     {
-        YearFixture::SetUp();
-        QDir().mkpath(Tmp.File("temp"));
-        Eng.OpenDatabase("Temp", Tmp.File("temp"));
-        registry::SetLocation(Tmp.File("reg"));   // no organisation's name
-        SetCurrentPeriodHook([] { return QStringLiteral("2026"); });
-        TClubSize size;
-        size.Persons = 8;
-        size.Organisations = 1;
-        size.Others = 1;
-        size.Gliders = 3;
-        size.TowPlanes = 1;
-        size.Ultralights = 0;
-        size.Period = 2;
-        size.Start = QDate(2026, 1, 1);
-        size.Flights = 24;
-        FillClub(Db(), size);
-        Capture = std::make_unique<TReportCapture>(Tmp.File("print"), AircraftDefaultTemplates());
+        SetUpClub(3, 0, AircraftDefaultTemplates());
         Aircraft = Opened(std::make_unique<TDM_Ltd>());
         View = std::make_unique<TLtdView>();
         View->SetDataModule(Aircraft.get());
@@ -54,11 +32,7 @@ protected:
     {
         View.reset();
         Aircraft.reset();
-        Capture.reset();
-        SetCurrentPeriodHook({});
-        registry::SetLocation(QString());
-        Eng.RemoveDatabase("Temp");
-        YearFixture::TearDown();
+        PagesFixture::TearDown();
     }
 };
 } // namespace
@@ -75,7 +49,7 @@ TEST_F(AircraftPagesTest, TheBoardLogNamesItsAircraftAndPrintsTheWholeCrew)
     View->mnuPrintBoardLog->trigger();
     EXPECT_TRUE(Prompts.Messages.isEmpty()) << Prompts.Messages.join('|').toStdString();
     EXPECT_EQ(Capture->ReportName, "DenMotLt");
-    ExpectReportPages(*Capture, AircraftPages("DenMotLt"));
+    ExpectReportPages(*Capture, ExpectedPageFile(__FILE__, "DenMotLt"));
     const QString page = PdfPageText(Capture->Pdf);
     EXPECT_TRUE(page.contains(QString::fromUtf8("Palubní deník letounu OK - OKMUA"))) << page.toStdString();
 }
@@ -88,7 +62,7 @@ TEST_F(AircraftPagesTest, TheConsumptionReportTitlesItsPeriodAndLabelsOnlyConsum
     View->mnuPrintConsumption->trigger();
     EXPECT_TRUE(Prompts.Messages.isEmpty()) << Prompts.Messages.join('|').toStdString();
     EXPECT_EQ(Capture->ReportName, "StatLtd");
-    ExpectReportPages(*Capture, AircraftPages("StatLtd"));
+    ExpectReportPages(*Capture, ExpectedPageFile(__FILE__, "StatLtd"));
     const QString page = PdfPageText(Capture->Pdf);
     EXPECT_FALSE(page.contains(QString::fromUtf8("letadel -"))) << page.toStdString();
     EXPECT_FALSE(page.contains(QString::fromUtf8("Spotřeba - typ zásoby"))) << page.toStdString();

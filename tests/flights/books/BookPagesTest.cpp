@@ -16,51 +16,18 @@
 #include "platform/registry/Registry.h"
 #include "maintenance/demo/DemoClub.h"
 #include "tests/fixtures/ReportCapture.h"
-#include "tests/fixtures/YearFixture.h"
+#include "tests/fixtures/PagesFixture.h"
 #include <QAction>
 #include <QFileInfo>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 namespace {
-QString Expected(const char* name)
-{
-    return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/pages/") + QString::fromLatin1(name) +
-           QStringLiteral(".txt");
-}
 
-class BookPagesTest : public YearFixture {
+class BookPagesTest : public PagesFixture {
 protected:
-    std::unique_ptr<TReportCapture> Capture;
-
-    void SetUp() override
-    {
-        YearFixture::SetUp();
-        QDir().mkpath(Tmp.File("temp"));
-        Eng.OpenDatabase("Temp", Tmp.File("temp"));
-        registry::SetLocation(Tmp.File("reg"));   // no organisation's name
-        SetCurrentPeriodHook([] { return QStringLiteral("2026"); });
-        TClubSize size;
-        size.Persons = 8;
-        size.Organisations = 1;
-        size.Others = 1;
-        size.Gliders = 6;                          // the sixth is leased
-        size.TowPlanes = 1;
-        size.Ultralights = 1;                      // leased
-        size.Period = 2;
-        size.Start = QDate(2026, 1, 1);
-        size.Flights = 24;
-        FillClub(Db(), size);
-        Capture = std::make_unique<TReportCapture>(Tmp.File("print"), FlightBookDefaultTemplates());
-    }
-    void TearDown() override
-    {
-        Capture.reset();
-        SetCurrentPeriodHook({});
-        registry::SetLocation(QString());
-        Eng.RemoveDatabase("Temp");
-        YearFixture::TearDown();
-    }
+    // six gliders, the sixth leased, and a leased ultralight
+    void SetUp() override { SetUpClub(6, 1, FlightBookDefaultTemplates()); }
     // The book's window over the module, its print menu item triggered.
     template <class View, class Book> void PrintFromMenu(QAction* TKnihaView::*item)
     {
@@ -77,10 +44,10 @@ TEST_F(BookPagesTest, MainBooks)
 {
     PrintFromMenu<TPlKnView, TDM_PlKn>(&TKnihaView::mnuPrintBook);
     EXPECT_EQ(Capture->ReportName, "PlKn");
-    ExpectReportPages(*Capture, Expected("PlKn"));
+    ExpectReportPages(*Capture, ExpectedPageFile(__FILE__, "PlKn"));
     PrintFromMenu<TMoknView, TDM_Mokn>(&TKnihaView::mnuPrintBook);
     EXPECT_EQ(Capture->ReportName, "MoKn");
-    ExpectReportPages(*Capture, Expected("MoKn"));
+    ExpectReportPages(*Capture, ExpectedPageFile(__FILE__, "MoKn"));
     // no organisation's name: the title is the caption alone, without a leading "- "
     EXPECT_TRUE(Capture->Printed.contains(QString::fromUtf8("motorová kniha r. 2026"))) << Capture->Printed.join('|').toStdString();
 }
@@ -119,7 +86,7 @@ TEST_F(BookPagesTest, RentLevy)
 {
     PrintFromMenu<TMoknView, TDM_Mokn>(&TKnihaView::mnuPrintRental);
     EXPECT_EQ(Capture->ReportName, "MoKnPron");
-    ExpectReportPages(*Capture, Expected("MoKnPron"));
+    ExpectReportPages(*Capture, ExpectedPageFile(__FILE__, "MoKnPron"));
     const QString all = Capture->Printed.join('|');
     EXPECT_TRUE(all.contains(QString::fromUtf8("Pronajímatel Letiště Hořovice"))) << all.toStdString();
     const int64_t leased = Count("SELECT COUNT(*) FROM MoKn WHERE Pronajem = :P", {{"P", true}});
@@ -139,7 +106,7 @@ TEST_F(BookPagesTest, PilotsDetailedLog)
     log.Q_Read->ReopenWithSQL(true);
     log.PrintLog();
     EXPECT_EQ(Capture->ReportName, "ZapMotPl");
-    ExpectReportPages(*Capture, Expected("ZapMotPl"));
+    ExpectReportPages(*Capture, ExpectedPageFile(__FILE__, "ZapMotPl"));
 }
 
 // "hlavní knihy - kumulované": the window titles its columns by their labels, and its
@@ -161,5 +128,5 @@ TEST_F(BookPagesTest, CumulativeBookWindowAndPrint)
     EXPECT_EQ(titles, QStringList({QString::fromUtf8("Místo odletu"), QString::fromUtf8("1. člen"),
                                    QString::fromUtf8("Čas letu"), QString::fromUtf8("Přistání v noci")}));
     EXPECT_EQ(Capture->ReportName, "MoKnSest");
-    ExpectReportPages(*Capture, Expected("MoKnSest"));
+    ExpectReportPages(*Capture, ExpectedPageFile(__FILE__, "MoKnSest"));
 }

@@ -1022,14 +1022,6 @@ TEST_F(ParaBillTest, TheReceiptPrintsWithTheOrganisationsTexts)
     EXPECT_EQ(Count("SELECT COUNT(*) FROM PaUcetSesk"), 2);
 }
 
-namespace {
-QString ParaPages(const char* name)
-{
-    return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/pages/") + QString::fromLatin1(name) +
-           QStringLiteral(".txt");
-}
-} // namespace
-
 // From "Vyúčtování" with one jumper's rows selected: the receipt is addressed to him and
 // prints his jumps; the receipt list prints the same page from "Tisk › dokladu".
 TEST_F(ParaBillTest, AReceiptOfOneJumperPrintsItsJumpsFromTheBillingAndFromTheList)
@@ -1064,7 +1056,7 @@ TEST_F(ParaBillTest, AReceiptOfOneJumperPrintsItsJumpsFromTheBillingAndFromTheLi
     }
     EXPECT_TRUE(Prompts.Messages.isEmpty()) << Prompts.Messages.join('|').toStdString();
     EXPECT_EQ(capture.ReportName, "PaUcet");
-    ExpectReportPages(capture, ParaPages("PaUcet"));
+    ExpectReportPages(capture, ExpectedPageFile(__FILE__, "PaUcet"));
     const QString fromBilling = PdfPageText(capture.Pdf);
     EXPECT_EQ(fromBilling.count("OKMUA"), 2) << fromBilling.toStdString();
 
