@@ -105,6 +105,7 @@ TDM_PaKn::TDM_PaKn(QObject* owner) : TDM_Main(owner)
         T_Para->FieldByName(name).Visible = false;
     for (const char* name : {"SazLetH", "SazStart", "SazMotH", "Cena", "ZaSesk"})
         T_Para->FieldByName(name).DisplayFormat = QStringLiteral("#,##0.00");
+    T_Para->FieldByName("PocMinut").DisplayFormat = QStringLiteral("#,##0.0");
     T_Para->SetIndexFieldNames(QStringLiteral("Doklad;RecID"));
     T_Para->SetMasterSource(DS_Master);
     T_Para->SetMasterFields(QStringLiteral("CisDokl"));

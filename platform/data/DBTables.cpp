@@ -310,6 +310,23 @@ QString MissingMasterText(const engine::EEngineError& e, const engine::TableDef&
     }
     return {};
 }
+
+// A delete refused because rows of another table refer to the row: the refusal names that
+// table, not the link's name; empty when the link is unknown.
+QString ReferencedText(const engine::EEngineError& e, const engine::Database& db)
+{
+    if (e.ErrorCode() != engine::Code::MasterHasDetails) return {};
+    const QString message = e.Message();
+    const qsizetype at = message.indexOf(QStringLiteral("(vazba "));
+    if (at < 0) return {};
+    const qsizetype start = at + 7;
+    const QString link = message.mid(start, message.indexOf(u')', start) - start);
+    for (const engine::TableDef& def : db.AllTableDefs())
+        for (const engine::LinkDef& l : def.Links)
+            if (l.Name.compare(link, Qt::CaseInsensitive) == 0)
+                return QStringLiteral("Na záznam je odkaz. Nemohu smazat (Tabulka %1.DB)").arg(def.Name);
+    return {};
+}
 } // namespace
 
 void TTable::InternalPost(TRecord& record, bool inserting)
@@ -373,7 +390,13 @@ void TTable::InternalAfterPost(const TRecord& record)
 
 void TTable::InternalDelete(const TRecord& record)
 {
-    Database().DeleteRow(Def.Name, record.Id);
+    try {
+        Database().DeleteRow(Def.Name, record.Id);
+    } catch (const engine::EEngineError& e) {
+        const QString text = ReferencedText(e, Database());
+        if (text.isEmpty()) throw;
+        throw engine::EEngineError(engine::Code::MasterHasDetails, text);
+    }
     InternalAfterPost(record);
 }
 

@@ -70,6 +70,8 @@ bool TBDERun::TranslateError(const EEngineError& error)
         case engine::Code::MasterMissing:
             throw ETranslatedError(QStringLiteral("Záznam, na který je odkazováno, neexistuje"));
         case engine::Code::MasterHasDetails:
+            // a table's refusal that already names the referring table stays whole
+            if (e.Message.startsWith(QStringLiteral("Na záznam je odkaz"))) throw ETranslatedError(e.Message);
             throw ETranslatedError(QStringLiteral("Na záznam je odkaz. Nemohu smazat"));
         case engine::Code::RecordLocked:
             throw ETranslatedError(QStringLiteral("Záznam je uzamčen jiným uživatelem"));

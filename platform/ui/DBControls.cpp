@@ -216,6 +216,12 @@ void TDBEdit::focusInEvent(QFocusEvent* e)
 {
     QLineEdit::focusInEvent(e);
     if (Link.Field() && !Link.IsModified()) Show();
+    // entered by key or opened on: typing replaces the value (a masked edit places its caret
+    // through the application's filter, a click where it was clicked)
+    const Qt::FocusReason reason = e->reason();
+    if (reason != Qt::MouseFocusReason && reason != Qt::PopupFocusReason && inputMask().isEmpty()
+        && !property(OwnCaretProperty).toBool())
+        selectAll();
 }
 
 void TDBEdit::focusOutEvent(QFocusEvent* e)

@@ -1117,3 +1117,53 @@ TEST_F(ParaBillTest, TheBillingOfTheBookWindowHoldsTheDropsOfTheMotorBook)
     EXPECT_TRUE(Prompts.Messages.isEmpty()) << Prompts.Messages.join('|').toStdString();
     EXPECT_EQ(rows, 1);
 }
+
+// A new jumper takes the last jumper's task, height and fee receiver; entered by key, each
+// of them is replaced by what is typed, not appended to.
+TEST_F(ParaBookTest, TypingIntoTheNextJumpersRepeatedValuesReplacesThem)
+{
+    auto m = Drops();
+    NewDrop(*m);
+    TPaKnDlg dlg;
+    dlg.SetDataModule(m.get());
+    dlg.show();
+    QApplication::processEvents();
+    // types into the focused edit, then goes on with Tab
+    const auto typeAndTab = [](const char* text) {
+        QWidget* w = QApplication::focusWidget();
+        QTest::keyClicks(w, text);
+        QTest::keyClick(w, Qt::Key_Tab);
+        QApplication::processEvents();
+    };
+    QStringList prefilled;
+    int round = 0;
+    TPaKnDlg::RunJumperDialog = [&](TPaKnPara& p) {
+        p.show();
+        p.activateWindow();
+        QApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), p.bdedtIndx->Edit());
+        if (++round == 2) prefilled = {p.bdedtIndx->Edit()->text(), p.dedtUkol->text(), p.dedtVyska->text(), p.bdedtIndxZaSesk->Edit()->text()};
+        typeAndTab(round == 1 ? "001" : "002");
+        typeAndTab(round == 1 ? "Nacvik" : "Presnost");
+        typeAndTab(round == 1 ? "1000" : "800");
+        P(*m, "Sazba").SetAsString("N");
+        P(*m, "SazLetH").SetAsCurrency(Kc(1000));
+        if (round == 1) P(*m, "IndxZaSesk").SetAsString("010");
+        m->RateValuesChanged();
+        p.Button1->click();
+        return p.result();
+    };
+    dlg.btnVlozitClick();
+    dlg.btnVlozitClick();
+    TPaKnDlg::RunJumperDialog = {};
+    EXPECT_EQ(prefilled, (QStringList{"", "Nacvik", "1000", "010"}));
+    ASSERT_EQ(m->T_Para->RecordCount(), 2);
+    m->T_Para->Last();
+    EXPECT_EQ(P(*m, "Indx").AsString(), "002");
+    EXPECT_EQ(P(*m, "Ukol").AsString(), "Presnost");
+    EXPECT_EQ(P(*m, "Vyska").AsInteger(), 800);
+    EXPECT_EQ(P(*m, "IndxZaSesk").AsString(), "010");
+    // a jumper's share of the flight's minutes is shown as minutes, not as a long fraction
+    EXPECT_EQ(P(*m, "PocMinut").DisplayText(), "13,3");
+    dlg.Button2->click();
+}

@@ -272,6 +272,38 @@ TEST_P(TableFixture, FailingPostKeepsRowAndUserValues)
     EXPECT_EQ(Doklady.RecordCount(), 3 + 1);
 }
 
+// Refused for the link of another table, a post names the field by its caption and a delete
+// names the referring table; neither names the link.
+TEST_P(TableFixture, ReferentialRefusalsNameTheFieldOrTheTableNotTheLink)
+{
+    engine::Database& db = Eng.GetDatabase("data");
+    engine::TableDef ucty{"Ucty", {engine::FieldDef("Indx", engine::FieldType::String, 5, true)}, {"Indx"}, {}, {}};
+    engine::TableDef platby{"Platby",
+                            {engine::FieldDef("Doklad", engine::FieldType::String, 10, true),
+                             engine::FieldDef("Indx", engine::FieldType::String, 5)},
+                            {"Doklad"},
+                            {engine::IndexDef{"Indx", {"Indx"}}},
+                            {engine::LinkDef{"Platba_z_uctu", {"Indx"}, "Ucty", false}}};
+    db.CreateTables({ucty, platby});
+    db.InsertRow("Ucty", {"Indx"}, {"001"});
+    TTable accounts{nullptr, "T_Ucty", "Ucty.DB"}, payments{nullptr, "T_Platby", "Platby.DB"};
+    for (TTable* t : {&accounts, &payments}) { t->SetEngine(&Eng); t->SetDatabaseName("data"); t->Open(); }
+    payments.FieldByName("Indx").SetDisplayLabel("Plátce");
+    const auto refusal = [](const std::function<void()>& f) {
+        try { f(); } catch (const engine::EEngineError& e) { return e.Message(); }
+        return QString();
+    };
+    payments.Append();
+    payments.FieldByName("Doklad").SetAsString("P1");
+    payments.FieldByName("Indx").SetAsString("099");
+    EXPECT_EQ(refusal([&] { payments.Post(); }), "Záznam, na který odkazuje pole Plátce, neexistuje.");
+    payments.FieldByName("Indx").SetAsString("001");
+    payments.Post();
+    ASSERT_TRUE(accounts.Locate("Indx", "001"));
+    EXPECT_EQ(refusal([&] { accounts.Delete(); }), "Na záznam je odkaz. Nemohu smazat (Tabulka Platby.DB)");
+    EXPECT_EQ(accounts.RecordCount(), 1);
+}
+
 TEST_P(TableFixture, RecordLockAndExclusiveOpenAgainstAnotherSession)
 {
     engine::Engine other;
