@@ -1,8 +1,10 @@
 # Run after a test program is linked: lists its test suites and writes one CTest test per
 # suite (a process per suite, not per test: starting a program costs more than most tests).
 #   -D EXE=program -D OUT=file.cmake -D PREFIX=layer -D WORKDIR=dir -D BIN=dir -D PG=dir -D SRC=dir
+#   [-D WM=scripts/under-window-manager.sh]
 # Suites named SmallScreen... run on one screen of 1366×768 with window frames
-# (tests/support/SmallScreen.json).
+# (tests/support/SmallScreen.json). With WM, those and WindowPlacement run once more on a
+# screen of that size under a real window manager (test name .../WindowManager).
 execute_process(COMMAND "${EXE}" --gtest_list_tests
   OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE rc TIMEOUT 60)
 if(NOT rc EQUAL 0)
@@ -22,6 +24,12 @@ foreach(line IN LISTS lines)
       "add_test([==[${name}]==] [==[${EXE}]==] [==[--gtest_filter=${suite}.*]==])\n"
       "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKDIR}]==]"
       " ENVIRONMENT [==[${env}]==] FIXTURES_REQUIRED pg TIMEOUT 1200)\n")
+    if(WM AND suite MATCHES "^(SmallScreen|WindowPlacement)")
+      string(APPEND content
+        "add_test([==[${name}/WindowManager]==] [==[${WM}]==] [==[${EXE}]==] [==[--gtest_filter=${suite}.*]==])\n"
+        "set_tests_properties([==[${name}/WindowManager]==] PROPERTIES WORKING_DIRECTORY [==[${WORKDIR}]==]"
+        " ENVIRONMENT [==[VOLARION_TEST_BIN=${BIN};VOLARION_TEST_PG=${PG}]==] FIXTURES_REQUIRED pg TIMEOUT 1200)\n")
+    endif()
   endif()
 endforeach()
 file(WRITE "${OUT}" "${content}")

@@ -80,6 +80,14 @@ endfunction()
 # in 40 % of the CPU time of -O3. They share one precompiled header of the Qt and GoogleTest
 # headers (vl_testpch, tests/CMakeLists.txt).
 set(VL_TEST_OPTIMIZE -O0)
+# Window suites run a second time under a window manager where one can be started.
+find_program(VL_XVFB Xvfb)
+find_program(VL_OPENBOX openbox)
+find_program(VL_XPROP xprop)
+set(VL_WM_RUNNER "")
+if(VL_XVFB AND VL_OPENBOX AND VL_XPROP)
+  set(VL_WM_RUNNER ${CMAKE_SOURCE_DIR}/scripts/under-window-manager.sh)
+endif()
 set(VL_TEST_PCH_HEADERS ${VL_WIDGETS_PCH_HEADERS} <gtest/gtest.h> <QTimer> <QProcess> <QTest>)
 
 # vl_test(NAME DIR [LIBS ...]): one GoogleTest program of every source below DIR.
@@ -97,7 +105,7 @@ function(vl_test name dir)
   add_custom_command(TARGET ${name} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -D EXE=$<TARGET_FILE:${name}> -D OUT=${suites}
       -D PREFIX=${A_PREFIX} -D WORKDIR=${CMAKE_BINARY_DIR} -D BIN=${CMAKE_BINARY_DIR}
-      -D PG=${VL_PG_TEST_DIR} -D SRC=${CMAKE_SOURCE_DIR} -P ${CMAKE_SOURCE_DIR}/cmake/VlTestSuites.cmake
+      -D PG=${VL_PG_TEST_DIR} -D SRC=${CMAKE_SOURCE_DIR} -D WM=${VL_WM_RUNNER} -P ${CMAKE_SOURCE_DIR}/cmake/VlTestSuites.cmake
     BYPRODUCTS ${suites} VERBATIM)
   set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake)
   file(WRITE ${include_file}

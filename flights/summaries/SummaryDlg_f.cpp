@@ -21,11 +21,33 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
+// A scroll area that asks for its whole form and can shrink to a few rows of it.
+class TFormScroll : public QScrollArea {
+public:
+    explicit TFormScroll(QWidget* parent) : QScrollArea(parent)
+    {
+        setWidgetResizable(true);
+        setFrameShape(QFrame::NoFrame);
+    }
+    QSize sizeHint() const override
+    {
+        const QSize form = widget() ? widget()->sizeHint() : QSize();
+        return form + QSize(verticalScrollBar()->sizeHint().width(), 0);
+    }
+    QSize minimumSizeHint() const override
+    {
+        const QSize form = widget() ? widget()->minimumSizeHint() : QSize();
+        return QSize(form.width() + verticalScrollBar()->sizeHint().width(), std::min(form.height(), 200));
+    }
+};
+
 TDBEdit* SummaryEdit(QWidget* parent, TDataSource* src, const QString& field, const QString& name)
 {
     auto* e = new TDBEdit(parent);
@@ -157,9 +179,12 @@ void TSummaryDlg::SetCellColour(QWidget* edit, bool manual)
 TSummaryP1Dlg::TSummaryP1Dlg(QWidget* owner) : TSummaryDlg(owner)
 {
     setWindowTitle(QStringLiteral("Přehled - Vzor 1"));
-    Form = new QWidget(ClientArea());
+    // the form scrolls where the screen is lower than the form
+    auto* scroll = new TFormScroll(ClientArea());
+    Form = new QWidget(scroll);
+    scroll->setWidget(Form);
     auto* grid = static_cast<QGridLayout*>(ClientArea()->layout());
-    grid->addWidget(Form, Row++, 0, 1, 2);
+    grid->addWidget(scroll, Row++, 0, 1, 2);
     resize(900, 640);
 }
 
@@ -262,6 +287,8 @@ void TSummaryP1Dlg::SetDataModule(TDM_Main* module)
     }
     right->addWidget(free);
     right->addStretch(1);
+    // as high as the whole form, as far as the screen lets it (kept on the screen when shown)
+    resize(width(), std::max(height(), sizeHint().height()));
 
     QPointer<TSummaryP1Dlg> self(this);
     m->OnBookConditionsChanged = [self] { if (self) self->UpdateBookChoice(); };

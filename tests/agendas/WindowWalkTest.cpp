@@ -171,9 +171,15 @@ private:
         const QString at = run.Path + QStringLiteral(" › ") + w.windowTitle() + QStringLiteral(" [")
                            + QString::fromLatin1(w.metaObject()->className()) + u']';
         Opened << at;
-        if (Screen && !Screen->availableGeometry().contains(w.frameGeometry())) {
-            const QRect f = w.frameGeometry();
-            Faults << at + QStringLiteral(": not wholly on the screen (%1, %2, %3×%4)").arg(f.x()).arg(f.y()).arg(f.width()).arg(f.height());
+        if (Screen) {
+            // under a window manager the window is placed after it is shown: one that stays
+            // off the screen for two seconds is off it
+            const QRect area = Screen->availableGeometry();
+            const bool placed = QTest::qWaitFor([&] { return !window || area.contains(window->frameGeometry()); }, 2000);
+            if (!placed && window) {
+                const QRect f = window->frameGeometry();
+                Faults << at + QStringLiteral(": not wholly on the screen (%1, %2, %3×%4)").arg(f.x()).arg(f.y()).arg(f.width()).arg(f.height());
+            }
         }
         if (auto* view = qobject_cast<TDataView*>(&w); view && run.Depth < MaxDepth)
             for (const TItem& item : ItemsOf(*view)) {
