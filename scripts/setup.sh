@@ -21,7 +21,7 @@ test_packages=(libgtest-dev libgmock-dev libbenchmark-dev      # GoogleTest, Goo
   postgresql                                                  # the suite's private server
   poppler-utils python3                                       # printed pages read back, dBASE files read back
   desktop-file-utils                                          # the installed desktop entry checked
-  openbox x11-utils                                           # window suites under a window manager
+  openbox                                                     # window suites under a window manager
   libfaketime)                                                # the suite again a year ahead (CI)
 packages=("${build_packages[@]}")
 case "$what" in

@@ -5,7 +5,7 @@
 # The window manager keeps its files in a folder of its own, removed at the end.
 set -euo pipefail
 [ $# -gt 0 ] || { echo "usage: under-window-manager.sh PROGRAM [ARGS...]" >&2; exit 2; }
-for t in Xvfb openbox xprop; do
+for t in Xvfb openbox; do
   command -v "$t" >/dev/null || { echo "missing $t (scripts/setup.sh test installs it)" >&2; exit 2; }
 done
 work=$(mktemp -d)
@@ -25,14 +25,11 @@ exec 3>&-
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || { echo "Xvfb did not start:" >&2; cat "$work/xvfb.log" >&2; exit 1; }
 export DISPLAY=":$(head -1 "$work/display")"
+# ready when openbox has started up (it runs the startup command last); it may first have to
+# read the fonts into a cache of its own
 HOME="$work" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" XDG_DATA_HOME="$work/data" \
-  openbox >"$work/openbox.log" 2>&1 &
+  openbox --startup "touch $work/ready" >"$work/openbox.log" 2>&1 &
 wpid=$!
-# ready when it names itself on the root window
-for _ in $(seq 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-  sleep 0.1
-done
-xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" \
-  || { echo "openbox did not start:" >&2; cat "$work/openbox.log" >&2; exit 1; }
+for _ in $(seq 300); do [ -e "$work/ready" ] && break; sleep 0.1; done
+[ -e "$work/ready" ] || { echo "openbox did not start:" >&2; cat "$work/openbox.log" >&2; exit 1; }
 QT_QPA_PLATFORM=xcb "$@"
