@@ -84,6 +84,44 @@ protected:
         m.CheckJumper(payer, QString(), focus);
         m.PostJumper();
     }
+    // A new flight of the tow plane OKMUA flown by pilot 005, one start of the given minutes;
+    // from start (minutes after midnight, none when negative) and at rate when given.
+    std::unique_ptr<TDM_Mokn> NewMotorFlight(int minutes, int start = 600, const char* rate = nullptr)
+    {
+        auto motor = Opened(std::make_unique<TDM_Mokn>());
+        motor->InsertRecord();
+        TDataSet& f = *motor->T_Master;
+        f.FieldByName("Imatrikulace").SetAsString("OKMUA");
+        f.FieldByName("Clen1").SetText("5");
+        if (rate) f.FieldByName("Sazba").SetAsString(QString::fromLatin1(rate));
+        if (start >= 0) f.FieldByName("CasStartu").SetAsInteger(start);
+        f.FieldByName("CasLetu").SetAsInteger(minutes);
+        f.FieldByName("PocStartu").SetAsInteger(1);
+        return motor;
+    }
+    // The new flight priced by its aircraft's rate, paid by its default payer, and saved.
+    static void PostPricedFlight(TDM_Mokn& motor)
+    {
+        ASSERT_TRUE(motor.LoadAircraftRate());
+        motor.ComputePrice();
+        motor.EnsureDefaultPayment();
+        motor.PostRecord();
+    }
+    // A new drop entered from the motor book's flight (shared mode); payer, when given, is
+    // the flight's default payer.
+    void NewDropOfFlight(TDM_PaKn& d, TDM_Mokn& motor, const char* payer = nullptr)
+    {
+        d.Engine = &Eng;
+        d.UseMotorBookChoosers(&motor);
+        d.DM_FinEvCreate();
+        d.OpenMaster(false);
+        d.InsertRecord();
+        TFlightBasic flight;
+        flight.Source = motor.T_Master;
+        flight.ReadFromDataSet();
+        if (payer) flight.Payer = QString::fromLatin1(payer);
+        d.SetMotorFlight(flight);
+    }
     QMap<QString, Currency> JumperPrices(const QString& drop)
     {
         QMap<QString, Currency> out;
@@ -292,13 +330,7 @@ TEST_F(ParaBookTest, TheRateAndThePriceListPriceAJumper)
 
 TEST_F(ParaBookTest, TheCarryingFlightIsPaidByTheJumpersPayersInBothModes)
 {
-    auto motor = Opened(std::make_unique<TDM_Mokn>());
-    motor->InsertRecord();
-    motor->T_Master->FieldByName("Imatrikulace").SetAsString("OKMUA");
-    motor->T_Master->FieldByName("Clen1").SetText("5");
-    motor->T_Master->FieldByName("CasStartu").SetAsInteger(600);
-    motor->T_Master->FieldByName("CasLetu").SetAsInteger(30);
-    motor->T_Master->FieldByName("PocStartu").SetAsInteger(1);
+    auto motor = NewMotorFlight(30);
     motor->T_Master->FieldByName("PocMHod").SetAsFloat(0.5);
     motor->PostInsertedMaster();
     const QString flight = motor->T_Master->FieldByName("CisDokl").AsString();
@@ -307,16 +339,7 @@ TEST_F(ParaBookTest, TheCarryingFlightIsPaidByTheJumpersPayersInBothModes)
     QString drop;
     {
         TDM_PaKn d;
-        d.Engine = &Eng;
-        d.UseMotorBookChoosers(motor.get());
-        d.DM_FinEvCreate();
-        d.OpenMaster(false);
-        d.InsertRecord();
-        TFlightBasic basic;
-        basic.Source = motor->T_Master;
-        basic.ReadFromDataSet();
-        basic.Payer = "005";
-        d.SetMotorFlight(basic);
+        NewDropOfFlight(d, *motor, "005");
         EXPECT_EQ(D(d, "CasLetu").AsInteger(), 30);
         Jumper(d, "001", 1000, 30, ""); // the flight's payer proposed for the pilot's share
         Jumper(d, "002", 1000, 30, "005");
@@ -377,19 +400,9 @@ TEST_F(ParaBookTest, DeletingALinkedDropAsksForItsFlight)
     const QString drop = D(*m, "CisDokl").AsString();
     QString flight;
     {
-        auto motor = Opened(std::make_unique<TDM_Mokn>());
-        motor->InsertRecord();
-        TDataSet& f = *motor->T_Master;
-        f.FieldByName("Imatrikulace").SetAsString("OKMUA");
-        f.FieldByName("Clen1").SetText("5");
-        f.FieldByName("Sazba").SetAsString("N");
-        f.FieldByName("CasLetu").SetAsInteger(30);
-        f.FieldByName("PocStartu").SetAsInteger(1);
-        ASSERT_TRUE(motor->LoadAircraftRate());
-        motor->ComputePrice();
-        motor->EnsureDefaultPayment();
-        motor->PostRecord();
-        flight = f.FieldByName("CisDokl").AsString();
+        auto motor = NewMotorFlight(30, -1, "N");
+        PostPricedFlight(*motor);
+        flight = motor->T_Master->FieldByName("CisDokl").AsString();
     }
     Db().InsertRow("Vysadek", {"CisDoklMoKn", "CisDoklPaKn"}, {flight, drop});
     m->Q_Read->ReopenWithSQL(true);
@@ -415,17 +428,8 @@ TEST_F(ParaBookTest, DeletingAFlightCarryingADropFromTheMotorBookAsksForTheDrop)
     Jumper(*drops, "001", 1000);
     drops->PostRecord();
     const QString drop = D(*drops, "CisDokl").AsString();
-    auto motor = Opened(std::make_unique<TDM_Mokn>());
-    motor->InsertRecord();
-    motor->T_Master->FieldByName("Imatrikulace").SetAsString("OKMUA");
-    motor->T_Master->FieldByName("Clen1").SetText("5");
-    motor->T_Master->FieldByName("Sazba").SetAsString("N");
-    motor->T_Master->FieldByName("CasLetu").SetAsInteger(30);
-    motor->T_Master->FieldByName("PocStartu").SetAsInteger(1);
-    ASSERT_TRUE(motor->LoadAircraftRate());
-    motor->ComputePrice();
-    motor->EnsureDefaultPayment();
-    motor->PostRecord();
+    auto motor = NewMotorFlight(30, -1, "N");
+    PostPricedFlight(*motor);
     const QString flight = motor->T_Master->FieldByName("CisDokl").AsString();
     Db().InsertRow("Vysadek", {"CisDoklMoKn", "CisDoklPaKn"}, {flight, drop});
     ASSERT_EQ(Count("SELECT COUNT(*) FROM Vysadek"), 1);
@@ -732,25 +736,10 @@ void LeaveEdit(QWidget* w)
 
 TEST_F(ParaBookTest, TheDropDialogOfAFlightStartsOnItsJumpersAndTheJumperDialogChecksAtOnce)
 {
-    auto motor = Opened(std::make_unique<TDM_Mokn>());
-    motor->InsertRecord();
-    motor->T_Master->FieldByName("Imatrikulace").SetAsString("OKMUA");
-    motor->T_Master->FieldByName("Clen1").SetText("5");
-    motor->T_Master->FieldByName("CasStartu").SetAsInteger(600);
-    motor->T_Master->FieldByName("CasLetu").SetAsInteger(40);
-    motor->T_Master->FieldByName("PocStartu").SetAsInteger(1);
+    auto motor = NewMotorFlight(40);
     motor->PostInsertedMaster();
     TDM_PaKn d;
-    d.Engine = &Eng;
-    d.UseMotorBookChoosers(motor.get());
-    d.DM_FinEvCreate();
-    d.OpenMaster(false);
-    d.InsertRecord();
-    TFlightBasic flight;
-    flight.Source = motor->T_Master;
-    flight.ReadFromDataSet();
-    flight.Payer = "005";
-    d.SetMotorFlight(flight);
+    NewDropOfFlight(d, *motor, "005");
 
     TPaKnDlg dlg;
     dlg.SetDataModule(&d);
@@ -888,20 +877,9 @@ TEST_F(ParaBookTest, AnUnknownAccountIsRefusedByItsCaption)
 // what they commit or take back leaves the flight's and the drop's own transaction alone.
 TEST_F(ParaBookTest, TheDropDialogAndThePriceListCommitApart)
 {
-    auto motor = Opened(std::make_unique<TDM_Mokn>());
-    motor->InsertRecord();
-    TDataSet& f = *motor->T_Master;
-    f.FieldByName("Imatrikulace").SetAsString("OKMUA");
-    f.FieldByName("Clen1").SetText("5");
-    f.FieldByName("Sazba").SetAsString("C");
-    f.FieldByName("CasStartu").SetAsInteger(600);
-    f.FieldByName("CasLetu").SetAsInteger(40);
-    f.FieldByName("PocStartu").SetAsInteger(1);
-    ASSERT_TRUE(motor->LoadAircraftRate());
-    motor->ComputePrice();
-    motor->EnsureDefaultPayment();
-    motor->PostRecord();
-    const QString number = f.FieldByName("CisDokl").AsString();
+    auto motor = NewMotorFlight(40, 600, "C");
+    PostPricedFlight(*motor);
+    const QString number = motor->T_Master->FieldByName("CisDokl").AsString();
     const auto payers = [&] { return Count("SELECT COUNT(*) FROM MoUhr WHERE Doklad = :D", {{"D", number}}); };
     ASSERT_EQ(payers(), 1);
     motor->Q_Read->ReopenWithSQL(true);
@@ -947,24 +925,10 @@ TEST_F(ParaBookTest, TheDropDialogAndThePriceListCommitApart)
 // The jumper's name follows the jumper number as it is typed and left, also on a change.
 TEST_F(ParaBookTest, TheJumpersNameFollowsTheJumperNumber)
 {
-    auto motor = Opened(std::make_unique<TDM_Mokn>());
-    motor->InsertRecord();
-    motor->T_Master->FieldByName("Imatrikulace").SetAsString("OKMUA");
-    motor->T_Master->FieldByName("Clen1").SetText("5");
-    motor->T_Master->FieldByName("CasStartu").SetAsInteger(600);
-    motor->T_Master->FieldByName("CasLetu").SetAsInteger(40);
-    motor->T_Master->FieldByName("PocStartu").SetAsInteger(1);
+    auto motor = NewMotorFlight(40);
     motor->PostInsertedMaster();
     TDM_PaKn d;
-    d.Engine = &Eng;
-    d.UseMotorBookChoosers(motor.get());
-    d.DM_FinEvCreate();
-    d.OpenMaster(false);
-    d.InsertRecord();
-    TFlightBasic flight;
-    flight.Source = motor->T_Master;
-    flight.ReadFromDataSet();
-    d.SetMotorFlight(flight);
+    NewDropOfFlight(d, *motor);
     TPaKnDlg dlg;
     dlg.SetDataModule(&d);
     dlg.show();
@@ -1080,25 +1044,10 @@ TEST_F(ParaBillTest, TheBillingOfTheBookWindowHoldsTheDropsOfTheMotorBook)
     TPaKnView view;
     view.SetDataModule(book.get());
     {
-        auto motor = Opened(std::make_unique<TDM_Mokn>());
-        motor->InsertRecord();
-        motor->T_Master->FieldByName("Imatrikulace").SetAsString("OKMUA");
-        motor->T_Master->FieldByName("Clen1").SetText("5");
-        motor->T_Master->FieldByName("CasStartu").SetAsInteger(600);
-        motor->T_Master->FieldByName("CasLetu").SetAsInteger(40);
-        motor->T_Master->FieldByName("PocStartu").SetAsInteger(1);
+        auto motor = NewMotorFlight(40);
         motor->PostInsertedMaster();
         TDM_PaKn d;
-        d.Engine = &Eng;
-        d.UseMotorBookChoosers(motor.get());
-        d.DM_FinEvCreate();
-        d.OpenMaster(false);
-        d.InsertRecord();
-        TFlightBasic flight;
-        flight.Source = motor->T_Master;
-        flight.ReadFromDataSet();
-        flight.Payer = "005";
-        d.SetMotorFlight(flight);
+        NewDropOfFlight(d, *motor, "005");
         Jumper(d, "001", 1000, 10, "005");
         d.PostRecord();
         motor->LinkDrop(D(d, "CisDokl").AsString());
