@@ -336,11 +336,7 @@ TEST_F(BalancesTest, BalancesEndWithTheCallersTransactionAndAloneLeaveNothingOpe
 TEST_F(BalancesTest, WindowButtonAsksTheDateAndRecomputesEveryAccount)
 {
     FillClub(Db(), ClubYear());
-    auto m = std::make_unique<TDM_Others>();
-    m->Engine = &Eng;
-    m->DM_FinEvCreate();
-    m->OpenDatasets(true);
-    m->Q_Read->ReopenWithSQL(true);
+    auto m = Opened(std::make_unique<TDM_Others>());
     TOthersView view;
     view.SetDataModule(m.get());
     EXPECT_TRUE(view.btnActFin->isEnabled());
@@ -431,11 +427,7 @@ TEST_F(BalancesTest, DialogButtonRecomputesTheEditedAccount)
 {
     FillClub(Db(), ClubYear());
     Db().Exec("UPDATE KontaOzn SET Stav_Akt = 1");
-    auto m = std::make_unique<TDM_Others>();
-    m->Engine = &Eng;
-    m->DM_FinEvCreate();
-    m->OpenDatasets(true);
-    m->Q_Read->ReopenWithSQL(true);
+    auto m = Opened(std::make_unique<TDM_Others>());
     const QString indx = m->Q_Read->FieldByName("Indx").AsString();
     m->EditCurrent();
     TKontoDlg d;
@@ -496,11 +488,7 @@ TEST_F(BalancesTest, TheActivityPageOfTheOtherAccounts)
     registry::SetLocation(Tmp.File("reg"));
     struct R { ~R() { registry::SetLocation(QString()); } } reset;
     TReportCapture capture(Tmp.File("print"), AccountDefaultTemplates());
-    auto m = std::make_unique<TDM_Others>();
-    m->Engine = &Eng;
-    m->DM_FinEvCreate();
-    m->OpenDatasets(true);
-    m->Q_Read->ReopenWithSQL(true);
+    auto m = Opened(std::make_unique<TDM_Others>());
     {
         TOthersView view;
         view.SetDataModule(m.get());
@@ -529,11 +517,7 @@ TEST_F(BalancesTest, TheAddressLabelsOfThePersons)
     registry::SetLocation(Tmp.File("reg"));
     struct R { ~R() { registry::SetLocation(QString()); } } reset;
     TReportCapture capture(Tmp.File("print"), AccountDefaultTemplates());
-    auto m = std::make_unique<TDM_Persons>();
-    m->Engine = &Eng;
-    m->DM_FinEvCreate();
-    m->OpenDatasets(true);
-    m->Q_Read->ReopenWithSQL(true);
+    auto m = Opened(std::make_unique<TDM_Persons>());
     {
         TPersonsView view;
         view.SetDataModule(m.get());

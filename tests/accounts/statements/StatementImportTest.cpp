@@ -261,6 +261,18 @@ protected:
         m->Q_Read->ReopenWithSQL(true);
         return m;
     }
+    // The import module of the window, owned by it, importing into book.
+    TDM_VnpohIm* WindowModule(TVnejPohImView& view, int agenda, TDM_VnejPoh& book)
+    {
+        auto* m = new TDM_VnpohIm(&view);
+        m->Engine = &Eng;
+        m->DM_FinEvCreate();
+        m->SetAgenda(agenda);
+        m->SetBook(&book);
+        m->OpenDatasets(true);
+        view.SetDataModule(m);
+        return m;
+    }
     QString In(const char* name) { return Tmp.File(QStringLiteral("in/") + name); }
     QStringList Rows(const QString& sql)
     {
@@ -528,13 +540,7 @@ TEST_P(StatementTest, BookingFromTheWindowSaysWhatItBooked)
     WriteMoneyData(In("vypis.xml"), FiveDocs);
     auto book = Module<TDM_VnejPoh>(0);
     TVnejPohImView view;
-    auto* m = new TDM_VnpohIm(&view);
-    m->Engine = &Eng;
-    m->DM_FinEvCreate();
-    m->SetAgenda(0);
-    m->SetBook(book.get());
-    m->OpenDatasets(true);
-    view.SetDataModule(m);
+    TDM_VnpohIm* m = WindowModule(view, 0, *book);
     ASSERT_TRUE(m->ImportFile(In("vypis.xml")));
     for (const char* number : {"V-002", "V-003", "V-004"}) {
         engine::Cursor c = Db().Query(QStringLiteral("SELECT Castka FROM IMPohyb WHERE CisDokl = '%1'").arg(number));
@@ -680,13 +686,7 @@ TEST_P(StatementTest, ImportWindowButtons)
 {
     auto book = Module<TDM_VnejPoh>(1);
     TVnejPohImView view;
-    auto* m = new TDM_VnpohIm(&view);
-    m->Engine = &Eng;
-    m->DM_FinEvCreate();
-    m->SetAgenda(1);
-    m->SetBook(book.get());
-    m->OpenDatasets(true);
-    view.SetDataModule(m);
+    WindowModule(view, 1, *book);
     EXPECT_EQ(view.windowTitle(), "Import - Pokladna");
     EXPECT_EQ(view.btnInsert->text(), "Naplnit");
     EXPECT_FALSE(view.btnSelect->isHidden()); // "Filtr importu"
