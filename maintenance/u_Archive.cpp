@@ -71,6 +71,36 @@ void TArchive::DeleteArchive(const QString& file, bool recycle)
     QFile::remove(file);
 }
 
+namespace {
+constexpr char RunMarkerText[] = "Dočasná složka programu Volarion. Program ji smaže, až ji nebude potřebovat.\n";
+}
+
+// The folder that kept the old archive, once empty but for its marker.
+static void RemoveKeptDir(const QString& dir)
+{
+    if (TArchive::IsRunFolder(dir))
+        QFile::remove(QDir(dir).filePath(QString::fromLatin1(TArchive::RunMarkerName)));
+    QDir().rmdir(dir);
+}
+
+bool TArchive::MarkRunFolder(const QString& dir)
+{
+    QFile marker(QDir(dir).filePath(QString::fromLatin1(RunMarkerName)));
+    const QByteArray text(RunMarkerText);
+    return marker.open(QIODevice::WriteOnly | QIODevice::NewOnly) && marker.write(text) == text.size() && marker.flush();
+}
+
+bool TArchive::IsRunFolder(const QString& dir)
+{
+    const QFileInfo d(dir);
+    const QFileInfo m(QDir(dir).filePath(QString::fromLatin1(RunMarkerName)));
+    if (!d.isDir() || d.isSymLink() || !m.isFile() || m.isSymLink())
+        return false;
+    QFile marker(m.filePath());
+    const QByteArray text(RunMarkerText);
+    return marker.open(QIODevice::ReadOnly) && marker.read(text.size() + 1) == text;
+}
+
 void TArchive::CleanKilledRuns(const QString& target, const QString& tempDir)
 {
     // Scratch folders of runs (backups, restores to a server) that no longer hold their lock.
@@ -79,7 +109,7 @@ void TArchive::CleanKilledRuns(const QString& target, const QString& tempDir)
                                                            QDir::Dirs | QDir::Hidden)) {
             const QString dir = QDir(tempDir).filePath(name);
             const QString lock = QDir(dir).filePath(QString::fromLatin1(RunLockName));
-            if (QFileInfo(dir).isSymLink() || engine::LockFile::IsHeld(lock))
+            if (!IsRunFolder(dir) || engine::LockFile::IsHeld(lock))
                 continue;
             QDir(dir).removeRecursively(); // a restore's has a folder per directory
         }
@@ -88,7 +118,9 @@ void TArchive::CleanKilledRuns(const QString& target, const QString& tempDir)
         const QFileInfo t(target);
         for (const QFileInfo& f : t.dir().entryInfoList({t.fileName() + QStringLiteral(".part*")},
                                                        QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System)) {
-            if (f.isDir() && !f.isSymLink()) {
+            if (f.isDir()) {
+                if (!IsRunFolder(f.filePath()))
+                    continue;
                 for (const QString& inner : QDir(f.filePath()).entryList(QDir::Files | QDir::Hidden | QDir::System))
                     QFile::remove(QDir(f.filePath()).filePath(inner));
                 QDir().rmdir(f.filePath());
@@ -110,7 +142,9 @@ void TArchive::PutInPlace(const QString& part, const QString& target)
     QString keptDir, kept;
     if (QFileInfo(target).isFile()) {
         keptDir = target + QStringLiteral(".part.old");
-        QDir().mkpath(keptDir);
+        const bool made = !QFileInfo::exists(keptDir);
+        if (QDir().mkpath(keptDir) && made)
+            MarkRunFolder(keptDir);
         kept = QDir(keptDir).filePath(QFileInfo(target).fileName());
         QFile::remove(kept);
         fs::create_hard_link(targetPath, fs::path(QFile::encodeName(kept).toStdString()), ec);
@@ -121,7 +155,7 @@ void TArchive::PutInPlace(const QString& part, const QString& target)
     if (ec) {
         if (!kept.isEmpty()) {
             QFile::remove(kept);
-            QDir().rmdir(keptDir);
+            RemoveKeptDir(keptDir);
         }
         throw Exception(Format(SFileRenameFailed, Shown(part), Shown(target)) + QStringLiteral(": ")
                         + QString::fromLocal8Bit(ec.message().c_str()));
@@ -133,7 +167,7 @@ void TArchive::PutInPlace(const QString& part, const QString& target)
             QFile::remove(bak);
             QFile::rename(kept, bak);
         }
-        QDir().rmdir(keptDir);
+        RemoveKeptDir(keptDir);
         Report(2, 0, QString::fromUtf8(SRecycleProgress));
     }
 }
@@ -145,7 +179,7 @@ void TArchive::Backup()
     QDir().mkpath(temp);
     CleanKilledRuns(SafetyCopy ? QString() : FileName, temp);
     QTemporaryDir scratch(QDir(temp).filePath(QStringLiteral("vlzaloha-XXXXXX")));
-    if (!scratch.isValid())
+    if (!scratch.isValid() || !MarkRunFolder(scratch.path()))
         throw Exception(Format(SFileNotFound, Shown(temp)));
     engine::LockFile running(QDir(scratch.path()).filePath(QString::fromLatin1(RunLockName)));
     running.Lock(true);
@@ -430,7 +464,7 @@ void TArchive::RestoreToServer(const QList<ZipEntry>& entries)
 
     // Every group's file is extracted and checked in a folder of its own ...
     QTemporaryDir scratch(QDir(temp).filePath(QStringLiteral("vlobnova-XXXXXX")));
-    if (!scratch.isValid())
+    if (!scratch.isValid() || !MarkRunFolder(scratch.path()))
         throw Exception(Format(SFileNotFound, Shown(temp)));
     engine::LockFile running(QDir(scratch.path()).filePath(QString::fromLatin1(RunLockName)));
     running.Lock(true);

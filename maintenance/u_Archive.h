@@ -34,6 +34,11 @@ public:
     // that runs no longer working left behind (a running one holds RunLockName in its folder).
     static void CleanKilledRuns(const QString& target, const QString& tempDir);
     static constexpr char RunLockName[] = "zaloha.lck";
+    // A scratch folder a run makes carries RunMarkerName from its making on; the clean-up of
+    // killed runs removes only folders that carry it, whatever their name.
+    static constexpr char RunMarkerName[] = "volarion-docasne.txt";
+    static bool MarkRunFolder(const QString& dir); // false when the marker cannot be written
+    static bool IsRunFolder(const QString& dir);
     // Checks the archive's bounds and content, extracts every group's file into its
     // directory's stage, checks each whole and then replaces the files of all groups through
     // a journal (TRestoreSwap); when anything fails, every directory keeps (or gets back) its

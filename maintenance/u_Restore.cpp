@@ -29,7 +29,7 @@ void TRestore::Execute()
     const QString scratchDir = QDir::toNativeSeparators(scratch.path());
     const QString mask = QStringLiteral("*/") + QString::fromLatin1(SupportDirName) + '/'
                          + QString::fromLatin1(engine::TablesFileName);
-    if (!scratch.isValid() || archive.ExtractFile(mask, scratch.path()) != 1)
+    if (!scratch.isValid() || !TArchive::MarkRunFolder(scratch.path()) || archive.ExtractFile(mask, scratch.path()) != 1)
         throw Exception(Format(SRestoreTableFailed, QStringLiteral("Verze"), FileName, scratchDir));
     if (const QString problem = engine::CheckTablesFile(TablesFileOf(scratch.path()), {QStringLiteral("Verze"), QStringLiteral("Obdobi")});
         !problem.isEmpty())
@@ -124,7 +124,7 @@ void TRestore::RemoveKilledRuns(const QString& tempDir)
 {
     // The scratch folders of the archive's checks lie in this program's own Temp folder.
     for (const QFileInfo& d : QDir(GetTempDir()).entryInfoList({QStringLiteral("obnova-*")}, QDir::Dirs | QDir::Hidden))
-        if (!d.isSymLink())
+        if (TArchive::IsRunFolder(d.filePath()))
             QDir(d.filePath()).removeRecursively();
     if (tempDir.isEmpty())
         return;

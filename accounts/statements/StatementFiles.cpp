@@ -9,6 +9,7 @@
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 #include <array>
+#include <vector>
 #include <cstdlib>
 extern "C" {
 #include <paradox.h>
@@ -278,14 +279,16 @@ QVariant DbaseNumber(const QString& path, const QString& number, const char* nam
     return QVariant(qlonglong(c.ToRaw()));
 }
 
+// The library's complaints, kept instead of printed; they are English and never shown: an
+// error refuses the file in Czech.
 struct TPxError {
     QString Text;
 };
 
-void PxErrorHandler(pxdoc_t*, int, const char* msg, void* data)
+void PxErrorHandler(pxdoc_t*, int level, const char* msg, void* data)
 {
     auto* e = static_cast<TPxError*>(data);
-    if (e && e->Text.isEmpty()) e->Text = QString::fromLocal8Bit(msg);
+    if (e && level != PX_Warning && e->Text.isEmpty()) e->Text = QString::fromLocal8Bit(msg);
 }
 } // namespace
 
@@ -402,37 +405,58 @@ QList<TStatementDocument> ReadDbaseStatement(const QString& path)
 }
 
 namespace {
-// What the library would trust of a Paradox table's header, checked first: an encrypted or
-// inconsistent header makes it read without end (and write English lines to the terminal).
+// What the library trusts of a Paradox table's header, checked against the file first: it
+// reads an encrypted, unknown or inconsistent table without end, or writes English lines to
+// the terminal.
 void CheckParadoxHeader(const QString& path, QFile& f)
 {
+    const auto truncated = [&] { FailStatement(path, QString::fromUtf8(SImportTruncated)); };
     const QByteArray head = f.read(0x78);
-    if (head.size() < 0x58) FailStatement(path, QString::fromUtf8(SImportTruncated));
-    const qint64 recordSize = LittleEndian(head, 0, 2), headerSize = LittleEndian(head, 2, 2);
-    const qint64 blockSize = qint64(static_cast<unsigned char>(head[5])) * 1024, blocks = LittleEndian(head, 0x0C, 2);
-    const qint64 records = LittleEndian(head, 0x06, 4), firstBlock = LittleEndian(head, 0x0E, 2);
-    if (recordSize < 1 || headerSize < 0x58 || blockSize < 1024 || recordSize > blockSize - 6
-        || f.size() < headerSize + blocks * blockSize || firstBlock > blocks)
-        FailStatement(path, QString::fromUtf8(SImportTruncated));
-    // no password: the first key is empty or says "the second one counts", the second is empty
+    if (head.size() < 0x58) truncated();
+    const auto byte = [&](int at) { return int(static_cast<unsigned char>(head[at])); };
+    const int version = byte(0x39);
+    if (version < 3 || version > 12) FailStatement(path, Format(QString::fromUtf8(SImportParadoxVersion), version));
+    if (byte(4) != 0 && byte(4) != 2) FailStatement(path, QString::fromUtf8(SImportNotParadoxTable)); // keyed, unkeyed
+    // tables of version 4.0 and later have a data header after the common one
+    const bool dataHeader = version >= 5;
+    const int fieldsAt = dataHeader ? 0x78 : 0x58;
+    if (head.size() < fieldsAt) truncated();
+    // no password: the first key is empty, or says "the second one counts" and the second is
+    // empty (only a data header has the second)
     const quint32 key1 = LittleEndian(head, 0x25, 4);
-    const bool extended = static_cast<unsigned char>(head[0x39]) >= 4;
-    if ((key1 != 0 && key1 != 0xff00ff00u) || (extended && (head.size() < 0x60 || LittleEndian(head, 0x5C, 4) != 0)))
+    if (key1 != 0 && !(key1 == 0xff00ff00u && dataHeader && LittleEndian(head, 0x5C, 4) == 0))
         FailStatement(path, QString::fromUtf8(SImportEncrypted));
-    // the records the chain of data blocks holds are those the header counts
-    qint64 counted = 0, seen = 0;
-    for (qint64 block = firstBlock; block != 0; ++seen) {
-        if (seen >= blocks || block > blocks || !f.seek(headerSize + (block - 1) * blockSize))
-            FailStatement(path, QString::fromUtf8(SImportTruncated));
+    const qint64 recordSize = LittleEndian(head, 0, 2), headerSize = LittleEndian(head, 2, 2);
+    const qint64 blockSize = qint64(byte(5)) * 1024, blocks = LittleEndian(head, 0x0C, 2);
+    const qint64 records = qint32(LittleEndian(head, 0x06, 4)), firstBlock = LittleEndian(head, 0x0E, 2);
+    const qint64 fieldCount = LittleEndian(head, 0x21, 2);
+    if (byte(5) < 1 || byte(5) > 32 || recordSize < 1 || recordSize > blockSize - 6 || fieldCount < 1 || fieldCount > 255
+        || headerSize < fieldsAt + 2 * fieldCount || blocks > 0x7fff || records < 0
+        || f.size() < headerSize + blocks * blockSize)
+        truncated();
+    // the fields fill the record exactly
+    if (!f.seek(fieldsAt)) truncated();
+    const QByteArray info = f.read(2 * fieldCount);
+    if (info.size() < 2 * fieldCount) truncated();
+    qint64 fieldsSize = 0;
+    for (int i = 0; i < fieldCount; ++i)
+        fieldsSize += info[2 * i] == pxfBCD ? 17 : static_cast<unsigned char>(info[2 * i + 1]);
+    if (fieldsSize != recordSize) truncated();
+    // The chain of data blocks visits each block once, ends, and holds whole records, as
+    // many as the header counts. Each step marks a block, so there are at most "blocks".
+    std::vector<bool> visited(size_t(blocks) + 1, false);
+    qint64 counted = 0;
+    for (qint64 block = firstBlock; block != 0;) {
+        if (block > blocks || visited[size_t(block)] || !f.seek(headerSize + (block - 1) * blockSize)) truncated();
+        visited[size_t(block)] = true;
         const QByteArray b = f.read(6);
-        if (b.size() < 6) FailStatement(path, QString::fromUtf8(SImportTruncated));
+        if (b.size() < 6) truncated();
         const qint64 used = qint16(LittleEndian(b, 4, 2));
-        if (used < -recordSize || used > blockSize - 6 - recordSize)
-            FailStatement(path, QString::fromUtf8(SImportTruncated));
+        if (used < 0 || used % recordSize != 0 || used > blockSize - 6 - recordSize) truncated();
         counted += used / recordSize + 1;
         block = LittleEndian(b, 0, 2);
     }
-    if (counted != records) FailStatement(path, QString::fromUtf8(SImportTruncated));
+    if (counted != records) truncated();
 }
 } // namespace
 
@@ -451,8 +475,8 @@ QList<TStatementDocument> ReadParadoxStatement(const QString& path)
     pxdoc_t* doc = PX_new3(PxErrorHandler, nullptr, nullptr, nullptr, &error);
     if (!doc) FailStatement(path, QString::fromUtf8(SImportCannotOpen));
     struct TDelete { pxdoc_t* D; bool Open = false; ~TDelete() { if (Open) PX_close(D); PX_delete(D); } } del{doc};
-    if (PX_open_file(doc, QFile::encodeName(path).constData()) < 0)
-        FailStatement(path, error.Text.isEmpty() ? QString::fromUtf8(SImportTruncated) : error.Text);
+    if (PX_open_file(doc, QFile::encodeName(path).constData()) < 0 || !error.Text.isEmpty())
+        FailStatement(path, QString::fromUtf8(SImportTruncated));
     del.Open = true;
     const int fieldCount = PX_get_num_fields(doc);
     struct TPxField { QString Name; char Type; int Length; int Offset; };
@@ -475,8 +499,8 @@ QList<TStatementDocument> ReadParadoxStatement(const QString& path)
     QList<TStatementDocument> docs;
     const int n = PX_get_num_records(doc);
     for (int r = 0; r < n; ++r) {
-        if (!PX_get_record(doc, r, data.data()))
-            FailStatement(path, error.Text.isEmpty() ? QString::fromUtf8(SImportTruncated) : error.Text);
+        if (!PX_get_record(doc, r, data.data()) || !error.Text.isEmpty())
+            FailStatement(path, QString::fromUtf8(SImportTruncated));
         TStatementRecord rec;
         for (const TPxField& f : fields) {
             char* p = data.data() + f.Offset;

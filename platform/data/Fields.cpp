@@ -385,7 +385,7 @@ QVariant TField::Convert(const QVariant& v) const
         else s = v.toString();
         if (s.isEmpty())
             return {};
-        if (Type == TFieldType::String && s.contains(QChar(0)))
+        if (s.contains(QChar(0)))
             DatabaseError(QString::fromUtf8(DbText::NulInText).arg(DisplayName()));
         if (Type == TFieldType::String && FSize > 0 && s.size() > FSize)
             s.truncate(FSize);

@@ -1302,6 +1302,9 @@ void Connection::Fail(int rc, const QString& context)
         text = QStringLiteral("Tabulka je obsazena jiným uživatelem.");
     } else if ((ext & 0xFF) == SQLITE_FULL) {
         text = DiskFullText(DirPath);
+    } else if (sqliteMsg == QLatin1String("integer overflow")) {
+        code = Code::MaxValue;
+        text = QString::fromUtf8(OverflowText);
     }
     EEngineError e(code, text);
     if (code != Code::General)

@@ -17,6 +17,7 @@
 #include <QSysInfo>
 #include <QThread>
 #include <sqlite3.h>
+#include <cerrno>
 #include <unistd.h>
 
 namespace engine {
@@ -40,6 +41,36 @@ bool RemoveIfStale(const QString& path)
 } // namespace LockFiles
 
 namespace {
+
+// Text with a NUL character is refused on both storages alike: SQLite keeps such text only
+// up to the NUL, the server not at all.
+bool HasNul(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::QString)
+        return v.toString().contains(QChar(0));
+    return v.typeId() == QMetaType::QChar && v.toChar().isNull();
+}
+
+[[noreturn]] void RefuseNul(const QString& what)
+{
+    throw EEngineError(Code::CheckViolation, QStringLiteral("%1 obsahuje znak NUL (kód 0), takový text nelze uložit.").arg(what));
+}
+
+void RequireNoNul(const QString& sql, const ParamList& params)
+{
+    if (sql.contains(QChar(0)))
+        RefuseNul(QStringLiteral("Příkaz SQL"));
+    for (const Param& p : params)
+        if (HasNul(p.Value))
+            RefuseNul(QStringLiteral("Hodnota parametru %1").arg(p.Name));
+}
+
+void RequireNoNul(const QStringList& fields, const QVariantList& values)
+{
+    for (int i = 0; i < values.size(); ++i)
+        if (HasNul(values[i]))
+            RefuseNul(fields.isEmpty() ? QStringLiteral("Hodnota klíče") : QStringLiteral("Hodnota pole %1").arg(fields.value(i)));
+}
 
 // A statement of the engine's own with positional values ?1..?n.
 struct Q {
@@ -208,6 +239,19 @@ void Session::CheckTablePassword(const QString& table, const QString& stored) co
 }
 void Session::SetNetDir(const QString& dir) { NetDirPath = dir; }
 
+// Why the network directory cannot hold the session's file: the folder that the program
+// cannot write to (the directory, or the nearest folder above that exists) is named.
+static QString NetDirUnusable(const QString& net)
+{
+    QString dir = QFileInfo(net).absoluteFilePath();
+    while (!QFileInfo::exists(dir) && QFileInfo(dir).path() != dir)
+        dir = QFileInfo(dir).path();
+    const QString text = QStringLiteral("Síťový adresář %1 nelze použít").arg(QDir::toNativeSeparators(net));
+    if (::access(QFile::encodeName(dir).constData(), W_OK) != 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
+        return text + QStringLiteral(": do složky %1 nelze zapisovat, je jen pro čtení.").arg(QDir::toNativeSeparators(dir));
+    return text + '.';
+}
+
 QString Session::NetDir() const
 {
     return NetDirPath.isEmpty() ? QDir::tempPath() + QStringLiteral("/VLNet") : NetDirPath;
@@ -237,7 +281,7 @@ void Session::Open()
     for (int attempt = 0; attempt < 20 && !reg->Lock(true); ++attempt)
         QThread::msleep(1);
     if (!reg->IsLocked())
-        throw EEngineError(Code::General, QStringLiteral("Síťový adresář %1 nelze použít.").arg(net));
+        throw EEngineError(Code::General, NetDirUnusable(net));
     if (!PrivateDirPath.isEmpty()) {
         QDir().mkpath(PrivateDirPath);
         auto priv = std::make_unique<LockFile>(QDir(PrivateDirPath).filePath(PrivateLockName));
@@ -748,6 +792,7 @@ void Database::Rollback()
 
 int64_t Database::Exec(const QString& sql, const ParamList& params)
 {
+    RequireNoNul(sql, params);
     if (Pg)
         return PgExec(sql, params);
     Connection& c = Need(Conn, AliasName);
@@ -768,6 +813,7 @@ int64_t Database::Exec(const QString& sql, const ParamList& params)
 
 Cursor Database::Query(const QString& sql, const ParamList& params)
 {
+    RequireNoNul(sql, params);
     if (Pg)
         return PgQuery(sql, params);
     Connection& c = Need(Conn, AliasName);
@@ -1287,6 +1333,7 @@ static QVariant Fit(const FieldDef* f, const QVariant& v) { return FitText(TextS
 
 Database::Inserted Database::InsertRow(const QString& table, const QStringList& fields, const QVariantList& values)
 {
+    RequireNoNul(fields, values);
     if (Pg)
         return PgInsertRow(table, fields, values);
     Connection& c = Need(Conn, AliasName);
@@ -1331,6 +1378,7 @@ void Database::UpdateRow(const QString& table, RowId row, const QStringList& fie
 {
     if (fields.isEmpty())
         return;
+    RequireNoNul(fields, values);
     if (Pg)
         return PgUpdateRow(table, row, fields, values);
     Connection& c = Need(Conn, AliasName);
@@ -1373,6 +1421,7 @@ void Database::DeleteRow(const QString& table, RowId row)
 
 RowId Database::FindRow(const QString& table, const QVariantList& key)
 {
+    RequireNoNul(QStringList(), key);
     if (Pg)
         return PgFindRow(table, key);
     Connection& c = Need(Conn, AliasName);

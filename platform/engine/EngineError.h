@@ -28,6 +28,9 @@ constexpr int RecordDeleted = 8708;     // the row was deleted meanwhile
 constexpr int General = 13059;          // any other engine or SQL error
 } // namespace Code
 
+// A sum or other computation beyond the numbers a storage holds (either storage).
+inline constexpr char OverflowText[] = "Výsledek výpočtu (například součtu) přesahuje rozsah čísel, které databáze dokáže uložit.";
+
 struct ErrorEntry {
     int ErrorCode = Code::General;
     QString Message;

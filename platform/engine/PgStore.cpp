@@ -1116,6 +1116,9 @@ void PgServer::Fail(PgRes answer, const QString& context)
         // a date that is no day (31 February) or no date at all
         code = Code::CheckViolation;
         text = QStringLiteral("Hodnota %1 není platné datum.").arg(primary.section('"', 1, 1));
+    } else if (state == QLatin1String("22003")) {
+        code = Code::MaxValue;
+        text = QString::fromUtf8(OverflowText);
     } else if (state == QLatin1String("22001")) {
         code = Code::CheckViolation;
         text = QStringLiteral("Hodnota je delší, než pole dovoluje.");

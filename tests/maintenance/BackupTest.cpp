@@ -564,13 +564,19 @@ TEST_F(Backup, KilledBackupsLeaveNothingAndTheArchiveIsNeverMissing)
     MakeBackup();
     const QByteArray first = [&] { QFile f(Archive); f.open(QIODevice::ReadOnly); return f.readAll(); }();
     const QString temp = GetWorkstationDir() + "/Temp";
-    // What killed runs leave: parts beside the archive and a scratch copy in Temp.
-    for (const QString& f : {Archive + ".part", Archive + ".part.Ab12Cd", temp + "/vlzaloha-Xy12Zq/1.vldb"}) {
+    // What killed runs leave: parts beside the archive, the folder of the old archive and a
+    // scratch copy in Temp, each folder with the run's marker; a user's folder of a name
+    // alike has none and stays.
+    const QStringList user = {Archive + ".part-moje/foto.jpg", temp + "/vlzaloha-moje/foto.jpg"};
+    for (const QString& f : QStringList{Archive + ".part", Archive + ".part.Ab12Cd", Archive + ".part.old/klub.zip",
+                                        temp + "/vlzaloha-Xy12Zq/1.vldb"} + user) {
         QDir().mkpath(QFileInfo(f).absolutePath());
         QFile part(f);
         ASSERT_TRUE(part.open(QIODevice::WriteOnly));
         part.write("zbytek");
     }
+    for (const QString& d : {Archive + ".part.old", temp + "/vlzaloha-Xy12Zq"})
+        ASSERT_TRUE(TArchive::MarkRunFolder(d));
     // Without a recycle bin the old archive is kept as "name.bak".
     class TNoTrashArchive : public TArchive {
     public:
@@ -586,12 +592,17 @@ TEST_F(Backup, KilledBackupsLeaveNothingAndTheArchiveIsNeverMissing)
     archive.BaseDir = Data;
     archive.Backup();
     EXPECT_EQ(QDir(Tmp.File("zalohy")).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot),
-              QStringList({"klub.zip", "klub.zip.bak"}));
+              QStringList({"klub.zip", "klub.zip.bak", "klub.zip.part-moje"}));
     QFile bak(Archive + ".bak");
     ASSERT_TRUE(bak.open(QIODevice::ReadOnly));
     EXPECT_EQ(bak.readAll(), first);
     EXPECT_FALSE(QFileInfo::exists(temp + "/vlzaloha-Xy12Zq"));
-    EXPECT_EQ(Leftovers(), QStringList());
+    for (const QString& f : user)
+        EXPECT_TRUE(QFileInfo::exists(f)) << f.toStdString();
+    QStringList left = Leftovers();
+    left.removeAll(temp + "/vlzaloha-moje");
+    left.removeAll(temp + "/vlzaloha-moje/foto.jpg");
+    EXPECT_EQ(left, QStringList());
 }
 
 // A table the program makes when it first needs it (a mistyped password makes the failure
@@ -652,21 +663,31 @@ TEST_F(Backup, TheNextStartRemovesWhatKilledRestoresAndBackupsLeft)
                                 own + "/obnova-Ij56Kl/Tables.vldb", temp + "/vlzaloha-Mn78Op/1.vldb",
                                 temp + "/vlobnova-Qr90St/1/Tables.vldb"};
     const QStringList kept = {temp + "/tmpUv12Wx.zip", temp + "/tmpYz34Ab.zip", temp + "/tmpYz34Ab.zip.lck"};
-    for (const QString& f : killed + kept) {
+    // A user's folders of names alike, without the program's marker, stay whatever they hold.
+    const QStringList user = {temp + "/vlzaloha-moje/foto.jpg", temp + "/vlobnova-moje/1/Tables.vldb",
+                              own + "/obnova-moje-fotky/foto.jpg"};
+    for (const QString& f : killed + kept + user) {
         QDir().mkpath(QFileInfo(f).absolutePath());
         QFile w(f);
         ASSERT_TRUE(w.open(QIODevice::WriteOnly)) << f.toStdString();
         w.write("zbytek");
     }
+    for (const QString& d : {own + "/obnova-Ij56Kl", temp + "/vlzaloha-Mn78Op", temp + "/vlobnova-Qr90St"})
+        ASSERT_TRUE(TArchive::MarkRunFolder(d));
     engine::LockFile running(temp + "/tmpYz34Ab.zip.lck");
     ASSERT_TRUE(running.Lock(true));
     Main.reset();
     Start();
-    QStringList left = Leftovers();
+    QStringList left;
+    for (const QString& f : Leftovers())
+        if (!f.contains("-moje"))
+            left << f;
     left.sort();
     EXPECT_EQ(left, QStringList({temp + "/tmpUv12Wx.zip", temp + "/tmpYz34Ab.zip"}));
     for (const QString& f : killed)
         EXPECT_FALSE(QFileInfo::exists(f)) << f.toStdString();
+    for (const QString& f : user)
+        EXPECT_TRUE(QFileInfo::exists(f)) << f.toStdString();
     EXPECT_TRUE(QFileInfo::exists(temp + "/tmpYz34Ab.zip.lck"));
     EXPECT_TRUE(QFileInfo::exists(own));
 }

@@ -6,6 +6,8 @@
 #include "accounts/money/DataFinFlt_f.h"
 #include "accounts/money/MoneyTables.h"
 #include "accounts/statements/StatementFiles.h"
+#include "accounts/statements/StatementTexts.h"
+#include "core/Konstanty.h"
 #include "accounts/statements/VnejPohImView_f.h"
 #include "accounts/money/VnejPoh_DM.h"
 #include "accounts/statements/VnpohIm_DM.h"
@@ -477,6 +479,137 @@ TEST_P(StatementTest, BrokenAndHostileFilesChangeNothing)
     EXPECT_EQ(Staged(), before);
     EXPECT_EQ(StagedShares(), sharesBefore);
     EXPECT_TRUE(Prompts.Messages.isEmpty()); // refused before the question
+}
+
+// A Paradox table's header is checked against the file before the library reads it: every
+// version byte with either key, record counts, sizes and block chains the file does not
+// have. Each file is staged whole or refused in Czech, with nothing on the terminal and the
+// staging as it was; a chain that loops ends at the check's bound, not in the library.
+TEST_P(StatementTest, ParadoxHeadersAreCheckedAgainstTheFile)
+{
+    // a table of three data blocks beside the one of five documents
+    static const QList<QByteArray> numbers = [] {
+        QList<QByteArray> out;
+        for (int i = 1; i <= 250; ++i) out << QByteArray("M-") + QByteArray::number(i);
+        return out;
+    }();
+    QList<TSourceDoc> manyDocs;
+    for (const QByteArray& n : numbers) manyDocs << TSourceDoc{n.constData(), "2004-03-01", "1", false, "Platba", "Novák"};
+    WriteParadox(In("five.db"), FiveDocs);
+    WriteParadox(In("many.db"), manyDocs);
+    const auto bytesOf = [&](const char* name) {
+        QFile f(In(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray five = bytesOf("five.db"), many = bytesOf("many.db");
+    const auto le = [](const QByteArray& b, int at, int size) {
+        qint64 v = 0;
+        for (int i = size - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(b[at + i]);
+        return v;
+    };
+    ASSERT_EQ(le(many, 0x0C, 2), 3) << "the writer's blocks";
+    const int header = int(le(many, 2, 2)), block = int(many[5]) * 1024;
+    const auto blockAt = [&](int n, int field) { return header + (n - 1) * block + field; }; // next 0, used 4
+
+    struct TPatch { int At; int Size; qint64 Value; };
+    struct TCase { QString Name; QByteArray Base; QList<TPatch> Patches; QString Says; }; // Says empty: staged
+    const QString truncated = QString::fromUtf8(SImportTruncated), encrypted = QString::fromUtf8(SImportEncrypted);
+    QList<TCase> cases = {
+        {"good", five, {}, {}},
+        {"many", many, {}, {}},
+        {"records4", five, {{0x06, 4, 4}}, truncated},
+        {"records6", five, {{0x06, 4, 6}}, truncated},
+        {"records0", five, {{0x06, 4, 0}}, truncated},
+        {"recordsMax", five, {{0x06, 4, 0x7fffffff}}, truncated},
+        {"recordsNegative", five, {{0x06, 4, 0xffffffff}}, truncated},
+        {"headerBeyondFile", five, {{0x02, 2, 0xffff}}, truncated},
+        {"headerTooSmall", five, {{0x02, 2, 0x20}}, truncated},
+        {"blocksBeyondFile", many, {{0x0C, 2, 40}}, truncated},
+        {"blocksNegative", many, {{0x0C, 2, 0xffff}}, truncated},
+        {"noBlocks", many, {{0x0C, 2, 0}}, truncated},
+        {"blockSize0", five, {{0x05, 1, 0}}, truncated},
+        {"blockSize33", five, {{0x05, 1, 33}}, truncated},
+        {"blockSize255", five, {{0x05, 1, 255}}, truncated},
+        {"recordSize0", five, {{0x00, 2, 0}}, truncated},
+        {"recordSizeLarger", five, {{0x00, 2, le(five, 0, 2) + 1}}, truncated},
+        {"recordSizeSmaller", five, {{0x00, 2, le(five, 0, 2) - 1}}, truncated},
+        {"recordSizeHuge", five, {{0x00, 2, 0xffff}}, truncated},
+        {"fields0", five, {{0x21, 2, 0}}, truncated},
+        {"fields12", five, {{0x21, 2, 12}}, truncated},
+        {"fields300", five, {{0x21, 2, 300}}, truncated},
+        {"primaryIndex", five, {{0x04, 1, 1}}, QString::fromUtf8(SImportNotParadoxTable)},
+        {"type9", five, {{0x04, 1, 9}}, QString::fromUtf8(SImportNotParadoxTable)},
+        {"chainToItself", many, {{blockAt(1, 0), 2, 1}}, truncated},
+        {"chainBack", many, {{blockAt(2, 0), 2, 1}}, truncated},
+        {"chainBeyondFile", many, {{blockAt(3, 0), 2, 4}}, truncated},
+        {"chainNegative", many, {{blockAt(3, 0), 2, 0x8000}}, truncated},
+        {"chainCut", many, {{blockAt(2, 0), 2, 0}}, truncated},
+        {"firstBlockNone", many, {{0x0E, 2, 0}}, truncated},
+        {"firstBlockBeyond", many, {{0x0E, 2, 4}}, truncated},
+        {"blockEmpty", many, {{blockAt(2, 4), 2, 0x10000 - le(many, 0, 2)}}, truncated},
+        {"blockPartRecord", many, {{blockAt(2, 4), 2, le(many, 0, 2) + 1}}, truncated},
+        {"blockOverfull", many, {{blockAt(2, 4), 2, 0x7fff}}, truncated},
+        {"cut", many.left(many.size() / 2), {}, truncated},
+    };
+    // every version byte with both key fields: none, "the second counts" with the second
+    // empty or set, a first key of its own
+    for (int version = 0; version <= 15; ++version)
+        for (const auto& [key1, key2] : {std::pair<qint64, qint64>{0, 0}, {0xff00ff00, 0}, {0xff00ff00, 0x5a5a5a5a}, {0x5a5a5a5a, 0}}) {
+            TCase c{QStringLiteral("v%1-%2-%3").arg(version).arg(key1, 0, 16).arg(key2, 0, 16), five,
+                    {{0x39, 1, version}, {0x25, 4, key1}, {0x5C, 4, key2}}, QStringLiteral("?")};
+            const bool plain = key1 == 0 || (key1 == 0xff00ff00 && version >= 5 && key2 == 0);
+            if (version < 3 || version > 12)
+                c.Says = Format(QString::fromUtf8(SImportParadoxVersion), version);
+            else if (!plain)
+                c.Says = encrypted;
+            else if (version == 12)
+                c.Says.clear();
+            cases << c;
+        }
+    // the reasons a refusal may give, each Czech
+    const QStringList reasons = {truncated, encrypted, QStringLiteral("neznámá verze tabulky Paradox"),
+                                 QString::fromUtf8(SImportNotParadoxTable), QStringLiteral("v tabulce chybí pole")};
+
+    auto m = Module<TDM_VnpohIm>(0);
+    ASSERT_TRUE(m->ImportFile(In("five.db")));
+    const QStringList staged = Staged();
+    ASSERT_EQ(staged.size(), 5);
+    for (const TCase& c : cases) {
+        QByteArray bytes = c.Base;
+        for (const TPatch& p : c.Patches)
+            for (int i = 0; i < p.Size; ++i) bytes[p.At + i] = char((p.Value >> (8 * i)) & 0xff);
+        const QString name = c.Name + QStringLiteral(".db");
+        {
+            QFile f(Tmp.File("in/" + name));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        bool imported = false;
+        QString message;
+        const QByteArray printed = StderrOf([&] {
+            message = StatementMessageOf([&] { imported = m->ImportFile(Tmp.File("in/" + name)); });
+        });
+        const std::string what = name.toStdString() + ": " + message.toStdString();
+        EXPECT_EQ(printed, QByteArray()) << what;
+        if (message.isEmpty()) {
+            EXPECT_TRUE(imported) << what;
+            EXPECT_TRUE(c.Says.isEmpty() || c.Says == u"?") << what << " was staged";
+            EXPECT_EQ(Staged().size(), c.Base == many ? 250 : 5) << what;
+            if (c.Base == five) {
+                EXPECT_EQ(Staged(), staged) << what;
+            }
+            ASSERT_TRUE(m->ImportFile(In("five.db")));
+            continue;
+        }
+        const QString prefix = QStringLiteral("Soubor %1 nelze načíst: ").arg(name);
+        EXPECT_TRUE(message.startsWith(prefix)) << what;
+        const QString reason = message.mid(prefix.size());
+        EXPECT_TRUE(std::any_of(reasons.cbegin(), reasons.cend(), [&](const QString& r) { return reason.startsWith(r); })) << what;
+        if (c.Says != u"?") {
+            EXPECT_EQ(reason, c.Says) << what;
+        }
+        EXPECT_EQ(Staged(), staged) << what;
+    }
 }
 
 // "Zaúčtovat": a new number is inserted, a booked one asks (Yes replaces, No keeps the

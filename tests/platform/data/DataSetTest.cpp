@@ -259,6 +259,21 @@ TEST_F(MemFixture, FieldTextNullAndEvents)
         EXPECT_TRUE(e.Message().startsWith("Pole Jmeno obsahuje nepřípustný znak s kódem 0")) << e.Message().toStdString();
     }
     EXPECT_EQ(jmeno.AsString(), "Novák");
+    {   // a memo alike
+        TMemoryDataSet notes{nullptr, "Poznamky"};
+        notes.AddFields({MemoField("Text")});
+        notes.Open();
+        notes.Append();
+        TField& text = notes.FieldByName("Text");
+        text.SetAsString("bez poznámky");
+        try {
+            text.SetAsString(QString("před") + QChar(0) + "po");
+            ADD_FAILURE() << "a NUL character was taken by a memo";
+        } catch (const EDatabaseError& e) {
+            EXPECT_TRUE(e.Message().startsWith("Pole Text obsahuje nepřípustný znak s kódem 0")) << e.Message().toStdString();
+        }
+        EXPECT_EQ(text.AsString(), "bez poznámky");
+    }
     vek.MinValue = 0;
     vek.MaxValue = 150;
     EXPECT_THROW(vek.SetAsInteger(200), EDatabaseError);

@@ -10,6 +10,8 @@
 #include <QThread>
 #include <csignal>
 #include <cstdio>
+#include <sched.h>
+#include <sys/mount.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -28,6 +30,28 @@ TEST(EngineChild, Run)
         s.DatabaseName = pg.section('|', 1);
         s.User = "postgres";
         SetServer("test", s);
+    }
+    if (action == "read-only-data") { // opens a session on a network directory in a read-only folder
+        // as root: a read-only view of the folder for this process alone; else its rights,
+        // which the parent took away
+        const QByteArray data = QFile::encodeName(QString::fromLocal8Bit(qgetenv("VL_ENGINE_DIR")));
+        if (geteuid() == 0
+            && (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+                || mount(data.constData(), data.constData(), nullptr, MS_BIND, nullptr) != 0
+                || mount(nullptr, data.constData(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)) {
+            std::printf("NOT READ-ONLY\n");
+            return;
+        }
+        Engine ro;
+        ro.GetSession().SetNetDir(QString::fromLocal8Bit(qgetenv("VL_ENGINE_NET")));
+        try {
+            ro.GetSession().Open();
+            std::printf("OPENED\n");
+        } catch (const EEngineError& error) {
+            std::printf("MESSAGE %s\n", error.Message().toUtf8().constData());
+        }
+        std::fflush(stdout);
+        return;
     }
     Engine e;
     e.GetSession().SetNetDir(QString::fromLocal8Bit(qgetenv("VL_ENGINE_NET")));

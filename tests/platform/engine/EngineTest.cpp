@@ -14,6 +14,9 @@
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <QFileInfo>
+#include <QProcess>
+#include <QDir>
+#include <QCoreApplication>
 
 using namespace engine;
 
@@ -326,6 +329,37 @@ TEST_P(StorageTest, DecomposedTextInTheStatementIsStoredAndComparedComposed)
     }
 }
 
+// A network directory in a data folder that cannot be written to says that the folder is
+// read-only: the directory itself when it is there, else the data folder where it would be made.
+TEST_F(EngineTest, AReadOnlyDataFolderIsNamedAsReadOnly)
+{
+    for (const bool netExists : {true, false}) {
+        SCOPED_TRACE(netExists ? "Net there" : "Net to be made");
+        const QString data = Tmp.File(netExists ? "ro1" : "ro2"), net = data + "/Net";
+        ASSERT_TRUE(QDir().mkpath(netExists ? net : data));
+        const auto readOnly = QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                              | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
+        for (const QString& d : netExists ? QStringList{net, data} : QStringList{data})
+            ASSERT_TRUE(QFile::setPermissions(d, readOnly));
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("VL_ENGINE_CHILD", "read-only-data");
+        env.insert("VL_ENGINE_DIR", data);
+        env.insert("VL_ENGINE_NET", net);
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=EngineChild.Run"});
+        ASSERT_TRUE(child.waitForFinished(60000));
+        const QString out = QString::fromUtf8(child.readAllStandardOutput());
+        for (const QString& d : {data, net})
+            QFile::setPermissions(d, readOnly | QFileDevice::WriteOwner);
+        if (out.contains("NOT READ-ONLY"))
+            GTEST_SKIP() << "no read-only view of a folder for a child of root here";
+        const QString expected = QStringLiteral("MESSAGE Síťový adresář %1 nelze použít: do složky %2 nelze zapisovat, je jen pro čtení.")
+                                     .arg(QDir::toNativeSeparators(net), QDir::toNativeSeparators(netExists ? net : data));
+        EXPECT_TRUE(out.contains(expected)) << out.toStdString();
+    }
+}
+
 // A write that finds the disk full says so in Czech, naming the folder.
 TEST_F(EngineTest, AFullDiskIsReportedInCzech)
 {
@@ -583,6 +617,76 @@ TEST_P(StorageTest, MoneySumsAreExactIntegers)
             EXPECT_EQ(q.Int(0), c.Expected.toLongLong());
             EXPECT_EQ(q.ColumnType(0), FieldType::Integer);
             EXPECT_EQ(q.CellAt(0).Kind, Cursor::CellInteger);
+        }
+    }
+}
+
+// Text with a NUL character is refused in Czech on every way a value reaches a table (row
+// writes, bound parameters, the statement's own text, a key looked up), for every text
+// field type, and nothing of it is stored; a sum or product beyond the storage's integers
+// is told in Czech, the engine's own text kept as a detail.
+TEST_P(StorageTest, TextWithANulAndOverflowingSumsAreRefusedInCzech)
+{
+    auto e = NewEngine();
+    Database& db = e->OpenDatabase("data", Dir("ROK.001"));
+    TableDef def = Persons();
+    def.Fields << FieldDef{"Poznamka", FieldType::Memo};
+    db.CreateTable(def);
+    db.InsertRow("Lide", {"Indx", "Jmeno", "Poznamka"}, {"001", "Novák", "bez poznámky"});
+    const QStringList before = Dump(db, "Lide");
+    const QString nul = QString::fromUtf8("před") + QChar(0) + QString::fromUtf8("po");
+    const RowId row = db.FindRow("Lide", {"001"});
+    struct TCase { const char* Path; std::function<void()> Run; };
+    const QList<TCase> cases = {
+        {"insert String", [&] { db.InsertRow("Lide", {"Indx", "Jmeno"}, {"002", nul}); }},
+        {"insert Memo", [&] { db.InsertRow("Lide", {"Indx", "Poznamka"}, {"002", nul}); }},
+        {"insert key", [&] { db.InsertRow("Lide", {"Indx"}, {QString("0") + QChar(0) + "2"}); }},
+        {"update String", [&] { db.UpdateRow("Lide", row, {"Jmeno"}, {nul}); }},
+        {"update Memo", [&] { db.UpdateRow("Lide", row, {"Poznamka"}, {nul}); }},
+        {"a lone NUL", [&] { db.UpdateRow("Lide", row, {"Jmeno"}, {QString(QChar(0))}); }},
+        {"parameter of INSERT", [&] { db.Exec("INSERT INTO Lide (Indx, Jmeno) VALUES ('002', :J)", {{"J", nul}}); }},
+        {"parameter of UPDATE", [&] { db.Exec("UPDATE Lide SET Poznamka = :P", {{"P", nul}}); }},
+        {"parameter of a query", [&] { db.Query("SELECT count(*) FROM Lide WHERE Jmeno = :J", {{"J", nul}}); }},
+        {"text of the statement", [&] { db.Exec("UPDATE Lide SET Jmeno = '" + nul + "'"); }},
+        {"key looked up", [&] { db.FindRow("Lide", {QString("001") + QChar(0)}); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Path);
+        try {
+            c.Run();
+            ADD_FAILURE() << "accepted";
+        } catch (const EEngineError& err) {
+            EXPECT_EQ(err.ErrorCode(), Code::CheckViolation);
+            EXPECT_TRUE(err.Message().contains(QString::fromUtf8("obsahuje znak NUL (kód 0)"))) << qPrintable(err.Message());
+        }
+        EXPECT_EQ(Dump(db, "Lide"), before);
+    }
+
+    // A sum past 2^63: SQLite's own sum refuses it, the server sums exactly in numeric, so
+    // there an integer product or the sum taken back to an integer overflows.
+    db.InsertRow("Lide", {"Indx", "Castka"}, {"100", qlonglong(0x7000000000000000)});
+    db.InsertRow("Lide", {"Indx", "Castka"}, {"101", qlonglong(0x7000000000000000)});
+    const QStringList overflowing = OnServer ? QStringList{"SELECT CAST(sum(Castka) AS BIGINT) FROM Lide",
+                                                           "SELECT Castka * 4 FROM Lide WHERE Indx = '100'",
+                                                           "UPDATE Lide SET Castka = Castka * 4 WHERE Indx = '100'"}
+                                             : QStringList{"SELECT sum(Castka) FROM Lide",
+                                                           "SELECT total(Castka) + sum(Castka) FROM Lide",
+                                                           "UPDATE Lide SET Castka = (SELECT sum(Castka) FROM Lide) WHERE Indx = '100'"};
+    for (const QString& sql : overflowing) {
+        SCOPED_TRACE(sql.toStdString());
+        try {
+            if (sql.startsWith("UPDATE")) {
+                db.Exec(sql);
+            } else {
+                Cursor c = db.Query(sql);
+                while (c.Next()) {}
+            }
+            ADD_FAILURE() << "no error";
+        } catch (const EEngineError& err) {
+            EXPECT_EQ(err.ErrorCode(), Code::MaxValue);
+            EXPECT_EQ(err.Message(), QString::fromUtf8(OverflowText));
+            ASSERT_EQ(err.ErrorCount(), 2);
+            EXPECT_FALSE(err.Errors()[1].Message.isEmpty()) << "the engine's own text as a detail";
         }
     }
 }
