@@ -342,6 +342,26 @@ TEST_F(ServerSession, ServerErrorsSayInCzechWhatFailed)
     EXPECT_NO_THROW(db.Query("SELECT count(*) FROM Lide").Next()) << "the connection goes on";
 }
 
+// An interactive step waits for an answer within AnswerMs; long maintenance (a year closing,
+// a restore, a backup) within its own limit, and a connection given up is made again then.
+TEST_F(ServerSession, LongMaintenanceWaitsWithinItsOwnLimit)
+{
+    ServerSettings s = ServerSettingsOf("test");
+    s.AnswerMs = 200;
+    SetServer("test", s);
+    auto e = NewEngine();
+    Database& db = e->OpenDatabase("data", Dir("ROK.001"));
+    const auto slowStep = [&db] { db.Query("SELECT pg_sleep(0.6)").Next(); };
+    const auto [code, why] = ErrorOf(slowStep);
+    EXPECT_EQ(code, Code::DatabaseMissing);
+    EXPECT_TRUE(why.contains("server neodpovídá")) << qPrintable(why);
+    {
+        const LongServerWork closing;
+        EXPECT_EQ(ErrorOf(slowStep).first, 0);
+    }
+    EXPECT_EQ(ErrorOf(slowStep).first, Code::DatabaseMissing);
+}
+
 // Opening a directory that is not there makes nothing (a login's look at a year that has no
 // directory yet); the directory's first table makes it.
 TEST_F(ServerSession, OpeningAMissingDirectoryMakesNone)
