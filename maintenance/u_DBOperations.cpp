@@ -278,6 +278,7 @@ void TDBOperations::CloseYear(const QString& newName, const TInstanceParams* par
     if (!DM_Term || !DM_Data)
         throw Exception(QStringLiteral("Období nejsou načtena."));
     TDataSetAlone alone;
+    const engine::LongServerWork longWork; // a server may take long over the whole year
     DM_Term->RequireNewTermName(newName);
     TBlockingProgress progress;
     TfrmWaiting& w = progress.Window();
@@ -454,6 +455,7 @@ void ConvertCurrentYearTables()
 void TDBOperations::RecreateIndexes()
 {
     TDataSetAlone alone;
+    const engine::LongServerWork longWork;
     TBlockingProgress progress;
     TfrmWaiting& w = progress.Window();
     w.Start(220, QString::fromUtf8(STablePropertiesProgress));

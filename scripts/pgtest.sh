@@ -4,6 +4,7 @@
 #   pgtest.sh stop DIR    stop it and remove DIR
 #   pgtest.sh restart DIR  restart it (clients lose their connections)
 #   pgtest.sh halt DIR     stop it, ending its clients' connections; resume DIR starts it again
+#   pgtest.sh pause DIR    the postmaster stops answering (SIGSTOP); continue DIR lets it go on
 # Run as root (CI), the server runs as the unprivileged "postgres" user.
 set -euo pipefail
 what=${1:?start or stop}
@@ -44,6 +45,10 @@ case "$what" in
   resume)
     serve start
     ;;
+  pause|continue)
+    sig=STOP; [ "$what" = continue ] && sig=CONT
+    kill -"$sig" "$(head -1 "$dir/data/postmaster.pid")"
+    ;;
   stop)
     if [ -e "$dir/data/postmaster.pid" ]; then
       "${as[@]}" "$bin/pg_ctl" -D "$dir/data" -m immediate -w stop >/dev/null || true
@@ -56,5 +61,5 @@ case "$what" in
       setsid rm -rf "$gone" </dev/null >/dev/null 2>&1 &
     fi
     ;;
-  *) echo "usage: $0 start|stop|restart|halt|resume DIR" >&2; exit 2 ;;
+  *) echo "usage: $0 start|stop|restart|halt|resume|pause|continue DIR" >&2; exit 2 ;;
 esac

@@ -3,6 +3,7 @@
 #include "platform/data/DbExceptions.h"
 #include "platform/engine/CzechText.h"
 #include "platform/engine/Engine.h"
+#include <QSet>
 
 namespace {
 
@@ -43,6 +44,44 @@ QString Ident(const QString& name) { return '"' + QString(name).replace('"', QLa
 } // namespace
 
 // ---------------------------------------------------------------- TDBDataSet
+
+namespace {
+
+QSet<TDBDataSet*>& ListedDataSets()
+{
+    static QSet<TDBDataSet*> sets;
+    return sets;
+}
+
+// The lists of a session whose work another computer undid show rows as they were: each
+// open data set in browse mode reads its rows again (one in edit finds its lock gone at post).
+void RereadLists(engine::Engine* session)
+{
+    const QSet<TDBDataSet*> sets = ListedDataSets();
+    for (TDBDataSet* d : sets) {
+        if (!ListedDataSets().contains(d) || !d->Active() || d->State() != dsBrowse || &d->Engine() != session)
+            continue;
+        try {
+            d->Refresh();
+        } catch (const std::exception&) {
+            qWarning("data: a list could not be read again after the session came back");
+        }
+    }
+}
+
+} // namespace
+
+TDBDataSet::~TDBDataSet() { ListedDataSets().remove(this); }
+
+void TDBDataSet::ListOpen()
+{
+    static const bool installed = [] {
+        engine::Engine::SetRegistrationLostHandler(RereadLists);
+        return true;
+    }();
+    Q_UNUSED(installed);
+    ListedDataSets().insert(this);
+}
 
 void TDBDataSet::SetDatabaseName(const QString& name)
 {
@@ -229,6 +268,7 @@ void TTable::InternalOpen()
     ResolveOrder();
     UseHandle = db.UseTable(Def.Name, Exclusive);
     ReadRows();
+    ListOpen();
     MasterKey.clear();
     if (MasterLink->Active())
         for (TField* f : MasterLink->Fields()) MasterKey << f->Value();
@@ -256,6 +296,7 @@ void TTable::InternalClose()
         UseHandle = 0;
     }
     Locked = -1;
+    Relock = -1;
     HasRange = false;
 }
 
@@ -271,6 +312,16 @@ void TTable::InternalEdit(TRecord& current)
     db.LockRecord(Def.Name, current.Id);
     Locked = current.Id;
     // The row as it is stored now: another workstation may have changed it.
+    if (!ReadStoredRow(current)) {
+        db.UnlockRecord(Def.Name, current.Id);
+        Locked = -1;
+        throw engine::EEngineError(engine::Code::RecordDeleted, QStringLiteral("Record/Key deleted."));
+    }
+}
+
+bool TTable::ReadStoredRow(TRecord& current)
+{
+    engine::Database& db = Database();
     QStringList cols;
     for (int i = 0; i < DataFieldCount(); ++i)
         cols << Ident(DataField(i)->FieldName());
@@ -285,12 +336,50 @@ void TTable::InternalEdit(TRecord& current)
         throw;
     }
     std::swap(fresh, Records());
-    if (fresh.empty()) {
-        db.UnlockRecord(Def.Name, current.Id);
-        Locked = -1;
-        throw engine::EEngineError(engine::Code::RecordDeleted, QStringLiteral("Record/Key deleted."));
-    }
+    if (fresh.empty())
+        return false;
     current.Values = std::move(fresh.front().Values);
+    return true;
+}
+
+void TTable::StartAgainFromStoredRow(const TRecord& record)
+{
+    TRecord fresh = record;
+    Locked = -1;
+    try {
+        InternalEdit(fresh);
+    } catch (const engine::EEngineError& e) {
+        // Another computer holds the row: shown as stored, locked at the next post.
+        if (e.ErrorCode() != engine::Code::RecordLocked || !ReadStoredRow(fresh))
+            return;
+        Relock = record.Id;
+        RelockShown = fresh.Values;
+    } catch (...) {
+        return;
+    }
+    EditBuffer() = std::move(fresh.Values);
+    DataEvent(deRecordChange);
+}
+
+void TTable::TakeLockAgain(const TRecord& record)
+{
+    engine::Database& db = Database();
+    db.LockRecord(Def.Name, record.Id); // refused while the other computer still holds it
+    Locked = record.Id;
+    Relock = -1;
+    TRecord stored = record;
+    if (!ReadStoredRow(stored)) {
+        db.UnlockRecord(Def.Name, record.Id);
+        Locked = -1;
+        throw engine::EEngineError(engine::Code::RecordDeleted, QStringLiteral("Záznam byl mezitím smazán."));
+    }
+    if (stored.Values == RelockShown)
+        return;
+    // Changed since it was shown: shown again, the post left to the user.
+    EditBuffer() = std::move(stored.Values);
+    DataEvent(deRecordChange);
+    throw engine::EEngineError(engine::Code::RecordLocked,
+                               QStringLiteral("Záznam mezitím změnil jiný uživatel. Zobrazen je uložený stav, upravte jej znovu."));
 }
 
 namespace {
@@ -352,6 +441,8 @@ void TTable::InternalPost(TRecord& record, bool inserting)
             if (autoSlot >= 0 && record.Values[size_t(autoSlot)].isNull())
                 record.Values[size_t(autoSlot)] = qint64(ins.AutoInc);
         } else {
+            if (Relock == record.Id)
+                TakeLockAgain(record);
             try {
                 db.UpdateRow(Def.Name, record.Id, names, values);
             } catch (const engine::EEngineError& e) {
@@ -359,16 +450,7 @@ void TTable::InternalPost(TRecord& record, bool inserting)
                 // the row as it is stored now, under a new lock, and the refusal is shown.
                 if (e.ErrorCode() != engine::Code::RecordLocked || Locked != record.Id)
                     throw;
-                TRecord fresh = record;
-                Locked = -1;
-                try {
-                    InternalEdit(fresh);
-                } catch (...) {
-                }
-                if (Locked == record.Id) {
-                    EditBuffer() = std::move(fresh.Values);
-                    DataEvent(deRecordChange);
-                }
+                StartAgainFromStoredRow(record);
                 throw;
             }
         }
@@ -382,6 +464,10 @@ void TTable::InternalPost(TRecord& record, bool inserting)
 void TTable::InternalAfterPost(const TRecord& record)
 {
     Q_UNUSED(record);
+    if (Relock >= 0) { // the lock of the lost connection, never taken again
+        try { Database().UnlockRecord(Def.Name, Relock); } catch (...) {}
+        Relock = -1;
+    }
     if (Locked >= 0) {
         try { Database().UnlockRecord(Def.Name, Locked); } catch (...) {}
         Locked = -1;
@@ -760,6 +846,7 @@ void TQuery::InternalOpen()
     if (SQLText().trimmed().isEmpty())
         DatabaseError(QString::fromUtf8(DbText::NoSql));
     engine::Cursor c = Database().Query(SQLText(), EngineParams());
+    ListOpen();
     if (FieldCount() == 0) {
         for (int i = 0; i < c.ColumnCount(); ++i) {
             TFieldType t = c.ColumnType(i);

@@ -13,6 +13,7 @@ class TDBDataSet : public TDataSet {
     Q_OBJECT
 public:
     using TDataSet::TDataSet;
+    ~TDBDataSet() override;
     QString DatabaseName() const { return DbName; }
     void SetDatabaseName(const QString& name);
     // The engine (session) whose databases the alias names; the process's engine by default.
@@ -27,6 +28,9 @@ protected:
     static QVariant ToEngine(const QVariant& v);
     // Reads the cursor's rows into the store, columns in data field order from firstColumn.
     void LoadRows(engine::Cursor& c, int firstColumn, bool withRowId);
+    // Listed among the data sets that read their rows again when the engine's session comes
+    // back to the server after another computer took it for ended.
+    void ListOpen();
 private:
     QString DbName;
     engine::Engine* Eng = nullptr;
@@ -112,6 +116,14 @@ private:
     QVariantList RangeStart, RangeEnd;
     int UseHandle = 0;
     int64_t Locked = -1;
+    // A post refused because the row's lock went with a lost server connection: the edit
+    // starts again from the stored row; when another computer holds the row meanwhile, the
+    // next post takes the lock first and goes on only while the row is still as shown.
+    int64_t Relock = -1;
+    TValues RelockShown;
+    bool ReadStoredRow(TRecord& r);
+    void StartAgainFromStoredRow(const TRecord& record);
+    void TakeLockAgain(const TRecord& record);
 };
 
 // A statement parameter.

@@ -670,7 +670,7 @@ void Engine::NoticeDeadSessions()
     const auto servers = Servers;
     for (const std::shared_ptr<PgServer>& pg : servers) {
         try {
-            pg->NoticeDeadSessions(false);
+            pg->WatchTick();
         } catch (...) {
         }
     }

@@ -327,6 +327,8 @@ private:
     QList<TableDef> PgCatalogDefs();
     QList<RebuildResult> PgRebuild(const std::function<void(int done, int total)>& progress);
     void PgSyncIdentity(const QString& table);
+    // The table use and work schema of a connection made anew (Engine::RegisterAgain).
+    bool PgRegisterAgain();
     std::shared_ptr<PgServer> Pg;
     QString Schema; // the directory's schema on the server
 
@@ -375,6 +377,14 @@ public:
 
     Session& GetSession() { return *DefaultSession; }
 
+    // A server connection made again found that another computer had meanwhile undone this
+    // session's work and removed its table use or work schema (it took the session for dead):
+    // what its windows hold may be stale. The handler runs on the main thread at the event
+    // loop's next turn, with the engine (compared, never used, if it may be gone by then).
+    static void SetRegistrationLostHandler(std::function<void(Engine*)> handler);
+    // How often that happened to this session.
+    int RegistrationLosses() const { return Losses; }
+
     // Databases by alias. Params: "PATH=<dir>" and others kept as given.
     // The alias "Temp" gets tables without undo.
     Database& AddDatabase(const QString& alias, const QStringList& params = {});
@@ -419,8 +429,13 @@ private:
     friend class Database;
     friend class Session;
     friend class Connection;
+    friend class PgServer;
     std::shared_ptr<Connection> ConnectionFor(const QString& dir);
     std::shared_ptr<PgServer> ServerFor(const QString& name);
+    // Registers again the table use and work schemas of the databases on a connection made
+    // anew; true when any of them had been removed meanwhile.
+    bool RegisterAgain(PgServer& pg);
+    int Losses = 0;
     QHash<QString, std::shared_ptr<PgServer>> Servers; // by server name, while the session is open
     static Connection& Need(Database& db);
     // Every live process undoes a dead session's work without its user acting: a timer of the

@@ -8,6 +8,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/PgStore.h"
 #include "platform/engine/SqlDialect.h"
+#include <QCoreApplication>
 
 namespace engine {
 
@@ -153,6 +154,54 @@ void Database::PgConnect()
     Owner.WatchDeadSessions();
 }
 
+namespace {
+std::function<void(Engine*)>& RegistrationLostHandler()
+{
+    static std::function<void(Engine*)> handler;
+    return handler;
+}
+} // namespace
+
+void Engine::SetRegistrationLostHandler(std::function<void(Engine*)> handler) { RegistrationLostHandler() = std::move(handler); }
+
+bool Engine::RegisterAgain(PgServer& pg)
+{
+    bool lost = false;
+    for (const std::unique_ptr<Database>& db : Databases)
+        if (db->Pg.get() == &pg)
+            lost = db->PgRegisterAgain() || lost;
+    if (!lost)
+        return false;
+    ++Losses;
+    if (QCoreApplication* app = QCoreApplication::instance(); app && RegistrationLostHandler()) {
+        Engine* self = this;
+        QMetaObject::invokeMethod(app, [self] {
+            if (RegistrationLostHandler())
+                RegistrationLostHandler()(self);
+        }, Qt::QueuedConnection);
+    }
+    return true;
+}
+
+bool Database::PgRegisterAgain()
+{
+    bool lost = false;
+    if (Temporary) { // listed before it is made, so a schema nobody lists is a leftover
+        lost = Pg->Run(QStringLiteral("INSERT INTO _vl.schemas(sch, session) VALUES($1, $2) ON CONFLICT DO NOTHING RETURNING 1"),
+                       {Schema, Pg->SessionId}).Rows() > 0;
+        PgMakeDirectory();
+    }
+    for (auto it = TableUses.cbegin(); it != TableUses.cend(); ++it)
+        lost = Pg->Run(QStringLiteral("INSERT INTO _vl.use(id, sch, tbl, session, exclusive) VALUES($1, $2, $3, $4, $5::boolean)"
+                                      " ON CONFLICT (id) DO NOTHING RETURNING 1"),
+                       {qlonglong(it.key()), Schema, PgName(it->Table), Pg->SessionId,
+                        it->Exclusive ? QStringLiteral("true") : QStringLiteral("false")}).Rows() > 0
+            || lost;
+    if (lost)
+        Defs.clear(); // work tables may be gone
+    return lost;
+}
+
 QString Database::PgSchemaFor(const QString& alias)
 {
     Database& db = Owner.GetDatabase(alias);
@@ -241,7 +290,10 @@ void Database::PgCommit()
         const QString lost = Pg->TakeLostWrite(TxnId);
         if (!lost.isEmpty()) { // its first row went with it: only a rollback ends it
             Pg->ReplayUndo(Pg->SessionId, TxnId);
-            throw EEngineError(Code::General, QStringLiteral("Zápis transakce databáze %1 se nezdařil: %2").arg(AliasName, lost));
+            EEngineError e(Code::General, QStringLiteral("Zápis transakce databáze %1 se na databázovém serveru nezdařil,"
+                                                         " doklad nebyl uložen a byl vrácen zpět.").arg(AliasName));
+            e.Add(Code::General, lost); // the server's own words
+            throw e;
         }
         try {
             if (Pg->HasOpenWrite(TxnId))

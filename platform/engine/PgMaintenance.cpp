@@ -85,6 +85,7 @@ void Engine::SnapshotServerDirectories(const QStringList& serverDirs, const QStr
 {
     if (serverDirs.isEmpty() || serverDirs.size() != folders.size())
         throw EEngineError(Code::General, QStringLiteral("Seznam adresářů ke zkopírování není úplný."));
+    const LongServerWork longWork;
     // A session of its own: its connection holds the one snapshot that every copy reads.
     Engine copy;
     copy.GetSession().SetNetDir(GetSession().NetDir());
@@ -109,7 +110,10 @@ void Engine::SnapshotServerDirectories(const QStringList& serverDirs, const QStr
         for (int i = 0; i < from.size(); ++i)
             CopyDirectory(*from[i], *to[i]);
     } catch (...) {
-        PgRes(PQexec(pg.Handle(), "ROLLBACK"));
+        try {
+            pg.RunPlain(QStringLiteral("ROLLBACK"));
+        } catch (...) {
+        }
         throw;
     }
     pg.RunPlain(QStringLiteral("ROLLBACK"));
@@ -120,6 +124,7 @@ void Engine::RestoreServerDirectories(const QStringList& folders, const QStringL
 {
     if (serverDirs.isEmpty() || serverDirs.size() != folders.size())
         throw EEngineError(Code::General, QStringLiteral("Seznam adresářů k obnovení není úplný."));
+    const LongServerWork longWork;
     PgMaintAliases aliases(*this);
     struct Swap {
         Database* Target = nullptr; // the directory itself (its schema made when missing)

@@ -27,6 +27,8 @@ public:
     PGresult* Get() const { return R; }
     explicit operator bool() const { return R != nullptr; }
     void Reset(PGresult* r = nullptr);
+    // The answer handed over: no longer cleared here.
+    PGresult* Take() { return std::exchange(R, nullptr); }
 
     // Statement's status is PGRES_COMMAND_OK or PGRES_TUPLES_OK.
     bool Ok() const;

@@ -8,7 +8,12 @@
 #include <QCryptographicHash>
 #include <QMutex>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QThread>
+#include <QDeadlineTimer>
+#include <QLocale>
+#include <cerrno>
+#include <climits>
 #include <arpa/inet.h>
 #include <libpq-fe.h>
 #ifdef _WIN32
@@ -94,6 +99,13 @@ const char* const PgEngineSetupSql =
     "  END IF;"
     "  RETURN true;"
     " END $f$;"
+    // Sums as the folder gives them: of integers an integer (SUM(x)/3 divides whole numbers).
+    "CREATE OR REPLACE AGGREGATE _vl.sum(bigint)(SFUNC=int8pl, STYPE=bigint, COMBINEFUNC=int8pl, PARALLEL=SAFE);"
+    "CREATE OR REPLACE AGGREGATE _vl.sum(integer)(SFUNC=int4_sum, STYPE=bigint, COMBINEFUNC=int8pl, PARALLEL=SAFE);"
+    "CREATE OR REPLACE AGGREGATE _vl.sum(smallint)(SFUNC=int2_sum, STYPE=bigint, COMBINEFUNC=int8pl, PARALLEL=SAFE);"
+    "CREATE OR REPLACE AGGREGATE _vl.sum(double precision)(SFUNC=float8pl, STYPE=double precision,"
+    " COMBINEFUNC=float8pl, PARALLEL=SAFE);"
+    "CREATE OR REPLACE AGGREGATE _vl.sum(numeric)(SFUNC=numeric_add, STYPE=numeric, COMBINEFUNC=numeric_add, PARALLEL=SAFE);"
     // SQLite's functions that the program's statements use.
     "CREATE OR REPLACE FUNCTION _vl.ifnull(anycompatible, anycompatible) RETURNS anycompatible"
     " LANGUAGE sql IMMUTABLE AS 'SELECT coalesce($1, $2)';"
@@ -130,6 +142,58 @@ QString DiagField(PGresult* r, int field)
     const char* v = r ? PQresultErrorField(r, field) : nullptr;
     return v ? QString::fromUtf8(v) : QString();
 }
+
+// Waits until libpq can hand c's next answer without blocking; false when the time ran out.
+bool PgAwait(PGconn* c, const QDeadlineTimer& until)
+{
+    while (PQisBusy(c)) {
+        pollfd p{};
+        p.fd = PQsocket(c);
+        p.events = POLLIN;
+        const qint64 left = until.remainingTime();
+        if (left == 0)
+            return false;
+#ifdef _WIN32
+        const int n = WSAPoll(&p, 1, left < 0 ? -1 : int(std::min<qint64>(left, INT_MAX)));
+#else
+        const int n = ::poll(&p, 1, left < 0 ? -1 : int(std::min<qint64>(left, INT_MAX)));
+#endif
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0)
+            return false;
+        if (n < 0 || PQconsumeInput(c) == 0)
+            return true; // the connection broke: the next answer says so
+    }
+    return true;
+}
+
+// The answers of the statement sent on c kept as PQexec keeps them (the last, an error
+// before it wins); *late when the server did not answer in time.
+PGresult* PgCollect(PGconn* c, const QDeadlineTimer& until, bool* late)
+{
+    *late = false;
+    PgRes keep;
+    for (;;) {
+        if (!PgAwait(c, until)) {
+            *late = true;
+            return nullptr;
+        }
+        PGresult* r = PQgetResult(c);
+        if (!r)
+            break;
+        const ExecStatusType st = PQresultStatus(r);
+        if (keep && PQresultStatus(keep.Get()) == PGRES_FATAL_ERROR)
+            PQclear(r);
+        else
+            keep.Reset(r);
+        if (st == PGRES_COPY_IN || st == PGRES_COPY_OUT || st == PGRES_COPY_BOTH || PQstatus(c) == CONNECTION_BAD)
+            break;
+    }
+    return keep.Take();
+}
+
+QString PgSeconds(int ms) { return QLocale(QLocale::Czech).toString(ms / 1000.0, 'g', 3); }
 
 bool PgIdentStart(QChar c) { return c.isLetter() || c == '_'; }
 bool PgIdentChar(QChar c) { return c.isLetterOrNumber() || c == '_' || c == '$'; }
@@ -196,6 +260,20 @@ QString DefaultSslMode(const QString& host) { return IsLoopbackHost(host) ? QStr
 // Connects; a server that wants a password it was not given: nullptr (the reason in *why).
 static PGconn* PgTryConnect(const ServerSettings& s, bool* needsPassword, QString* why);
 
+// A server that took the connection but did not answer within its limit (a stopped server).
+[[noreturn]] static void FailConnectLate(const ServerSettings& s, const QString& why)
+{
+    const QString host = s.Host.isEmpty() ? QStringLiteral("localhost") : s.Host;
+    EEngineError e(Code::DatabaseMissing, QStringLiteral("K databázovému serveru %1 se nelze připojit: server neodpovídá ani po %2 s.")
+                                              .arg(host, PgSeconds(s.ConnectMs)));
+    e.Add(Code::General, why);
+    throw e;
+}
+
+// The reason in why of a connection that ran out of time starts so.
+static const char* const PgLateMark = "vl: no answer in time";
+static bool PgWasLate(const QString& why) { return why.startsWith(QLatin1String(PgLateMark)); }
+
 void SetServerPasswordPrompt(ServerPasswordPrompt prompt) { PgPasswordPrompt() = std::move(prompt); }
 
 // The reason a connection was refused, in the user's words; the server's own text follows
@@ -233,6 +311,8 @@ PGconn* ConnectServer(const ServerSettings& s)
     QString why;
     if (PGconn* c = PgTryConnect(s, &needs, &why))
         return c;
+    if (PgWasLate(why))
+        FailConnectLate(s, why);
     FailConnect(s, why);
 }
 
@@ -283,6 +363,8 @@ PGconn* ConnectServer(const QString& name)
             return c;
         }
     }
+    if (PgWasLate(why))
+        FailConnectLate(s, why);
     FailConnect(s, why);
 }
 
@@ -307,9 +389,38 @@ static PGconn* PgTryConnect(const ServerSettings& s, bool* needsPassword, QStrin
     add("application_name", QByteArrayLiteral("Volarion"));
     add("options", QByteArrayLiteral("-c DateStyle=ISO -c client_min_messages=warning"));
     add("client_encoding", QByteArrayLiteral("UTF8"));
+    // A network that drops the connection unseen is noticed within about a minute.
+    add("keepalives", QByteArrayLiteral("1"));
+    add("keepalives_idle", QByteArrayLiteral("30"));
+    add("keepalives_interval", QByteArrayLiteral("10"));
+    add("keepalives_count", QByteArrayLiteral("3"));
     keys.push_back(nullptr);
     values.push_back(nullptr);
-    PGconn* c = PQconnectdbParams(keys.data(), values.data(), 0);
+    // Connected step by step, so that a server that takes the connection and never answers
+    // is given up at the limit.
+    PGconn* c = PQconnectStartParams(keys.data(), values.data(), 0);
+    const QDeadlineTimer until(std::max(s.ConnectMs, 1));
+    PostgresPollingStatusType step = PGRES_POLLING_WRITING;
+    while (c && PQstatus(c) != CONNECTION_BAD && step != PGRES_POLLING_OK && step != PGRES_POLLING_FAILED) {
+        pollfd p{};
+        p.fd = PQsocket(c);
+        p.events = step == PGRES_POLLING_READING ? POLLIN : POLLOUT;
+        const qint64 left = until.remainingTime();
+#ifdef _WIN32
+        const int n = left == 0 ? 0 : WSAPoll(&p, 1, int(std::min<qint64>(left, INT_MAX)));
+#else
+        const int n = left == 0 ? 0 : ::poll(&p, 1, int(std::min<qint64>(left, INT_MAX)));
+#endif
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0) {
+            *why = QLatin1String(PgLateMark);
+            *needsPassword = false;
+            PQfinish(c);
+            return nullptr;
+        }
+        step = PQconnectPoll(c);
+    }
     if (PQstatus(c) != CONNECTION_OK) {
         *why = QString::fromUtf8(PQerrorMessage(c)).trimmed();
         *needsPassword = PQconnectionNeedsPassword(c) != 0;
@@ -355,10 +466,77 @@ QByteArray PgValueText(const QVariant& v, bool* isNull)
     }
 }
 
+namespace {
+
+// The sort lists of a statement as the folder sorts: empty values first going up, last going
+// down (NULLS FIRST / NULLS LAST after each item that names neither).
+class PgOrderLists {
+public:
+    explicit PgOrderLists(QString& out) : R(out) {}
+    // A token of the statement at the given depth of parentheses, once it is in R.
+    void Token(const QString& word, int depth)
+    {
+        Last = R.size();
+        if (!Open.isEmpty() && Open.last().Depth == depth) {
+            Item& it = Open.last();
+            if (word.compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0)
+                it.Desc = true;
+            else if (word.compare(QLatin1String("NULLS"), Qt::CaseInsensitive) == 0)
+                it.Nulls = true;
+        }
+        const bool by = word.compare(QLatin1String("BY"), Qt::CaseInsensitive) == 0;
+        if (by && AfterOrder)
+            Open.push_back({depth, false, false});
+        AfterOrder = word.compare(QLatin1String("ORDER"), Qt::CaseInsensitive) == 0;
+    }
+    // Before a token that may end the current item or the list at this depth.
+    void Before(const QString& token, int depth)
+    {
+        if (Open.isEmpty() || Open.last().Depth != depth)
+            return;
+        static const QStringList ends = {QStringLiteral("LIMIT"), QStringLiteral("OFFSET"), QStringLiteral("FETCH"),
+                                         QStringLiteral("FOR"), QStringLiteral("UNION"), QStringLiteral("EXCEPT"),
+                                         QStringLiteral("INTERSECT"), QStringLiteral("ROWS"), QStringLiteral("RANGE"),
+                                         QStringLiteral("GROUPS"), QStringLiteral(")"), QStringLiteral(";")};
+        if (token == QLatin1String(",")) {
+            EndItem();
+            Open.last() = {depth, false, false};
+        } else if (ends.contains(token, Qt::CaseInsensitive)) {
+            EndItem();
+            Open.pop_back();
+        }
+    }
+    void Finish()
+    {
+        while (!Open.isEmpty()) {
+            EndItem();
+            Open.pop_back();
+        }
+    }
+
+private:
+    struct Item { int Depth; bool Desc, Nulls; };
+    void EndItem()
+    {
+        const Item& it = Open.last();
+        if (!it.Nulls && Last >= 0)
+            R.insert(Last, it.Desc ? QLatin1String(" NULLS LAST") : QLatin1String(" NULLS FIRST"));
+        Last = -1;
+    }
+    QString& R;
+    QList<Item> Open;
+    qsizetype Last = -1; // where the last token of the statement ended in R
+    bool AfterOrder = false;
+};
+
+} // namespace
+
 QString PgDialect(const QString& s, QHash<QString, QString>* outNames)
 {
     QString r;
     r.reserve(s.size() + 16);
+    PgOrderLists order(r);
+    int depth = 0;
     qsizetype i = 0;
     const qsizetype n = s.size();
     bool afterAs = false;
@@ -374,6 +552,7 @@ QString PgDialect(const QString& s, QHash<QString, QString>* outNames)
                 ++j;
             }
             r += s.mid(i, j + 1 - i);
+            order.Token(QString(), depth);
             i = j + 1;
             afterAs = false;
             continue;
@@ -406,6 +585,7 @@ QString PgDialect(const QString& s, QHash<QString, QString>* outNames)
             if (outNames && afterAs)
                 outNames->insert(name.toLower(), name);
             r += QuoteIdent(name.toLower());
+            order.Token(QString(), depth);
             i = j + 1;
             afterAs = false;
             continue;
@@ -423,10 +603,18 @@ QString PgDialect(const QString& s, QHash<QString, QString>* outNames)
             if (outNames && afterAs)
                 outNames->insert(word.toLower(), word);
             afterAs = word.compare(QLatin1String("AS"), Qt::CaseInsensitive) == 0;
+            order.Before(word, depth);
+            qsizetype k = j;
+            while (k < n && s[k].isSpace())
+                ++k;
+            const bool call = k < n && s[k] == '(' && !(i > 0 && s[i - 1] == '.');
             if (word.compare(QLatin1String("LIKE"), Qt::CaseInsensitive) == 0)
                 r += QStringLiteral("ILIKE");
+            else if (call && word.compare(QLatin1String("SUM"), Qt::CaseInsensitive) == 0)
+                r += QStringLiteral("_vl.sum"); // a sum of integers is an integer, as on the folder
             else
                 r += word;
+            order.Token(word, depth);
             i = j;
             continue;
         }
@@ -435,29 +623,41 @@ QString PgDialect(const QString& s, QHash<QString, QString>* outNames)
             while (j < n && (s[j].isLetterOrNumber() || s[j] == '.'))
                 ++j;
             r += s.mid(i, j - i);
+            order.Token(QString(), depth);
             i = j;
             afterAs = false;
             continue;
         }
-        if (!c.isSpace())
+        if (!c.isSpace()) {
             afterAs = false;
+            if (c == ',' || c == ')' || c == ';')
+                order.Before(QString(c), depth);
+            if (c == ')')
+                --depth;
+        }
         r += c;
+        if (!c.isSpace()) {
+            if (c == '(')
+                ++depth;
+            else
+                order.Token(QString(), depth);
+        }
         ++i;
     }
+    order.Finish();
     return r;
 }
 
 // ---------------------------------------------------------------- PgServer
 
 PgServer::PgServer(Engine& owner, const QString& name, const ServerSettings& s)
-    : Owner(owner), ServerName(name)
+    : Owner(owner), ServerName(name), Limits(s)
 {
     SessionId = owner.GetSession().Id();
-    Q_UNUSED(s);
     C = ConnectServer(name);
     try {
         Atomic([&] {
-            PgRes r(PQexec(C, PgEngineSetupSql));
+            PgRes r(Exec(PgEngineSetupSql));
             if (!r.Ok())
                 Fail(std::move(r));
         });
@@ -483,6 +683,69 @@ void PgServer::TakeSessionLock()
     SentSchema.clear();
 }
 
+namespace {
+thread_local int LongWorkDepth = 0;
+} // namespace
+
+LongServerWork::LongServerWork() { ++LongWorkDepth; }
+LongServerWork::~LongServerWork() { --LongWorkDepth; }
+
+int PgServer::AnswerLimitMs() const { return std::max(LongWorkDepth > 0 ? Limits.LongAnswerMs : Limits.AnswerMs, 1); }
+
+void PgServer::GiveUp()
+{
+    const int limit = AnswerLimitMs();
+    EndOpenWrite(); // its server transaction goes with the connection
+    WatchSent = false;
+    PQfinish(C);
+    C = nullptr;
+    Lost = true;
+    qWarning("engine: server %s gave no answer within %d ms, connection dropped", qPrintable(ServerName), limit);
+    throw EEngineError(Code::DatabaseMissing,
+                       QStringLiteral("Databázový server neodpovídá ani po %1 s, spojení s ním bylo ukončeno. Při další akci"
+                                      " se program připojí znovu.").arg(PgSeconds(limit)));
+}
+
+PGresult* PgServer::Answer()
+{
+    bool late = false;
+    PGresult* r = PgCollect(C, QDeadlineTimer(AnswerLimitMs()), &late);
+    if (late)
+        GiveUp();
+    return r;
+}
+
+PGresult* PgServer::NextAnswer()
+{
+    if (!PgAwait(C, QDeadlineTimer(AnswerLimitMs())))
+        GiveUp();
+    return PQgetResult(C);
+}
+
+PGresult* PgServer::Exec(const char* sql)
+{
+    FinishWatch();
+    return C && PQsendQuery(C, sql) == 1 ? Answer() : nullptr;
+}
+
+PGresult* PgServer::ExecParams(const char* sql, int n, const char* const* values)
+{
+    FinishWatch();
+    return C && PQsendQueryParams(C, sql, n, nullptr, values, nullptr, nullptr, 0) == 1 ? Answer() : nullptr;
+}
+
+PGresult* PgServer::ExecPrepared(const QByteArray& name, int n, const char* const* values)
+{
+    FinishWatch();
+    return C && PQsendQueryPrepared(C, name.constData(), n, values, nullptr, nullptr, 0) == 1 ? Answer() : nullptr;
+}
+
+PGresult* PgServer::Prepare(const QByteArray& name, const QByteArray& sql, int n, const unsigned* types)
+{
+    FinishWatch();
+    return C && PQsendPrepare(C, name.constData(), sql.constData(), n, types) == 1 ? Answer() : nullptr;
+}
+
 bool PgServer::IsBroken() const { return !C || Lost || PQstatus(C) != CONNECTION_OK; }
 
 void PgServer::EnsureConnected()
@@ -502,12 +765,24 @@ void PgServer::EnsureConnected()
     ++ConnectionEpoch;
     TakeSessionLock();
     ReplayUndo(SessionId, 0, true);
+    // Before anything else: others see the session at work again.
+    Owner.RegisterAgain(*this);
 }
 
 PgServer::~PgServer()
 {
+    try {
+        EndSession();
+    } catch (...) { // a server that does not answer: the next session cleans up
+    }
+    if (C)
+        PQfinish(C);
+}
+
+void PgServer::EndSession()
+{
     if (OpenTxn && C) // the uncommitted document goes, the clean-up below runs on its own
-        PgRes(PQexec(C, "ROLLBACK"));
+        PgRes(Exec("ROLLBACK"));
     EndOpenWrite();
     if (!C)
         return;
@@ -517,22 +792,21 @@ PgServer::~PgServer()
     const char* idv[1] = {id.constData()};
     QStringList schemas;
     {
-        const PgRes r(PQexecParams(C, "SELECT sch FROM _vl.schemas WHERE session=$1", 1, nullptr, idv, nullptr, nullptr, 0));
+        const PgRes r(ExecParams("SELECT sch FROM _vl.schemas WHERE session=$1", 1, idv));
         if (r.Ok())
             for (int i = 0; i < r.Rows(); ++i)
                 schemas << r.Text(i, 0);
     }
     for (const QString& sch : std::as_const(schemas)) {
         const QByteArray sql = QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(QuoteIdent(sch)).toUtf8();
-        PgRes(PQexec(C, sql.constData()));
+        PgRes(Exec(sql.constData()));
     }
-    PgRes(PQexecParams(C, "WITH s AS (DELETE FROM _vl.schemas WHERE session=$1 RETURNING sch),"
+    PgRes(ExecParams("WITH s AS (DELETE FROM _vl.schemas WHERE session=$1 RETURNING sch),"
                           " t AS (DELETE FROM _vl.tables WHERE sch IN (SELECT sch FROM s)),"
                           " d AS (DELETE FROM _vl.dirs WHERE sch IN (SELECT sch FROM s)),"
                           " u AS (DELETE FROM _vl.use WHERE session=$1)"
                           " DELETE FROM _vl.locks WHERE session=$1",
-                       1, nullptr, idv, nullptr, nullptr, 0));
-    PQfinish(C);
+                       1, idv));
 }
 
 namespace {
@@ -565,13 +839,54 @@ struct PgValues {
 
 } // namespace
 
+namespace {
+// The look of the watch: sessions other than $1 that left work and whose connection is gone.
+QString WatchSql() { return QStringLiteral("SELECT s FROM _vl.dead_sessions($1) s WHERE NOT (%1)").arg(PgServer::NoWorkOfOthersSql(1, false)); }
+} // namespace
+
+void PgServer::WatchTick()
+{
+    if (WatchSent) {
+        if (IsBroken()) {
+            WatchSent = false;
+            return;
+        }
+        if (PQconsumeInput(C) == 0 || !PQisBusy(C))
+            FinishWatch();
+        return;
+    }
+    if (!WatchDue.hasExpired() || InAtomic > 0 || OpenWriter || IsBroken() || PQtransactionStatus(C) != PQTRANS_IDLE
+        || PQpipelineStatus(C) != PQ_PIPELINE_OFF)
+        return;
+    const QByteArray sql = WatchSql().toUtf8(), id = SessionId.toUtf8();
+    const char* v[1] = {id.constData()};
+    WatchDue.setRemainingTime(std::max(Limits.WatchMs, 1));
+    WatchSent = PQsendQueryParams(C, sql.constData(), 1, nullptr, v, nullptr, nullptr, 0) == 1;
+}
+
+void PgServer::FinishWatch()
+{
+    if (!WatchSent)
+        return;
+    WatchSent = false;
+    PgRes r(Answer());
+    if (!r.Ok())
+        return; // a failure is the next statement's to report
+    QStringList dead;
+    for (int i = 0; i < r.Rows(); ++i)
+        dead << r.Text(i, 0);
+    r.Reset();
+    for (const QString& s : std::as_const(dead))
+        RecoverIfDead(s);
+}
+
 void PgServer::UseSchema(const QString& schema)
 {
     if (schema == SentSchema)
         return;
     const QByteArray path = (schema.isEmpty() ? QStringLiteral("_vl") : QuoteIdent(schema) + QStringLiteral(", _vl")).toUtf8();
     const char* v[1] = {path.constData()};
-    PgRes r(PQexecParams(C, "SELECT set_config('search_path', $1, false)", 1, nullptr, v, nullptr, nullptr, 0));
+    PgRes r(ExecParams("SELECT set_config('search_path', $1, false)", 1, v));
     if (!r.Ok())
         Fail(std::move(r));
     SentSchema = schema;
@@ -584,11 +899,11 @@ QByteArray PgServer::PreparedName(const QString& key, const QString& sql, int va
         return it.value();
     const QByteArray name = "vl" + QByteArray::number(NextStatement++);
     const QByteArray u = sql.toUtf8();
-    PgRes p(PQprepare(C, name.constData(), u.constData(), 0, nullptr));
+    PgRes p(Prepare(name, u, 0, nullptr));
     if (!p.Ok() && DiagField(p.Get(), PG_DIAG_SQLSTATE) == QLatin1String("42P18") && PQtransactionStatus(C) == PQTRANS_IDLE) {
         // A value whose type nothing tells ("SELECT :X"): every value is then text.
         const std::vector<Oid> text(size_t(values), Oid(25));
-        p.Reset(PQprepare(C, name.constData(), u.constData(), values, text.data()));
+        p.Reset(Prepare(name, u, values, text.data()));
     }
     if (!p.Ok())
         Fail(std::move(p), sql);
@@ -618,7 +933,7 @@ PgRes PgServer::Run(const QString& sql, const QVariantList& values, const QStrin
     for (int attempt = 0; attempt < 2; ++attempt) {
         const QByteArray name = PreparedName(key, sql, v.Count());
         PgRes r = ahead ? std::move(ahead)
-                           : PgRes(PQexecPrepared(C, name.constData(), v.Count(), v.Ptrs.data(), nullptr, nullptr, 0));
+                           : PgRes(ExecPrepared(name, v.Count(), v.Ptrs.data()));
         if (r.Ok())
             return r;
         // A table changed by another session: the statement is prepared again once.
@@ -626,7 +941,7 @@ PgRes PgServer::Run(const QString& sql, const QVariantList& values, const QStrin
             && PQtransactionStatus(C) == PQTRANS_IDLE) {
             r.Reset();
             const QByteArray dealloc = "DEALLOCATE " + name;
-            PgRes(PQexec(C, dealloc.constData()));
+            PgRes(Exec(dealloc.constData()));
             Prepared.remove(key);
             continue;
         }
@@ -646,17 +961,17 @@ std::vector<PgRes> PgServer::PipelineAnswers(int n)
     std::vector<PgRes> out;
     out.resize(size_t(n));
     for (int i = 0; i < n && PQstatus(C) == CONNECTION_OK; ++i) {
-        PgRes r(PQgetResult(C));
+        PgRes r(NextAnswer());
         if (!r)
             break;
         if (PQresultStatus(r.Get()) == PGRES_PIPELINE_ABORTED)
             r.Reset();
         out[size_t(i)] = std::move(r);
-        while (PgRes end{PQgetResult(C)}) // each statement's answers end with a null
+        while (PgRes end{NextAnswer()}) // each statement's answers end with a null
             ;
     }
     if (PQstatus(C) == CONNECTION_OK)
-        PgRes(PQgetResult(C)); // the sync point
+        PgRes sync(NextAnswer()); // the sync point
     if (PQexitPipelineMode(C) != 1)
         Lost = true; // answers left over: the connection is not used again
     return out;
@@ -669,6 +984,7 @@ PgRes PgServer::RunOpening(const QString& sql, const QVariantList& values, const
     const PgValues v(values);
     const QByteArray name = PreparedName(schema + '\n' + sql, sql, v.Count());
     const QByteArray begin = PreparedName(QStringLiteral("\nBEGIN"), QStringLiteral("BEGIN"), 0);
+    FinishWatch();
     if (PQenterPipelineMode(C) != 1 || PQsendQueryPrepared(C, begin.constData(), 0, nullptr, nullptr, nullptr, 0) != 1
         || PQsendQueryPrepared(C, name.constData(), v.Count(), v.Ptrs.data(), nullptr, nullptr, 0) != 1
         || PQpipelineSync(C) != 1) {
@@ -696,7 +1012,11 @@ void PgServer::KeepOpenWrite(int64_t txn, const QString& schema, const QString& 
         TurnPosted = true;
         QMetaObject::invokeMethod(QCoreApplication::instance(), [] {
             TurnPosted = false;
-            FlushOpenWrites();
+            try {
+                FlushOpenWrites();
+            } catch (const EEngineError&) {
+                // a server given up: the transaction's commit refuses, its connection being new
+            }
         }, Qt::QueuedConnection);
     }
 }
@@ -713,7 +1033,7 @@ void PgServer::EndOpenTransaction(const char* sql)
     EndOpenWrite();
     if (IsBroken() && sql[0] == 'R') // the server let it go with the connection
         return;
-    PgRes r(PQexec(C, sql));
+    PgRes r(Exec(sql));
     if (PQresultStatus(r.Get()) != PGRES_COMMAND_OK)
         Fail(std::move(r), QString::fromLatin1(sql));
 }
@@ -736,6 +1056,7 @@ PgRes PgServer::FlushWith(const QByteArray& statement, int n, const char* const*
     const int count = statement.isEmpty() ? 2 : 3;
     QString why;
     PgRes answer;
+    FinishWatch();
     if (PQenterPipelineMode(C) == 1
         && PQsendQueryParams(C, "INSERT INTO _vl.undo(session, txn, sch, tbl, op, rid) VALUES($1, $2, $3, $4, 1, $5)",
                              5, nullptr, v, nullptr, nullptr, 0) == 1
@@ -758,7 +1079,7 @@ PgRes PgServer::FlushWith(const QByteArray& statement, int n, const char* const*
     if (PQstatus(C) != CONNECTION_OK)
         Lost = true;
     else if (PQtransactionStatus(C) != PQTRANS_IDLE)
-        PgRes(PQexec(C, "ROLLBACK"));
+        PgRes(Exec("ROLLBACK"));
     qWarning("engine: a write of transaction %lld could not be committed on the server", static_cast<long long>(txn));
     return PgRes();
 }
@@ -779,7 +1100,7 @@ void PgServer::RunPlain(const QString& sql)
             EnsureConnected();
     }
     const QByteArray u = sql.toUtf8();
-    PgRes r(PQexec(C, u.constData()));
+    PgRes r(Exec(u.constData()));
     if (!r.Ok())
         Fail(std::move(r), sql);
 }
@@ -789,14 +1110,14 @@ int64_t PgServer::CopyIn(const QString& sql, const std::function<bool(QByteArray
     FlushOpenWrites();
     const QByteArray u = sql.toUtf8();
     {
-        PgRes r(PQexec(C, u.constData()));
+        PgRes r(Exec(u.constData()));
         if (PQresultStatus(r.Get()) != PGRES_COPY_IN)
             Fail(std::move(r), sql);
     }
     const auto finish = [this, &sql](const char* abort) {
         PQputCopyEnd(C, abort);
         PgRes last;
-        while (PGresult* x = PQgetResult(C))
+        while (PGresult* x = NextAnswer())
             last.Reset(x);
         if (!abort && PQresultStatus(last.Get()) != PGRES_COMMAND_OK)
             Fail(std::move(last), sql);
@@ -835,7 +1156,7 @@ void PgServer::SetTxn(int64_t txn)
 void PgServer::ForgetPrepared()
 {
     if (!Prepared.isEmpty())
-        PgRes(PQexec(C, "DEALLOCATE ALL"));
+        PgRes(Exec("DEALLOCATE ALL"));
     Prepared.clear();
     Types.clear();
 }
@@ -858,8 +1179,11 @@ QStringList ServerDirectories(const QString& server)
     QStringList out;
     // Work and staging schemas ("_vl_...") are never directories.
     {
-        const PgRes r(PQexec(c, "SELECT d.name FROM _vl.dirs d JOIN pg_namespace n ON n.nspname=d.sch"
-                                   " WHERE left(d.sch, 4)<>'_vl_' ORDER BY d.name"));
+        bool late = false;
+        const PgRes r(PQsendQuery(c, "SELECT d.name FROM _vl.dirs d JOIN pg_namespace n ON n.nspname=d.sch"
+                                     " WHERE left(d.sch, 4)<>'_vl_' ORDER BY d.name") == 1
+                          ? PgCollect(c, QDeadlineTimer(std::max(ServerSettingsOf(server).AnswerMs, 1)), &late)
+                          : nullptr);
         if (r.Ok())
             for (int i = 0; i < r.Rows(); ++i)
                 out << r.Text(i, 0);
@@ -905,9 +1229,18 @@ void PgApplyUndo(PgServer& pg, const PgRes& sel, const QStringList& schemas)
     }
 }
 
-void PgServer::ReplayUndo(const QString& session, int64_t txn, bool keepWork)
+bool PgServer::ReplayUndo(const QString& session, int64_t txn, bool keepWork)
 {
+    bool back = false;
     Atomic([&] {
+        // Another session's work is undone under its lock: a session that comes back meanwhile
+        // (its connection made again) registers afresh only after this.
+        if (session != SessionId
+            && Run(QStringLiteral("SELECT pg_try_advisory_xact_lock(hashtextextended($1, 0))"), {session}, SentSchema)
+                       .Text(0, 0) != QLatin1String("t")) {
+            back = true;
+            return;
+        }
         Run(QStringLiteral("SELECT set_config('vl.replay', '1', true)"), {}, SentSchema);
         PgApplyUndo(*this,
                     Run(QStringLiteral("SELECT sch, tbl, op, rid, rid2, data::text FROM _vl.undo WHERE session=$1"
@@ -918,31 +1251,33 @@ void PgServer::ReplayUndo(const QString& session, int64_t txn, bool keepWork)
             {session, qlonglong(txn)}, SentSchema);
         if (txn == 0) {
             Run(QStringLiteral("DELETE FROM _vl.locks WHERE session=$1"), {session}, SentSchema);
-            if (!keepWork)
+            if (!keepWork) { // a dead session's table use and work tables
                 Run(QStringLiteral("DELETE FROM _vl.use WHERE session=$1"), {session}, SentSchema);
+                for (const QString& sch : FirstColumn(QStringLiteral("SELECT sch FROM _vl.schemas WHERE session=$1"), {session}))
+                    DropWorkSchemaNow(sch);
+            }
         }
     });
-    if (txn == 0 && !keepWork) { // a dead session's work tables
-        for (const QString& sch : FirstColumn(QStringLiteral("SELECT sch FROM _vl.schemas WHERE session=$1"), {session}))
-            DropWorkSchema(sch);
-    }
+    return !back;
 }
 
 void PgServer::DropWorkSchema(const QString& schema)
 {
-    Atomic([&] {
-        RunPlain(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(QuoteIdent(schema)));
-        for (const char* table : {"_vl.tables", "_vl.dirs", "_vl.undo", "_vl.locks", "_vl.use", "_vl.schemas"})
-            Run(QStringLiteral("DELETE FROM %1 WHERE sch=$1").arg(QLatin1String(table)), {schema}, SentSchema);
-    });
+    Atomic([&] { DropWorkSchemaNow(schema); });
+}
+
+void PgServer::DropWorkSchemaNow(const QString& schema)
+{
+    RunPlain(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(QuoteIdent(schema)));
+    for (const char* table : {"_vl.tables", "_vl.dirs", "_vl.undo", "_vl.locks", "_vl.use", "_vl.schemas"})
+        Run(QStringLiteral("DELETE FROM %1 WHERE sch=$1").arg(QLatin1String(table)), {schema}, SentSchema);
 }
 
 bool PgServer::RecoverIfDead(const QString& session)
 {
     if (IsSessionAlive(session))
         return false;
-    ReplayUndo(session, 0);
-    return true;
+    return ReplayUndo(session, 0);
 }
 
 QStringList PgServer::FirstColumn(const QString& sql, const QVariantList& values)
@@ -958,6 +1293,11 @@ void PgServer::RecoverDeadSessions()
 {
     // Staging schemas of a restore that ran under no session of this build's registry.
     for (const QString& sch : FirstColumn(QStringLiteral("SELECT nspname FROM pg_namespace WHERE left(nspname, 11)='_vl_obnova_'"
+                                                         " AND nspname NOT IN (SELECT sch FROM _vl.schemas)")))
+        DropWorkSchema(sch);
+    // Work schemas that no session lists: left by a session whose list entry went (a session
+    // lists its schema before it makes it).
+    for (const QString& sch : FirstColumn(QStringLiteral("SELECT nspname FROM pg_namespace WHERE left(nspname, 9)='_vl_temp_'"
                                                          " AND nspname NOT IN (SELECT sch FROM _vl.schemas)")))
         DropWorkSchema(sch);
     for (const QString& s : FirstColumn(QStringLiteral("SELECT session FROM _vl.undo UNION SELECT session FROM _vl.locks"
@@ -987,10 +1327,9 @@ bool PgServer::NoticeDeadSessions(bool reconnect)
     // The open write's commit carries the check (Run).
     if (IsBroken() || (PQtransactionStatus(C) != PQTRANS_IDLE && !OpenTxn))
         return false;
-    const QStringList dead = FirstColumn(QStringLiteral("SELECT s FROM _vl.dead_sessions($1) s WHERE NOT (%1)")
-                                             .arg(NoWorkOfOthersSql(1, false)),
-                                         {SessionId});
+    const QStringList dead = FirstColumn(WatchSql(), {SessionId});
     CheckOwed = false;
+    WatchDue.setRemainingTime(std::max(Limits.WatchMs, 1));
     // The lock itself decides for each one found.
     bool undone = false;
     for (const QString& s : dead)
@@ -1075,6 +1414,85 @@ FieldType PgServer::ColumnType(unsigned tableOid, int column, int* size, QString
     return info.Type;
 }
 
+namespace {
+
+// What a refused statement was doing, in the user's words, with the table it names.
+QString PgWhatFailed(const QString& sql)
+{
+    const QString head = sql.trimmed().section(QRegularExpression(QStringLiteral("\\s+")), 0, 0).toUpper();
+    QString what;
+    if (head == QLatin1String("SELECT") || head == QLatin1String("WITH") || head == QLatin1String("VALUES"))
+        what = QStringLiteral("Čtení dat");
+    else if (head == QLatin1String("INSERT"))
+        what = QStringLiteral("Vložení záznamu");
+    else if (head == QLatin1String("UPDATE"))
+        what = QStringLiteral("Uložení změny záznamu");
+    else if (head == QLatin1String("DELETE"))
+        what = QStringLiteral("Smazání záznamů");
+    else if (head == QLatin1String("CREATE") || head == QLatin1String("ALTER") || head == QLatin1String("DROP"))
+        what = QStringLiteral("Úprava struktury tabulek");
+    else if (head == QLatin1String("COPY"))
+        what = QStringLiteral("Kopírování dat");
+    else if (head == QLatin1String("BEGIN") || head == QLatin1String("COMMIT") || head == QLatin1String("ROLLBACK"))
+        what = QStringLiteral("Práce s transakcí");
+    else
+        what = QStringLiteral("Provedení příkazu");
+    static const QRegularExpression table(
+        QStringLiteral("\\b(?:FROM|INTO|UPDATE|TABLE|JOIN)\\s+((?:\"[^\"]+\"|\\w+)(?:\\.(?:\"[^\"]+\"|\\w+))?)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = table.match(sql);
+    QString name = m.hasMatch() ? m.captured(1).section('.', -1) : QString();
+    name.remove('"');
+    if (!name.isEmpty() && !name.startsWith(QLatin1String("_vl")) && !name.startsWith(QLatin1String("pg_")))
+        what += QStringLiteral(" (tabulka %1)").arg(name);
+    return what;
+}
+
+// Why the server refused it, by the class of its SQLSTATE.
+QString PgWhyFailed(const QString& state, const QString& primary)
+{
+    const QString quoted = primary.section('"', 1, 1);
+    if (state == QLatin1String("42601"))
+        return QStringLiteral("příkaz je chybně zapsán");
+    if (state == QLatin1String("42703"))
+        return QStringLiteral("pole %1 neexistuje").arg(quoted);
+    if (state == QLatin1String("42883"))
+        return QStringLiteral("neznámá funkce nebo operace");
+    if (state == QLatin1String("42804") || state == QLatin1String("42846") || state == QLatin1String("22P02")
+        || state == QLatin1String("42P18"))
+        return QStringLiteral("hodnota nemá správný typ");
+    if (state == QLatin1String("22012"))
+        return QStringLiteral("dělení nulou");
+    if (state == QLatin1String("22003"))
+        return QStringLiteral("číslo je mimo povolený rozsah");
+    if (state.startsWith(QLatin1String("22")))
+        return QStringLiteral("neplatná hodnota");
+    if (state == QLatin1String("42501"))
+        return QStringLiteral("uživatel nemá na serveru potřebné oprávnění");
+    if (state.startsWith(QLatin1String("42")))
+        return QStringLiteral("příkaz se odvolává na něco, co na serveru není");
+    if (state.startsWith(QLatin1String("53")))
+        return QStringLiteral("serveru došla paměť nebo místo na disku");
+    if (state == QLatin1String("57014"))
+        return QStringLiteral("server příkaz přerušil, trval příliš dlouho");
+    if (state.startsWith(QLatin1String("25")))
+        return QStringLiteral("transakce na serveru je v nepoužitelném stavu");
+    if (state.startsWith(QLatin1String("40")))
+        return QStringLiteral("souběh s jiným uživatelem, zkuste to znovu");
+    if (state.startsWith(QLatin1String("23")))
+        return QStringLiteral("hodnoty porušují pravidla tabulky");
+    if (state.startsWith(QLatin1String("XX")) || state.startsWith(QLatin1String("58")))
+        return QStringLiteral("vnitřní chyba serveru");
+    return QStringLiteral("server příkaz odmítl");
+}
+
+QString PgFailureText(const QString& sql, const QString& state, const QString& primary)
+{
+    return QStringLiteral("%1 se na databázovém serveru nezdařilo: %2.").arg(PgWhatFailed(sql), PgWhyFailed(state, primary));
+}
+
+} // namespace
+
 void PgServer::Fail(PgRes answer, const QString& context)
 {
     PGresult* r = answer.Get();
@@ -1134,11 +1552,12 @@ void PgServer::Fail(PgRes answer, const QString& context)
         Lost = true;
         code = Code::DatabaseMissing;
         text = QStringLiteral("Spojení s databázovým serverem se přerušilo. Při další akci se program připojí znovu.");
+    } else {
+        text = PgFailureText(context, state, primary);
     }
-    Q_UNUSED(context);
     EEngineError e(code, text);
-    if (code != Code::General)
-        e.Add(Code::General, full);
+    if (code != Code::General || text != full)
+        e.Add(Code::General, state.isEmpty() ? full : QStringLiteral("%1 (SQLSTATE %2)").arg(full, state));
     throw e;
 }
 

@@ -5,6 +5,7 @@
 #include "platform/engine/Cursor.h"
 #include "platform/engine/PgRes.h"
 #include "platform/engine/TableDef.h"
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -27,6 +28,23 @@ struct ServerSettings {
     QString Password;
     // libpq sslmode; empty: "require" for a remote host, "prefer" for a local one.
     QString SslMode;
+    // Time limits: a connection made, an answer to a statement of an interactive step, an
+    // answer during long maintenance (LongServerWork); a server silent longer is given up.
+    int ConnectMs = 10000;
+    int AnswerMs = 30000;
+    int LongAnswerMs = 4 * 3600 * 1000;
+    // How often an idle session looks for ended sessions' work (WatchTick).
+    int WatchMs = 5000;
+};
+
+// While one lives on a thread, that thread's statements on a server may take the long limit
+// (year closing, restore, backup) instead of an interactive step's.
+class LongServerWork {
+public:
+    LongServerWork();
+    ~LongServerWork();
+    LongServerWork(const LongServerWork&) = delete;
+    LongServerWork& operator=(const LongServerWork&) = delete;
 };
 
 // Registers (or replaces) the settings of a server by name, for every engine of the process.
@@ -92,7 +110,8 @@ public:
 
     bool IsSessionAlive(const QString& id);
     // keepWork: the session's table use and work schemas stay (its own reconnection).
-    void ReplayUndo(const QString& session, int64_t txn, bool keepWork = false);
+    // False when the session came back meanwhile (its lock taken again): nothing undone.
+    bool ReplayUndo(const QString& session, int64_t txn, bool keepWork = false);
     bool RecoverIfDead(const QString& session);
     void RecoverDeadSessions();
     // Undoes the work of sessions whose connection is gone (their advisory lock is free): one
@@ -101,6 +120,10 @@ public:
     // watch timer never connects, so a server that is away never holds up the window. True
     // when it undid any session's work.
     bool NoticeDeadSessions(bool reconnect = true);
+    // The watch timer's look for ended sessions, due every WatchMs: sent without waiting for
+    // its answer, which a later turn (or the next statement) reads, so a server that does not
+    // answer never holds up the main thread. Any work found is undone then.
+    void WatchTick();
     // A transaction start leaves the check to its first statement: a row insert carries it in
     // the same statement (NoDeadSessionsSql), any other statement runs it first.
     void OweDeadSessionCheck() { CheckOwed = true; }
@@ -117,6 +140,7 @@ public:
     bool IsQuiet() const;
     // Drops a work or staging schema with everything the engine keeps about it.
     void DropWorkSchema(const QString& schema);
+    void DropWorkSchemaNow(const QString& schema); // inside the caller's server transaction
 
     // The open write: a transaction's first row insert opens a server transaction with it
     // (BEGIN and the insert in one round trip) and leaves it open, its undo record kept
@@ -160,7 +184,24 @@ public:
 
 private:
     QString ServerName;
+    ServerSettings Limits;
     PGconn* C = nullptr;
+    bool WatchSent = false; // the watch's look is on its way
+    QDeadlineTimer WatchDue;
+    // Every statement goes through these: sent, then its answers awaited within the limit.
+    PGresult* Exec(const char* sql);
+    PGresult* ExecParams(const char* sql, int n, const char* const* values);
+    PGresult* ExecPrepared(const QByteArray& name, int n, const char* const* values);
+    PGresult* Prepare(const QByteArray& name, const QByteArray& sql, int n, const unsigned* types);
+    PGresult* Answer(); // all answers of what was sent, as PQexec keeps them
+    PGresult* NextAnswer(); // the next one (pipelines, COPY)
+    int AnswerLimitMs() const;
+    // A server that does not answer within the limit: the connection is dropped (its backend
+    // ends once it runs again) and the user told; the next action connects again.
+    [[noreturn]] void GiveUp();
+    // Reads the watch's answer, waiting within the limit, and undoes what it found.
+    void FinishWatch();
+    void EndSession();
     int64_t ConnectionEpoch = 1;
     int InAtomic = 0;
     bool Lost = false; // the server ended the connection

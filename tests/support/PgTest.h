@@ -22,7 +22,7 @@ public:
     PgOwnServer(const PgOwnServer&) = delete;
     QString Folder() const { return Dir; }
     QString Error() const { return Why; }
-    bool Run(const QString& verb); // "restart", "halt", "resume"
+    bool Run(const QString& verb); // "restart", "halt", "resume", "pause", "continue"
     // A new empty database on it.
     QString NewDatabase();
 

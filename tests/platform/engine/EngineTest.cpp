@@ -696,6 +696,11 @@ TEST_P(StorageTest, TextWithANulAndOverflowingSumsAreRefusedInCzech)
 // the key posted), and without any statement the watch does within a second.
 TEST_P(StorageTest, RunningProcessStopsSeeingADeadSessionsDocumentWithoutActing)
 {
+    if (OnServer) { // the server's watch looks every few seconds unless told otherwise
+        engine::ServerSettings s = engine::ServerSettingsOf("test");
+        s.WatchMs = 200;
+        engine::SetServer("test", s);
+    }
     const QString dir = Dir("ROK.001");
     auto e = NewEngine();
     Database& db = e->OpenDatabase("data", dir);
@@ -869,6 +874,111 @@ TEST_F(OwnServerTest, ServerKilledAtCommitIsReportedAsUnknownOutcome)
     EXPECT_NO_THROW(db.Rollback());
     // The commit never reached the server: the next connection undid the document.
     EXPECT_EQ(Keys(db), QStringList());
+}
+
+// The same statements give the same answers on a folder and on the server: empty values sort
+// first going up and last going down, a sum of integers divides as whole numbers, text
+// compares by the Czech rules.
+TEST_F(EngineTest, StatementsAnswerAlikeOnBothStorages)
+{
+    UseServer();
+    QDir().mkpath(Tmp.File("ROK.001"));
+    auto e = NewEngine();
+    Database& folder = e->OpenDatabase("folder", Tmp.File("ROK.001"));
+    Database& server = e->OpenDatabase("server", engine::ServerPath("test", "ROK.001"));
+    const QVariant none;
+    const QList<QVariantList> rows = {
+        {"001", "Čáp", qlonglong(-84023500000), QDate(2026, 3, 1), "T"},
+        {"002", none, qlonglong(7), none, none},
+        {"003", "chalupa", qlonglong(-13), QDate(2026, 1, 5), "F"},
+        {"004", "hora", none, QDate(2026, 3, 1), "T"},
+        {"005", "adam", qlonglong(1), none, "F"},
+        {"006", "Adam", qlonglong(2), QDate(2025, 12, 31), none},
+    };
+    for (Database* db : {&folder, &server}) {
+        db->CreateTable(Persons());
+        for (const QVariantList& r : rows)
+            db->InsertRow("Lide", {"Indx", "Jmeno", "Castka", "Datum", "Clen"}, r);
+    }
+    const auto answer = [](Database& db, const QString& sql) {
+        QStringList out;
+        Cursor c = db.Query(sql);
+        while (c.Next()) {
+            QStringList row;
+            for (int i = 0; i < c.ColumnCount(); ++i)
+                row << (c.IsNull(i) ? QString("<null>") : c.Value(i).toString());
+            out << row.join('|');
+        }
+        return out.join(' ');
+    };
+    const struct {
+        const char* Sql;
+        const char* Folder; // what the folder answers, so that both are known right
+    } cases[] = {
+        {"SELECT Indx FROM Lide ORDER BY Jmeno, Indx", "002 005 006 001 004 003"},
+        {"SELECT Indx FROM Lide ORDER BY Jmeno DESC, Indx", "003 004 001 006 005 002"},
+        {"SELECT Indx FROM Lide ORDER BY Datum ASC, Castka DESC", "002 005 006 003 001 004"},
+        {"SELECT Clen, count(*) FROM Lide GROUP BY Clen ORDER BY Clen LIMIT 2", "<null>|2 false|2"},
+        {"SELECT Indx FROM (SELECT Indx, Castka FROM Lide ORDER BY Castka LIMIT 3) x ORDER BY Indx", "001 003 004"},
+        {"SELECT SUM(Castka) / 3 FROM Lide", "-28007833334"},
+        {"SELECT SUM(Castka) FROM Lide WHERE Indx = 'x'", "<null>"},
+        {"SELECT Castka / 7, Castka % 7 FROM Lide WHERE Indx = '003'", "-1|-6"},
+        {"SELECT SUM(Castka) / 2.0 FROM Lide WHERE Indx < '003'", "-42011749996.5"},
+        {"SELECT Indx FROM Lide WHERE Jmeno > 'd' ORDER BY Indx", "003 004"},
+        {"SELECT Indx FROM Lide WHERE Jmeno BETWEEN 'c' AND 'h' ORDER BY Indx", "001"},
+        {"SELECT Indx FROM Lide WHERE Upper(Jmeno) = 'ČÁP'", "001"},
+        {"SELECT Indx FROM Lide WHERE Jmeno LIKE 'ADA%' ORDER BY Indx", "005 006"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Sql);
+        EXPECT_EQ(answer(folder, c.Sql), c.Folder);
+        EXPECT_EQ(answer(server, c.Sql), c.Folder);
+    }
+}
+
+// A server that stops answering holds no window up: while the backend of an idle session is
+// stopped the event loop keeps turning (the watch sends its look and never waits for the
+// answer) and the session keeps its connection; a statement then, or a start against a
+// postmaster that does not answer, ends at its limit and says so.
+TEST_F(OwnServerTest, AServerThatDoesNotAnswerHoldsNoWindowUp)
+{
+    engine::ServerSettings s = engine::ServerSettingsOf("own");
+    s.WatchMs = 20;
+    s.AnswerMs = 300;
+    s.ConnectMs = 300;
+    engine::SetServer("own", s);
+    const QString dir = engine::ServerPath("own", "ROK.001");
+    auto e = NewEngine();
+    Database& db = e->OpenDatabase("data", dir);
+    db.CreateTable(Persons());
+    db.InsertRow("Lide", {"Indx"}, {"001"});
+    const auto backend = [&db] {
+        Cursor c = db.Query("SELECT pg_backend_pid()");
+        return c.Next() ? pid_t(c.Int(0)) : pid_t(0);
+    };
+    const pid_t pid = backend();
+    ASSERT_GT(pid, 0);
+
+    ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+    int ticks = 0; // 5 ms apiece: well past the answer limit, many looks of the watch due
+    RunLoopUntil([&] { return ++ticks >= 200; }, 60000);
+    EXPECT_GE(ticks, 200);
+    ::kill(pid, SIGCONT);
+    EXPECT_EQ(backend(), pid) << "the connection was never given up";
+
+    ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+    const QString late = MessageOf([&] { Keys(db); });
+    EXPECT_TRUE(late.contains("server neodpovídá")) << qPrintable(late);
+    ::kill(pid, SIGCONT);
+    EXPECT_EQ(Keys(db), QStringList({"001"})); // connected again
+    EXPECT_NE(backend(), pid);
+
+    ASSERT_TRUE(Server.Run("pause")) << qPrintable(Server.Error());
+    auto next = NewEngine();
+    const QString start = MessageOf([&] { next->OpenDatabase("data", dir); });
+    ASSERT_TRUE(Server.Run("continue")) << qPrintable(Server.Error());
+    EXPECT_TRUE(start.contains("server neodpovídá")) << qPrintable(start);
+    EXPECT_EQ(Keys(next->OpenDatabase("data2", dir)), QStringList({"001"}));
 }
 
 // A restore killed midway, or staging left by an older build, is never listed as a directory

@@ -76,6 +76,19 @@ protected:
         c.DY->UnlockRecord("Lide", c.Row);
     }
 
+    // X's record dialog: the row in edit through a table, "od X" typed; then X's backend ends.
+    std::unique_ptr<TTable> EditByXUntilItsBackendEnds(TwoComputers& c)
+    {
+        auto t = std::make_unique<TTable>(nullptr, "T_Lide", "Lide");
+        t->SetEngine(c.X.get());
+        t->SetDatabaseName("data");
+        t->Open();
+        t->Edit();
+        t->FieldByName("Jmeno").SetAsString("od X");
+        TerminateBackend(*c.DX);
+        return t;
+    }
+
     static QString Name(Database& db, RowId row)
     {
         Cursor c = db.Query("SELECT Jmeno FROM Lide WHERE rowid=:R", {{"R", qlonglong(row)}});
@@ -122,13 +135,8 @@ TEST_F(ServerSession, AnEditHeldOverALostConnectionIsRefusedNotPostedOverAnother
 TEST_F(ServerSession, ARefusedEditStartsAgainFromTheStoredRow)
 {
     TwoComputers c = Share(Dir("ROK.001"));
-    TTable t(nullptr, "T_Lide", "Lide");
-    t.SetEngine(c.X.get());
-    t.SetDatabaseName("data");
-    t.Open();
-    t.Edit();
-    t.FieldByName("Jmeno").SetAsString("od X");
-    TerminateBackend(*c.DX);
+    std::unique_ptr<TTable> edit = EditByXUntilItsBackendEnds(c);
+    TTable& t = *edit;
     EditByY(c);
 
     EXPECT_EQ(ErrorOf([&] { t.Post(); }).first, Code::RecordLocked);
@@ -138,6 +146,51 @@ TEST_F(ServerSession, ARefusedEditStartsAgainFromTheStoredRow)
     t.FieldByName("Jmeno").SetAsString("od X");
     t.Post();
     EXPECT_EQ(Name(*c.DY, c.Row), "od X");
+}
+
+// X's lock went with its connection and Y holds the row when X posts: X's edit shows the row
+// as stored, each post while Y holds it is refused with what X typed kept, and once Y lets
+// the row go the next post goes through; a change Y posted meanwhile is shown first, not
+// overwritten. Y lets go by its release, by its post and release, or by its backend ending.
+TEST_F(ServerSession, APostRefusedWhileAnotherHoldsTheRowGoesThroughOnceItIsFree)
+{
+    const char* ways[] = {"Y releases", "Y posts", "Y's backend ends"};
+    for (int i = 0; i < 3; ++i) {
+        const QByteArray way = ways[i];
+        SCOPED_TRACE(way.constData());
+        TwoComputers c = Share(Dir(QString("ROK.%1").arg(i + 1, 3, 10, QChar('0'))));
+        std::unique_ptr<TTable> edit = EditByXUntilItsBackendEnds(c);
+        TTable& t = *edit;
+        c.DY->LockRecord("Lide", c.Row); // Y's dialog has the row
+
+        EXPECT_EQ(ErrorOf([&] { t.Post(); }).first, Code::RecordLocked);
+        EXPECT_EQ(t.State(), dsEdit);
+        EXPECT_EQ(t.FieldByName("Jmeno").AsString(), "puvodni") << "the row as stored";
+        t.FieldByName("Jmeno").SetAsString("od X");
+        EXPECT_EQ(ErrorOf([&] { t.Post(); }).first, Code::RecordLocked) << "Y still has it";
+        EXPECT_EQ(t.FieldByName("Jmeno").AsString(), "od X");
+        EXPECT_EQ(Name(*c.DY, c.Row), "puvodni");
+
+        if (way == "Y releases") {
+            c.DY->UnlockRecord("Lide", c.Row);
+        } else if (way == "Y posts") {
+            c.DY->UpdateRow("Lide", c.Row, {"Jmeno"}, {"od Y"});
+            c.DY->UnlockRecord("Lide", c.Row);
+            const auto [code, why] = ErrorOf([&] { t.Post(); });
+            EXPECT_EQ(code, Code::RecordLocked);
+            EXPECT_TRUE(why.contains("změnil jiný uživatel")) << qPrintable(why);
+            EXPECT_EQ(t.FieldByName("Jmeno").AsString(), "od Y");
+            t.FieldByName("Jmeno").SetAsString("od X");
+        } else {
+            TerminateBackend(*c.DY);
+        }
+        EXPECT_NO_THROW(t.Post());
+        EXPECT_EQ(t.State(), dsBrowse);
+        EXPECT_EQ(Name(*c.DX, c.Row), "od X");
+        if (way != "Y's backend ends") {
+            EXPECT_NO_THROW(c.DY->LockRecord("Lide", c.Row)) << "X let it go";
+        }
+    }
 }
 
 // Every row a session writes into the server's bookkeeping goes when its table is released
@@ -178,6 +231,135 @@ TEST_F(ServerSession, ASessionLeavesNoBookkeepingRowsBehind)
     EXPECT_EQ(Raw(counts), "1|1|1|1");
     e.reset();
     EXPECT_EQ(Raw(counts), "0|0|0|0");
+}
+
+// Computer Y has a list open and a balance run's work table when its backend ends; Z acts
+// before or after Y's next action made the connection again. Either way Y is registered again
+// before its action runs, so a restore asked for afterwards finds the data in use; where Z
+// had taken Y for ended, Y counts the loss and its open list reads its rows again. Once all
+// end, no work schema is left, nor one an ended session left unlisted.
+TEST_F(ServerSession, ASessionIsRegisteredAgainWhenItsConnectionIsMadeAgain)
+{
+    const QString tempSchemas = "SELECT count(*) FROM pg_namespace WHERE nspname LIKE '\\_vl\\_temp\\_%'";
+    for (const bool yFirst : {true, false}) {
+        SCOPED_TRACE(yFirst ? "Y acts first" : "Z acts first");
+        const QString dir = Dir(yFirst ? "ROK.001" : "ROK.002");
+        {
+            auto y = NewEngine();
+            Database& dy = y->OpenDatabase("data", dir);
+            dy.CreateTable(Persons("Konta"));
+            dy.InsertRow("Konta", {"Indx"}, {"001"});
+            auto konta = std::make_unique<TTable>(nullptr, "T_Konta", "Konta");
+            konta->SetEngine(y.get());
+            konta->SetDatabaseName("data");
+            konta->Open();
+            Database& temp = y->OpenDatabase("Temp", Dir("Temp"));
+            temp.CreateTable(Persons("Obraty"));
+            TerminateBackend(dy);
+            const auto yReads = [&dy] {
+                Cursor c = dy.Query("SELECT count(*) FROM Konta");
+                return c.Next() ? c.Int(0) : -1;
+            };
+
+            auto z = NewEngine();
+            const auto zActs = [&] { z->OpenDatabase("data", dir).InsertRow("Konta", {"Indx"}, {"002"}); };
+            if (yFirst) {
+                EXPECT_EQ(yReads(), 1); // made again and registered again before the read
+                zActs();
+                EXPECT_EQ(y->RegistrationLosses(), 0);
+            } else {
+                zActs(); // takes Y for ended: its table use and work schema go
+                EXPECT_EQ(Raw("SELECT count(*) FROM _vl.use"), "0");
+                EXPECT_EQ(Raw(tempSchemas), "0");
+                EXPECT_EQ(yReads(), 2);
+                EXPECT_EQ(y->RegistrationLosses(), 1);
+                EXPECT_EQ(konta->RecordCount(), 1);
+                QCoreApplication::processEvents(); // the list reads its rows at the next turn
+                EXPECT_EQ(konta->RecordCount(), 2);
+                EXPECT_TRUE(temp.TableNames().isEmpty()) << "the work tables went with the schema";
+                temp.CreateTable(Persons("Obraty")); // the next balance run makes them again
+            }
+            EXPECT_EQ(Raw("SELECT count(*) FROM _vl.use"), "1");
+            EXPECT_EQ(Raw(tempSchemas), "1");
+
+            auto w = NewEngine(); // the computer that would restore
+            EXPECT_TRUE(w->ServerInUse(dir)) << "Y works";
+            konta.reset();
+            y.reset();
+            EXPECT_FALSE(w->ServerInUse(dir)) << "Y has ended";
+        }
+        EXPECT_EQ(Raw(tempSchemas), "0");
+        EXPECT_EQ(Raw("SELECT count(*) FROM _vl.use"), "0");
+        EXPECT_EQ(Raw("SELECT count(*) FROM _vl.schemas"), "0");
+    }
+    // A work schema nobody lists goes when the next session starts.
+    Raw("CREATE SCHEMA _vl_temp_0123456789abcdef");
+    ASSERT_EQ(Raw(tempSchemas), "1");
+    auto next = NewEngine();
+    next->OpenDatabase("data", Dir("ROK.001")).TableNames();
+    EXPECT_EQ(Raw(tempSchemas), "0");
+}
+
+// Whatever the server refuses reaches the user as a Czech sentence naming what failed and on
+// which table; the server's own text (and its SQLSTATE) follows only as a detail.
+TEST_F(ServerSession, ServerErrorsSayInCzechWhatFailed)
+{
+    auto e = NewEngine();
+    Database& db = e->OpenDatabase("data", Dir("ROK.001"));
+    db.CreateTable(Persons("Lide"));
+    db.InsertRow("Lide", {"Indx", "Castka"}, {"001", qlonglong(5)});
+    const struct {
+        const char* Sql;
+        QString Says;
+        const char* Server;
+    } cases[] = {
+        {"SELECT Nic FROM Lide", "Čtení dat (tabulka Lide) se na databázovém serveru nezdařilo: pole nic neexistuje.",
+         "does not exist"},
+        {"SELECT Castka / 0 FROM Lide", "Čtení dat (tabulka Lide) se na databázovém serveru nezdařilo: dělení nulou.",
+         "division by zero"},
+        {"SELECT Neznama(Indx) FROM Lide", "neznámá funkce nebo operace", "does not exist"},
+        {"UPDATE Lide SET Castka = 'abc'", "Uložení změny záznamu (tabulka Lide) se na databázovém serveru nezdařilo:"
+                                           " hodnota nemá správný typ.", "invalid input syntax"},
+        {"DELETE FROM Lide WHERE", "Smazání záznamů (tabulka Lide) se na databázovém serveru nezdařilo: příkaz je chybně"
+                                   " zapsán.", "syntax error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Sql);
+        try {
+            if (QByteArray(c.Sql).startsWith("SELECT"))
+                db.Query(c.Sql).Next();
+            else
+                db.Exec(c.Sql);
+            ADD_FAILURE() << "not refused";
+        } catch (const EEngineError& x) {
+            ASSERT_GE(x.ErrorCount(), 2);
+            const QString says = x.Errors()[0].Message, detail = x.Errors()[1].Message;
+            EXPECT_TRUE(says.contains(c.Says)) << qPrintable(says);
+            EXPECT_FALSE(says.contains(c.Server)) << "the server's words are a detail";
+            EXPECT_TRUE(detail.contains(c.Server) && detail.contains("SQLSTATE")) << qPrintable(detail);
+        }
+    }
+    EXPECT_NO_THROW(db.Query("SELECT count(*) FROM Lide").Next()) << "the connection goes on";
+}
+
+// An interactive step waits for an answer within AnswerMs; long maintenance (a year closing,
+// a restore, a backup) within its own limit, and a connection given up is made again then.
+TEST_F(ServerSession, LongMaintenanceWaitsWithinItsOwnLimit)
+{
+    ServerSettings s = ServerSettingsOf("test");
+    s.AnswerMs = 200;
+    SetServer("test", s);
+    auto e = NewEngine();
+    Database& db = e->OpenDatabase("data", Dir("ROK.001"));
+    const auto slowStep = [&db] { db.Query("SELECT pg_sleep(0.6)").Next(); };
+    const auto [code, why] = ErrorOf(slowStep);
+    EXPECT_EQ(code, Code::DatabaseMissing);
+    EXPECT_TRUE(why.contains("server neodpovídá")) << qPrintable(why);
+    {
+        const LongServerWork closing;
+        EXPECT_EQ(ErrorOf(slowStep).first, 0);
+    }
+    EXPECT_EQ(ErrorOf(slowStep).first, Code::DatabaseMissing);
 }
 
 // Opening a directory that is not there makes nothing (a login's look at a year that has no
