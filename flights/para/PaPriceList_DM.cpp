@@ -2,10 +2,12 @@
 #include "flights/para/PaPriceListDlg_f.h"
 #include "core/Databases.h"
 #include "core/Konstanty.h"
+#include "flights/para/ParaTexts.h"
 #include "framework/DataUtils.h"
 #include "framework/u_TFilterQuery.h"
 #include "framework/u_TTableCopy.h"
 #include "platform/data/DataSource.h"
+#include "platform/engine/Engine.h"
 
 TDM_PaPriceList::TDM_PaPriceList(QObject* owner) : TDM_Main(owner)
 {
@@ -75,12 +77,38 @@ Currency TDM_PaPriceList::GetJumpFee() const { return T_Master->FieldByName("ZaS
 
 int TDM_PaPriceList::GetPilotShare() const { return T_Master->FieldByName("PodPilPara").AsInteger(); }
 
+void TDM_PaPriceList::AddNameHolder(QObject* holder, std::function<QString(const QString& name)> held)
+{
+    if (!Holders.contains(holder)) connect(holder, &QObject::destroyed, this, [this, holder] { Holders.remove(holder); });
+    Holders.insert(holder, std::move(held));
+}
+
+void TDM_PaPriceList::BeforePost()
+{
+    TDM_Main::BeforePost();
+    const QString old = EditedName.trimmed();
+    if (old.isEmpty() || old == T_Master->FieldByName("Nazev").AsString().trimmed()) return;
+    for (const auto& held : std::as_const(Holders))
+        if (const QString document = held(old); !document.isEmpty())
+            throw Exception(Format(QString::fromUtf8(SParaPriceListHeld), old, document));
+}
+
 void TDM_PaPriceList::T_MasterAfterPost(TDataSet& ds)
 {
     TDM_Main::T_MasterAfterPost(ds);
     CarryRenamedName(ModuleDatabase(), EditedName, T_Master->FieldByName("Nazev").AsString(),
                      {QStringLiteral("Para.Cenik"), QStringLiteral("PaUcet.Cenik"), QStringLiteral("PaUcetSesk.Cenik")});
     EditedName.clear();
+}
+
+QString OpenDocumentNaming(TDM_Main& module, TDataSet& detail, const QString& table, const QString& name)
+{
+    if (!module.InTransaction()) return {};
+    const QString document = module.T_Master->FieldByName("CisDokl").AsString().trimmed();
+    if (detail.Active() && detail.State() != dsBrowse && detail.FieldByName("Cenik").AsString().trimmed() == name) return document;
+    engine::Cursor c = module.ModuleDatabase().Query(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE Doklad = :D AND Cenik = :N").arg(table),
+                                                     {{QStringLiteral("D"), document}, {QStringLiteral("N"), name}});
+    return c.Next() && c.Int(0) > 0 ? document : QString();
 }
 
 TDM_PaPriceList* NewPriceListModule(engine::Engine* engine, const QString& moduleDatabase, QString& database)
