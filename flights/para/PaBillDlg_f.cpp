@@ -363,13 +363,10 @@ TPaBillFlt::TPaBillFlt(QWidget* owner, TSearchConditions* conditions, TDM_PaBill
     TTableCopy& jumps = *module->T_PaUcetSesk;
     m->AddPanel(new TQuerySeparator(nullptr, QStringLiteral("Přehled seskoků")));
     PanelJumpDate = BillPanel<TQueryPanel_date>(m, "QueryPanel_SeskDatum", f(jumps, "Datum"), "Datum seskoku");
-    PanelAircraft = BillPanel<TQueryPanel_listtable>(m, "QueryPanel_SeskImatrikulace", f(jumps, "Imatrikulace"), "Letadlo");
-    PanelAircraft->Edit->OnButtonClick = [this](tButtonEdit&) {
-        RunShowingErrors([this] {
-            const QString index = ChooseAccountIndex(Module, this, std::make_unique<TDM_NabLtd>());
-            if (!index.isEmpty()) PanelAircraft->Edit->SetText(index);
-        });
-    };
+    PanelAircraft = NewAccountListPanel(QStringLiteral("QueryPanel_SeskImatrikulace"), *f(jumps, "Imatrikulace"), module, this,
+                                        [] { return std::make_unique<TDM_NabLtd>(); });
+    PanelAircraft->SetFixedCaption(QStringLiteral("Letadlo"));
+    m->AddPanel(PanelAircraft);
     rate("QueryPanel_SeskSazba", f(jumps, "Sazba"))->SetFixedCaption(QStringLiteral("Sazba seskoku"));
     priceList("QueryPanel_SeskCenik", f(jumps, "Cenik"))->SetFixedCaption(QStringLiteral("Ceník seskoku"));
     BillPanel<TQueryPanel_interval>(m, "QueryPanel_SeskVyska", f(jumps, "Vyska"), "Výška");

@@ -140,6 +140,17 @@ protected:
         while (c.Next()) out[c.Text(0)] = {c.Text(1), Currency::FromRaw(c.Int(2))};
         return out;
     }
+    // The list renamed as its dialog does; the refusal's message (the edit then given up).
+    static QString RenamePriceList(TDM_PaPriceList& list, const char* from, const char* to)
+    {
+        list.RefreshRead();
+        EXPECT_TRUE(list.LocateKey(QString::fromLatin1(from)));
+        list.EditCurrent();
+        list.T_Master->FieldByName("Nazev").SetAsString(QString::fromLatin1(to));
+        const QString error = Error([&] { list.PostRecord(); });
+        if (!error.isEmpty()) list.CancelRecord();
+        return error;
+    }
     Currency Sum(const QString& sql, const QString& doc)
     {
         engine::Cursor c = Db().Query(sql, {{"D", doc}});
@@ -1283,16 +1294,7 @@ TEST_P(ParaBookStorageTest, APriceListTheOpenDropNamesIsNotRenamedUnderIt)
     auto d = Drops();
     NewDrop(*d);
     Jumper(*d, "001", 1000);
-    const auto rename = [&](const char* from, const char* to) {
-        TDM_PaPriceList* list = d->GetPriceList();
-        list->RefreshRead();
-        EXPECT_TRUE(list->LocateKey(QString::fromLatin1(from)));
-        list->EditCurrent();
-        list->T_Master->FieldByName("Nazev").SetAsString(QString::fromLatin1(to));
-        const QString error = Error([&] { list->PostRecord(); });
-        if (!error.isEmpty()) list->CancelRecord();
-        return error;
-    };
+    const auto rename = [&](const char* from, const char* to) { return RenamePriceList(*d->GetPriceList(), from, to); };
     const auto lists = [&] {
         QStringList out;
         engine::Cursor c = Db().Query("SELECT Nazev FROM PaCenik UNION ALL SELECT DISTINCT Cenik FROM Para ORDER BY 1");
@@ -1322,6 +1324,25 @@ TEST_P(ParaBookStorageTest, APriceListTheOpenDropNamesIsNotRenamedUnderIt)
     d->EditRecord();
     d->RepriceJumpers(); // the list it names is found
     d->CancelRecord();
+}
+
+// A receipt open for editing that names a price list keeps it from being renamed under it,
+// as a drop does; saved, the rename goes and is carried into it.
+TEST_P(ParaBillStorageTest, APriceListTheOpenReceiptNamesIsNotRenamedUnderIt)
+{
+    Db().InsertRow("PaCenik", {"Nazev", "SazbaDPH", "PodPilPara", "ZaSeskok"}, {"Z", 5, 0, qlonglong(Kc(50).ToRaw())});
+    const QStringList drops = TwoDrops();
+    auto billing = Billing({drops.first()});
+    auto bill = Bill();
+    bill->CreateFromBilling(*billing);
+    bill->T_Master->FieldByName("Cenik").SetAsString("Z");
+    const QString receipt = bill->T_Master->FieldByName("CisDokl").AsString();
+    EXPECT_EQ(RenamePriceList(*bill->GetPriceList(), "Z", "Z2"),
+              Format(QString::fromUtf8(SParaPriceListHeld), QStringLiteral("Z"), receipt));
+    bill->PostRecord();
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM PaUcet WHERE Cenik = 'Z'"), 1);
+    EXPECT_EQ(RenamePriceList(*bill->GetPriceList(), "Z", "Z2"), QString());
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM PaUcet WHERE Cenik = 'Z2'"), 1);
 }
 
 INSTANTIATE_BOTH_STORAGES(ParaBookStorageTest);
