@@ -20,6 +20,11 @@ TDM_PaPriceList::TDM_PaPriceList(QObject* owner) : TDM_Main(owner)
     T_Master->FieldByName("ZaSeskok").DisplayFormat = QStringLiteral("#,##0.00");
     T_Master->SetIndexFieldNames(QStringLiteral("Nazev"));
     T_Master->AfterEdit = [this](TDataSet&) { EditedName = T_Master->FieldByName("Nazev").AsString(); };
+    // the dialog posts the row as its name is left, not only at OK
+    T_Master->BeforePost = [this, inherited = T_Master->BeforePost](TDataSet& ds) {
+        CheckRenameFree();
+        if (inherited) inherited(ds);
+    };
     T_Master->AfterCancel = [this](TDataSet&) { EditedName.clear(); };
     T_Master->OnNewRecord = [this](TDataSet& ds) {
         T_MasterNewRecord(ds);
@@ -83,9 +88,8 @@ void TDM_PaPriceList::AddNameHolder(QObject* holder, std::function<QString(const
     Holders.insert(holder, std::move(held));
 }
 
-void TDM_PaPriceList::BeforePost()
+void TDM_PaPriceList::CheckRenameFree() const
 {
-    TDM_Main::BeforePost();
     const QString old = EditedName.trimmed();
     if (old.isEmpty() || old == T_Master->FieldByName("Nazev").AsString().trimmed()) return;
     for (const auto& held : std::as_const(Holders))

@@ -32,13 +32,12 @@ public:
     void T_MasterAfterPost(TDataSet& ds) override;
     // A module whose open document may name a list: held answers the document that names it
     // (empty: none). A list named so is not renamed: the document would write the old name
-    // back. Forgotten when the holder goes.
+    // back. Checked on every post of the list row. Forgotten when the holder goes.
     void AddNameHolder(QObject* holder, std::function<QString(const QString& name)> held);
 
-protected:
-    void BeforePost() override;
-
 private:
+    // Refuses a rename of a list that an open document names.
+    void CheckRenameFree() const;
     QString EditedName;
     QHash<QObject*, std::function<QString(const QString&)>> Holders;
 };

@@ -8,6 +8,7 @@
 #include "flights/para/PaBilling_DM.h"
 #include "flights/para/PaKn_DM.h"
 #include "flights/para/PaPriceList_DM.h"
+#include "flights/para/PaPriceListDlg_f.h"
 #include "framework/QueryPanels.h"
 #include "framework/u_TFilterQuery.h"
 #include "framework/u_TPayments.h"
@@ -140,16 +141,30 @@ protected:
         while (c.Next()) out[c.Text(0)] = {c.Text(1), Currency::FromRaw(c.Int(2))};
         return out;
     }
-    // The list renamed as its dialog does; the refusal's message (the edit then given up).
-    static QString RenamePriceList(TDM_PaPriceList& list, const char* from, const char* to)
+    // The list renamed in its dialog: the name typed and left, then OK. A refusal, shown as
+    // the name is left and again at OK, keeps the dialog open and "Zpět" gives it up; the
+    // answer is that message.
+    QString RenamePriceList(TDM_PaPriceList& list, const char* from, const char* to)
     {
         list.RefreshRead();
         EXPECT_TRUE(list.LocateKey(QString::fromLatin1(from)));
         list.EditCurrent();
-        list.T_Master->FieldByName("Nazev").SetAsString(QString::fromLatin1(to));
-        const QString error = Error([&] { list.PostRecord(); });
-        if (!error.isEmpty()) list.CancelRecord();
-        return error;
+        TPaPriceListDlg dlg;
+        dlg.SetDataModule(&list);
+        dlg.show();
+        QApplication::processEvents();
+        Prompts.Messages.clear();
+        dlg.dedtKey->setText(QString::fromLatin1(to));
+        dlg.dedtKey->DataLink().Modified();
+        RunShowingErrors([&] { dlg.dedtKeyExit(); });
+        dlg.Button1->click();
+        if (!dlg.isVisible()) return {};
+        dlg.Button2->click();
+        EXPECT_EQ(Prompts.Messages.size(), 2) << Prompts.Messages.join('|').toStdString();
+        EXPECT_EQ(Prompts.Messages.value(1), Prompts.Messages.value(0));
+        const QString refusal = Prompts.Messages.value(0);
+        Prompts.Messages.clear();
+        return refusal;
     }
     Currency Sum(const QString& sql, const QString& doc)
     {
