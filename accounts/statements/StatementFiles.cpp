@@ -91,6 +91,12 @@ QByteArray EncodeHigh(const QString& text, const std::array<char16_t, 128>& high
     throw Exception(Format(QString::fromUtf8(SImportFileError), QFileInfo(path).fileName(), reason));
 }
 
+void CheckStatementSize(const QString& path, qint64 size)
+{
+    if (size > StatementFileLimit)
+        FailStatement(path, Format(QString::fromUtf8(SImportTooLarge), int(StatementFileLimit / (1024 * 1024))));
+}
+
 // Text fields longer than the staging table's are refused, not cut.
 void CheckStatementDocument(const QString& path, const TStatementDocument& d, int position)
 {
@@ -124,8 +130,7 @@ QByteArray ReadLimitedFile(const QString& path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) FailStatement(path, QString::fromUtf8(SImportCannotOpen));
-    if (f.size() > StatementFileLimit)
-        FailStatement(path, Format(QString::fromUtf8(SImportTooLarge), int(StatementFileLimit / (1024 * 1024))));
+    CheckStatementSize(path, f.size());
     return f.readAll();
 }
 
@@ -179,7 +184,10 @@ void ReadXmlNode(QXmlStreamReader& xml, TXmlNode& node, int depth, const QString
             ReadXmlNode(xml, node.Children.last(), depth + 1, path);
             break;
         case QXmlStreamReader::Characters: node.Text += xml.text(); break;
-        case QXmlStreamReader::EndElement: node.Text = node.Text.trimmed(); return;
+        case QXmlStreamReader::EndElement:
+            node.Raw = node.Text;
+            node.Text = node.Text.trimmed();
+            return;
         case QXmlStreamReader::DTD: FailStatement(path, QString::fromUtf8(SImportDtd));
         case QXmlStreamReader::EntityReference:
             FailStatement(path, Format(QString::fromUtf8(SImportEntity), xml.name().toString()));
@@ -307,7 +315,13 @@ QList<TStatementDocument> ReadStatementFile(const QString& path, bool bank)
     throw Exception(Format(QString::fromUtf8(SImportUnknownExtension), QStringLiteral(".") + suffix));
 }
 
-TXmlNode ReadXmlFile(const QString& path) { return ParseStatementXml(path, DecodeStatementXml(path, ReadLimitedFile(path))); }
+TXmlNode ReadXmlFile(const QString& path) { return ReadXmlBytes(path, ReadLimitedFile(path)); }
+
+TXmlNode ReadXmlBytes(const QString& path, const QByteArray& bytes)
+{
+    CheckStatementSize(path, bytes.size());
+    return ParseStatementXml(path, DecodeStatementXml(path, bytes));
+}
 
 QList<TStatementDocument> ReadMoneyDataXml(const QString& path, bool bank)
 {
@@ -356,8 +370,7 @@ QList<TStatementDocument> ReadDbaseStatement(const QString& path)
     {
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly)) FailStatement(path, QString::fromUtf8(SImportCannotOpen));
-        if (f.size() > StatementFileLimit)
-            FailStatement(path, Format(QString::fromUtf8(SImportTooLarge), int(StatementFileLimit / (1024 * 1024))));
+        CheckStatementSize(path, f.size());
         const QByteArray head = f.read(32);
         if (head.size() < 32) FailStatement(path, QString::fromUtf8(SImportTruncated));
         const qint64 records = LittleEndian(head, 4, 4), headerSize = LittleEndian(head, 8, 2), recordSize = LittleEndian(head, 10, 2);
@@ -465,8 +478,7 @@ QList<TStatementDocument> ReadParadoxStatement(const QString& path)
     {
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly)) FailStatement(path, QString::fromUtf8(SImportCannotOpen));
-        if (f.size() > StatementFileLimit)
-            FailStatement(path, Format(QString::fromUtf8(SImportTooLarge), int(StatementFileLimit / (1024 * 1024))));
+        CheckStatementSize(path, f.size());
         CheckParadoxHeader(path, f);
     }
     static const bool booted = [] { PX_boot(); return true; }();

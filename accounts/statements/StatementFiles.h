@@ -34,7 +34,8 @@ QList<TStatementDocument> ReadParadoxStatement(const QString& path);
 // An XML element with its text and child elements (whitespace between elements dropped).
 struct TXmlNode {
     QString Name;
-    QString Text;
+    QString Text; // trimmed
+    QString Raw;  // the text as written
     QList<TXmlNode> Children;
     QHash<QString, QString> Attributes;
     const TXmlNode* Child(const char* name) const
@@ -48,6 +49,8 @@ struct TXmlNode {
 // windows-1250 (as declared) into its root element; a DTD, an entity reference, bad XML or
 // another encoding raise "Soubor … nelze načíst: …".
 TXmlNode ReadXmlFile(const QString& path);
+// The same for the bytes of a file (path names it in a refusal).
+TXmlNode ReadXmlBytes(const QString& path, const QByteArray& bytes);
 
 // Code page 852 and windows-1250 to Unicode, every byte (bytes below 80h as ASCII).
 QString DecodeCp852(const QByteArray& bytes);

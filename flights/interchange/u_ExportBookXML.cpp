@@ -1,7 +1,9 @@
 #include "flights/interchange/u_ExportBookXML.h"
+#include "core/Konstanty.h"
 #include "flights/interchange/InterchangeTexts.h"
 #include "flights/books/Kniha_DM.h"
 #include "framework/u_TFilterQuery.h"
+#include "platform/Exception.h"
 #include <QSet>
 
 bool ExportRowRule(int mode, const QVariant& relation, bool rented, const QString& ownDocumentation, QString& closing)
@@ -56,7 +58,7 @@ TXmlFlight TCustomExportBookXML::ExportFlight(TDataSet& row, const QString& clos
         if (e.OnExportValue) {
             v.Text = e.OnExportValue(f.Value());
         } else if (f.IsBlob()) {
-            v.Text = f.AsString();
+            v.Text = f.Value().toString();
             v.CData = true;
         } else if (!f.IsNull()) {
             switch (f.DataType()) {
@@ -66,9 +68,15 @@ TXmlFlight TCustomExportBookXML::ExportFlight(TDataSet& row, const QString& clos
             case TFieldType::Currency:
             case TFieldType::Float:
             case TFieldType::Bcd: v.Text = XmlAmountText(f.AsCurrency()); break;
+            // a text as stored: AsString drops the no-break spaces of formatted numbers
+            case TFieldType::String: v.Text = f.Value().toString(); break;
             default: v.Text = f.AsString(); break;
             }
         }
+        // refused before anything is written, naming the flight and the field
+        if (const int c = XmlUncarriedCharacter(v.Text); c >= 0)
+            throw Exception(Format(QString::fromUtf8(SXmlUncarriedCharacter), flight.isEmpty() ? v.Text : flight.first().Text,
+                                   f.DisplayLabel(), QStringLiteral("U+%1").arg(c, 4, 16, QLatin1Char('0')).toUpper()));
         flight << v;
     }
     flight << TXmlFlightValue{QStringLiteral("AktVlastniDokument"), closing, false};

@@ -150,9 +150,14 @@ void TCustomImportBookXML::ApplyValues(const QString& sender, const TXmlNode& fl
     }
     for (const TXmlNode& node : flight.Children) {
         auto it = std::find_if(FieldTable.cbegin(), FieldTable.cend(), [&](const TRelevantField& e) { return e.SourceField == node.Name; });
-        // unknown elements and elements without content leave the field as it is
-        if (it == FieldTable.cend() || node.Text.isEmpty() || !node.Children.isEmpty()) continue;
-        WriteValue(*it, node.Text, !insert);
+        if (it == FieldTable.cend() || !node.Children.isEmpty()) continue;
+        // a text as written, spaces included; other values without the spaces around them
+        const TFieldType type = Book->T_Master->FieldByName(it->TargetField).DataType();
+        const bool text = !it->OnImportValue && (type == TFieldType::String || type == TFieldType::Memo);
+        const QString& value = text ? node.Raw : node.Text;
+        // elements without content leave the field as it is
+        if (value.isEmpty()) continue;
+        WriteValue(*it, value, !insert);
     }
     // the sender's identity before the post: a second import finds the flight
     Book->T_Master->FieldByName("VytvorenoVOrg").SetAsString(sender);

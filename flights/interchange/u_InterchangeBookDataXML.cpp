@@ -1,5 +1,6 @@
 #include "flights/interchange/u_InterchangeBookDataXML.h"
 #include "accounts/persons/Organizace_DM.h"
+#include "accounts/statements/StatementFiles.h"
 #include "core/Konstanty.h"
 #include "flights/interchange/InterchangeTexts.h"
 #include "flights/books/MoKn_DM.h"
@@ -135,6 +136,35 @@ void TBookDocumentXML::NewDocument(const QString& organizationId)
     Flights.clear();
 }
 
+int XmlUncarriedCharacter(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
+            ++i;
+            continue;
+        }
+        const bool carried = c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD);
+        if (!carried) return c;
+    }
+    return -1;
+}
+
+namespace {
+// A carriage return goes as a character reference: the reader turns a written one into a
+// line feed. A CDATA section cannot hold one so, and is cut around it.
+void WriteXmlText(QXmlStreamWriter& w, const QString& text, bool cdata)
+{
+    const QStringList parts = text.split(u'\r');
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (i > 0) w.writeEntityReference(QStringLiteral("#13"));
+        if (parts[i].isEmpty()) continue;
+        if (cdata) w.writeCDATA(parts[i]); // splits its own end marker
+        else w.writeCharacters(parts[i]);
+    }
+}
+} // namespace
+
 QByteArray TBookDocumentXML::ToBytes() const
 {
     QByteArray out;
@@ -147,13 +177,7 @@ QByteArray TBookDocumentXML::ToBytes() const
         w.writeStartElement(QStringLiteral("Flight"));
         for (const TXmlFlightValue& v : flight) {
             w.writeStartElement(v.Name);
-            if (v.CData && !v.Text.isEmpty()) {
-                // a CDATA section cannot hold its own end
-                QString t = v.Text;
-                w.writeCDATA(t.replace(QStringLiteral("]]>"), QStringLiteral("]]]]><![CDATA[>")));
-            } else if (!v.Text.isEmpty()) {
-                w.writeCharacters(v.Text);
-            }
+            WriteXmlText(w, v.Text, v.CData);
             w.writeEndElement();
         }
         w.writeEndElement();
@@ -163,9 +187,29 @@ QByteArray TBookDocumentXML::ToBytes() const
     return out;
 }
 
+void TBookDocumentXML::CheckReadBack(const QString& fileName, const QByteArray& bytes) const
+{
+    const auto refuse = [&](const QString& number, const QString& element) {
+        throw Exception(Format(QString::fromUtf8(SXmlNotReadBack), QDir::toNativeSeparators(fileName), number, element));
+    };
+    const TXmlNode root = ReadXmlBytes(fileName, bytes);
+    if (root.Name != u"Flight_Interchange" || root.Attributes.value(QStringLiteral("OrganizationID")) != OrgId ||
+        root.Children.size() != Flights.size())
+        refuse({}, QStringLiteral("Flight_Interchange"));
+    for (qsizetype i = 0; i < Flights.size(); ++i) {
+        const TXmlFlight& flight = Flights[i];
+        const QList<TXmlNode>& read = root.Children[i].Children;
+        const QString number = flight.isEmpty() ? QString() : flight.first().Text;
+        if (read.size() != flight.size()) refuse(number, QStringLiteral("Flight"));
+        for (qsizetype j = 0; j < flight.size(); ++j)
+            if (read[j].Name != flight[j].Name || read[j].Raw != flight[j].Text) refuse(number, flight[j].Name);
+    }
+}
+
 void TBookDocumentXML::SaveToFile(const QString& fileName) const
 {
     const QByteArray bytes = ToBytes();
+    CheckReadBack(fileName, bytes); // the import reads back what is written, or nothing is
     QSaveFile f(fileName);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
         throw Exception(Format(QString::fromUtf8(SXmlWriteError), QDir::toNativeSeparators(fileName), f.errorString()));

@@ -37,6 +37,10 @@ void FillKnihaFieldTable(TArrRelavantFields& fields);
 void FillMoknFieldTable(TArrRelavantFields& fields);
 void FillPlKnFieldTable(TArrRelavantFields& fields);
 
+// The first character of text that an XML file cannot hold (a control character, a lone
+// surrogate, U+FFFE, U+FFFF), -1 when there is none.
+int XmlUncarriedCharacter(const QString& text);
+
 // One exchanged value of a flight.
 struct TXmlFlightValue {
     QString Name;
@@ -54,9 +58,12 @@ public:
     QString OrganizationID() const { return OrgId; }
     QByteArray ToBytes() const; // UTF-8 with its declaration
     // Written to a temporary file and renamed over the target: a failure leaves no file.
+    // The bytes are read back by the import's reader first: a value it would read otherwise
+    // writes nothing.
     void SaveToFile(const QString& fileName) const;
 
 private:
+    void CheckReadBack(const QString& fileName, const QByteArray& bytes) const;
     QString OrgId;
     QList<TXmlFlight> Flights;
 };

@@ -5,6 +5,7 @@
 #include "accounts/accounts/NabKont_DM.h"
 #include "core/Konstanty.h"
 #include "core/Prompter.h"
+#include "flights/books/NabLtd_DM.h"
 #include "flights/common/CodeListChoice.h"
 #include "flights/para/PaBill_DM.h"
 #include "flights/para/PaBilling_DM.h"
@@ -317,22 +318,66 @@ void TPaBillView::SetEditable(bool editable)
 
 // ---------------------------------------------------------------------------------------
 
-TPaBillFlt::TPaBillFlt(QWidget* owner, TSearchConditions* conditions, TDM_PaBill* module) : TFilter(owner)
+TPaBillFlt::TPaBillFlt(QWidget* owner, TSearchConditions* conditions, TDM_PaBill* module) : TFilter(owner), Module(module)
 {
     setWindowTitle(QStringLiteral("Filtr"));
-    resize(640, 460);
+    resize(640, 560);
     fSetSearchConditions(conditions);
     TPanelsMother* m = objMainPanel;
     TTableCopy& t = *module->T_Master;
-    const auto f = [&t](const char* name) { return t.FindField(QString::fromLatin1(name)); };
-    BillPanel<TQueryPanel_interval>(m, "QueryPanel_CisDokl", f("CisDokl"));
-    BillPanel<TQueryPanel_date>(m, "querypanel_date1", f("Datum"));
-    BillPanel<TQueryPanel_date>(m, "QueryPanel_ObdobiOd", f("ObdobiOd"));
-    BillPanel<TQueryPanel_date>(m, "QueryPanel_ObdobiDo", f("ObdobiDo"));
-    for (const char* name : {"Titul", "Jmeno", "Prijmeni", "Byd_Ul", "Byd_Mes", "PSC", "Vystavil", "CisPlatDokl"})
-        BillPanel<TQueryPanel_text>(m, (QByteArray("QueryPanel_") + name).constData(), f(name));
-    BillPanel<TQueryPanel_text>(m, "QueryPanel_Sazba", f("Sazba"));
-    BillPanel<TQueryPanel_text>(m, "QueryPanel_Cenik", f("Cenik"));
+    engine::Engine* eng = &t.Engine();
+    const auto f = [](TTableCopy& table, const char* name) { return table.FindField(QString::fromLatin1(name)); };
+    // a rate type of TypySaz with its code list, a price list of PaCenik with its window
+    const auto rate = [&](const char* name, TField* field) {
+        auto* p = BillPanel<TQueryPanel_listtable>(m, name, field);
+        p->SetLookUp(QStringLiteral("Typysaz.DB"), QStringLiteral("data"), QStringLiteral("Oznaceni"), QStringLiteral("Oznaceni"));
+        p->Edit->LookUp()->LookUpEngine = eng;
+        p->Edit->CodeListForm = [eng](QString& key, QString& text) {
+            return RunCodeListChooser<TSprSaz>(eng, [&](TSprSaz& w) { key = text = w.SelectedValue; });
+        };
+        return p;
+    };
+    const auto priceList = [&](const char* name, TField* field) {
+        auto* p = BillPanel<TQueryPanel_listtable>(m, name, field);
+        p->SetLookUp(QStringLiteral("PaCenik.DB"), QStringLiteral("data"), QStringLiteral("Nazev"), QStringLiteral("Nazev"));
+        p->Edit->LookUp()->LookUpEngine = eng;
+        p->Edit->CodeListForm = [this](QString& key, QString& text) {
+            QString chosen;
+            if (!RunPriceListView(this, *Module->GetPriceList(), &chosen) || chosen.isEmpty()) return false;
+            key = text = chosen;
+            return true;
+        };
+        return p;
+    };
+    BillPanel<TQueryPanel_interval>(m, "QueryPanel_CisDokl", f(t, "CisDokl"));
+    BillPanel<TQueryPanel_date>(m, "QueryPanel_ObdobiOd", f(t, "ObdobiOd"));
+    BillPanel<TQueryPanel_date>(m, "QueryPanel_ObdobiDo", f(t, "ObdobiDo"));
+    rate("QueryPanel_Sazba", f(t, "Sazba"));
+    priceList("QueryPanel_Cenik", f(t, "Cenik"));
+    for (const char* name : {"Titul", "Jmeno", "Prijmeni", "Byd_Ul", "Byd_Mes", "PSC"})
+        BillPanel<TQueryPanel_text>(m, (QByteArray("QueryPanel_") + name).constData(), f(t, name));
+    BillPanel<TQueryPanel_date>(m, "querypanel_date1", f(t, "Datum"));
+    for (const char* name : {"Vystavil", "CisPlatDokl"})
+        BillPanel<TQueryPanel_text>(m, (QByteArray("QueryPanel_") + name).constData(), f(t, name));
+
+    TTableCopy& jumps = *module->T_PaUcetSesk;
+    m->AddPanel(new TQuerySeparator(nullptr, QStringLiteral("Přehled seskoků")));
+    PanelJumpDate = BillPanel<TQueryPanel_date>(m, "QueryPanel_SeskDatum", f(jumps, "Datum"), "Datum seskoku");
+    PanelAircraft = NewAccountListPanel(QStringLiteral("QueryPanel_SeskImatrikulace"), *f(jumps, "Imatrikulace"), module, this,
+                                        [] { return std::make_unique<TDM_NabLtd>(); });
+    PanelAircraft->SetFixedCaption(QStringLiteral("Letadlo"));
+    m->AddPanel(PanelAircraft);
+    rate("QueryPanel_SeskSazba", f(jumps, "Sazba"))->SetFixedCaption(QStringLiteral("Sazba seskoku"));
+    priceList("QueryPanel_SeskCenik", f(jumps, "Cenik"))->SetFixedCaption(QStringLiteral("Ceník seskoku"));
+    BillPanel<TQueryPanel_interval>(m, "QueryPanel_SeskVyska", f(jumps, "Vyska"), "Výška");
+    BillPanel<TQueryPanel_interval>(m, "QueryPanel_SeskZaSesk", f(jumps, "ZaSesk"), "Za seskok");
+    BillPanel<TQueryPanel_interval>(m, "QueryPanel_SeskSazbaDPH", f(jumps, "SazbaDPH"), "Sazba DPH");
+
+    TTableCopy& fees = *module->T_PaUcetSluz;
+    m->AddPanel(new TQuerySeparator(nullptr, QStringLiteral("Jiné poplatky")));
+    BillPanel<TQueryPanel_text>(m, "QueryPanel_SluzPopis", f(fees, "Popis"), "Popis poplatku");
+    BillPanel<TQueryPanel_interval>(m, "QueryPanel_SluzCena", f(fees, "Cena"), "Cena poplatku");
+    BillPanel<TQueryPanel_interval>(m, "QueryPanel_SluzSazbaDPH", f(fees, "SazbaDPH"), "Sazba DPH poplatku");
 }
 
 TFilterClass BillFilterClass(TDM_PaBill* module)

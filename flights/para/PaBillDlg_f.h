@@ -67,6 +67,11 @@ class TPaBillFlt : public TFilter {
     Q_OBJECT
 public:
     TPaBillFlt(QWidget* owner, TSearchConditions* conditions, TDM_PaBill* module);
+    TQueryPanel_date* PanelJumpDate;
+    TQueryPanel_listtable* PanelAircraft;
+
+private:
+    TDM_PaBill* Module;
 };
 
 class TPaBillingFlt : public TFilter {

@@ -144,6 +144,8 @@ TDM_PaBill::TDM_PaBill(QObject* owner) : TDM_Main(owner)
     DS_PaUcetSluz = new TDataSource(this, T_PaUcetSluz);
     DS_PaUcetSluz->setObjectName(QStringLiteral("DS_PaUcetSluz"));
     DS_PaUcetSluz->AutoEdit = false;
+    // filter conditions on the jumps and the other fees name their tables by component
+    BindOwnerTables(*ScSQLA_Read, this);
 
     Q_Read->SetSQL(QStringLiteral("SELECT CisDokl, Datum, Titul, Prijmeni, Jmeno, Byd_Mes, ObdobiOd, ObdobiDo, Cena, Vystavil, "
                                   "CisPlatDokl, Byd_Ul, PSC FROM PaUcet ORDER BY CisDokl"));
@@ -197,11 +199,20 @@ void TDM_PaBill::SetRateSource(TDM_PaKn* book)
 
 TDM_PaPriceList* TDM_PaBill::GetPriceList()
 {
-    if (Book) return Book->GetPriceList();
-    if (!OwnPriceList) {
-        OwnPriceList = NewPriceListModule(Engine, ModuleDatabaseName, PriceListDatabase);
+    TDM_PaPriceList* list = Book ? Book->GetPriceList() : OwnPriceList;
+    if (!list) list = OwnPriceList = NewPriceListModule(Engine, ModuleDatabaseName, PriceListDatabase);
+    if (!HoldsPriceListName) {
+        list->AddNameHolder(this, [this](const QString& name) { return DocumentNamingPriceList(name); });
+        HoldsPriceListName = true;
     }
-    return OwnPriceList;
+    return list;
+}
+
+QString TDM_PaBill::DocumentNamingPriceList(const QString& name)
+{
+    if (InTransaction() && T_Master->FieldByName("Cenik").AsString().trimmed() == name)
+        return T_Master->FieldByName("CisDokl").AsString().trimmed();
+    return OpenDocumentNaming(*this, *T_PaUcetSesk, QStringLiteral("PaUcetSesk"), name);
 }
 
 TDataDlgClass TDM_PaBill::GetDataDlgClass() { return BillDialogClass(); }
@@ -272,14 +283,7 @@ void TDM_PaBill::FillPayerAddress()
 void TDM_PaBill::CreateFromBilling(TDM_Read& billing)
 {
     TDataSet& rows = *reinterpret_cast<TDataSet*>(billing.Q_Read);
-    if (PayerIndex.isEmpty()) {
-        // no person from the filter: the parachutist when all the billed rows are his
-        QSet<QString> jumpers;
-        const TRowAction collect = [&](bool&) { jumpers.insert(rows.FieldByName("Para_index").AsString().trimmed()); };
-        if (billing.Selection && billing.Selection->Count() > 0) billing.ForEachSelected(collect);
-        else billing.ForEachRecord(collect);
-        if (jumpers.size() == 1) PayerIndex = *jumpers.begin();
-    }
+    // no person from the billing filter: a receipt without name and address
     InsertRecord();
     try {
         FillPayerAddress();

@@ -38,6 +38,8 @@ public:
     // module; otherwise the receipt module has its own.
     void SetRateSource(TDM_PaKn* book);
     TDM_PaPriceList* GetPriceList();
+    // The receipt, when it is open for editing and names the price list.
+    QString DocumentNamingPriceList(const QString& name);
     TDM_NabLtd* RateSource() const { return Ltd; }
     void SetPeriodFrom(const QDate& d) { PeriodFrom = d; }
     void SetPeriodTo(const QDate& d) { PeriodTo = d; }
@@ -74,6 +76,7 @@ private:
     TDM_NabLtd* Ltd = nullptr;
     TDM_NabLtd* OwnLtd = nullptr;
     TDM_PaPriceList* OwnPriceList = nullptr;
+    bool HoldsPriceListName = false;
     QString PriceListDatabase;
     QDate PeriodFrom, PeriodTo;
     QString PayerIndex;

@@ -29,7 +29,9 @@
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/Prompter.h"
+#include <QApplication>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -103,6 +105,7 @@ void TParaRules::OnLeave(QWidget* edit, std::function<void()> rule)
 void TParaRules::Leave(QWidget* edit)
 {
     auto* e = qobject_cast<TDBEdit*>(edit);
+    InLeave = true;
     try {
         if (e && e->DataLink().IsModified() && e->DataLink().Editing()) e->DataLink().UpdateRecord();
         if (auto rule = Rules.value(edit)) rule();
@@ -111,15 +114,31 @@ void TParaRules::Leave(QWidget* edit)
         // refused here: the edit does not offer the same text again as it loses the focus
         if (e && e->DataLink().IsModified()) e->DataLink().Reset();
         ShowError(ErrorText(ex));
-        QTimer::singleShot(0, edit, [edit] { edit->setFocus(); });
+        // corrected where it was typed: the field left meanwhile runs no rule on the way back
+        QTimer::singleShot(0, edit, [this, edit] {
+            InLeave = true;
+            edit->setFocus();
+            InLeave = false;
+        });
     }
+    InLeave = false;
     if (AfterRule) AfterRule();
 }
 
 bool TParaRules::eventFilter(QObject* o, QEvent* e)
 {
-    if (e->type() == QEvent::FocusOut && Enabled && Dialog->isVisible() && Rules.contains(o))
-        Leave(qobject_cast<QWidget*>(o));
+    if (e->type() != QEvent::FocusOut || !Enabled || InLeave || !Dialog->isVisible() || !Rules.contains(o))
+        return QObject::eventFilter(o, e);
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(e)->reason();
+    // a message box or a pop-up took the focus: the field is not left
+    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return QObject::eventFilter(o, e);
+    auto* edit = qobject_cast<QWidget*>(o);
+    // "Zpět" leaves whatever the field holds: the change is dropped, no rule runs
+    if (QApplication::focusWidget() == Dialog->Button2) {
+        if (auto* db = qobject_cast<TDBEdit*>(edit)) db->DataLink().Reset();
+        return QObject::eventFilter(o, e);
+    }
+    Leave(edit);
     return QObject::eventFilter(o, e);
 }
 

@@ -26,7 +26,7 @@ class tButtonEdit;
 class TParaRules : public QObject {
     Q_OBJECT
 public:
-    explicit TParaRules(QWidget* dialog) : QObject(dialog), Dialog(dialog) {}
+    explicit TParaRules(TAk_dialog* dialog) : QObject(dialog), Dialog(dialog) {}
     void OnLeave(QWidget* edit, std::function<void()> rule);
     void Leave(QWidget* edit);
     std::function<void()> AfterRule;
@@ -36,8 +36,9 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
-    QWidget* Dialog;
+    TAk_dialog* Dialog;
     QHash<QObject*, std::function<void()>> Rules;
+    bool InLeave = false; // a rule runs or a refused edit takes the focus back
 };
 
 class TPaKnPara : public TAk_dialog {

@@ -242,8 +242,14 @@ TDM_PaPriceList* TDM_PaKn::GetPriceList()
 {
     if (!PriceList) {
         PriceList = NewPriceListModule(Engine, ModuleDatabaseName, PriceListDatabase);
+        PriceList->AddNameHolder(this, [this](const QString& name) { return DocumentNamingPriceList(name); });
     }
     return PriceList;
+}
+
+QString TDM_PaKn::DocumentNamingPriceList(const QString& name)
+{
+    return OpenDocumentNaming(*this, *T_Para, QStringLiteral("Para"), name);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -93,6 +93,8 @@ public:
     // Sum of the heights of the drop's jumpers other than the current one, plus its height.
     int TotalHeight();
     TDM_PaPriceList* GetPriceList();
+    // The drop, when it is open for editing and names the price list.
+    QString DocumentNamingPriceList(const QString& name);
 
     // --- checks of the dialogs ---
     // The three typed times completed into the drop (one empty one computed).

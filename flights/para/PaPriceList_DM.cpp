@@ -2,10 +2,12 @@
 #include "flights/para/PaPriceListDlg_f.h"
 #include "core/Databases.h"
 #include "core/Konstanty.h"
+#include "flights/para/ParaTexts.h"
 #include "framework/DataUtils.h"
 #include "framework/u_TFilterQuery.h"
 #include "framework/u_TTableCopy.h"
 #include "platform/data/DataSource.h"
+#include "platform/engine/Engine.h"
 
 TDM_PaPriceList::TDM_PaPriceList(QObject* owner) : TDM_Main(owner)
 {
@@ -18,6 +20,11 @@ TDM_PaPriceList::TDM_PaPriceList(QObject* owner) : TDM_Main(owner)
     T_Master->FieldByName("ZaSeskok").DisplayFormat = QStringLiteral("#,##0.00");
     T_Master->SetIndexFieldNames(QStringLiteral("Nazev"));
     T_Master->AfterEdit = [this](TDataSet&) { EditedName = T_Master->FieldByName("Nazev").AsString(); };
+    // the dialog posts the row as its name is left, not only at OK
+    T_Master->BeforePost = [this, inherited = T_Master->BeforePost](TDataSet& ds) {
+        CheckRenameFree();
+        if (inherited) inherited(ds);
+    };
     T_Master->AfterCancel = [this](TDataSet&) { EditedName.clear(); };
     T_Master->OnNewRecord = [this](TDataSet& ds) {
         T_MasterNewRecord(ds);
@@ -75,12 +82,37 @@ Currency TDM_PaPriceList::GetJumpFee() const { return T_Master->FieldByName("ZaS
 
 int TDM_PaPriceList::GetPilotShare() const { return T_Master->FieldByName("PodPilPara").AsInteger(); }
 
+void TDM_PaPriceList::AddNameHolder(QObject* holder, std::function<QString(const QString& name)> held)
+{
+    if (!Holders.contains(holder)) connect(holder, &QObject::destroyed, this, [this, holder] { Holders.remove(holder); });
+    Holders.insert(holder, std::move(held));
+}
+
+void TDM_PaPriceList::CheckRenameFree() const
+{
+    const QString old = EditedName.trimmed();
+    if (old.isEmpty() || old == T_Master->FieldByName("Nazev").AsString().trimmed()) return;
+    for (const auto& held : std::as_const(Holders))
+        if (const QString document = held(old); !document.isEmpty())
+            throw Exception(Format(QString::fromUtf8(SParaPriceListHeld), old, document));
+}
+
 void TDM_PaPriceList::T_MasterAfterPost(TDataSet& ds)
 {
     TDM_Main::T_MasterAfterPost(ds);
     CarryRenamedName(ModuleDatabase(), EditedName, T_Master->FieldByName("Nazev").AsString(),
                      {QStringLiteral("Para.Cenik"), QStringLiteral("PaUcet.Cenik"), QStringLiteral("PaUcetSesk.Cenik")});
     EditedName.clear();
+}
+
+QString OpenDocumentNaming(TDM_Main& module, TDataSet& detail, const QString& table, const QString& name)
+{
+    if (!module.InTransaction()) return {};
+    const QString document = module.T_Master->FieldByName("CisDokl").AsString().trimmed();
+    if (detail.Active() && detail.State() != dsBrowse && detail.FieldByName("Cenik").AsString().trimmed() == name) return document;
+    engine::Cursor c = module.ModuleDatabase().Query(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE Doklad = :D AND Cenik = :N").arg(table),
+                                                     {{QStringLiteral("D"), document}, {QStringLiteral("N"), name}});
+    return c.Next() && c.Int(0) > 0 ? document : QString();
 }
 
 TDM_PaPriceList* NewPriceListModule(engine::Engine* engine, const QString& moduleDatabase, QString& database)

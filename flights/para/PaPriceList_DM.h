@@ -30,10 +30,21 @@ public:
     // A renamed list is carried into the jumps and receipts that name it (its items follow
     // by the table link).
     void T_MasterAfterPost(TDataSet& ds) override;
+    // A module whose open document may name a list: held answers the document that names it
+    // (empty: none). A list named so is not renamed: the document would write the old name
+    // back. Checked on every post of the list row. Forgotten when the holder goes.
+    void AddNameHolder(QObject* holder, std::function<QString(const QString& name)> held);
 
 private:
+    // Refuses a rename of a list that an open document names.
+    void CheckRenameFree() const;
     QString EditedName;
+    QHash<QObject*, std::function<QString(const QString&)>> Holders;
 };
+
+// The number of module's document when it is open for editing and its row being entered in
+// detail, or its stored rows of table (by Doklad), name the list; else empty.
+QString OpenDocumentNaming(TDM_Main& module, TDataSet& detail, const QString& table, const QString& name);
 
 // A price-list module of a book or receipt module, on a further year connection of its own
 // (AddFurtherYearDatabase; on the caller's database when none can be made); database gets

@@ -1,5 +1,7 @@
 #pragma once
 // Messages of the parachute book, its dialogs, receipts and billing.
+inline constexpr char SParaPriceListHeld[] =
+    "Ceník %s nyní nelze přejmenovat: uvádí ho doklad %s, který je otevřen k úpravě. Doklad nejdříve uložte nebo zrušte.";
 inline constexpr char SParaNoJumper[] = "Musí být zadán alespoň jeden parašutista";
 inline constexpr char SParaRangeError[] = "Hodnota musí být v rozmezí %1 až %2";
 inline constexpr char SParaAmountTooBig[] = "Částka musí být menší nebo rovna než %1";

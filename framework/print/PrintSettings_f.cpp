@@ -119,6 +119,7 @@ void TPrintSettings::ApplySettings()
     M.repMaster->PrinterName = cbPrinter->currentText();
     M.repMaster->Copies = seKopie->value();
     M.repMaster->PrintToFile = chkDoSouboru->isChecked();
+    M.repMaster->OutputFile = chkDoSouboru->isChecked() ? OutputFile : QString();
 }
 
 void TPrintSettings::Properties()
@@ -128,9 +129,12 @@ void TPrintSettings::Properties()
     job.PrinterName = cbPrinter->currentText();
     job.Copies = seKopie->value();
     job.Landscape = M.repMaster->Predloha.Page.Landscape;
-    if (chkDoSouboru->isChecked()) job.OutputFile = QStringLiteral("%1.pdf").arg(M.ReportName());
+    if (chkDoSouboru->isChecked())
+        job.OutputFile = OutputFile.isEmpty() ? QStringLiteral("%1.pdf").arg(M.ReportName()) : OutputFile;
     const bool ok = AskPrinterProperties ? AskPrinterProperties(job, this) : PrintKit().PrinterProperties(job, this);
     if (!ok) return;
+    // the file typed there is where the print goes
+    OutputFile = job.OutputFile;
     chkDoSouboru->setChecked(!job.OutputFile.isEmpty());
     if (job.OutputFile.isEmpty() && !job.PrinterName.isEmpty()) {
         if (cbPrinter->findText(job.PrinterName) < 0) cbPrinter->addItem(job.PrinterName);

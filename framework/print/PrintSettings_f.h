@@ -43,4 +43,5 @@ private:
     void Edit();
     void Properties();
     TDM_Print& M;
+    QString OutputFile; // the file "Vlastnosti" gave for a print to a file
 };

@@ -260,19 +260,29 @@ QString AskReportFile(QWidget* parent, const QString& proposal)
 }
 } // namespace
 
+QString TSestava::TitleOf(const TPreparedReport& r) const
+{
+    if (!r.Title.trimmed().isEmpty()) return r.Title.trimmed();
+    return Key.isEmpty() ? ReportName : Key;
+}
+
 void TSestava::Print(QWidget* parent)
 {
     Around(BeforePrint, AfterPrint, [&] {
         const auto r = Prepare();
         const QDate day = (PrintedAt.isValid() ? PrintedAt : QDateTime::currentDateTime()).date();
-        const QString name = ReportFileName(r->Title.isEmpty() ? (Key.isEmpty() ? ReportName : Key) : r->Title, day);
+        const QString name = ReportFileName(TitleOf(*r), day);
         if (PrintToFile) {
-            const QString proposal = QDir(OutputFolder.isEmpty() ? QDir::homePath() : OutputFolder).filePath(name);
-            const QString file = AskOutputFile ? AskOutputFile(parent, proposal) : AskReportFile(parent, proposal);
+            const QDir folder(OutputFolder.isEmpty() ? QDir::homePath() : OutputFolder);
+            QString file = folder.filePath(OutputFile);
+            if (OutputFile.trimmed().isEmpty()) {
+                const QString proposal = folder.filePath(name);
+                file = AskOutputFile ? AskOutputFile(parent, proposal) : AskReportFile(parent, proposal);
+            }
             if (file.isEmpty()) return;
             QList<int> pages;
             for (int copy = 0; copy < std::max(Copies, 1); ++copy) pages += PagesInRange(*r);
-            WritePdf(file, *r, Predloha, ReportName, pages);
+            WritePdf(file, *r, Predloha, TitleOf(*r), pages);
             OutputFolder = QFileInfo(file).absolutePath();
             return;
         }
@@ -322,7 +332,7 @@ void TSestava::SavePdf(const QString& path)
 {
     Around(BeforePrint, AfterPrint, [&] {
         const auto r = Prepare();
-        WritePdf(path, *r, Predloha, ReportName, PagesInRange(*r));
+        WritePdf(path, *r, Predloha, TitleOf(*r), PagesInRange(*r));
     });
 }
 
@@ -350,9 +360,9 @@ QStringList TSestava::ExportPages(const QString& dir, const QString& fileName, i
                 const QString image = base + QString::number(n) + QStringLiteral("_.png");
                 WritePng(*r, page, d.filePath(image));
                 const QSize size(qRound(r->PageWidth * 96 / 25.4), qRound(r->PageHeight * 96 / 25.4));
-                WriteHtml(path, ReportName, image, n, int(pages.size()), base, size);
+                WriteHtml(path, TitleOf(*r), image, n, int(pages.size()), base, size);
             } else {
-                WriteSvg(*r, page, path, ReportName);
+                WriteSvg(*r, page, path, TitleOf(*r));
             }
             files.append(path);
         }

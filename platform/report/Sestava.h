@@ -56,6 +56,9 @@ public:
     bool PrintToFile = false;
     // The folder a print to a file proposes; after one, the folder it went to.
     QString OutputFolder;
+    // The file a print to a file goes to without asking (relative: in OutputFolder); empty:
+    // asked for.
+    QString OutputFile;
     // Asks where a print to a file goes, proposing a path; empty cancels. Tests replace it.
     std::function<QString(QWidget* parent, const QString& proposal)> AskOutputFile;
     // The system print dialog (PrintKit's); tests replace it.
@@ -93,6 +96,8 @@ public:
     QStringList ExportPages(const QString& dir, const QString& fileName, int code);
 
 private:
+    // The title the pages and files carry: the printed title, else the report's key or name.
+    QString TitleOf(const TPreparedReport& r) const;
     template <class F> void Around(const std::function<void()>& before,
                                    const std::function<void()>& after, F&& work);
     QList<TSestDetail> Details;

@@ -1,9 +1,8 @@
 #include "platform/ui/DBControls.h"
+#include <algorithm>
 #include "platform/ui/Guard.h"
 #include "platform/data/DbExceptions.h"
 #include <QFocusEvent>
-#include <QStyle>
-#include <QStyleOptionFrame>
 #include <QTimer>
 
 QString QtInputMask(const QString& editMask)
@@ -137,21 +136,17 @@ struct ShowScope {
 };
 bool Editable(TFieldDataLink& l) { return l.Field() && l.CanModify(); }
 
-// A money edit takes only what it can show whole: a typed amount whose formatted value is
-// wider than the edit is refused before it reaches the field.
+// A money edit takes what its field holds, the same at every font: an amount with more
+// digits than the field's width is refused before it reaches the field; a long amount
+// scrolls in the edit.
 void CheckShownWhole(QLineEdit& edit, const TField& field)
 {
     const bool money = field.DataType() == TFieldType::Currency || field.DataType() == TFieldType::Bcd;
     const QString typed = edit.text().trimmed();
-    if (!money || field.OnSetText || typed.isEmpty() || !edit.isVisible()) return;
+    if (!money || field.OnSetText || typed.isEmpty()) return;
     const QString shown = field.FormatValue(field.Convert(typed), true);
-    QStyleOptionFrame frame;
-    frame.initFrom(&edit);
-    frame.lineWidth = edit.hasFrame() ? edit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, &edit) : 0;
-    // the contents less the text margins and the two pixels the line edit keeps each side
-    const int room = edit.style()->subElementRect(QStyle::SE_LineEditContents, &frame, &edit)
-                         .marginsRemoved(edit.textMargins()).width() - 4;
-    if (edit.fontMetrics().horizontalAdvance(shown) > room)
+    const auto digits = std::count_if(shown.cbegin(), shown.cend(), [](QChar c) { return c.isDigit(); });
+    if (digits > field.DisplayWidth())
         DatabaseError(QStringLiteral("Hodnota %1 se do pole %2 nevejde celá").arg(typed, field.DisplayLabel()));
 }
 } // namespace

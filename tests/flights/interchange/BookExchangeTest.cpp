@@ -1,6 +1,7 @@
 // The XML interchange of the flight books: the text forms, the exact elements of a motor
 // flight, the row rule of the two export modes, and the import into another data directory
 // with its inserts, updates, change refusals and rejection log, run twice.
+#include "core/Konstanty.h"
 #include "core/Settings.h"
 #include "flights/aircraft/LtdView_f.h"
 #include "flights/aircraft/Ltd_DM.h"
@@ -71,6 +72,8 @@ protected:
         Db().InsertRow(table, fields + extraFields, values + extra);
     }
 };
+
+class BookExchangeStorageTest : public OnBothStorages<BookExchangeTest> {};
 } // namespace
 
 TEST(BookInterchangeForms, TextFormsAreFixedWhateverTheLocale)
@@ -99,6 +102,17 @@ TEST(BookInterchangeForms, TextFormsAreFixedWhateverTheLocale)
             EXPECT_EQ(v, b.Value) << b.Text;
         }
     }
+}
+
+TEST(BookInterchangeForms, CharactersAnXmlFileCannotHoldAreFound)
+{
+    struct TCase { QString Text; int Found; };
+    const QList<TCase> cases = {
+        {"tab\t, řádky\r\n, Žluťoučký", -1}, {QString::fromUtf8("smajlík 😀"), -1}, {QString(QChar(0xFFFD)), -1},
+        {"a\vb", 0x0B}, {QString(QChar(0)), 0}, {"x\x1f", 0x1F}, {QString(QChar(0xFFFE)), 0xFFFE},
+        {QString(QChar(0xFFFF)), 0xFFFF}, {QString(QChar(0xD83D)) + "a", 0xD83D}, {"a" + QString(QChar(0xDE00)), 0xDE00},
+    };
+    for (const TCase& c : cases) EXPECT_EQ(XmlUncarriedCharacter(c.Text), c.Found) << c.Text.toStdString();
 }
 
 TEST(BookInterchangeForms, RowRuleOfTheExportModes)
@@ -344,3 +358,85 @@ TEST_F(BookExchangeTest, ExportAndImportOfferTheirLastFile)
     while (c.Next()) states << c.Text(0);
     EXPECT_EQ(states, QStringList({"TExportBookXML", "TImportBookXML"}));
 }
+
+// Texts that XML escapes, splits or normalises come back from the file as they were stored:
+// the flights are exported, removed and imported again.
+TEST_P(BookExchangeStorageTest, HostileTextsComeBackAsTheyWereWritten)
+{
+    const QStringList texts = {
+        "a]]>b]]>c", "]]>", "<a href=\"x\">&amp;'", "  mezery okolo  ", "1\r\n2\r3\n4\r", "\r", "tab\tzde",
+        QString::fromUtf8("Žluťoučký kůň 😀"), "&#13;&lt;]]&gt;", QString::fromUtf8("\u0085 \u2028 \u00a0"), "<![CDATA[x]]>",
+    };
+    for (int i = 0; i < texts.size(); ++i) {
+        const QString number = QStringLiteral("MO-04%1").arg(i + 1, 4, 10, QLatin1Char('0'));
+        AddFlight("MoKn", number, "OKMUA");
+        Db().Exec("UPDATE MoKn SET Ukol = :T, Clen1Ozn = :T, Clen2Ozn = :T, MistVzletu = :P, Trat = :R WHERE CisDokl = :N",
+                  {{"T", texts[i]}, {"P", texts[i].left(4)}, {"R", texts.join(u'|') + texts[i]}, {"N", number}});
+    }
+    const QString columns = QStringLiteral("Ukol, Clen1Ozn, Clen2Ozn, MistVzletu, Trat");
+    const auto stored = [&](const QString& key) {
+        QStringList out;
+        engine::Cursor c = Db().Query(QStringLiteral("SELECT %1, %2 FROM MoKn ORDER BY %1").arg(key, columns));
+        while (c.Next())
+            for (int i = 0; i < 6; ++i) out << c.Text(i);
+        return out;
+    };
+    const QStringList written = stored("CisDokl");
+    ASSERT_EQ(written.size(), 6 * texts.size());
+    EXPECT_EQ(written[1], texts[0]); // stored as typed, spaces and line ends included
+    EXPECT_EQ(written[6 * 3 + 1], texts[3]);
+
+    const QString file = Tmp.File("out.xml");
+    ExportBooks(&Eng, 1, {"OKMUA"}, file, "25000000");
+    Db().Exec("DELETE FROM MoKn");
+    TDM_ImportBookDispatchXML dispatch(&Eng);
+    QStringList rejected;
+    dispatch.OnReject = [&](const QString& key, const QString& reason) { rejected << key + ": " + reason; };
+    dispatch.Prepare();
+    int flights = 0, refused = 0;
+    dispatch.ImportFile(file, flights, refused);
+    EXPECT_EQ(flights, texts.size());
+    EXPECT_EQ(rejected, QStringList());
+    const QStringList read = stored("ExtCisDokl");
+    ASSERT_EQ(read.size(), written.size());
+    for (int i = 0; i < read.size(); ++i) EXPECT_EQ(read[i], written[i]) << "flight " << i / 6 << ", column " << i % 6;
+}
+
+// A text with a character that XML cannot hold, in a text or a memo field, is refused before
+// the file is written: the message names the flight and the field, the file there is kept
+// and no success is reported.
+TEST_P(BookExchangeStorageTest, ATextXmlCannotCarryIsRefusedBeforeAnythingIsWritten)
+{
+    AddFlight("MoKn", "MO-040001", "OKMUA");
+    const QString file = Tmp.File("out.xml");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("stary soubor");
+    }
+    struct TCase { const char* Field; const char* Label; QString Text; const char* Code; };
+    const QList<TCase> cases = {
+        {"Ukol", "Úkol", "a\vb", "U+000B"},
+        {"Trat", "Trať", "LKHO\x01LKMB", "U+0001"},
+        {"Clen2Ozn", "Jméno 2. člena", "x\x1f", "U+001F"},
+        {"Trat", "Trať", QStringLiteral("LKHO") + QChar(0xFFFE), "U+FFFE"},
+        {"Clen1Ozn", "Jméno 1. člena", QString(QChar(0xFFFF)), "U+FFFF"},
+    };
+    for (const TCase& c : cases) {
+        Db().Exec(QStringLiteral("UPDATE MoKn SET %1 = :T").arg(c.Field), {{"T", c.Text}});
+        Prompts.Messages.clear();
+        EXPECT_EQ(Error([&] { RunBookExportTo(file, 1, {"OKMUA"}, &Eng); }).toStdString(),
+                  Format(QString::fromUtf8(SXmlUncarriedCharacter), QStringLiteral("MO-040001"), QString::fromUtf8(c.Label),
+                         QString::fromLatin1(c.Code)).toStdString());
+        EXPECT_EQ(Prompts.Messages, QStringList()) << c.Field;
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), "stary soubor") << c.Field;
+        Db().Exec(QStringLiteral("UPDATE MoKn SET %1 = 'x'").arg(c.Field));
+    }
+    RunBookExportTo(file, 1, {"OKMUA"}, &Eng); // with the texts mended it goes
+    EXPECT_EQ(Prompts.Messages, QStringList{"Byly vyexportovány imatrikulace:\nOKMUA."});
+    EXPECT_EQ(ExchangeFlightsOf(file).size(), 1);
+}
+
+INSTANTIATE_BOTH_STORAGES(BookExchangeStorageTest);

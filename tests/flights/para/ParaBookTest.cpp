@@ -8,6 +8,8 @@
 #include "flights/para/PaBilling_DM.h"
 #include "flights/para/PaKn_DM.h"
 #include "flights/para/PaPriceList_DM.h"
+#include "flights/para/PaPriceListDlg_f.h"
+#include "framework/QueryPanels.h"
 #include "framework/u_TFilterQuery.h"
 #include "framework/u_TPayments.h"
 #include "framework/u_TTableCopy.h"
@@ -138,6 +140,31 @@ protected:
                                       {{"D", drop}, {"J", jumper}});
         while (c.Next()) out[c.Text(0)] = {c.Text(1), Currency::FromRaw(c.Int(2))};
         return out;
+    }
+    // The list renamed in its dialog: the name typed and left, then OK. A refusal, shown as
+    // the name is left and again at OK, keeps the dialog open and "Zpět" gives it up; the
+    // answer is that message.
+    QString RenamePriceList(TDM_PaPriceList& list, const char* from, const char* to)
+    {
+        list.RefreshRead();
+        EXPECT_TRUE(list.LocateKey(QString::fromLatin1(from)));
+        list.EditCurrent();
+        TPaPriceListDlg dlg;
+        dlg.SetDataModule(&list);
+        dlg.show();
+        QApplication::processEvents();
+        Prompts.Messages.clear();
+        dlg.dedtKey->setText(QString::fromLatin1(to));
+        dlg.dedtKey->DataLink().Modified();
+        RunShowingErrors([&] { dlg.dedtKeyExit(); });
+        dlg.Button1->click();
+        if (!dlg.isVisible()) return {};
+        dlg.Button2->click();
+        EXPECT_EQ(Prompts.Messages.size(), 2) << Prompts.Messages.join('|').toStdString();
+        EXPECT_EQ(Prompts.Messages.value(1), Prompts.Messages.value(0));
+        const QString refusal = Prompts.Messages.value(0);
+        Prompts.Messages.clear();
+        return refusal;
     }
     Currency Sum(const QString& sql, const QString& doc)
     {
@@ -805,40 +832,6 @@ TEST_F(ParaBookTest, TheDropDialogOfAFlightStartsOnItsJumpersAndTheJumperDialogC
     motor->CancelRecord();
 }
 
-// Typed into an edit of a shown dialog and left, as the user leaves it.
-void TypeAndLeave(QLineEdit* e, const QString& text)
-{
-    e->setFocus();
-    e->setText(text);
-    emit e->textEdited(text);
-    LeaveEdit(e);
-    QApplication::processEvents();
-}
-
-// A landing before the take-off is refused where it was typed, once, and the drop is not
-// saved with it.
-TEST_F(ParaBookTest, TheDropDialogRefusesALandingBeforeTheTakeOff)
-{
-    auto m = Drops();
-    NewDrop(*m);
-    Jumper(*m, "001", 1000);
-    D(*m, "CasLetu").Clear();
-    TPaKnDlg dlg;
-    dlg.SetDataModule(m.get());
-    dlg.show();
-    QApplication::processEvents();
-    Prompts.Messages.clear();
-    TypeAndLeave(dlg.dedtCasStartu, "10:20");
-    TypeAndLeave(dlg.dedtCasPrist, "10:00");
-    EXPECT_EQ(Prompts.Messages, QStringList{"Čas startu musí být menší než čas přistání"});
-    EXPECT_TRUE(D(*m, "CasLetu").IsNull());
-    dlg.Button1->click();
-    EXPECT_TRUE(dlg.isVisible());
-    EXPECT_EQ(Prompts.Messages.value(1), "Čas startu musí být menší než čas přistání");
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM PaKn WHERE CasPrist IS NOT NULL"), 0);
-    dlg.Button2->click();
-}
-
 // A fee receiver that is no account is refused with the field's caption, not the link's name.
 TEST_F(ParaBookTest, AnUnknownAccountIsRefusedByItsCaption)
 {
@@ -986,8 +979,8 @@ TEST_F(ParaBillTest, TheReceiptPrintsWithTheOrganisationsTexts)
     EXPECT_EQ(Count("SELECT COUNT(*) FROM PaUcetSesk"), 2);
 }
 
-// From "Vyúčtování" with one jumper's rows selected: the receipt is addressed to him and
-// prints his jumps; the receipt list prints the same page from "Tisk › dokladu".
+// From "Vyúčtování" filtered to one jumper, his rows selected: the receipt is addressed to
+// him and prints his jumps; the receipt list prints the same page from "Tisk › dokladu".
 TEST_F(ParaBillTest, AReceiptOfOneJumperPrintsItsJumpsFromTheBillingAndFromTheList)
 {
     // the drops and the receipt of a fixed day, so that the page is the same on any day
@@ -1003,6 +996,7 @@ TEST_F(ParaBillTest, AReceiptOfOneJumperPrintsItsJumpsFromTheBillingAndFromTheLi
         for (billing->Q_Read->First(); !billing->Q_Read->Eof(); billing->Q_Read->Next())
             if (billing->Q_Read->FieldByName("Para_index").AsString() == "001")
                 billing->Selection->Select(billing->Q_Read->GetBookmark(), true);
+        billing->SetPersonIndex("001"); // as the filter's parachutist panel sets it
         QString surname;
         TPaBillingView::RunBillDialog = [&](TPaBillDlg& dlg) {
             surname = dlg.Bill()->T_Master->FieldByName("Prijmeni").AsString();
@@ -1116,3 +1110,255 @@ TEST_F(ParaBookTest, TypingIntoTheNextJumpersRepeatedValuesReplacesThem)
     EXPECT_EQ(P(*m, "PocMinut").DisplayText(), "13,3");
     dlg.Button2->click();
 }
+
+// ---------------------------------------------------------------------------------------
+// On both storages
+
+namespace {
+class ParaBookStorageTest : public OnBothStorages<ParaBookTest> {};
+class ParaBillStorageTest : public OnBothStorages<ParaBillTest> {};
+
+// Records a message and takes the focus from the window as a message box does, then gives
+// it back.
+class TFocusTakingPrompter : public vltest::TRecordingPrompter {
+public:
+    void Message(TMsgKind kind, const QString& text) override
+    {
+        TRecordingPrompter::Message(kind, text);
+        QWidget* back = QApplication::activeWindow();
+        QWidget box;
+        box.show();
+        box.activateWindow();
+        QApplication::processEvents();
+        box.hide();
+        if (back) back->activateWindow();
+        QApplication::processEvents();
+    }
+};
+} // namespace
+
+// A landing before the take-off, left by Tab, is refused once where it was typed, though the
+// message takes the focus from the next field; OK refuses it again and saves nothing; "Zpět"
+// then closes the dialog without the message.
+TEST_P(ParaBookStorageTest, ALandingBeforeTheTakeOffIsRefusedOnceAndZpetClosesTheDialog)
+{
+    auto m = Drops();
+    NewDrop(*m);
+    Jumper(*m, "001", 1000);
+    D(*m, "CasLetu").Clear();
+    TFocusTakingPrompter prompter;
+    SetPrompter(&prompter);
+    struct TBack {
+        IPrompter* Prompter;
+        ~TBack() { SetPrompter(Prompter); }
+    } back{&Prompts};
+    TPaKnDlg dlg;
+    dlg.SetDataModule(m.get());
+    dlg.show();
+    dlg.activateWindow();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::activeWindow(), &dlg);
+    const auto typeAndTab = [](QLineEdit* e, const char* text) {
+        e->setFocus(Qt::TabFocusReason);
+        e->setText(QString::fromLatin1(text));
+        emit e->textEdited(e->text());
+        QTest::keyClick(e, Qt::Key_Tab);
+        QApplication::processEvents();
+    };
+    typeAndTab(dlg.dedtCasStartu, "10:20");
+    EXPECT_EQ(prompter.Messages, QStringList());
+    typeAndTab(dlg.dedtCasPrist, "10:00");
+    QApplication::processEvents(); // the refused edit takes the focus back
+    EXPECT_EQ(prompter.Messages, QStringList{"Čas startu musí být menší než čas přistání"});
+    EXPECT_EQ(QApplication::focusWidget(), dlg.dedtCasPrist);
+    EXPECT_TRUE(D(*m, "CasLetu").IsNull());
+    dlg.Button1->click();
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(prompter.Messages.size(), 2);
+    EXPECT_EQ(prompter.Messages.value(1), "Čas startu musí být menší než čas přistání");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM PaKn WHERE CasPrist IS NOT NULL"), 0);
+    QTest::mouseClick(dlg.Button2, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(dlg.result(), int(QDialog::Rejected));
+    EXPECT_EQ(prompter.Messages.size(), 2) << prompter.Messages.join('|').toStdString();
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM PaKn"), 0);
+}
+
+// The receipt is addressed to the person of the billing filter: its parachutist, else its
+// paying account; with neither it has no name and address, also when every billed row is
+// one parachutist's.
+TEST_P(ParaBillStorageTest, TheReceiptIsAddressedToThePersonOfTheBillingFilterOnly)
+{
+    const QStringList drops = TwoDrops();
+    auto billing = Billing(drops);
+    TPaBillingView view;
+    view.SetDataModule(billing.get());
+    ASSERT_NE(billing->Selection, nullptr);
+    const auto person = [](TQueryPanel_listtable* p, const char* who) {
+        p->Edit->SetText(QString::fromLatin1(who)); // as the account chooser puts it there
+        p->ActiveCondition->setChecked(true);
+    };
+    const auto address = [&](const char* who) {
+        if (!who) return QStringList(6, QString());
+        engine::Cursor c = Db().Query("SELECT Titul, Prijmeni, Jmeno, Byd_Ul, Byd_Mes, Psc FROM Lide WHERE Indx = :I", {{"I", who}});
+        EXPECT_TRUE(c.Next());
+        QStringList out;
+        for (int i = 0; i < 6; ++i) out << c.Text(i).trimmed();
+        return out;
+    };
+    struct TCase { const char* Name; std::function<void(TPaBillingFlt&)> Set; const char* Person; };
+    const QList<TCase> cases = {
+        {"no person panel", [](TPaBillingFlt&) {}, nullptr},
+        {"parachutist", [&](TPaBillingFlt& f) { person(f.PanelPara, "002"); }, "002"},
+        {"paying account", [&](TPaBillingFlt& f) { person(f.PanelPayer, "001"); }, "001"},
+        {"both", [&](TPaBillingFlt& f) { person(f.PanelPara, "002"); person(f.PanelPayer, "002"); }, "002"},
+    };
+    for (const TCase& t : cases) {
+        billing->Sc_Read->Clear();
+        FilterWith<TPaBillingFlt>(view, t.Set);
+        // the rows of one parachutist selected
+        billing->Selection->Clear();
+        const QString first = billing->Q_Read->IsEmpty() ? QString() : billing->Q_Read->FieldByName("Para_index").AsString();
+        for (billing->Q_Read->First(); !billing->Q_Read->Eof(); billing->Q_Read->Next())
+            if (billing->Q_Read->FieldByName("Para_index").AsString() == first)
+                billing->Selection->Select(billing->Q_Read->GetBookmark(), true);
+        QStringList got;
+        TPaBillingView::RunBillDialog = [&](TPaBillDlg& dlg) {
+            for (const char* f : {"Titul", "Prijmeni", "Jmeno", "Byd_Ul", "Byd_Mes", "PSC"})
+                got << dlg.Bill()->T_Master->FieldByName(f).AsString().trimmed();
+            dlg.Button2->click();
+            return dlg.result();
+        };
+        view.mnuUctenky->trigger();
+        TPaBillingView::RunBillDialog = {};
+        EXPECT_EQ(got, address(t.Person)) << t.Name;
+        EXPECT_FALSE(address("001")[1].isEmpty());
+    }
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM PaUcet"), 0); // each receipt given up
+}
+
+// The receipt list's "Filtr" by the jumps' rows (date, aircraft) and the other fees' rows,
+// alone and together with the receipt's own panels.
+TEST_P(ParaBillStorageTest, TheReceiptFilterFindsReceiptsByTheirJumpsAndFees)
+{
+    const QStringList drops = TwoDrops();
+    QStringList receipts;
+    for (const QString& drop : drops) {
+        auto billing = Billing({drop});
+        auto bill = Bill();
+        bill->CreateFromBilling(*billing);
+        bill->PostRecord();
+        receipts << bill->T_Master->FieldByName("CisDokl").AsString();
+    }
+    const QDate first(2004, 3, 1), second(2004, 3, 8);
+    Db().Exec("UPDATE PaUcetSesk SET Datum = :D WHERE Doklad = :N", {{"D", first}, {"N", receipts[0]}});
+    Db().Exec("UPDATE PaUcetSesk SET Datum = :D, Imatrikulace = 'OKNOB' WHERE Doklad = :N", {{"D", second}, {"N", receipts[1]}});
+    Db().InsertRow("PaUcetSluz", {"Doklad", "RecID", "Popis", "Cena", "SazbaDPH"},
+                   {receipts[1], 1, "Pojištění", qlonglong(Kc(200).ToRaw()), 10});
+    auto bills = Bill();
+    TPaBillView view;
+    view.SetDataModule(bills.get());
+    ASSERT_EQ(ListedRows(view, {"CisDokl"}), receipts);
+    const auto onDay = [](TPaBillFlt& f, const QDate& day) {
+        f.PanelJumpDate->SetFromText(day.toString("d.M.yyyy"));
+        f.PanelJumpDate->SetToText(day.toString("d.M.yyyy"));
+        f.PanelJumpDate->ActiveCondition->setChecked(true);
+    };
+    const auto aircraft = [](TPaBillFlt& f, const char* registration) {
+        f.PanelAircraft->Edit->SetText(QString::fromLatin1(registration)); // as the chooser puts it there
+        f.PanelAircraft->ActiveCondition->setChecked(true);
+    };
+    const auto fee = [](TPaBillFlt& f, const char* text) {
+        auto* p = f.findChild<TQueryPanel_text*>("QueryPanel_SluzPopis");
+        ASSERT_NE(p, nullptr);
+        p->SetValueText(QString::fromUtf8(text));
+        p->ActiveCondition->setChecked(true);
+    };
+    struct TCase { const char* Name; std::function<void(TPaBillFlt&)> Set; QStringList Rows; };
+    const QList<TCase> cases = {
+        {"jump date", [&](TPaBillFlt& f) { onDay(f, first); }, {receipts[0]}},
+        {"aircraft", [&](TPaBillFlt& f) { aircraft(f, "OKNOB"); }, {receipts[1]}},
+        {"aircraft of both", [&](TPaBillFlt& f) { aircraft(f, "OK*"); }, receipts},
+        {"date and aircraft", [&](TPaBillFlt& f) { onDay(f, first); aircraft(f, "OKNOB"); }, {}},
+        {"fee", [&](TPaBillFlt& f) { fee(f, "Pojištění"); }, {receipts[1]}},
+        {"receipt number and jump date", [&](TPaBillFlt& f) {
+             auto* p = f.findChild<TQueryPanel_interval*>("QueryPanel_CisDokl");
+             p->SetFromText(receipts[1]);
+             p->SetToText(receipts[1]);
+             p->ActiveCondition->setChecked(true);
+             onDay(f, second);
+         }, {receipts[1]}},
+    };
+    for (const TCase& t : cases) {
+        bills->Sc_Read->Clear();
+        FilterWith<TPaBillFlt>(view, t.Set);
+        EXPECT_TRUE(Prompts.Messages.isEmpty()) << t.Name << ": " << Prompts.Messages.join('|').toStdString();
+        Prompts.Messages.clear();
+        EXPECT_EQ(ListedRows(view, {"CisDokl"}), t.Rows) << t.Name;
+    }
+}
+
+// A price list that the open drop names is not renamed from the drop's chooser: the rename
+// is refused with the reason, and the drop saves (OK) or gives up (Zpět) naming a list that
+// exists. With the drop saved the rename goes and is carried into its jumps.
+TEST_P(ParaBookStorageTest, APriceListTheOpenDropNamesIsNotRenamedUnderIt)
+{
+    Db().InsertRow("PaCenik", {"Nazev", "SazbaDPH", "PodPilPara", "ZaSeskok"}, {"Z", 5, 0, qlonglong(Kc(50).ToRaw())});
+    Db().InsertRow("PaCenikPol", {"Nazev", "Vyska", "Cena"}, {"Z", 500, qlonglong(Kc(333).ToRaw())});
+    auto d = Drops();
+    NewDrop(*d);
+    Jumper(*d, "001", 1000);
+    const auto rename = [&](const char* from, const char* to) { return RenamePriceList(*d->GetPriceList(), from, to); };
+    const auto lists = [&] {
+        QStringList out;
+        engine::Cursor c = Db().Query("SELECT Nazev FROM PaCenik UNION ALL SELECT DISTINCT Cenik FROM Para ORDER BY 1");
+        while (c.Next()) out << c.Text(0);
+        return out;
+    };
+    // the jumper's row held naming the list, as its dialog holds it
+    d->T_Para->Edit();
+    P(*d, "Cenik").SetAsString("Z");
+    const QString drop = D(*d, "CisDokl").AsString();
+    EXPECT_EQ(rename("Z", "Z2"), Format(QString::fromUtf8(SParaPriceListHeld), QStringLiteral("Z"), drop));
+    d->T_Para->Post();
+    d->PostRecord(); // OK
+    EXPECT_EQ(lists(), QStringList({"Z", "Z"}));
+    EXPECT_EQ(Prompts.Messages, QStringList());
+
+    EXPECT_EQ(rename("Z", "Z2"), QString()); // nobody holds it
+    EXPECT_EQ(lists(), QStringList({"Z2", "Z2"}));
+
+    // the saved drop open again: its stored jumpers name the list
+    d->Q_Read->ReopenWithSQL(true);
+    ASSERT_TRUE(d->LocateKey(drop));
+    d->EditRecord();
+    EXPECT_EQ(rename("Z2", "Z3"), Format(QString::fromUtf8(SParaPriceListHeld), QStringLiteral("Z2"), drop));
+    d->CancelRecord(); // Zpět
+    EXPECT_EQ(lists(), QStringList({"Z2", "Z2"}));
+    d->EditRecord();
+    d->RepriceJumpers(); // the list it names is found
+    d->CancelRecord();
+}
+
+// A receipt open for editing that names a price list keeps it from being renamed under it,
+// as a drop does; saved, the rename goes and is carried into it.
+TEST_P(ParaBillStorageTest, APriceListTheOpenReceiptNamesIsNotRenamedUnderIt)
+{
+    Db().InsertRow("PaCenik", {"Nazev", "SazbaDPH", "PodPilPara", "ZaSeskok"}, {"Z", 5, 0, qlonglong(Kc(50).ToRaw())});
+    const QStringList drops = TwoDrops();
+    auto billing = Billing({drops.first()});
+    auto bill = Bill();
+    bill->CreateFromBilling(*billing);
+    bill->T_Master->FieldByName("Cenik").SetAsString("Z");
+    const QString receipt = bill->T_Master->FieldByName("CisDokl").AsString();
+    EXPECT_EQ(RenamePriceList(*bill->GetPriceList(), "Z", "Z2"),
+              Format(QString::fromUtf8(SParaPriceListHeld), QStringLiteral("Z"), receipt));
+    bill->PostRecord();
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM PaUcet WHERE Cenik = 'Z'"), 1);
+    EXPECT_EQ(RenamePriceList(*bill->GetPriceList(), "Z", "Z2"), QString());
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM PaUcet WHERE Cenik = 'Z2'"), 1);
+}
+
+INSTANTIATE_BOTH_STORAGES(ParaBookStorageTest);
+INSTANTIATE_BOTH_STORAGES(ParaBillStorageTest);

@@ -29,6 +29,17 @@ inline QString PdfText(const QString& path)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
+// One entry of a PDF's information ("Title", "Creator", ...) as pdfinfo reads it.
+inline QString PdfInfo(const QString& path, const QString& entry)
+{
+    QProcess p;
+    p.start("pdfinfo", {"-enc", "UTF-8", path});
+    EXPECT_TRUE(p.waitForFinished(20000));
+    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split(u'\n'))
+        if (line.startsWith(entry + u':')) return line.mid(entry.size() + 1).trimmed();
+    return {};
+}
+
 class PrintFixture : public ::testing::Test {
 protected:
     vltest::TempDir Dir;

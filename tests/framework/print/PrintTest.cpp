@@ -382,6 +382,74 @@ TEST_F(PrintFixture, EveryControlOfThePrintDialogReachesThePrint)
     EXPECT_TRUE(Prompts.Messages.isEmpty()) << Prompts.Messages.join('|').toStdString();
 }
 
+// The file typed in "Vlastnosti" is where every "Tisk" to a file goes, without asking; the
+// files carry the report's title, not the template's name.
+TEST_F(PrintFixture, APrintToAFileGoesToTheFileOfVlastnostiUnderTheReportsTitle)
+{
+    FillDefaultTemplates(*Support);
+    TUserList list(3);
+    M->SetDataModule(&list.DS_Read);
+    M->SetReportName("UzivKn");
+    TPrintSettings dlg(*M);
+    int asked = 0;
+    M->repMaster->AskOutputFile = [&](QWidget*, const QString&) {
+        ++asked;
+        return QString();
+    };
+    const QString file = Dir.File("vlastnosti.pdf");
+    QStringList offered;
+    dlg.AskPrinterProperties = [&](TPrintJob& job, QWidget*) {
+        offered << job.OutputFile;
+        job.OutputFile = file;
+        return true;
+    };
+    dlg.btnVlastnosti->click();
+    EXPECT_TRUE(dlg.chkDoSouboru->isChecked());
+    for (int print = 0; print < 2; ++print) {
+        QFile::remove(file);
+        dlg.btnTisk->click();
+        ASSERT_TRUE(QFile::exists(file)) << print;
+    }
+    EXPECT_EQ(asked, 0);
+    EXPECT_TRUE(PdfText(file).contains("Uživatelé programu"));
+    EXPECT_EQ(PdfInfo(file, "Title"), "Uživatelé programu");
+    EXPECT_EQ(PdfInfo(file, "Creator"), "Volarion");
+    dlg.btnVlastnosti->click(); // offers the file it gave
+    EXPECT_EQ(offered, QStringList({"", file}));
+
+    // unticked, the print goes to the printer; ticked by hand with no file, it asks
+    TPrintJob printed;
+    M->repMaster->PrintDialog = [&](const TPrintJob& job, QWidget*, const auto&) {
+        printed = job;
+        return false;
+    };
+    dlg.chkDoSouboru->setChecked(false);
+    dlg.btnTisk->click();
+    EXPECT_EQ(printed.Copies, 1);
+    EXPECT_EQ(asked, 0);
+    dlg.AskPrinterProperties = [](TPrintJob& job, QWidget*) {
+        job.OutputFile.clear();
+        return true;
+    };
+    dlg.btnVlastnosti->click();
+    dlg.chkDoSouboru->setChecked(true);
+    dlg.btnTisk->click();
+    EXPECT_EQ(asked, 1);
+
+    // every file the report writes is titled so
+    const QString out = Dir.File("export");
+    QDir().mkpath(out);
+    M->SelectTemplate(M->MainLayoutName(), 1, 9999);
+    EXPECT_EQ(PdfInfo(M->ExportReport(out, "Uziv.pdf", 4).value(0), "Title"), "Uživatelé programu");
+    for (const auto& [code, name, tag] : {std::tuple{5, "Uziv.svg", "<title>Uživatelé programu</title>"},
+                                          std::tuple{3, "Uziv.html", "<title>Uživatelé programu"}}) {
+        QFile page(M->ExportReport(out, name, code).value(0));
+        ASSERT_TRUE(page.open(QIODevice::ReadOnly)) << name;
+        EXPECT_TRUE(QString::fromUtf8(page.readAll()).contains(QString::fromUtf8(tag))) << name;
+    }
+    EXPECT_TRUE(Prompts.Messages.isEmpty()) << Prompts.Messages.join('|').toStdString();
+}
+
 TEST(ReportFiles, TheNameOfAPrintToAFile)
 {
     const QDate day(2026, 12, 17);

@@ -322,6 +322,64 @@ TEST(UiValidation, ARefusedValueIsShownOnceAndTheFocusComesBack)
     SetPrompter(nullptr);
 }
 
+// A money edit takes what its field's width holds whatever the screen font: the same amounts
+// pass at 9 and at 14 points in a narrow edit, which scrolls; a longer one is refused.
+TEST(UiValidation, AMoneyEditTakesWhatItsFieldHoldsAtEveryFont)
+{
+    TMemoryDataSet ds(nullptr, "Sazby");
+    ds.AddFields({CurrencyField("SazLetH"), BCDField("Hodiny")});
+    ds.FieldByName("SazLetH").SetDisplayLabel("Za let. h.");
+    ds.FieldByName("SazLetH").DisplayFormat = "#,##0.00";
+    ds.FieldByName("Hodiny").SetDisplayLabel("Hodiny");
+    ds.Open();
+    ds.Append();
+    TDataSource src(nullptr, &ds);
+    QWidget window;
+    auto* edit = new TDBEdit(&window);
+    edit->SetDataSource(&src);
+    edit->setFixedWidth(70);
+    window.show();
+    struct TCase { const char* Field; const char* Typed; bool Taken; };
+    const TCase cases[] = {
+        {"SazLetH", "12 345,67", true},          {"SazLetH", "120 000", true},
+        {"SazLetH", "99 999 999", true},         {"SazLetH", "9 999 999 999,99", true},
+        {"SazLetH", "-9 999 999 999,99", true},  {"SazLetH", "99 999 999 999", false},
+        {"SazLetH", "99 999 999 999 999", false}, {"Hodiny", "12 345,5", true},
+        {"Hodiny", "999 999 999 999,9", false},
+    };
+    struct TMessages : IPrompter {
+        QStringList Seen;
+        void Message(TMsgKind, const QString& text) override { Seen << text; }
+        bool AskYesNo(const QString&) override { return true; }
+    } messages;
+    SetPrompter(&messages);
+    for (int points : {9, 14}) {
+        QFont font = edit->font();
+        font.setPointSize(points);
+        edit->setFont(font);
+        for (const TCase& c : cases) {
+            messages.Seen.clear();
+            TField& f = ds.FieldByName(c.Field);
+            f.Clear();
+            edit->SetDataField(c.Field);
+            edit->setText(QString::fromUtf8(c.Typed));
+            emit edit->textEdited(edit->text());
+            edit->Commit();
+            const QString where = QString("%1 pt, %2 %3").arg(points).arg(c.Field, c.Typed);
+            if (c.Taken) {
+                EXPECT_EQ(messages.Seen, QStringList()) << where.toStdString();
+                EXPECT_FALSE(f.IsNull()) << where.toStdString();
+            } else {
+                EXPECT_EQ(messages.Seen, QStringList{QString("Hodnota %1 se do pole %2 nevejde celá").arg(c.Typed, f.DisplayLabel())})
+                    << where.toStdString();
+                EXPECT_TRUE(f.IsNull()) << where.toStdString();
+            }
+        }
+    }
+    ds.Cancel();
+    SetPrompter(nullptr);
+}
+
 // Insert, Enter and Delete press the grid's buttons while these can be pressed.
 TEST_F(UiFixture, ListKeysPressTheButtonsOfTheList)
 {
