@@ -344,6 +344,10 @@ TEST_F(UiFixture, ListKeysPressTheButtonsOfTheList)
     QTest::keyClick(grid, Qt::Key_Delete);
     QTest::keyClick(grid, Qt::Key_Insert, Qt::ControlModifier);
     EXPECT_TRUE(pressed.isEmpty());
+    // QTest lets go of Ctrl with Ctrl still in the event, and the application keeps it as held:
+    // the next test's grid would extend its selection.
+    QTest::keyRelease(grid, Qt::Key_Control);
+    EXPECT_EQ(QGuiApplication::keyboardModifiers(), Qt::NoModifier) << "no key is left held for the next test";
 }
 
 } // namespace
