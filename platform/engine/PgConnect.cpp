@@ -66,14 +66,14 @@ PGconn* PgConnectWatched(const char* const* keys, const char* const* values, PgC
         int wait = -1;
         if (timeout > 0)
             wait = int(std::max<int64_t>(0, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count()));
-        const int ready = ::poll(&p, 1, wait);
+        const int ready = fd < 0 ? 1 : ::poll(&p, 1, wait); // no socket yet: libpq makes the next one
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready == 0) {
             out->TimedOut = true;
             break;
         }
-        if (step == PGRES_POLLING_READING && (p.revents & (POLLIN | POLLHUP | POLLERR))) {
+        if (fd >= 0 && step == PGRES_POLLING_READING && (p.revents & (POLLIN | POLLHUP | POLLERR))) {
             // an end without a byte to read: the server closed the connection unanswered
             char byte;
             const ssize_t n = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
