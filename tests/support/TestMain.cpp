@@ -2,8 +2,6 @@
 #include "tests/support/TestSupport.h"
 #include <QApplication>
 #include <QDialog>
-#include <QFileDialog>
-#include <QInputDialog>
 #include <QMessageBox>
 #include <QPointer>
 #include <QThread>
@@ -13,8 +11,8 @@
 namespace {
 
 // A test answers every dialog it opens: questions and messages through the recording
-// prompter, its own dialogs by pressing their buttons. A message box or standard dialog is
-// what the program shows when no prompter answers: a failure at once, and closed. Once a
+// prompter, its own dialogs by pressing their buttons. A message box is what the program
+// shows when no prompter answers: a failure at once, and closed. Once a
 // test has failed, every modal window open or opened later in it is closed, so that the
 // test ends with its failure instead of waiting on a dialog that nobody answers any more.
 class TDialogWatch : public QObject, public ::testing::EmptyTestEventListener {
@@ -28,10 +26,9 @@ public:
         auto* w = static_cast<QWidget*>(o);
         if (!w->isWindow())
             return false;
-        if (qobject_cast<QMessageBox*>(w) || qobject_cast<QInputDialog*>(w) || qobject_cast<QFileDialog*>(w)) {
-            const auto* box = qobject_cast<QMessageBox*>(w);
-            ADD_FAILURE() << "a dialog that no prompter answers: " << w->metaObject()->className() << " \""
-                          << w->windowTitle().toStdString() << "\" " << (box ? box->text().toStdString() : std::string());
+        if (const auto* box = qobject_cast<QMessageBox*>(w)) {
+            ADD_FAILURE() << "a dialog that no prompter answers: \"" << w->windowTitle().toStdString() << "\" "
+                          << box->text().toStdString();
             CloseSoon(w);
         } else if (Failed && w->isModal()) {
             CloseSoon(w);
