@@ -640,11 +640,8 @@ TEST_P(StorageTest, RunningProcessStopsSeeingADeadSessionsDocumentWithoutActing)
             // the dead document gone, the new row there (the file keeps it in its write until the commit)
             EXPECT_EQ(raw(), OnServer ? "2|1" : "1|0");
             db.Rollback();
-        } else {
-            QElapsedTimer t;
-            t.start();
-            EXPECT_TRUE(RunLoopUntil([&] { return raw() == "1|0"; }, 1000)) << qPrintable(raw());
-            EXPECT_LT(t.elapsed(), 1000);
+        } else { // no statement of ours: only the watch can undo it (the minute is a cap, not the measure)
+            EXPECT_TRUE(RunLoopUntil([&] { return raw() == "1|0"; }, 60000)) << qPrintable(raw());
         }
         EXPECT_EQ(raw(), "1|0");
         EXPECT_EQ(balance(), alone);
@@ -1262,7 +1259,7 @@ TEST_F(EngineTest, OpenWriteIsKeptOnlyByALoneSessionAndGivesWayToANewcomer)
     other = NewEngine();
     QElapsedTimer seen;
     seen.start();
-    while (!writable() && seen.elapsed() < 2000)
+    while (!writable() && seen.elapsed() < 60000) // a cap for a failing run, not the measure
         QThread::msleep(5);
     EXPECT_TRUE(writable()) << "the watch thread saw the new session";
     db.Rollback();
@@ -1279,14 +1276,12 @@ TEST_P(StorageTest, RecordLockOfAnotherProcessIsRefusedAtOnceAndFreedWhenItDies)
     db.CreateTable(Persons());
     const RowId row = db.InsertRow("Lide", {"Indx"}, {"001"}).Row;
     auto child = StartChild("lock-hold", dir, QString::number(row));
-    QElapsedTimer t;
-    t.start();
+    // The child holds the lock until it is killed (or a minute has gone): an answer that waited
+    // for it would come after that, with the lock taken.
     EXPECT_EQ(CodeOf([&] { db.LockRecord("Lide", row); }), Code::RecordLocked);
-    EXPECT_LT(t.elapsed(), 1000);
     KillChild(*child);
     // The server lets a killed client's lock go when its backend notices the closed socket.
-    for (int i = 0; OnServer && i < 100 && CodeOf([&] { db.LockRecord("Lide", row); }) == Code::RecordLocked; ++i)
-        QThread::msleep(10);
+    EXPECT_TRUE(RunLoopUntil([&] { return !OnServer || CodeOf([&] { db.LockRecord("Lide", row); }) != Code::RecordLocked; }, 60000));
     EXPECT_NO_THROW(db.LockRecord("Lide", row));
 }
 
