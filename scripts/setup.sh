@@ -44,7 +44,7 @@ fi
 
 # The users' locale for the tests (CI runs a pass under LANG=cs_CZ.UTF-8): compiled when
 # the system lacks it.
-if [ "$what" = test ] && ! locale -a 2>/dev/null | grep -qix 'cs_CZ\.utf-\?8'; then
+if [ "$what" = test ] && ! grep -qix 'cs_CZ\.utf-\?8' <<<"$(locale -a 2>/dev/null)"; then
   sudo=""; [ "$(id -u)" -ne 0 ] && sudo="sudo"
   $sudo localedef -i cs_CZ -f UTF-8 cs_CZ.UTF-8
 fi
