@@ -1,4 +1,5 @@
 #include "bench/BenchSize.h"
+#include "tests/support/TestSupport.h"
 #include <QApplication>
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -205,9 +206,9 @@ std::vector<std::string> PairsArguments(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    const vltest::PrivateHome home; // as every test program: nothing of a run stays behind
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
     std::vector<std::string> args = PairsArguments(argc, argv);
     const bool pairs = std::find(argv, argv + argc, std::string("--pairs")) != argv + argc;
     std::vector<char*> argp;
@@ -215,9 +216,12 @@ int main(int argc, char** argv)
         argp.push_back(a.data());
     int n = int(argp.size());
     argp.push_back(nullptr);
+    // The flags are read before QApplication sets LC_NUMERIC from the environment, which
+    // would read "--benchmark_min_time=0.001" with a decimal comma.
     ::benchmark::Initialize(&n, argp.data());
     if (::benchmark::ReportUnrecognizedArguments(n, argp.data()))
         return 1;
+    QApplication app(argc, argv);
     RatioReporter reporter;
     reporter.AggregatesOnly = pairs;
     ::benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -141,7 +141,7 @@ static void BM_RawPgReadWide(benchmark::State& state)
         for (int row = 0; row < rows; ++row)
             for (int i = 0; i < PgWideCols; ++i)
                 switch (i % 4) {
-                case 1: sum += int64_t(strtod(PQgetvalue(r, row, i), nullptr)); break;
+                case 1: sum += int64_t(engine::PgDouble(PQgetvalue(r, row, i), PQgetlength(r, row, i))); break;
                 case 2: sum += PQgetlength(r, row, i); break;
                 default: sum += strtoll(PQgetvalue(r, row, i), nullptr, 10);
                 }

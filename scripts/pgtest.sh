@@ -5,10 +5,29 @@
 #   pgtest.sh restart DIR  restart it (clients lose their connections)
 #   pgtest.sh halt DIR     stop it, ending its clients' connections; resume DIR starts it again
 #   pgtest.sh pause DIR    the postmaster stops answering (SIGSTOP); continue DIR lets it go on
+#   pgtest.sh start-run BASE, stop-run BASE   the same for the server of one test run, in
+#                          BASE-RUN: RUN is VOLARION_TEST_RUN, else the caller's process (CTest),
+#                          whose test programs find it so (tests/support/PgTest.cpp); two runs
+#                          at once have a server each. start-run also stops what runs that have
+#                          ended left.
 # Run as root (CI), the server runs as the unprivileged "postgres" user.
 set -euo pipefail
 what=${1:?start or stop}
 dir=${2:?folder}
+case "$what" in
+  start-run|stop-run)
+    run=${VOLARION_TEST_RUN:-$PPID}
+    if [ "$what" = start-run ]; then
+      for old in "$dir"-*; do
+        [ -d "$old" ] || continue
+        pid=${old##*-}
+        case "$pid" in ''|*[!0-9]*) continue ;; esac
+        [ "$pid" = "$run" ] || kill -0 "$pid" 2>/dev/null || "$0" stop "$old"
+      done
+    fi
+    exec "$0" "${what%-run}" "$dir-$run"
+    ;;
+esac
 bin=""
 for d in $(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V -r); do
   [ -x "$d/pg_ctl" ] && { bin=$d; break; }
@@ -61,5 +80,5 @@ case "$what" in
       setsid rm -rf "$gone" </dev/null >/dev/null 2>&1 &
     fi
     ;;
-  *) echo "usage: $0 start|stop|restart|halt|resume|pause|continue DIR" >&2; exit 2 ;;
+  *) echo "usage: $0 start|stop|restart|halt|resume|pause|continue DIR, start-run|stop-run BASE" >&2; exit 2 ;;
 esac

@@ -22,7 +22,8 @@ test_packages=(libgtest-dev libgmock-dev libbenchmark-dev      # GoogleTest, Goo
   poppler-utils python3                                       # printed pages read back, dBASE files read back
   desktop-file-utils                                          # the installed desktop entry checked
   openbox                                                     # window suites under a window manager
-  libfaketime)                                                # the suite again a year ahead (CI)
+  libfaketime                                                 # the suite again a year ahead (CI)
+  locales)                                                    # the Czech locale, which CI's first pass runs under
 packages=("${build_packages[@]}")
 case "$what" in
   run) packages+=("${run_packages[@]}") ;;
@@ -39,6 +40,13 @@ if [ ${#missing[@]} -gt 0 ]; then
   sudo=""; [ "$(id -u)" -ne 0 ] && sudo="sudo"
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The users' locale for the tests (CI runs a pass under LANG=cs_CZ.UTF-8): compiled when
+# the system lacks it.
+if [ "$what" = test ] && ! grep -qix 'cs_CZ\.utf-\?8' <<<"$(locale -a 2>/dev/null)"; then
+  sudo=""; [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo localedef -i cs_CZ -f UTF-8 cs_CZ.UTF-8
 fi
 
 jobs=$(nproc)

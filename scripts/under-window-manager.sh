@@ -32,4 +32,6 @@ HOME="$work" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" XDG_DAT
 wpid=$!
 for _ in $(seq 300); do [ -e "$work/ready" ] && break; sleep 0.1; done
 [ -e "$work/ready" ] || { echo "openbox did not start:" >&2; cat "$work/openbox.log" >&2; exit 1; }
+# the program belongs to the test run that started this script (the suite's server is the run's)
+export VOLARION_TEST_RUN=${VOLARION_TEST_RUN:-$PPID}
 QT_QPA_PLATFORM=xcb "$@"

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QSet>
 #include <shapefil.h>
+#include <cmath>
 #include "platform/Clock.h"
 
 namespace {
@@ -216,7 +217,13 @@ void TDM_Export::WriteValue(TField& field, int row)
     } else {
         value = field.DataType() == TFieldType::Currency ? field.AsCurrency().ToDouble() : field.AsFloat();
     }
-    if (!DBFWriteDoubleAttribute(H(Handle), row, col, value))
+    // A dBASE number has a decimal point, right-aligned in its width: written here, since
+    // the library would format it by the process's LC_NUMERIC.
+    QByteArray digits = QByteArray::number(value, 'f', c.Decimals);
+    if (!std::isfinite(value) || digits.size() > c.Width)
+        throw ESystemError(QString::fromUtf8(Konstanty::SExportError));
+    digits = digits.rightJustified(c.Width, ' ');
+    if (!DBFWriteAttributeDirectly(H(Handle), row, col, digits.data()))
         throw ESystemError(QString::fromUtf8(Konstanty::SExportError));
 }
 

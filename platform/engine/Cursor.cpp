@@ -2,9 +2,17 @@
 #include "platform/engine/Connection.h"
 #include "platform/engine/PgStore.h"
 #include <libpq-fe.h>
+#include <charconv>
 #include <sqlite3.h>
 
 namespace engine {
+
+double PgDouble(const char* text, int length)
+{
+    // The server's digits in the C form whatever LC_NUMERIC says (strtod would follow it).
+    double v = 0;
+    return std::from_chars(text, text + length, v).ec == std::errc() ? v : 0;
+}
 
 Cursor::Cursor(std::shared_ptr<Connection> conn, sqlite3_stmt* stmt, bool cached)
     : Conn(std::move(conn)), Stmt(stmt), Cached(cached)
@@ -129,7 +137,7 @@ int64_t Cursor::Int(int i) const
     if (Res) {
         const char* v = PgValue(i);
         if (PgKind[i] == CellReal)
-            return int64_t(strtod(v, nullptr));
+            return int64_t(PgDouble(v, PgLength(i)));
         if (PgKind[i] == PgNumeric) // exact digits, the fraction cut off
             return strtoll(v, nullptr, 10);
         return v[0] == 't' ? 1 : strtoll(v, nullptr, 10);
@@ -140,7 +148,7 @@ int64_t Cursor::Int(int i) const
 double Cursor::Double(int i) const
 {
     if (Res)
-        return strtod(PgValue(i), nullptr);
+        return PgDouble(PgValue(i), PgLength(i));
     return sqlite3_column_double(Stmt, i);
 }
 

@@ -9,6 +9,10 @@ typedef struct pg_result PGresult;
 
 namespace engine {
 
+// A number as the server writes it ("2.5", "1e+20", "NaN", "-Infinity"), read alike under
+// every locale; 0 for what is none.
+double PgDouble(const char* text, int length);
+
 class PgRes {
 public:
     PgRes() = default;

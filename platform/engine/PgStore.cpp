@@ -1,5 +1,6 @@
 // The server storage over libpq: connection, dialect, undo, locks and live sessions.
 #include "platform/engine/PgStore.h"
+#include "platform/engine/PgConnect.h"
 #include "platform/engine/PgUndo.h"
 #include "platform/engine/Connection.h"
 #include "platform/engine/Engine.h"
@@ -257,8 +258,8 @@ bool IsServerPath(const QString& path) { return path.startsWith(QLatin1String("p
 
 QString DefaultSslMode(const QString& host) { return IsLoopbackHost(host) ? QStringLiteral("prefer") : QStringLiteral("require"); }
 
-// Connects; a server that wants a password it was not given: nullptr (the reason in *why).
-static PGconn* PgTryConnect(const ServerSettings& s, bool* needsPassword, QString* why);
+// Connects; nullptr when refused (how, in *why).
+static PGconn* PgTryConnect(const ServerSettings& s, PgConnectOutcome* why);
 
 // A server that took the connection but did not answer within its limit (a stopped server).
 [[noreturn]] static void FailConnectLate(const ServerSettings& s, const QString& why)
@@ -270,49 +271,29 @@ static PGconn* PgTryConnect(const ServerSettings& s, bool* needsPassword, QStrin
     throw e;
 }
 
-// The reason in why of a connection that ran out of time starts so.
-static const char* const PgLateMark = "vl: no answer in time";
-static bool PgWasLate(const QString& why) { return why.startsWith(QLatin1String(PgLateMark)); }
+// A server reached that did not answer within the limit.
+static bool PgWasLate(const PgConnectOutcome& why) { return why.TimedOut && why.Reached; }
 
 void SetServerPasswordPrompt(ServerPasswordPrompt prompt) { PgPasswordPrompt() = std::move(prompt); }
 
-// The reason a connection was refused, in the user's words; the server's own text follows
-// in the error's second entry.
-[[noreturn]] static void FailConnect(const ServerSettings& s, const QString& why)
+// The reason a connection was refused, in the user's words; libpq's and the server's own
+// text follows in the error's second entry.
+[[noreturn]] static void FailConnect(const ServerSettings& s, const PgConnectOutcome& why)
 {
     const QString host = s.Host.isEmpty() ? QStringLiteral("localhost") : s.Host;
-    const auto says = [&why](const char* text) { return why.contains(QLatin1String(text), Qt::CaseInsensitive); };
-    QString reason;
-    if (says("role \"") && says("does not exist"))
-        reason = QStringLiteral("uživatel %1 na serveru neexistuje.").arg(s.User);
-    else if (says("no password supplied"))
-        reason = QStringLiteral("server chce heslo uživatele %1 a žádné nebylo zadáno (ani v souboru .pgpass).").arg(s.User);
-    else if (says("password authentication failed"))
-        reason = QStringLiteral("chybné heslo nebo uživatel %1.").arg(s.User); // the server tells the two apart to no one
-    else if (says("authentication failed"))
-        reason = QStringLiteral("server nepřijal přihlášení uživatele %1.").arg(s.User);
-    else if (says("database \"") && says("does not exist"))
-        reason = QStringLiteral("databáze %1 na serveru neexistuje.").arg(s.DatabaseName);
-    else if (says("the database system is") || says("server closed the connection unexpectedly"))
-        reason = QStringLiteral("server se právě spouští nebo zastavuje, zkuste to za chvíli znovu.");
-    else if (says("could not connect") || says("connection refused") || says("could not translate host name")
-             || says("timeout") || says("timed out") || says("no such file or directory") || says("no route to host"))
-        reason = QStringLiteral("server není dostupný.");
-    else
-        reason = QStringLiteral("server připojení odmítl.");
-    EEngineError e(Code::DatabaseMissing, QStringLiteral("K databázovému serveru %1 se nelze připojit: %2").arg(host, reason));
-    e.Add(Code::General, why);
+    EEngineError e(Code::DatabaseMissing, QStringLiteral("K databázovému serveru %1 se nelze připojit: %2")
+                                              .arg(host, PgConnectReason(why, s.User, s.DatabaseName)));
+    e.Add(Code::General, why.Text);
     throw e;
 }
 
 PGconn* ConnectServer(const ServerSettings& s)
 {
-    bool needs = false;
-    QString why;
-    if (PGconn* c = PgTryConnect(s, &needs, &why))
+    PgConnectOutcome why;
+    if (PGconn* c = PgTryConnect(s, &why))
         return c;
     if (PgWasLate(why))
-        FailConnectLate(s, why);
+        FailConnectLate(s, why.Text);
     FailConnect(s, why);
 }
 
@@ -350,25 +331,24 @@ bool CreateServerDatabase(const ServerSettings& s)
 PGconn* ConnectServer(const QString& name)
 {
     ServerSettings s = ServerSettingsOf(name);
-    bool needs = false;
-    QString why;
-    if (PGconn* c = PgTryConnect(s, &needs, &why))
+    PgConnectOutcome why;
+    if (PGconn* c = PgTryConnect(s, &why))
         return c;
     QString password;
-    if (needs && PgPasswordPrompt() && PgPasswordPrompt()(name, s, password) && !password.isEmpty()) {
+    if (why.NeedsPassword && PgPasswordPrompt() && PgPasswordPrompt()(name, s, password) && !password.isEmpty()) {
         s.Password = password;
-        if (PGconn* c = PgTryConnect(s, &needs, &why)) {
+        if (PGconn* c = PgTryConnect(s, &why)) {
             QMutexLocker l(&PgServersMutex);
             PgServers()[name.toLower()].Password = password;
             return c;
         }
     }
     if (PgWasLate(why))
-        FailConnectLate(s, why);
+        FailConnectLate(s, why.Text);
     FailConnect(s, why);
 }
 
-static PGconn* PgTryConnect(const ServerSettings& s, bool* needsPassword, QString* why)
+static PGconn* PgTryConnect(const ServerSettings& s, PgConnectOutcome* why)
 {
     const QByteArray host = s.Host.toUtf8(), port = QByteArray::number(s.Port), db = s.DatabaseName.toUtf8(),
                      user = s.User.toUtf8(), pass = s.Password.toUtf8(),
@@ -396,38 +376,9 @@ static PGconn* PgTryConnect(const ServerSettings& s, bool* needsPassword, QStrin
     add("keepalives_count", QByteArrayLiteral("3"));
     keys.push_back(nullptr);
     values.push_back(nullptr);
-    // Connected step by step, so that a server that takes the connection and never answers
-    // is given up at the limit.
-    PGconn* c = PQconnectStartParams(keys.data(), values.data(), 0);
-    const QDeadlineTimer until(std::max(s.ConnectMs, 1));
-    PostgresPollingStatusType step = PGRES_POLLING_WRITING;
-    while (c && PQstatus(c) != CONNECTION_BAD && step != PGRES_POLLING_OK && step != PGRES_POLLING_FAILED) {
-        pollfd p{};
-        p.fd = PQsocket(c);
-        p.events = step == PGRES_POLLING_READING ? POLLIN : POLLOUT;
-        const qint64 left = until.remainingTime();
-#ifdef _WIN32
-        const int n = left == 0 ? 0 : WSAPoll(&p, 1, int(std::min<qint64>(left, INT_MAX)));
-#else
-        const int n = left == 0 ? 0 : ::poll(&p, 1, int(std::min<qint64>(left, INT_MAX)));
-#endif
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n == 0) {
-            *why = QLatin1String(PgLateMark);
-            *needsPassword = false;
-            PQfinish(c);
-            return nullptr;
-        }
-        step = PQconnectPoll(c);
-    }
-    if (PQstatus(c) != CONNECTION_OK) {
-        *why = QString::fromUtf8(PQerrorMessage(c)).trimmed();
-        *needsPassword = PQconnectionNeedsPassword(c) != 0;
-        PQfinish(c);
-        return nullptr;
-    }
-    return c;
+    // Connected step by step within the limit, so that a server that takes the connection and
+    // never answers is given up.
+    return PgConnectWatched(keys.data(), values.data(), why, s.ConnectMs);
 }
 
 QString PgIdent(const QString& name) { return QuoteIdent(PgName(name)); }

@@ -34,9 +34,11 @@ OwnServer& Own()
 
 QString PgServerFolder(QString* error)
 {
-    const QString env = qEnvironmentVariable("VOLARION_TEST_PG");
-    if (!env.isEmpty() && QFileInfo::exists(env + QStringLiteral("/.s.PGSQL.5432")))
-        return env;
+    // The suite's server of this run (scripts/pgtest.sh start-run): BASE-RUN.
+    const QString base = qEnvironmentVariable("VOLARION_TEST_PG"), run = qEnvironmentVariable("VOLARION_TEST_RUN");
+    const QString suite = base + u'-' + run;
+    if (!base.isEmpty() && !run.isEmpty() && QFileInfo::exists(suite + QStringLiteral("/.s.PGSQL.5432")))
+        return suite;
     OwnServer& own = Own();
     if (!own.Started && own.Error.isEmpty()) {
         own.Folder = SharedTempPath() + QStringLiteral("/vlpg-%1").arg(::getpid());

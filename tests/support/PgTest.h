@@ -1,7 +1,8 @@
 #pragma once
-// The private PostgreSQL server of a test run: the one CTest started for the suite
-// (VOLARION_TEST_PG names its folder), else one this program starts on first use and stops
-// when it ends. The server listens on a Unix socket in that folder only.
+// The private PostgreSQL server of a test run: the one CTest started for the suite in
+// VOLARION_TEST_PG-VOLARION_TEST_RUN (the run is the CTest process, PrivateHome names it),
+// else one this program starts on first use and stops when it ends. The server listens on
+// a Unix socket in that folder only.
 #include <QString>
 
 namespace vltest {

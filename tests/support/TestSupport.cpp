@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QProcessEnvironment>
 #include <cstdlib>
+#include <unistd.h>
 
 namespace vltest {
 
@@ -18,6 +19,7 @@ QString BinDir()
 namespace {
 // Set by the first test program for the test programs it starts.
 const char SharedTempVariable[] = "VOLARION_TEST_SHARED_TMP";
+const char TestRunVariable[] = "VOLARION_TEST_RUN";
 } // namespace
 
 PrivateHome::PrivateHome()
@@ -25,6 +27,9 @@ PrivateHome::PrivateHome()
     const QString start = QDir::tempPath();
     if (qEnvironmentVariableIsEmpty(SharedTempVariable))
         qputenv(SharedTempVariable, QFile::encodeName(start));
+    // The run this program belongs to: the CTest process that started it (PgTest.h).
+    if (qEnvironmentVariableIsEmpty(TestRunVariable))
+        qputenv(TestRunVariable, QByteArray::number(qint64(::getppid())));
     QByteArray root = QFile::encodeName(start + QStringLiteral("/vlhome-XXXXXX"));
     if (!::mkdtemp(root.data()))
         qFatal("cannot make the tests' private home in %s", qPrintable(start));

@@ -127,6 +127,8 @@ TEST(DialogBase, AgendaWindowPassesMenuKeysToTheMainMenu)
     QTest::keyClick(grid, Qt::Key_K, Qt::AltModifier);
     EXPECT_EQ(main.menuBar()->activeAction(), accounts->menuAction());
     accounts->close();
+    QTest::keyRelease(grid, Qt::Key_Alt); // QTest's release of Alt leaves Alt held in the application
+    EXPECT_EQ(QGuiApplication::keyboardModifiers(), Qt::NoModifier);
 }
 
 TEST(LoginDialog, FailedLoginKeepsDialogOpen)

@@ -11,23 +11,6 @@ using namespace printtest;
 
 namespace {
 
-// Reads the file with the python reader beside this test (not through shapelib).
-QJsonObject ReadDbf(const QString& path)
-{
-    QProcess p;
-    p.start(QFile::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3", {QFileInfo(QString(__FILE__)).dir().filePath("readdbf.py"), path});
-    EXPECT_TRUE(p.waitForFinished(20000));
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
-}
-
-QStringList Row(const QJsonObject& dbf, int r)
-{
-    QStringList out;
-    for (const QJsonValue& v : dbf["rows"].toArray()[r].toArray()) out << v.toString();
-    return out;
-}
-
 // A document list with payer rows as its detail.
 class ExportFixture : public ::testing::Test {
 protected:
@@ -121,9 +104,9 @@ TEST_F(ExportFixture, ColumnsTypesAndCzechTextReadBackWithAnotherReader)
                                    "Zaplaceno C 5.0", QString("Poznamka C %1.0").arg(note.size()),
                                    "Koeficient N 20.6", "Koeficie_2 N 11.0"}));
     ASSERT_EQ(dbf["rows"].toArray().size(), 2);
-    EXPECT_EQ(Row(dbf, 0), QStringList({"MO-240001", "07.05.2024", "Vyhlídkový let – Šumava", "1234.5000", "1:35",
+    EXPECT_EQ(DbfRow(dbf, 0), QStringList({"MO-240001", "07.05.2024", "Vyhlídkový let – Šumava", "1234.5000", "1:35",
                                         "Ano", note, "1.250000", ""}));
-    EXPECT_EQ(Row(dbf, 1), QStringList({"MO-240002", "07.05.2024", "Žluťoučký kůň úpěl ďábelské ódy", "-20.0000",
+    EXPECT_EQ(DbfRow(dbf, 1), QStringList({"MO-240002", "07.05.2024", "Žluťoučký kůň úpěl ďábelské ódy", "-20.0000",
                                         "24:01", "Ne", "", "1.250000", ""}));
 }
 
@@ -151,9 +134,9 @@ TEST_F(ExportFixture, DetailRowsRepeatTheDocumentColumns)
     for (const QJsonValue& f : dbf["fields"].toArray()) names << f.toObject()["name"].toString();
     EXPECT_EQ(names, QStringList({"Doklad", "Popis", "Cena", "Doklad_2", "Indx", "Cena_2"}));
     ASSERT_EQ(dbf["rows"].toArray().size(), 4);
-    EXPECT_EQ(Row(dbf, 0), QStringList({"MO-240001", "Let", "900.0000", "MO-240001", "001", "300,00"}));
-    EXPECT_EQ(Row(dbf, 2), QStringList({"MO-240001", "Let", "900.0000", "MO-240001", "003", "300,00"}));
-    EXPECT_EQ(Row(dbf, 3), QStringList({"MO-240002", "Bez plátců", "100.0000", "", "", ""}));
+    EXPECT_EQ(DbfRow(dbf, 0), QStringList({"MO-240001", "Let", "900.0000", "MO-240001", "001", "300,00"}));
+    EXPECT_EQ(DbfRow(dbf, 2), QStringList({"MO-240001", "Let", "900.0000", "MO-240001", "003", "300,00"}));
+    EXPECT_EQ(DbfRow(dbf, 3), QStringList({"MO-240002", "Bez plátců", "100.0000", "", "", ""}));
     EXPECT_EQ(hook, 3 * 6 + 3);
 }
 

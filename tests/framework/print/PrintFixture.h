@@ -8,6 +8,10 @@
 #include "platform/engine/Engine.h"
 #include "tests/support/TestSupport.h"
 #include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -20,6 +24,24 @@ public:
     void Message(TMsgKind, const QString& text) override { Messages << text; }
     bool AskYesNo(const QString& text) override { Messages << text; return Answer; }
 };
+
+// Reads a dBASE file with the python reader beside this header (not through shapelib).
+inline QJsonObject ReadDbf(const QString& path)
+{
+    QProcess p;
+    p.start(QFile::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3", {QFileInfo(QString(__FILE__)).dir().filePath("readdbf.py"), path});
+    EXPECT_TRUE(p.waitForFinished(20000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+}
+
+// The texts of a row of ReadDbf's file.
+inline QStringList DbfRow(const QJsonObject& dbf, int r)
+{
+    QStringList out;
+    for (const QJsonValue& v : dbf["rows"].toArray()[r].toArray()) out << v.toString();
+    return out;
+}
 
 inline QString PdfText(const QString& path)
 {

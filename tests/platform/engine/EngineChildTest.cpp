@@ -153,20 +153,22 @@ TEST(EngineChild, Run)
         ready();
         QTimer::singleShot(60000, &loop, &QEventLoop::quit);
         loop.exec();
-    } else if (action == "post-compute") { // posts, then computes for 4 s without an event loop
-        while (extra == "alone" && e.GetSession().OthersLive()) // posts alone: the parent's session goes first
+    } else if (action == "post-compute") { // posts, then computes without an event loop until the go file is there
+        const QString go = extra.section('|', 1);
+        while (extra.section('|', 0, 0) == "alone" && e.GetSession().OthersLive()) // posts alone: the parent's session goes first
             QThread::msleep(5);
         db.StartTransaction();
         db.InsertRow("Lide", {"Indx"}, {"K1"});
         db.UpdateRow("Lide", db.FindRow("Lide", {"001"}), {"Jmeno"}, {"počítá"});
         ready();
-        QElapsedTimer t;
+        QElapsedTimer t; // gives up after a minute, so a parent that waits for it is not kept for good
         t.start();
         volatile uint64_t sum = 0;
-        while (t.elapsed() < 4000)
+        while (!QFile::exists(go) && t.elapsed() < 60000)
             sum = sum + 1;
+        const bool released = QFile::exists(go);
         db.Commit();
-        std::printf("DONE\n");
+        std::printf(released ? "DONE\n" : "DONE, no go\n");
         std::fflush(stdout);
     } else if (action == "lock-hold") {
         db.LockRecord("Lide", extra.toLongLong());

@@ -749,11 +749,8 @@ TEST_P(StorageTest, RunningProcessStopsSeeingADeadSessionsDocumentWithoutActing)
             // the dead document gone, the new row there (the file keeps it in its write until the commit)
             EXPECT_EQ(raw(), OnServer ? "2|1" : "1|0");
             db.Rollback();
-        } else {
-            QElapsedTimer t;
-            t.start();
-            EXPECT_TRUE(RunLoopUntil([&] { return raw() == "1|0"; }, 1000)) << qPrintable(raw());
-            EXPECT_LT(t.elapsed(), 1000);
+        } else { // no statement of ours: only the watch can undo it (the minute is a cap, not the measure)
+            EXPECT_TRUE(RunLoopUntil([&] { return raw() == "1|0"; }, 60000)) << qPrintable(raw());
         }
         EXPECT_EQ(raw(), "1|0");
         EXPECT_EQ(balance(), alone);
@@ -1059,12 +1056,12 @@ TEST_F(EngineTest, PlainTableUseDoesNotWaitForAnotherProcesssOpenWrite)
     db.CreateTable(Persons());
     db.StartTransaction();
     db.InsertRow("Lide", {"Indx"}, {"A1"}); // the handler goes on; its write stays open
-    QElapsedTimer t;
-    t.start();
+    // The write stays open until the child has ended: a child that waited for it would run
+    // into its busy wait and fail.
     auto child = StartChild("use", dir);
-    EXPECT_TRUE(child->waitForFinished(5000));
-    EXPECT_EQ(child->exitCode(), 0);
-    EXPECT_LT(t.elapsed(), 5000);
+    EXPECT_TRUE(child->waitForFinished(60000));
+    EXPECT_EQ(child->exitCode(), 0) << child->readAllStandardError().constData();
+    EXPECT_TRUE(db.InTransaction());
     db.Commit();
     // Exclusive use still meets every other session's use, and ends with it.
     auto other = NewEngine();
@@ -1352,19 +1349,19 @@ TEST_P(StorageTest, LastWriteOfAnOpenTransactionKeepsNobodyWaiting)
     Database& other = b->OpenDatabase("data", dir);
     da.StartTransaction();
     da.InsertRow("Lide", {"Indx"}, {"A1"});
-    QElapsedTimer t;
-    t.start();
-    other.InsertRow("Lide", {"Indx"}, {"B1"}); // another session of this process
-    EXPECT_LT(t.elapsed(), 1000);
+    // another session of this thread: had it to wait for the open write, nothing could end it
+    EXPECT_NO_THROW(other.InsertRow("Lide", {"Indx"}, {"B1"}));
     Cursor seen = other.Query("SELECT count(*) FROM Lide");
     ASSERT_TRUE(seen.Next());
     EXPECT_EQ(seen.Int(0), 2) << "the other session reads the open transaction's row";
     seen.Close();
     da.InsertRow("Lide", {"Indx"}, {"A2"});
-    t.restart();
-    auto child = StartChild("write", dir, "P1", true); // the dialog waits for the user
-    EXPECT_TRUE(FinishedInLoop(*child, 5000));
-    EXPECT_LT(t.elapsed(), 4000);
+    // The dialog waits for the user until the child has ended: the child is through (READY)
+    // while the write is still open.
+    auto child = StartChild("write", dir, "P1", true);
+    EXPECT_TRUE(FinishedInLoop(*child, 60000));
+    EXPECT_EQ(child->exitCode(), 0) << child->readAllStandardError().constData();
+    EXPECT_TRUE(da.InTransaction());
     da.Rollback();
     QStringList keys;
     for (Cursor c = da.Query("SELECT Indx FROM Lide ORDER BY Indx"); c.Next();)
@@ -1382,12 +1379,12 @@ TEST_F(EngineTest, LoneSessionsOpenWriteGivesWayToAProcessThatStarts)
     db.CreateTable(Persons());
     db.StartTransaction();
     db.InsertRow("Lide", {"Indx"}, {"A1"});
-    QElapsedTimer t;
-    t.start();
+    // Not let through, the child would run into its busy wait and fail; the write is still
+    // open when it has ended.
     auto child = StartChild("write", dir, "P1", true);
-    EXPECT_TRUE(FinishedInLoop(*child, 15000));
+    EXPECT_TRUE(FinishedInLoop(*child, 60000));
     EXPECT_EQ(child->exitCode(), 0) << child->readAllStandardError().constData();
-    EXPECT_LT(t.elapsed(), 5000) << "the child's busy wait is 10 s";
+    EXPECT_TRUE(db.InTransaction());
     db.Rollback();
     QStringList keys;
     for (Cursor c = db.Query("SELECT Indx FROM Lide ORDER BY Indx"); c.Next();)
@@ -1476,7 +1473,7 @@ TEST_F(EngineTest, OpenWriteIsKeptOnlyByALoneSessionAndGivesWayToANewcomer)
     other = NewEngine();
     QElapsedTimer seen;
     seen.start();
-    while (!writable() && seen.elapsed() < 2000)
+    while (!writable() && seen.elapsed() < 60000) // a cap for a failing run, not the measure
         QThread::msleep(5);
     EXPECT_TRUE(writable()) << "the watch thread saw the new session";
     db.Rollback();
@@ -1493,37 +1490,31 @@ TEST_P(StorageTest, RecordLockOfAnotherProcessIsRefusedAtOnceAndFreedWhenItDies)
     db.CreateTable(Persons());
     const RowId row = db.InsertRow("Lide", {"Indx"}, {"001"}).Row;
     auto child = StartChild("lock-hold", dir, QString::number(row));
-    QElapsedTimer t;
-    t.start();
+    // The child holds the lock until it is killed (or a minute has gone): an answer that waited
+    // for it would come after that, with the lock taken.
     EXPECT_EQ(CodeOf([&] { db.LockRecord("Lide", row); }), Code::RecordLocked);
-    EXPECT_LT(t.elapsed(), 1000);
     KillChild(*child);
     // The server lets a killed client's lock go when its backend notices the closed socket.
-    for (int i = 0; OnServer && i < 100 && CodeOf([&] { db.LockRecord("Lide", row); }) == Code::RecordLocked; ++i)
-        QThread::msleep(10);
+    EXPECT_TRUE(RunLoopUntil([&] { return !OnServer || CodeOf([&] { db.LockRecord("Lide", row); }) != Code::RecordLocked; }, 60000));
     EXPECT_NO_THROW(db.LockRecord("Lide", row));
 }
 
 namespace {
 
-// The child ("post-compute") has changed the row and added K1 and computes for 4 s: the row is
-// refused at once, a row of db's own goes through at once, and both documents are whole.
-void ExpectNoWaitForTheComputation(QProcess& child, Database& db, RowId row)
+// The child ("post-compute") has changed the row and added K1 and computes until the go file
+// is there: the row is refused and a row of db's own goes through before the go, so neither
+// waited for the computation, and both documents are whole.
+void ExpectNoWaitForTheComputation(QProcess& child, Database& db, RowId row, const QString& go)
 {
-    QElapsedTimer t;
-    t.start();
     EXPECT_EQ(CodeOf([&] { db.LockRecord("Lide", row); }), Code::RecordLocked);
-    const qint64 refused = t.elapsed();
-    EXPECT_LT(refused, 1000);
-    t.restart();
     db.StartTransaction();
     EXPECT_NO_THROW(db.InsertRow("Lide", {"Indx"}, {"B1"}));
     db.Commit();
-    EXPECT_LT(t.elapsed(), 1000);
-    std::printf("the held row refused after %lld ms, another row posted in %lld ms\n", static_cast<long long>(refused),
-                static_cast<long long>(t.elapsed()));
-    EXPECT_TRUE(child.waitForFinished(20000));
-    EXPECT_TRUE(child.readAllStandardOutput().contains("DONE")) << child.readAllStandardError().constData();
+    QFile(go).open(QIODevice::WriteOnly);
+    EXPECT_TRUE(child.waitForFinished(120000));
+    const QByteArray said = child.readAllStandardOutput();
+    EXPECT_TRUE(said.contains("DONE")) << child.readAllStandardError().constData();
+    EXPECT_FALSE(said.contains("no go")) << "the answers came only after the computation gave up waiting";
     QStringList rows;
     for (Cursor r = db.Query("SELECT Indx, Jmeno FROM Lide ORDER BY Indx"); r.Next();)
         rows << r.Text(0) + '|' + r.Text(1);
@@ -1541,8 +1532,9 @@ TEST_P(StorageTest, ProcessComputingAfterItsPostLetsOthersThroughAtOnce)
     Database& db = e->OpenDatabase("data", dir);
     db.CreateTable(Persons());
     const RowId row = db.InsertRow("Lide", {"Indx", "Jmeno"}, {"001", "původní"}).Row;
-    auto child = StartChild("post-compute", dir);
-    ExpectNoWaitForTheComputation(*child, db, row);
+    const QString go = Tmp.File("go");
+    auto child = StartChild("post-compute", dir, "|" + go);
+    ExpectNoWaitForTheComputation(*child, db, row, go);
 }
 
 // The same when the process was alone at its post and the other one starts during its
@@ -1557,10 +1549,11 @@ TEST_F(EngineTest, ProcessAloneAtItsPostLetsANewcomerThroughWhileItComputes)
         db.CreateTable(Persons());
         row = db.InsertRow("Lide", {"Indx", "Jmeno"}, {"001", "původní"}).Row;
     }
-    auto child = StartChild("post-compute", dir, "alone");
+    const QString go = Tmp.File("go");
+    auto child = StartChild("post-compute", dir, "alone|" + go);
     auto e = NewEngine();
     Database& db = e->OpenDatabase("data", dir);
-    ExpectNoWaitForTheComputation(*child, db, row);
+    ExpectNoWaitForTheComputation(*child, db, row, go);
     EXPECT_EQ(EngineRows(db, "undo", e->GetSession().Id()), 0) << "the child's committed undo went with it";
 }
 
@@ -1618,11 +1611,13 @@ TEST_P(StorageTest, DialogLengthTransactionBlocksNoOtherAliasNorProcess)
     data1.StartTransaction();
     data1.InsertRow("Lide", {"Indx", "Castka"}, {"L1", qlonglong(20000)});
     data1.Commit();
-    QElapsedTimer t;
-    t.start();
+    // The dialog's transaction stays open until the child has ended: a child that waited for
+    // it would fail in its busy wait (SQLite) or never end (the server, where StartChild gives
+    // up on its READY).
     auto child = StartChild("write", dir, "P1");
-    EXPECT_TRUE(child->waitForFinished(5000));
-    EXPECT_LT(t.elapsed(), 4000);
+    EXPECT_TRUE(child->waitForFinished(60000));
+    EXPECT_EQ(child->exitCode(), 0) << child->readAllStandardError().constData();
+    EXPECT_TRUE(data.InTransaction());
     Cursor sum = data.Query("SELECT sum(Castka) FROM Lide");
     ASSERT_TRUE(sum.Next());
     EXPECT_EQ(sum.Int(0), 30000) << "dirty read: the transaction sees its own and the others' rows";

@@ -3,6 +3,7 @@
 // refused.
 #include "tests/platform/engine/EngineFixture.h"
 #include "platform/data/DBTables.h"
+#include "platform/engine/PgConnect.h"
 #include <libpq-fe.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -498,6 +499,40 @@ TEST_F(ServerSession, ARefusedConnectionSaysWhyInCzech)
         qunsetenv("PGPASSFILE");
     else
         qputenv("PGPASSFILE", passFile);
+}
+
+// The reason comes from how far the connection came and the server's code, never from a text
+// (libpq's texts follow LC_MESSAGES, the server's its lc_messages).
+TEST(ServerRefusalReason, FollowsTheServersCodeAndHowFarTheConnectionCame)
+{
+    const auto outcome = [](const char* state, bool reached, bool closed = false, bool timedOut = false, bool password = false) {
+        PgConnectOutcome o;
+        o.SqlState = QString::fromLatin1(state);
+        o.Reached = reached;
+        o.PeerClosed = closed;
+        o.TimedOut = timedOut;
+        o.NeedsPassword = password;
+        o.Text = "Verbindung zum Server fehlgeschlagen"; // any language: not read
+        return o;
+    };
+    const QString starting = "server se právě spouští nebo zastavuje, zkuste to za chvíli znovu.";
+    const struct { const char* What; PgConnectOutcome O; QString Reason; } cases[] = {
+        {"wrong password", outcome("28P01", true), "chybné heslo nebo uživatel pilot."},
+        {"unknown or barred user", outcome("28000", true), "uživatel pilot na serveru neexistuje nebo jej server nepřijal."},
+        {"no database", outcome("3D000", true), "databáze klub na serveru neexistuje."},
+        {"starting up", outcome("57P03", true), starting},
+        {"shut down by its administrator", outcome("57P01", true), starting},
+        {"too many connections", outcome("53300", true), "server připojení odmítl."},
+        {"no right to connect", outcome("42501", true), "server připojení odmítl."},
+        {"asks a password none was given", outcome("", true, false, false, true),
+         "server chce heslo uživatele pilot a žádné nebylo zadáno (ani v souboru .pgpass)."},
+        {"no socket, refused, no such host", outcome("", false), "server není dostupný."},
+        {"connected, no answer in time", outcome("", true, false, true), "server není dostupný."},
+        {"connected, closed unanswered", outcome("", true, true), starting},
+        {"connected, no common protocol (TLS required)", outcome("", true), "server připojení odmítl."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PgConnectReason(c.O, "pilot", "klub"), c.Reason) << c.What;
 }
 
 } // namespace

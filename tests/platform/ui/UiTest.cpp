@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <limits>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -401,9 +402,23 @@ TEST_F(UiFixture, ListKeysPressTheButtonsOfTheList)
     QTest::keyClick(grid, Qt::Key_Delete);
     QTest::keyClick(grid, Qt::Key_Insert, Qt::ControlModifier);
     EXPECT_TRUE(pressed.isEmpty());
+    // QTest lets go of Ctrl with Ctrl still in the event, and the application keeps it as held:
+    // the next test's grid would extend its selection.
+    QTest::keyRelease(grid, Qt::Key_Control);
+    EXPECT_EQ(QGuiApplication::keyboardModifiers(), Qt::NoModifier) << "no key is left held for the next test";
 }
 
 } // namespace
+
+// The test main's watch: a message box that no prompter answers fails the test at once and
+// is closed, instead of waiting for a click that never comes.
+TEST(TestMainDialogWatch, AMessageBoxNoPrompterAnswersFailsAtOnceAndIsClosed)
+{
+    SetPrompter(nullptr);
+    EXPECT_NONFATAL_FAILURE(ShowError(QStringLiteral("Zpráva bez odpovědi")), "a dialog that no prompter answers");
+    EXPECT_NONFATAL_FAILURE(EXPECT_FALSE(AskYesNo(QStringLiteral("Otázka bez odpovědi?"))), "Otázka bez odpovědi?");
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
 
 // The grid reads a browsed row's cells straight from the row: the texts must be those the
 // fields give on that row (formats, OnGetText, empty values, the extremes of an integer).
