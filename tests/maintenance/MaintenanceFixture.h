@@ -31,6 +31,19 @@ inline engine::Engine& OpenEngineWithYearTables(const vltest::TempDir& tmp)
     return e;
 }
 
+// A small club of one year with its fleet, stock and flights.
+inline TClubSize SmallYearClub()
+{
+    TClubSize s{12, 2, 3, 1};
+    s.Gliders = 2;
+    s.TowPlanes = 1;
+    s.Ultralights = 1;
+    s.Stocks = 1;
+    s.Supplies = 3;
+    s.Flights = 30;
+    return s;
+}
+
 class MaintenanceTest : public ::testing::Test {
 protected:
     void SetUp() override

@@ -29,17 +29,7 @@ namespace {
 
 class YearClose : public MaintenanceTest {
 protected:
-    TClubSize Club() const override
-    {
-        TClubSize s{12, 2, 3, 1};
-        s.Gliders = 2;
-        s.TowPlanes = 1;
-        s.Ultralights = 1;
-        s.Stocks = 1;
-        s.Supplies = 3;
-        s.Flights = 30;
-        return s;
-    }
+    TClubSize Club() const override { return SmallYearClub(); }
     // What the closing must leave as it was when it fails.
     QStringList State()
     {
