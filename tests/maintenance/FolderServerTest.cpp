@@ -102,15 +102,6 @@ protected:
         }
     }
 
-    static std::unique_ptr<TInstanceParams> NewYearParams()
-    {
-        auto p = std::make_unique<TInstanceParams>();
-        p->AddParam(ParamType::Boolean, "UseDualForTransfer").Value = false;
-        p->AddParam(ParamType::Boolean, "CalcDuals").Value = false;
-        p->AddParam(ParamType::String, "CurrencyCode").Value = QStringLiteral("EUR");
-        p->AddParam(ParamType::Integer, "RoundingMode").Value = 1;
-        return p;
-    }
     // Switches to the period in the list's row; going forward recomputes and carries over.
     static void ChangeYear(int row)
     {
@@ -270,7 +261,7 @@ TEST_F(FolderAndServer, TheYearsOperationsLeaveTheSameRowsOnBothStorages)
          }},
         {"the year closing", [] {
              TDBOperations ops;
-             ops.CloseYear("2005", NewYearParams().get());
+             ops.CloseYear("2005", NewYearDialogParams().get());
              return QStringList();
          }},
         {"the change back to the first year", [] {

@@ -2,6 +2,7 @@
 // A new data set with a small club, and the program's controller running on it.
 #include "core/Databases.h"
 #include "core/Settings.h"
+#include "core/u_InstanceParams.h"
 #include "core/u_Main.h"
 #include "framework/NewDataSet.h"
 #include "maintenance/DirectoryFiles.h"
@@ -42,6 +43,17 @@ inline TClubSize SmallYearClub()
     s.Supplies = 3;
     s.Flights = 30;
     return s;
+}
+
+// What the new-year dialog hands the closing: no dual currency, euros, rounding to tenths.
+inline std::unique_ptr<TInstanceParams> NewYearDialogParams()
+{
+    auto p = std::make_unique<TInstanceParams>();
+    p->AddParam(ParamType::Boolean, "UseDualForTransfer").Value = false;
+    p->AddParam(ParamType::Boolean, "CalcDuals").Value = false;
+    p->AddParam(ParamType::String, "CurrencyCode").Value = QStringLiteral("EUR");
+    p->AddParam(ParamType::Integer, "RoundingMode").Value = 1;
+    return p;
 }
 
 class MaintenanceTest : public ::testing::Test {

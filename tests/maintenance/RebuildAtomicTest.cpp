@@ -16,16 +16,7 @@ protected:
         OnServer = GetParam();
         MaintenanceTest::SetUp();
     }
-    TClubSize Club() const override
-    {
-        TClubSize s{6, 1, 2, 1};
-        s.Gliders = 1;
-        s.TowPlanes = 1;
-        s.Ultralights = 0;
-        s.Stocks = 1;
-        s.Supplies = 3;
-        return s;
-    }
+    TClubSize Club() const override { return SmallYearClub(); }
     // A statement that fails on both storages, put in place of a rebuild's last insert.
     static constexpr const char* Failing = "INSERT INTO ChybejiciTabulka (A) VALUES (1)";
 
@@ -67,7 +58,7 @@ TEST_P(RebuildAtomic, TheCurrentSuppliesOfTheRegisterPlacesStayWhenTheirRebuildF
 
 TEST_P(RebuildAtomic, TheAircraftsConsumptionStaysWhenItsRebuildFails)
 {
-    const QString aircraft = ClubFleet(Club()).value(1);
+    const QString aircraft = ClubFleet(Club()).value(2); // the tow plane
     Year().Exec("INSERT INTO SKPohyb (CisDokl, Typ, Datum, JedID, JedVytvoreno, ZasID, ZasVytvoreno, ZasSPD, KontoSpotr, Mnozstvi, "
                 "Evidencni) SELECT 'SV-049999', 'SV', '2004-03-01', z.JedID, z.JedVytvoreno, z.ZasID, z.ZasVytvoreno, 'F', :A, 40, 'F' "
                 "FROM SkZasNaSk z JOIN SkZasoba s ON s.ZasID = z.ZasID AND s.ZasVytvoreno = z.ZasVytvoreno "

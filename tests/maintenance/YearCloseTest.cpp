@@ -45,15 +45,7 @@ protected:
         TRegistry reg(RegRootKey::CurrentUser);
         return reg.OpenKey(UserProductKey, false) ? reg.ReadString("Workingnumb") : QString();
     }
-    static std::unique_ptr<TInstanceParams> DialogParams()
-    {
-        auto p = std::make_unique<TInstanceParams>();
-        p->AddParam(ParamType::Boolean, "UseDualForTransfer").Value = false;
-        p->AddParam(ParamType::Boolean, "CalcDuals").Value = false;
-        p->AddParam(ParamType::String, "CurrencyCode").Value = QStringLiteral("EUR");
-        p->AddParam(ParamType::Integer, "RoundingMode").Value = 1;
-        return p;
-    }
+    static std::unique_ptr<TInstanceParams> DialogParams() { return NewYearDialogParams(); }
     void Close(const QString& name)
     {
         TDBOperations ops;
