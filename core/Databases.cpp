@@ -468,3 +468,20 @@ TDM_Multimedia::~TDM_Multimedia()
     if (DM_Multimedia == this)
         DM_Multimedia = nullptr;
 }
+
+void RunInTransaction(engine::Database& db, const std::function<void()>& work)
+{
+    if (db.InTransaction())
+        return work();
+    db.StartTransaction();
+    try {
+        work();
+        db.Commit();
+    } catch (...) {
+        try {
+            db.Rollback();
+        } catch (...) {
+        }
+        throw;
+    }
+}

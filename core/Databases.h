@@ -6,8 +6,14 @@
 #include <QObject>
 #include <QStringList>
 
+#include <functional>
+
 namespace engine { class Database; class Engine; }
 class TTable;
+
+// Runs work in a transaction of db, rolled back when work fails; inside the caller's
+// transaction when one is open.
+void RunInTransaction(engine::Database& db, const std::function<void()>& work);
 
 // --- directories ---
 

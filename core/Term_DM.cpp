@@ -495,18 +495,21 @@ void TDM_DualCurrencyParams::ApplyParams()
     if (m.State() == dsEdit || m.State() == dsInsert)
         m.Post();
     TTable& t = *T_DCParametry;
-    t.Database().Exec(QStringLiteral("DELETE FROM DMParametry.DB"));
-    t.Open();
     const TBookmark bm = m.GetBookmark();
-    for (m.First(); !m.Eof(); m.Next()) {
-        t.Append();
-        for (int i = 0; i < m.DataFieldCount(); ++i) {
-            TField* f = m.DataField(i);
-            if (f->DataType() != TFieldType::AutoInc)
-                t.FieldByName(f->FieldName()).SetValue(f->Value());
+    // the old settings stay unless every new row is written
+    RunInTransaction(t.Database(), [&] {
+        t.Database().Exec(QStringLiteral("DELETE FROM DMParametry.DB"));
+        t.Open();
+        for (m.First(); !m.Eof(); m.Next()) {
+            t.Append();
+            for (int i = 0; i < m.DataFieldCount(); ++i) {
+                TField* f = m.DataField(i);
+                if (f->DataType() != TFieldType::AutoInc)
+                    t.FieldByName(f->FieldName()).SetValue(f->Value());
+            }
+            t.Post();
         }
-        t.Post();
-    }
+    });
     t.Close();
     if (!bm.isEmpty())
         m.GotoBookmark(bm);

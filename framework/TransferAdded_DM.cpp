@@ -82,19 +82,3 @@ void TDM_TransferAdded::TransferTable(const TTable& table)
     Run(table.TableName(), [&] { Db().Exec(TransferDataSql(name)); });
 }
 
-void RunInTransaction(engine::Database& db, const std::function<void()>& work)
-{
-    if (db.InTransaction())
-        return work();
-    db.StartTransaction();
-    try {
-        work();
-        db.Commit();
-    } catch (...) {
-        try {
-            db.Rollback();
-        } catch (...) {
-        }
-        throw;
-    }
-}

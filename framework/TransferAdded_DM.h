@@ -1,5 +1,6 @@
 #pragma once
 // Copies rows added to an earlier year ("OldYear") into the later year ("data").
+#include "core/Databases.h"
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -36,7 +37,3 @@ private:
     engine::Database& Db() const;
     void Run(const QString& tableText, const std::function<void()>& f);
 };
-
-// Runs work in a transaction of db, rolled back when work fails; inside the caller's
-// transaction when one is open.
-void RunInTransaction(engine::Database& db, const std::function<void()>& work);

@@ -528,9 +528,12 @@ void TDBOperations::TransferInitialStates(const TInstanceParams* params)
     int done = 0;
     const auto run = [&](const char* name, TDM_Main& m) {
         Step(QString::fromLatin1(name));
-        // a module's added rows all or none: a failure keeps the other modules' rows
-        RunInTransaction(m.ModuleDatabase(), [&] { m.TransferAddedToNew(); });
-        m.TransferOpeningStates(old, false, params, period);
+        // a module's added rows and opening states all or none: a failure keeps the other
+        // modules' rows
+        RunInTransaction(m.ModuleDatabase(), [&] {
+            m.TransferAddedToNew();
+            m.TransferOpeningStates(old, false, params, period);
+        });
         w.StepTo(++done, text);
     };
     run("TDM_NabKont", *DboModule<TDM_NabKont>());

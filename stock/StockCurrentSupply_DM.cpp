@@ -1,5 +1,6 @@
 #include "stock/StockCurrentSupply_DM.h"
 #include "core/Konstanty.h"
+#include "framework/TransferAdded_DM.h"
 #include "framework/Waiting_f.h"
 #include "framework/u_TTableCopy.h"
 #include "platform/data/DBTables.h"
@@ -109,25 +110,28 @@ void TDM_StockCurrentSupply::ActualAll()
         SaveDatedStates();
         return;
     }
-    {
-        auto registers = std::make_unique<TDM_StockRegisterActual>(this, Engine, DatabaseName);
-        registers->Execute();
-    }
-    TfrmWaiting* w = GetWaitingForm();
-    struct Release { ~Release() { ReleaseWaitingForm(); } } release;
-    w->Start(4, QString::fromUtf8(SStockSumProgress));
     for (TQuery* q : {Q_ActualDelete, Q_ActualTemp, Q_ActualStockPlace, Q_ActualStock}) {
         q->SetEngine(Engine);
         q->SetDatabaseName(DatabaseName);
     }
-    Q_ActualDelete->ExecSQL();
-    w->Step();
-    Q_ActualTemp->SaveAnswer(QStringLiteral(":Temp:SkZasNaSkAct"));
-    w->Step();
-    Q_ActualStockPlace->ExecSQL();
-    w->Step();
-    Q_ActualStock->ExecSQL();
-    w->Step();
+    // the register places and the sums above them together, or the old rows stay
+    RunInTransaction(Db(), [&] {
+        {
+            auto registers = std::make_unique<TDM_StockRegisterActual>(this, Engine, DatabaseName);
+            registers->Execute();
+        }
+        TfrmWaiting* w = GetWaitingForm();
+        struct Release { ~Release() { ReleaseWaitingForm(); } } release;
+        w->Start(4, QString::fromUtf8(SStockSumProgress));
+        Q_ActualDelete->ExecSQL();
+        w->Step();
+        Q_ActualTemp->SaveAnswer(QStringLiteral(":Temp:SkZasNaSkAct"));
+        w->Step();
+        Q_ActualStockPlace->ExecSQL();
+        w->Step();
+        Q_ActualStock->ExecSQL();
+        w->Step();
+    });
     if (T_SupplyOnStock->Active()) T_SupplyOnStock->Refresh();
 }
 

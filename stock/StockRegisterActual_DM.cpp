@@ -1,6 +1,7 @@
 #include "stock/StockRegisterActual_DM.h"
 #include "core/Konstanty.h"
 #include "framework/DataUtils.h"
+#include "framework/TransferAdded_DM.h"
 #include "framework/Waiting_f.h"
 #include "platform/data/DBTables.h"
 
@@ -68,14 +69,17 @@ void TDM_StockRegisterActual::Execute()
     TfrmWaiting* w = GetWaitingForm();
     struct Release { ~Release() { ReleaseWaitingForm(); } } release;
     w->Start(4, QString::fromUtf8(SSupplyUpdateProgress));
-    Q_SupplyClean->ExecSQL();
-    w->Step();
-    Q_TurnOver->SaveAnswer(QStringLiteral(":Temp:SkEvidObrat"));
-    w->Step();
-    Q_InsertSupplyChange->ExecSQL();
-    w->Step();
-    Q_InsertSupplyTotal->ExecSQL();
-    w->Step();
+    // the old rows stay unless every new one is written
+    RunInTransaction(Q_SupplyClean->Database(), [&] {
+        Q_SupplyClean->ExecSQL();
+        w->Step();
+        Q_TurnOver->SaveAnswer(QStringLiteral(":Temp:SkEvidObrat"));
+        w->Step();
+        Q_InsertSupplyChange->ExecSQL();
+        w->Step();
+        Q_InsertSupplyTotal->ExecSQL();
+        w->Step();
+    });
 }
 
 void TDM_StockRegisterActual::SaveDatedStates(const QString& tempTable)

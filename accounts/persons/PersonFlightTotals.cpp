@@ -1,6 +1,7 @@
 #include "accounts/persons/PersonFlightTotals.h"
 #include "core/PomProc.h"
 #include "framework/ModuleHooks.h"
+#include "framework/TransferAdded_DM.h"
 #include "framework/YearTables.h"
 #include "platform/data/DBTables.h"
 #include "platform/data/DataSource.h"
@@ -218,16 +219,18 @@ void TransferFlightTotals(engine::Database& year, int created, bool wholeTable)
     CreateFlightTotalsTables(year);
     const engine::ParamList p = {{QStringLiteral("Vytvoreno"), created}};
     const QString carried = QStringLiteral(" Incl IN (SELECT Indx FROM KontaOzn WHERE Vytvoreno <> :Vytvoreno)");
-    if (!wholeTable) {
-        year.Exec(QStringLiteral("DELETE FROM DtNal WHERE Obdobi = 'P' AND") + carried, p);
-        year.Exec(QStringLiteral("DELETE FROM ScNal WHERE Obdobi = 'P' AND") + carried, p);
-    }
     const QString kindFields = QStringLiteral("Druh, DruhVytvoreno, ") + PersonKindSums(QStringLiteral("%1")) + QStringLiteral(", PoslStart");
-    year.Exec(QStringLiteral("INSERT INTO ScNal (Incl, Obdobi, %1) SELECT Incl, 'P', %1 FROM :OldYear:ScNal WHERE Obdobi = 'C' AND")
-                      .arg(kindFields) + carried,
-              p);
     const QString typeFields = QStringLiteral("Typ, TypVytvoreno, Druh, DruhVytvoreno, Solo, Dvoji, PoslStart, DruhyPilot");
-    year.Exec(QStringLiteral("INSERT INTO DtNal (Incl, Obdobi, %1) SELECT Incl, 'P', %1 FROM :OldYear:DtNal WHERE Obdobi = 'C' AND")
-                      .arg(typeFields) + carried,
-              p);
+    RunInTransaction(year, [&] {
+        if (!wholeTable) {
+            year.Exec(QStringLiteral("DELETE FROM DtNal WHERE Obdobi = 'P' AND") + carried, p);
+            year.Exec(QStringLiteral("DELETE FROM ScNal WHERE Obdobi = 'P' AND") + carried, p);
+        }
+        year.Exec(QStringLiteral("INSERT INTO ScNal (Incl, Obdobi, %1) SELECT Incl, 'P', %1 FROM :OldYear:ScNal WHERE Obdobi = 'C' AND")
+                          .arg(kindFields) + carried,
+                  p);
+        year.Exec(QStringLiteral("INSERT INTO DtNal (Incl, Obdobi, %1) SELECT Incl, 'P', %1 FROM :OldYear:DtNal WHERE Obdobi = 'C' AND")
+                          .arg(typeFields) + carried,
+                  p);
+    });
 }

@@ -629,9 +629,11 @@ void TDM_Ltd::TransferDetailsToNew(const QString& sourceDatabase)
     SourceDatabase = sourceDatabase;
     // the old year's counter kinds instead of the installation's
     PrepareDataSet(*T_DenZaraz);
-    ModuleDatabase().Exec(QStringLiteral("DELETE FROM DenZaraz"));
     SimpleBatchMove->Mode = batAppend;
-    AppendFromSource(*T_DenZaraz);
+    RunInTransaction(ModuleDatabase(), [&] {
+        ModuleDatabase().Exec(QStringLiteral("DELETE FROM DenZaraz"));
+        AppendFromSource(*T_DenZaraz);
+    });
     for (int tag : {1, 0})
         for (TTableCopy* e : Extensions)
             if (e->property("Tag").toInt() == tag) AppendFromSource(*e);

@@ -1,6 +1,7 @@
 #include "flights/records/LtdCounter.h"
 #include "core/Exceptions.h"
 #include "core/Konstanty.h"
+#include "framework/TransferAdded_DM.h"
 #include "flights/records/TechRecTexts.h"
 #include "platform/engine/Engine.h"
 #include <QMap>
@@ -525,31 +526,34 @@ void UpdateStockConsumption(engine::Engine* engine, const QString& databaseName,
     engine::Engine& eng = CounterEngine(engine);
     engine::Database& db = eng.GetDatabase(databaseName);
     const QString like = registration.isEmpty() ? QStringLiteral("%") : registration;
-    db.Exec(QStringLiteral("DELETE FROM KNSKTypSpotr WHERE Indx LIKE :Indx"), {{QStringLiteral("Indx"), like}});
-    if (!db.TableExists(QStringLiteral("SKPohyb")) || !db.TableExists(QStringLiteral("SkZasoba"))) return;
-    QMap<QString, qint64> minutes;
-    {
-        engine::Cursor c = db.Query(QStringLiteral("SELECT Imatrikulace, LetosPHodin FROM Letadla WHERE Imatrikulace LIKE :Indx"),
-                                    {{QStringLiteral("Indx"), like}});
-        while (c.Next()) minutes.insert(c.Text(0), c.IsNull(1) ? 0 : c.Int(1));
-    }
-    engine::Cursor c = db.Query(
-        QStringLiteral("SELECT P.KontoSpotr, Z.TypZasID, Z.TypZasVytvoreno, SUM(P.Mnozstvi) FROM SKPohyb P "
-                       "INNER JOIN SkZasoba Z ON (Z.ZasID = P.ZasID AND Z.ZasVytvoreno = P.ZasVytvoreno) "
-                       "WHERE P.Typ = 'SV' AND P.KontoSpotr LIKE :Indx AND P.Datum >= :DateFrom AND P.Datum <= :DateTo "
-                       "AND Z.TypZasID IS NOT NULL "
-                       "GROUP BY P.KontoSpotr, Z.TypZasID, Z.TypZasVytvoreno ORDER BY P.KontoSpotr, Z.TypZasID"),
-        {{QStringLiteral("Indx"), like},
-         {QStringLiteral("DateFrom"), from.isValid() ? from : QDate(1000, 1, 1)},
-         {QStringLiteral("DateTo"), to.isValid() ? to : QDate(3000, 1, 1)}});
-    while (c.Next()) {
-        const QString account = c.Text(0);
-        if (!minutes.contains(account)) continue; // consumed by an account that is no aircraft
-        const double quantity = std::round(c.Value(3).toDouble() * 100) / 100;
-        const qint64 flown = minutes.value(account);
-        // per flight hour; none without flown time
-        const QVariant perHour = flown > 0 ? QVariant(quantity / double(flown) * 60) : QVariant();
-        db.InsertRow(QStringLiteral("KNSKTypSpotr"), {"Indx", "TypZasID", "TypZasVytvoreno", "Mnozstvi", "PrumSpotreba"},
-                     {account, c.Value(1), c.Value(2), quantity, perHour});
-    }
+    // the old rows stay unless every new one is written
+    RunInTransaction(db, [&] {
+        db.Exec(QStringLiteral("DELETE FROM KNSKTypSpotr WHERE Indx LIKE :Indx"), {{QStringLiteral("Indx"), like}});
+        if (!db.TableExists(QStringLiteral("SKPohyb")) || !db.TableExists(QStringLiteral("SkZasoba"))) return;
+        QMap<QString, qint64> minutes;
+        {
+            engine::Cursor c = db.Query(QStringLiteral("SELECT Imatrikulace, LetosPHodin FROM Letadla WHERE Imatrikulace LIKE :Indx"),
+                                        {{QStringLiteral("Indx"), like}});
+            while (c.Next()) minutes.insert(c.Text(0), c.IsNull(1) ? 0 : c.Int(1));
+        }
+        engine::Cursor c = db.Query(
+            QStringLiteral("SELECT P.KontoSpotr, Z.TypZasID, Z.TypZasVytvoreno, SUM(P.Mnozstvi) FROM SKPohyb P "
+                           "INNER JOIN SkZasoba Z ON (Z.ZasID = P.ZasID AND Z.ZasVytvoreno = P.ZasVytvoreno) "
+                           "WHERE P.Typ = 'SV' AND P.KontoSpotr LIKE :Indx AND P.Datum >= :DateFrom AND P.Datum <= :DateTo "
+                           "AND Z.TypZasID IS NOT NULL "
+                           "GROUP BY P.KontoSpotr, Z.TypZasID, Z.TypZasVytvoreno ORDER BY P.KontoSpotr, Z.TypZasID"),
+            {{QStringLiteral("Indx"), like},
+             {QStringLiteral("DateFrom"), from.isValid() ? from : QDate(1000, 1, 1)},
+             {QStringLiteral("DateTo"), to.isValid() ? to : QDate(3000, 1, 1)}});
+        while (c.Next()) {
+            const QString account = c.Text(0);
+            if (!minutes.contains(account)) continue; // consumed by an account that is no aircraft
+            const double quantity = std::round(c.Value(3).toDouble() * 100) / 100;
+            const qint64 flown = minutes.value(account);
+            // per flight hour; none without flown time
+            const QVariant perHour = flown > 0 ? QVariant(quantity / double(flown) * 60) : QVariant();
+            db.InsertRow(QStringLiteral("KNSKTypSpotr"), {"Indx", "TypZasID", "TypZasVytvoreno", "Mnozstvi", "PrumSpotreba"},
+                         {account, c.Value(1), c.Value(2), quantity, perHour});
+        }
+    });
 }

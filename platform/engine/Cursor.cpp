@@ -124,6 +124,32 @@ FieldType Cursor::ColumnType(int i) const
     }
 }
 
+FieldType Cursor::ResultType(int i) const
+{
+    if (Types[i] != FieldType::Unknown)
+        return Types[i];
+    if (PgKind) { // the server's answer is typed whether or not it has rows
+        switch (PgKind[i]) {
+        case CellInteger: return FieldType::Integer;
+        case CellReal: return FieldType::Float;
+        case CellBlob: return FieldType::Blob;
+        case PgNumeric: {
+            bool integral = false;
+            for (int r = 0; Res && r < Rows; ++r) {
+                if (PQgetisnull(Res.Get(), r, PgColumn[i]))
+                    continue;
+                if (!PgIntegral(i, r))
+                    return FieldType::Float;
+                integral = true;
+            }
+            return integral ? FieldType::Integer : FieldType::Float;
+        }
+        default: return FieldType::Memo;
+        }
+    }
+    return Stmt ? ColumnType(i) : FieldType::Unknown;
+}
+
 int Cursor::ColumnSize(int i) const { return Sizes[i]; }
 bool Cursor::IsNull(int i) const
 {
@@ -152,12 +178,14 @@ double Cursor::Double(int i) const
     return sqlite3_column_double(Stmt, i);
 }
 
-bool Cursor::PgIntegral(int i) const
+bool Cursor::PgIntegral(int i) const { return PgIntegral(i, Row); }
+
+bool Cursor::PgIntegral(int i, int row) const
 {
     // A numeric value without a fraction (a sum of money) is an integer, as SQLite gives it;
     // past 18 digits it is read as a double.
-    const char* v = PgValue(i);
-    const int n = PgLength(i);
+    const char* v = PQgetvalue(Res.Get(), row, PgColumn[i]);
+    const int n = PQgetlength(Res.Get(), row, PgColumn[i]);
     if (n == 0 || n > 18 + (v[0] == '-'))
         return false;
     for (int k = v[0] == '-' ? 1 : 0; k < n; ++k)
@@ -376,6 +404,14 @@ Cursor::Cursor(std::shared_ptr<PgServer> pg, PgRes answer, const QHash<QString, 
             Types[k] = FieldType::DateTime;
         if (Types[k] == FieldType::Unknown && PQftype(res, i) == 1083)
             Types[k] = FieldType::Time;
+        // a column of no table (a union's, say) by the type the server gives it, as a file
+        // types a union by its first part's columns
+        if (Types[k] == FieldType::Unknown && PQftype(res, i) == 21)
+            Types[k] = FieldType::SmallInt;
+        if (Types[k] == FieldType::Unknown && (PQftype(res, i) == 1043 || PQftype(res, i) == 1042) && PQfmod(res, i) > 4) {
+            Types[k] = FieldType::String;
+            Sizes[k] = PQfmod(res, i) - 4;
+        }
     }
 }
 

@@ -41,6 +41,10 @@ public:
     // The field type of the column's table field; for expressions the type of the value
     // in the current row (Unknown before the first row).
     FieldType ColumnType(int i) const;
+    // The type of a table's field that keeps the column, whether or not the answer has rows:
+    // the field's type; else on the server the statement's (a numeric without a fraction in
+    // every row is an integer), on a file the current row's; Unknown when nothing tells.
+    FieldType ResultType(int i) const;
     // Declared size of a string column (0 otherwise).
     int ColumnSize(int i) const;
 
@@ -103,6 +107,7 @@ private:
     std::unique_ptr<uint8_t[]> PgKind; // a CellKind, or PgNumeric
     static constexpr uint8_t PgNumeric = 16;
     bool PgIntegral(int i) const;
+    bool PgIntegral(int i, int row) const;
     std::unique_ptr<QByteArray[]> PgBytes; // decoded bytea of the current row
 };
 

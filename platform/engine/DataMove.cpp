@@ -73,8 +73,8 @@ FieldDef FieldOf(const Cursor& cur, int i, const QString& name)
 {
     FieldDef f;
     f.Name = name;
-    f.Type = cur.ColumnType(i);
-    if (f.Type == FieldType::Unknown)
+    f.Type = cur.ResultType(i);
+    if (f.Type == FieldType::Unknown) // a file's expression with no row or a null: text holds any value
         f.Type = FieldType::Memo;
     if (f.Type == FieldType::AutoInc)
         f.Type = FieldType::Integer;

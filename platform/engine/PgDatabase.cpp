@@ -229,7 +229,7 @@ QString Database::PgStatement(const QString& sql, QVariantList& values, const Pa
     }
     if (mentionsRowid)
         *mentionsRowid = t.Sql.contains(QLatin1String("rowid"), Qt::CaseInsensitive);
-    return PgDialect(t.Sql, names);
+    return PgDialect(ServerFunctions(t.Sql), names);
 }
 
 // The dead-session check before a statement: always (the program's own SQL) or when the

@@ -7,6 +7,7 @@
 #include "platform/engine/SqlDialect.h"
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QLocale>
 #include <QMutex>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -111,7 +112,12 @@ const char* const PgEngineSetupSql =
     "CREATE OR REPLACE FUNCTION _vl.ifnull(anycompatible, anycompatible) RETURNS anycompatible"
     " LANGUAGE sql IMMUTABLE AS 'SELECT coalesce($1, $2)';"
     "CREATE OR REPLACE FUNCTION _vl.instr(text, text) RETURNS integer LANGUAGE sql IMMUTABLE"
-    " AS 'SELECT strpos($1, $2)';";
+    " AS 'SELECT strpos($1, $2)';"
+    // a date's part as of its stored text "yyyy-MM-dd"
+    "CREATE OR REPLACE FUNCTION _vl.substr(date, integer, integer) RETURNS text LANGUAGE sql IMMUTABLE"
+    " AS 'SELECT substr(to_char($1, ''YYYY-MM-DD''), $2, $3)';"
+    "CREATE OR REPLACE FUNCTION _vl.substr(date, integer) RETURNS text LANGUAGE sql IMMUTABLE"
+    " AS 'SELECT substr(to_char($1, ''YYYY-MM-DD''), $2)';";
 
 bool IsLoopbackHost(const QString& host)
 {
@@ -396,7 +402,8 @@ QByteArray PgValueText(const QVariant& v, bool* isNull)
     case QMetaType::Short: case QMetaType::UShort: case QMetaType::Long: case QMetaType::ULong:
     case QMetaType::Char: case QMetaType::SChar: case QMetaType::UChar:
         return QByteArray::number(v.toLongLong());
-    case QMetaType::Double: case QMetaType::Float: return QByteArray::number(v.toDouble(), 'g', 17);
+    case QMetaType::Double: case QMetaType::Float: // the shortest text that reads back as the same double
+        return QByteArray::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
     case QMetaType::QByteArray: {
         const QByteArray b = v.toByteArray();
         if (b.isEmpty()) {

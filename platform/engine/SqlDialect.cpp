@@ -54,7 +54,130 @@ bool EndsWithDb(const QString& name)
     return name.endsWith(".db", Qt::CaseInsensitive);
 }
 
+// The next character after i that is no white space (or a null QChar).
+QChar NextNonSpace(const QString& s, qsizetype i)
+{
+    while (i < s.size() && s[i].isSpace())
+        ++i;
+    return i < s.size() ? s[i] : QChar();
+}
+
+// The server's type for the type a cast names, or empty when the name means the same there.
+QString ServerCastType(const QString& type, QChar next)
+{
+    const QString t = type.toUpper();
+    if (t == QLatin1String("INTEGER") || t == QLatin1String("INT"))
+        return QStringLiteral("bigint");
+    if (t == QLatin1String("REAL") || t == QLatin1String("FLOAT"))
+        return QStringLiteral("double precision");
+    if (t == QLatin1String("DOUBLE") && next.toUpper() != 'P')
+        return QStringLiteral("double precision");
+    if (t == QLatin1String("CHAR") && next != '(')
+        return QStringLiteral("text");
+    return {};
+}
+
 } // namespace
+
+// A double goes to the decimal value through its shortest text, which reads back as the same
+// double: the decimal digits a file rounds (2.675 to 2.68), not the binary value's.
+QString ServerFunctions(const QString& s)
+{
+    enum Kind { Plain, Round, Cast };
+    struct Frame {
+        Kind K;
+        bool SecondArg = false;
+        qsizetype Start = 0; // where the cast's value begins in r
+    };
+    QList<Frame> open;
+    QString r;
+    r.reserve(s.size() + 32);
+    bool castType = false; // the word after AS of a cast's own level
+    qsizetype asAt = 0;    // where that AS stands in r
+    const qsizetype n = s.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = s[i];
+        if (c == '\'' || c == '"' || c == '[') { // literals and quoted names pass whole
+            const QChar close = c == '[' ? QChar(']') : c;
+            qsizetype j = i + 1;
+            while (j < n && !(s[j] == close && !(close != ']' && j + 1 < n && s[j + 1] == close)))
+                j += s[j] == close ? 2 : 1;
+            r += s.mid(i, j + 1 - i);
+            i = j + 1;
+            continue;
+        }
+        if ((c == '-' && i + 1 < n && s[i + 1] == '-') || (c == '/' && i + 1 < n && s[i + 1] == '*')) {
+            const bool line = c == '-';
+            const qsizetype j = line ? s.indexOf('\n', i) : s.indexOf(QLatin1String("*/"), i + 2);
+            const qsizetype e = j < 0 ? n : line ? j : j + 2;
+            r += s.mid(i, e - i);
+            i = e;
+            continue;
+        }
+        if (IsIdentStart(c)) {
+            qsizetype j = i;
+            while (j < n && IsIdentChar(s[j]))
+                ++j;
+            const QString word = s.mid(i, j - i);
+            const QChar next = NextNonSpace(s, j);
+            i = j;
+            if (castType) {
+                castType = false;
+                const QString type = ServerCastType(word, next);
+                if (type == QLatin1String("bigint")) { // cut toward zero, as a file does, not rounded
+                    const QString cut = QStringLiteral("trunc(((");
+                    r.insert(open.last().Start, cut);
+                    r.truncate(asAt + cut.size());
+                    r += QStringLiteral(")::text)::numeric)::bigint");
+                    r.remove(open.last().Start - 5, 4); // only the cast's parenthesis stays
+                    continue;
+                }
+                r += type.isEmpty() ? word : type;
+                continue;
+            }
+            if (!open.isEmpty() && open.last().K == Cast && word.compare(QLatin1String("AS"), Qt::CaseInsensitive) == 0) {
+                castType = true;
+                asAt = r.size();
+            }
+            const bool round = word.compare(QLatin1String("ROUND"), Qt::CaseInsensitive) == 0;
+            const bool cast = word.compare(QLatin1String("CAST"), Qt::CaseInsensitive) == 0;
+            if ((round || cast) && next == '(') {
+                i = s.indexOf('(', i) + 1;
+                r += round ? QStringLiteral("(round(((") : word + '(';
+                open << Frame{round ? Round : Cast, false, r.size()};
+                continue;
+            }
+            r += word;
+            continue;
+        }
+        if (c.isDigit() || c == '?') { // numbers and parameters whole
+            qsizetype j = i + 1;
+            while (j < n && (s[j].isLetterOrNumber() || s[j] == '.'))
+                ++j;
+            r += s.mid(i, j - i);
+            i = j;
+            continue;
+        }
+        ++i;
+        if (c == '(') {
+            open << Frame{Plain};
+        } else if (c == ',' && !open.isEmpty() && open.last().K == Round && !open.last().SecondArg) {
+            open.last().SecondArg = true;
+            r += QStringLiteral(")::text)::numeric, ((");
+            continue;
+        } else if (c == ')' && !open.isEmpty()) {
+            const Frame f = open.takeLast();
+            if (f.K == Round) {
+                r += f.SecondArg ? QStringLiteral("))::integer)::double precision)")
+                                 : QStringLiteral(")::text)::numeric)::double precision)");
+                continue;
+            }
+        }
+        r += c;
+    }
+    return r;
+}
 
 QString QuoteIdent(const QString& name)
 {

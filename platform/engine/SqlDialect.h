@@ -20,6 +20,13 @@ struct TranslatedSql {
 // schemaFor(alias) returns the schema to write for an alias ("" for the main file) or throws.
 TranslatedSql TranslateSql(const QString& sql, const std::function<QString(const QString&)>& schemaFor);
 
+// The server's forms of the functions and casts that mean otherwise there, in translated SQL:
+//   ROUND(x[, n]) rounds the decimal value half away from zero, as on a file (the server has
+//   no round of a double to n places and rounds a double alone half to even);
+//   CAST(x AS INTEGER) is 64-bit and cuts a fraction off, AS REAL/FLOAT/DOUBLE is a double,
+//   AS CHAR (no length) text.
+QString ServerFunctions(const QString& translated);
+
 QString QuoteIdent(const QString& name);
 QString QuoteText(const QString& text);
 

@@ -2,6 +2,7 @@
 // A new data set with a small club, and the program's controller running on it.
 #include "core/Databases.h"
 #include "core/Settings.h"
+#include "core/u_InstanceParams.h"
 #include "core/u_Main.h"
 #include "framework/NewDataSet.h"
 #include "maintenance/DirectoryFiles.h"
@@ -29,6 +30,30 @@ inline engine::Engine& OpenEngineWithYearTables(const vltest::TempDir& tmp)
     }
     RegisterAgendaModules();
     return e;
+}
+
+// A small club of one year with its fleet, stock and flights.
+inline TClubSize SmallYearClub()
+{
+    TClubSize s{12, 2, 3, 1};
+    s.Gliders = 2;
+    s.TowPlanes = 1;
+    s.Ultralights = 1;
+    s.Stocks = 1;
+    s.Supplies = 3;
+    s.Flights = 30;
+    return s;
+}
+
+// What the new-year dialog hands the closing: no dual currency, euros, rounding to tenths.
+inline std::unique_ptr<TInstanceParams> NewYearDialogParams()
+{
+    auto p = std::make_unique<TInstanceParams>();
+    p->AddParam(ParamType::Boolean, "UseDualForTransfer").Value = false;
+    p->AddParam(ParamType::Boolean, "CalcDuals").Value = false;
+    p->AddParam(ParamType::String, "CurrencyCode").Value = QStringLiteral("EUR");
+    p->AddParam(ParamType::Integer, "RoundingMode").Value = 1;
+    return p;
 }
 
 class MaintenanceTest : public ::testing::Test {

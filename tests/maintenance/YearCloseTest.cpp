@@ -29,17 +29,7 @@ namespace {
 
 class YearClose : public MaintenanceTest {
 protected:
-    TClubSize Club() const override
-    {
-        TClubSize s{12, 2, 3, 1};
-        s.Gliders = 2;
-        s.TowPlanes = 1;
-        s.Ultralights = 1;
-        s.Stocks = 1;
-        s.Supplies = 3;
-        s.Flights = 30;
-        return s;
-    }
+    TClubSize Club() const override { return SmallYearClub(); }
     // What the closing must leave as it was when it fails.
     QStringList State()
     {
@@ -55,15 +45,7 @@ protected:
         TRegistry reg(RegRootKey::CurrentUser);
         return reg.OpenKey(UserProductKey, false) ? reg.ReadString("Workingnumb") : QString();
     }
-    static std::unique_ptr<TInstanceParams> DialogParams()
-    {
-        auto p = std::make_unique<TInstanceParams>();
-        p->AddParam(ParamType::Boolean, "UseDualForTransfer").Value = false;
-        p->AddParam(ParamType::Boolean, "CalcDuals").Value = false;
-        p->AddParam(ParamType::String, "CurrencyCode").Value = QStringLiteral("EUR");
-        p->AddParam(ParamType::Integer, "RoundingMode").Value = 1;
-        return p;
-    }
+    static std::unique_ptr<TInstanceParams> DialogParams() { return NewYearDialogParams(); }
     void Close(const QString& name)
     {
         TDBOperations ops;

@@ -6,6 +6,8 @@
 #include "platform/data/DBTables.h"
 #include "platform/data/MemoryDataSet.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/PgStore.h"
+#include "tests/support/PgTest.h"
 #include "tests/support/TestSupport.h"
 #include <QCheckBox>
 #include <QComboBox>
@@ -152,3 +154,57 @@ TEST(WorkingDateDialog, CompletesTheTypedDateOnOk)
     SetPrompter(nullptr);
     WorkingDate = nullptr;
 }
+
+namespace {
+// The year on a folder or on the test server.
+class CurrencyParamsStorage : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override
+    {
+        QString dir = Tmp.Path();
+        if (GetParam()) {
+            engine::ServerSettings s;
+            s.Host = vltest::PgServerFolder();
+            if (s.Host.isEmpty())
+                GTEST_SKIP() << "no PostgreSQL server";
+            s.DatabaseName = vltest::NewPgDatabase();
+            s.User = vltest::PgTestUser();
+            engine::SetServer("cpstorage", s);
+            dir = engine::ServerPath("cpstorage", "data/ROK.001");
+        }
+        Engine::Default().AddDatabase("CpYear", {"PATH=" + dir});
+        TDM_DualCurrencyParams::CreateParamsTable("CpYear");
+    }
+    void TearDown() override { Engine::Default().RemoveDatabase("CpYear"); }
+    vltest::TempDir Tmp;
+};
+} // namespace
+
+TEST_P(CurrencyParamsStorage, ARefusedNewRowLeavesTheOldSettings)
+{
+    engine::Database& year = Engine::Default().GetDatabase("CpYear");
+    year.Exec("INSERT INTO DMParametry.DB (KodMeny, KurzKDualM, KurzVztaznyKDualM, KodDualniM, UpravitStavy, "
+              "PouzivatDualniCeny, ModZaokrouhleni) VALUES ('Eur', 0.04, 1, 'Kč', 'T', 'F', 2)");
+    // a rule the old row meets and the new one does not
+    engine::TableDef def = year.GetTableDef("DMParametry");
+    for (engine::FieldDef& f : def.Fields)
+        if (f.Name == "ModZaokrouhleni")
+            f.MaxValue = 2;
+    year.Restructure(def);
+    TDM_DualCurrencyParams dm(nullptr, "CpYear");
+    dm.OpenParams();
+    TInstanceParams p;
+    p.AddParam(::ParamType::String, "CurrencyCode").Value = "Sk";
+    p.AddParam(::ParamType::Integer, "RoundingMode").Value = 3;
+    dm.LoadFromParams(p);
+    EXPECT_ANY_THROW(dm.ApplyParams());
+    EXPECT_FALSE(year.InTransaction());
+    engine::Cursor c = year.Query("SELECT KodMeny, ModZaokrouhleni FROM DMParametry.DB");
+    ASSERT_TRUE(c.Next());
+    EXPECT_EQ(c.Text(0), "Eur");
+    EXPECT_EQ(c.Int(1), 2);
+    EXPECT_FALSE(c.Next());
+}
+
+INSTANTIATE_TEST_SUITE_P(Storages, CurrencyParamsStorage, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "PostgreSQL" : "SQLite"; });

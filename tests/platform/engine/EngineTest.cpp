@@ -1792,6 +1792,131 @@ TEST_P(StorageTest, FailedRestructureLeavesTheTableAsItWas)
     EXPECT_EQ(c.Text(0), "002") << "a cascading link carries the key change over";
 }
 
+// A table of every field type saved through a query: each column keeps the statement's type
+// whether the answer has rows or not, so the statements over the saved table run alike.
+TEST_P(StorageTest, SavedAnswersKeepTheStatementsTypesWithAndWithoutRows)
+{
+    auto e = NewEngine();
+    Database& data = e->OpenDatabase("data", Dir("ROK.001"));
+    Database& temp = e->OpenDatabase("Temp", Dir("Temp"));
+    TableDef all;
+    all.Name = "Typy";
+    all.Fields = {{"S", FieldType::String, 12}, {"SI", FieldType::SmallInt}, {"I", FieldType::Integer},
+                  {"F", FieldType::Float},      {"C", FieldType::Currency},  {"B", FieldType::Bcd},
+                  {"D", FieldType::Date},       {"T", FieldType::Time},      {"DT", FieldType::DateTime},
+                  {"L", FieldType::Boolean},    {"M", FieldType::Memo}};
+    data.CreateTable(all);
+    QStringList names;
+    for (const FieldDef& f : all.Fields)
+        names << f.Name;
+    data.InsertRow("Typy", names,
+                   {"Šroub M8", 7, qlonglong(9007199254740993), 2.675, qlonglong(123456789), 0.1, QDate(2026, 2, 28),
+                    QTime(13, 45, 30), QDateTime(QDate(2026, 12, 17), QTime(8, 5)), true, "dlouhý text"});
+    // the turnover's shape: signed lines of a union, literals among them
+    const QString lines = "SELECT I AS Klic, COALESCE(SI, 0) AS ESI, COALESCE(C, 0) AS EC, -F AS EF, COALESCE(B, 0) AS EB, "
+                          "0.0 AS Nula FROM Typy WHERE 1 = :Has "
+                          "UNION ALL SELECT I, SI, C, F, B, 0.5 FROM Typy WHERE 1 = :Has";
+    TableDef sums;
+    sums.Name = "Souhrn";
+    sums.Fields = {{"Klic", FieldType::Integer}, {"SI", FieldType::Integer}, {"C", FieldType::Currency},
+                   {"F", FieldType::Float},      {"B", FieldType::Bcd},      {"Nula", FieldType::Float}};
+    data.CreateTable(sums);
+    for (const int has : {0, 1}) {
+        SCOPED_TRACE(has ? "with a row" : "without rows");
+        const ParamList p{{"Has", has}};
+        EXPECT_EQ(data.SaveQueryResult("SELECT " + names.join(", ") + " FROM Typy WHERE 1 = :Has", p, ":Temp:Prima"), has);
+        const TableDef saved = temp.GetTableDef("Prima");
+        ASSERT_EQ(saved.Fields.size(), all.Fields.size());
+        for (int i = 0; i < all.Fields.size(); ++i) {
+            EXPECT_EQ(saved.Fields[i].Type, all.Fields[i].Type) << qPrintable(all.Fields[i].Name);
+            EXPECT_EQ(saved.Fields[i].Size, all.Fields[i].Size) << qPrintable(all.Fields[i].Name);
+        }
+        EXPECT_EQ(Dump(temp, "Prima"), has ? Dump(data, "Typy") : QStringList());
+
+        EXPECT_EQ(data.SaveQueryResult(lines, p, ":Temp:Obrat"), 2 * has);
+        const TableDef turnover = temp.GetTableDef("Obrat");
+        const FieldType numbers[] = {FieldType::Integer, FieldType::Integer, FieldType::Integer,
+                                     FieldType::Float,   FieldType::Float,   FieldType::Float};
+        if (has || data.IsOnServer()) { // a file's expression without a row tells no type
+            for (int i = 0; i < turnover.Fields.size(); ++i)
+                EXPECT_EQ(turnover.Fields[i].Type, numbers[i]) << qPrintable(turnover.Fields[i].Name);
+        }
+        // the sums over the saved lines, as the current supplies are written
+        data.Exec("DELETE FROM Souhrn");
+        EXPECT_EQ(data.Exec("INSERT INTO Souhrn (Klic, SI, C, F, B, Nula) SELECT Klic, SUM(COALESCE(ESI, 0)), "
+                            "SUM(COALESCE(EC, 0)), ROUND(SUM(COALESCE(EF, 0)), 2), ROUND(SUM(COALESCE(EB, 0)), 2), "
+                            "ROUND(SUM(COALESCE(Nula, 0)), 2) FROM :Temp:Obrat GROUP BY Klic"),
+                  has);
+        EXPECT_EQ(Dump(data, "Souhrn"),
+                  has ? QStringList{"1|9007199254740993|14|246913578|0|0.2|0.5"} : QStringList());
+    }
+}
+
+// ROUND, the casts and the text of a date give on the server what they give on a file: the
+// decimal value rounded half away from zero, 64-bit integers cut toward zero, doubles where a
+// file has doubles, a date's parts as of "yyyy-MM-dd".
+TEST_P(StorageTest, FunctionsAndCastsGiveTheFilesResults)
+{
+    auto e = NewEngine();
+    Database& db = e->OpenDatabase("data", Dir("ROK.001"));
+    TableDef t;
+    t.Name = "Cisla";
+    t.Fields = {{"F", FieldType::Float}, {"C", FieldType::Currency}, {"S", FieldType::String, 10}, {"D", FieldType::Date}};
+    db.CreateTable(t);
+    db.InsertRow("Cisla", {"F", "C", "S", "D"}, {1.25, qlonglong(26750), "42", QDate(2004, 12, 31)});
+    db.InsertRow("Cisla", {"F", "C", "S"}, {1.3, qlonglong(-5), "7"});
+    struct Case {
+        const char* Sql;
+        QVariant Expected;
+    };
+    const Case cases[] = {
+        {"ROUND(2.5)", 3.0},
+        {"ROUND(-2.5)", -3.0},
+        {"ROUND(0.5)", 1.0},
+        {"(SELECT ROUND(F * 2) FROM Cisla WHERE C > 0)", 3.0},
+        {"(SELECT ROUND(F + 1.425, 2) FROM Cisla WHERE C > 0)", 2.68},
+        {"ROUND(0.125, 2)", 0.13},
+        {"ROUND(2.675, 2)", 2.68},
+        {"ROUND(-2.675, 2)", -2.68},
+        {"ROUND(1.005, 2)", 1.01},
+        {"ROUND(123456.785, 2)", 123456.79},
+        {"ROUND(1e15 + 0.5)", 1000000000000001.0},
+        {"ROUND(7, 2)", 7.0},
+        {"ROUND(NULL, 2)", QVariant()},
+        {"ROUND(:X, :N)", 0.29},
+        {"ROUND(ROUND(1.2345, 3) * 10, 1)", 12.4},
+        {"ROUND((SELECT SUM(F) FROM Cisla), 1)", 2.6},
+        {"(SELECT ROUND(SUM(C) / 10000.0, 2) FROM Cisla)", 2.67},
+        {"(SELECT SUM(ROUND(F, 1)) FROM Cisla)", 2.6},
+        {"CAST(12.7 AS INTEGER)", qlonglong(12)},
+        {"CAST(-12.7 AS INTEGER)", qlonglong(-12)},
+        {"CAST(3000000000 * 2 AS INTEGER)", qlonglong(6000000000)},
+        {"(SELECT SUM(CAST(S AS INTEGER)) FROM Cisla)", qlonglong(49)},
+        {"CAST(1 AS REAL) / 3", 1.0 / 3},
+        {"CAST(5 AS FLOAT) / 2", 2.5},
+        {"CAST(12 AS CHAR) || '#'", "12#"},
+        {"CAST(12 AS VARCHAR(5)) || '#'", "12#"},
+        {"'ROUND(1, 2)'", "ROUND(1, 2)"},
+        {"(SELECT CAST(SUBSTR(D, 1, 4) AS INTEGER) FROM Cisla WHERE C > 0)", qlonglong(2004)},
+        {"(SELECT SUBSTR(D, 6) FROM Cisla WHERE C > 0)", "12-31"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Sql);
+        Cursor q = db.Query(QString("SELECT %1 AS V").arg(QLatin1String(c.Sql)), {{"X", 0.285}, {"N", 2}});
+        ASSERT_TRUE(q.Next());
+        const QVariant v = q.Value(0);
+        ASSERT_EQ(v.isNull(), c.Expected.isNull());
+        if (c.Expected.isNull())
+            continue;
+        EXPECT_EQ(v.typeId(), c.Expected.typeId());
+        if (c.Expected.typeId() == QMetaType::Double) {
+            EXPECT_EQ(v.toDouble(), c.Expected.toDouble());
+        } else {
+            EXPECT_EQ(v.toString(), c.Expected.toString());
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Storages, StorageTest, ::testing::Bool(), StorageName);
 
 TEST_F(EngineTest, DamagedFileIsReportedAndRebuiltWithTheReadableRows)
