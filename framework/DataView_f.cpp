@@ -345,14 +345,7 @@ void TDataView::mskSearchChange()
     if (!f) return;
     TFilterQuery* q = Module->Q_Read;
     if (q->FindField(q->SearchFieldName) != f) q->SearchFieldName = f->FieldName();
-    const QString text = mskSearch->text().trimmed();
-    // a date only once it is typed whole
-    if (f->DataType() == TFieldType::Date || f->DataType() == TFieldType::DateTime) {
-        bool ok = false;
-        text.mid(6, 4).toInt(&ok);
-        if (!ok || !QDate::fromString(text, QStringLiteral("dd.MM.yyyy")).isValid()) return;
-    }
-    SearchInQuery(*q, text);
+    SearchTypedInQuery(*q, mskSearch->text());
 }
 
 void TDataView::EndSearch()

@@ -198,3 +198,16 @@ bool SearchInQuery(TFilterQuery& query, const QString& value)
     s->SetValue(value);
     return s->Execute();
 }
+
+bool SearchTypedInQuery(TFilterQuery& query, const QString& typed)
+{
+    const TField* f = query.FindField(query.SearchFieldName);
+    if (!f) return false;
+    const QString text = typed.trimmed();
+    if (f->DataType() == TFieldType::Date || f->DataType() == TFieldType::DateTime) {
+        bool ok = false;
+        text.mid(6, 4).toInt(&ok);
+        if (!ok || !QDate::fromString(text, QStringLiteral("dd.MM.yyyy")).isValid()) return false;
+    }
+    return SearchInQuery(query, text);
+}

@@ -83,3 +83,5 @@ bool IsFlagTextField(const TField& field);
 
 // Moves the query to the first row whose search column matches the typed value.
 bool SearchInQuery(TFilterQuery& query, const QString& value);
+// The search of a list window's search box: a date column only once the date is typed whole.
+bool SearchTypedInQuery(TFilterQuery& query, const QString& typed);

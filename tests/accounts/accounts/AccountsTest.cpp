@@ -330,7 +330,7 @@ TEST_F(AccountsTest, IndexPanelTakesTheAccountFromTheChooser)
     EXPECT_TRUE(f.QueryPanel_Indx->GetFromText().isEmpty());
 }
 
-TEST_F(AccountsTest, ChooserFindsByTypedIndexAndByName)
+TEST_P(AccountsStorageTest, ChooserFindsByTypedIndexAndByName)
 {
     FillClub(Db());
     auto m = Module<TDM_NabKont>();
