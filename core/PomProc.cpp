@@ -3,6 +3,7 @@
 #include "platform/Exception.h"
 #include "core/u_InstanceParams.h"
 #include "platform/data/Fields.h"
+#include "platform/engine/EngineError.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/Prompter.h"
 #include <QAbstractItemView>
@@ -349,4 +350,10 @@ bool RateRatio(double numerator, double denominator, qint64& num, qint64& den)
     num /= g;
     den /= g;
     return true;
+}
+
+QString ReferencedDeleteText(const engine::EEngineError& error)
+{
+    const QString plain = QString::fromUtf8(SRecordReferenced);
+    return error.Message().startsWith(plain + QStringLiteral(" (Tabulka ")) ? error.Message() : plain;
 }

@@ -9,6 +9,8 @@
 class QDate;
 class QLabel;
 #include <QStringList>
+
+namespace engine { class EEngineError; }
 class QWidget;
 class TInstanceParams;
 class TDBCheckBox;
@@ -88,3 +90,7 @@ public:
     double Rate = 1.0;
     double ReffRate = 1.0;
 };
+
+// The refusal of a delete that rows of another table name: the table's own text when it
+// names that table ("Na záznam je odkaz. Nemohu smazat (Tabulka X.DB)"), else the short one.
+QString ReferencedDeleteText(const engine::EEngineError& error);

@@ -4,6 +4,7 @@
 #include "framework/ModuleHooks.h"
 #include "framework/u_TFilterQuery.h"
 #include "framework/GridSelection.h"
+#include "framework/Search.h"
 #include "framework/drdbgrid.h"
 #include "framework/search/SearchCondSQLAdapt.h"
 #include "platform/data/DataSource.h"
@@ -343,28 +344,8 @@ void TDataView::mskSearchChange()
     TField* f = SearchField();
     if (!f) return;
     TFilterQuery* q = Module->Q_Read;
-    const QString text = mskSearch->text().trimmed();
-    if (f->DataType() == TFieldType::Date || f->DataType() == TFieldType::DateTime) {
-        bool ok = false;
-        text.mid(6, 4).toInt(&ok);
-        const QDate d = QDate::fromString(text, QStringLiteral("dd.MM.yyyy"));
-        if (ok && d.isValid()) q->Locate(f->FieldName(), d);
-        return;
-    }
-    if (text.isEmpty()) return;
-    if (f->DataType() == TFieldType::String || f->DataType() == TFieldType::Memo) {
-        q->Locate(f->FieldName(), text, loCaseInsensitive | loPartialKey);
-        return;
-    }
-    // numbers: the first row whose text starts with the typed text
-    for (int r = 0; r < q->RecordCount(); ++r) {
-        bool hit = false;
-        {
-            TDataSet::RowScope s(*q, r);
-            hit = f->AsString().startsWith(text.left(text.size()).replace(QLatin1Char(','), QLatin1Char('.')));
-        }
-        if (hit) { q->SetRecNo(r + 1); return; }
-    }
+    if (q->FindField(q->SearchFieldName) != f) q->SearchFieldName = f->FieldName();
+    SearchTypedInQuery(*q, mskSearch->text());
 }
 
 void TDataView::EndSearch()

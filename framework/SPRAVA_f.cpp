@@ -12,6 +12,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -138,6 +139,8 @@ void TSpravaDom::Button5Click()
 
 void TSpravaDom::Button2Click()
 {
+    // a row being added is only given up
+    if (Table1->Active() && Table1->State() == dsInsert) return CancelRow();
     if (!Table1->Active() || Table1->IsEmpty()) return;
     if (AskYesNo(QStringLiteral("Opravdu chcete smazat vybraný záznam ?")))
         Table1->Delete();
@@ -185,6 +188,24 @@ void TSpravaDom::done(int r)
     }
     TSingeltonForm::done(r);
     if (property("Tag").toInt() == 1) deleteLater();
+}
+
+void TSpravaDom::CancelRow()
+{
+    Table1->Cancel();
+    DBGrid1->setFocus();
+}
+
+// Escape gives up the row being added or changed; with none it closes the window.
+void TSpravaDom::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier && Table1->Active()
+        && (Table1->State() == dsEdit || Table1->State() == dsInsert)) {
+        RunShowingErrors([this] { CancelRow(); });
+        e->accept();
+        return;
+    }
+    TSingeltonForm::keyPressEvent(e);
 }
 
 QVariant TSpravaDom::Lookup(const QString& keyFields, const QVariant& keyValues, const QString& resultFields)

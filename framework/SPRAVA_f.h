@@ -56,8 +56,10 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     void UpdateEditors();
+    void CancelRow();
     QList<TDBEdit*> Editors;
 };

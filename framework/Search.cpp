@@ -42,11 +42,21 @@ TField& TFieldSearch::Field() const { return *Ds.Fields(FieldIndex); }
 
 void TFieldSearch::SetValue(const QString& text)
 {
-    if (Field().DataType() == TFieldType::Currency) {
+    const TField& f = Field();
+    if (f.DataType() == TFieldType::Currency) {
         Currency c;
         if (!Currency::TryParse(text, c))
             throw TSearchException(QString::fromUtf8(SSearchBadFormat));
-        Value = c.ToDouble();
+        Value = qlonglong(c.ToRaw());
+        return;
+    }
+    if (f.IsNumeric()) {
+        QString t = text.trimmed();
+        t.remove(u' ').remove(QChar(0x00A0)).replace(u',', u'.');
+        bool ok = false;
+        const double v = t.toDouble(&ok);
+        if (!ok) throw TSearchException(QString::fromUtf8(SSearchBadFormat));
+        Value = v;
         return;
     }
     Value = text;
@@ -62,6 +72,15 @@ bool TFieldSearch::Bisect()
 {
     Low = 0;
     High = Ds.RecordCount();
+    // a storage that orders empty values last: the list ends with them, not begins
+    NullsLast = false;
+    if (High > 1) {
+        const auto isNull = [this](int row) {
+            TDataSet::RowScope s(Ds, row);
+            return Field().IsNull();
+        };
+        NullsLast = !isNull(0) && isNull(High - 1);
+    }
     Ds.First();
     At = 0;
     return TSearch::Bisect();
@@ -82,52 +101,72 @@ bool TFieldSearch::Execute()
 
 int TFieldSearch::Compare()
 {
+    if (Field().IsNull()) return NullsLast ? 0 : 1;
+    return CompareValue();
+}
+
+int TFieldSearch::CompareValue()
+{
     const TField& f = Field();
-    if (f.IsNull()) return 1;
+    if (f.DataType() == TFieldType::Currency) {
+        const qlonglong x = f.AsCurrency().ToRaw(), v = Value.toLongLong();
+        return FromOrder(x < v ? -1 : (x > v ? 1 : 0));
+    }
     if (f.IsNumeric()) {
-        bool ok = false;
-        const double v = Value.toString().replace(u',', u'.').toDouble(&ok);
-        const double x = f.AsFloat();
+        const double x = f.AsFloat(), v = Value.toDouble();
         return FromOrder(x < v ? -1 : (x > v ? 1 : 0));
     }
     return FromOrder(engine::CzechCompare(f.AsString(), Value.toString(), true));
 }
 
-int TStrFldSearch::Compare()
+int TStrFldSearch::CompareValue()
 {
     QString s = Field().AsString();
-    if (Prefix) s = s.left(Text.size());
+    if (Prefix && s.size() > Text.size()) {
+        // "ch" is one letter of the Czech order, after "h": a prefix never splits it, or
+        // "chata" cut to "c" would lie before "h" and the rows would not be in order
+        qsizetype n = Text.size();
+        if (s.at(n - 1).toLower() == u'c' && s.at(n).toLower() == u'h') ++n;
+        s = s.left(n);
+    }
     return FromOrder(engine::CzechCompare(s, Text, true));
+}
+
+bool IsFlagTextField(const TField& field)
+{
+    if (field.DataType() != TFieldType::String || !field.OnGetText) return false;
+    const QString yes = field.DisplayTextOf(QStringLiteral("T")), no = field.DisplayTextOf(QStringLiteral("F"));
+    return !yes.isEmpty() && !no.isEmpty() && yes != no && yes != QLatin1String("T") && no != QLatin1String("F");
 }
 
 void TBlnFldSearch::SetValue(const QString& text)
 {
-    const QString format = Field().DisplayFormat.contains(u';') ? Field().DisplayFormat : QStringLiteral("True;False");
-    const QString no = format.section(u';', 1, 1);
-    Sought = !(no.left(text.size()).compare(text, Qt::CaseInsensitive) == 0 && !text.isEmpty());
+    // the field's two texts: its display format "true;false", else what it shows for false
+    const TField& f = Field();
+    QString no;
+    if (f.DisplayFormat.contains(u';')) no = f.DisplayFormat.section(u';', 1, 1);
+    else no = f.DisplayTextOf(f.DataType() == TFieldType::Boolean ? QVariant(false) : QVariant(QStringLiteral("F")));
+    Sought = !(!text.isEmpty() && no.left(text.size()).compare(text, Qt::CaseInsensitive) == 0);
 }
 
-int TBlnFldSearch::Compare()
+int TBlnFldSearch::CompareValue()
 {
-    const TField& f = Field();
-    const bool v = !f.IsNull() && f.AsBoolean();
-    if (v == Sought && !f.IsNull()) return 2;
-    return (!v && Sought) || f.IsNull() ? 1 : 0;
+    const bool v = Field().AsBoolean();
+    if (v == Sought) return 2;
+    return !v ? 1 : 0; // false before true
 }
 
 void TdatFldSearch::SetValue(const QString& text)
 {
     QDate d;
     if (!TryTextToDate(text, d))
-        throw TSearchException(QStringLiteral("'%1' is not a valid date").arg(text));
+        throw TSearchException(QStringLiteral("\"%1\" není platné datum").arg(text));
     Sought = QDateTime(d, QTime(0, 0));
 }
 
-int TdatFldSearch::Compare()
+int TdatFldSearch::CompareValue()
 {
-    const TField& f = Field();
-    if (f.IsNull()) return 1;
-    const QDateTime v = f.AsDateTime();
+    const QDateTime v = Field().AsDateTime();
     return FromOrder(v < Sought ? -1 : (v > Sought ? 1 : 0));
 }
 
@@ -142,6 +181,10 @@ bool SearchInQuery(TFilterQuery& query, const QString& value)
     switch (f->DataType()) {
     case TFieldType::String:
     case TFieldType::Memo: {
+        if (IsFlagTextField(*f)) {
+            s = std::make_unique<TBlnFldSearch>(query, f->Index());
+            break;
+        }
         auto str = std::make_unique<TStrFldSearch>(query, f->Index());
         str->Prefix = true;
         s = std::move(str);
@@ -154,4 +197,17 @@ bool SearchInQuery(TFilterQuery& query, const QString& value)
     }
     s->SetValue(value);
     return s->Execute();
+}
+
+bool SearchTypedInQuery(TFilterQuery& query, const QString& typed)
+{
+    const TField* f = query.FindField(query.SearchFieldName);
+    if (!f) return false;
+    const QString text = typed.trimmed();
+    if (f->DataType() == TFieldType::Date || f->DataType() == TFieldType::DateTime) {
+        bool ok = false;
+        text.mid(6, 4).toInt(&ok);
+        if (!ok || !QDate::fromString(text, QStringLiteral("dd.MM.yyyy")).isValid()) return false;
+    }
+    return SearchInQuery(query, text);
 }

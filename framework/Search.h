@@ -30,10 +30,14 @@ protected:
 class TFieldSearch : public TSearch {
 public:
     TFieldSearch(TDataSet& ds, int fieldIndex);
+    // Numbers and money: a text that is no number raises "Chybný formát hledané hodnoty".
     virtual void SetValue(const QString& text);
     bool Execute() override;
 protected:
-    int Compare() override;
+    // A row without a value lies where the storage put such rows: before the others, or after
+    // them when the list ends with them.
+    int Compare() final;
+    virtual int CompareValue();
     void GoToPosition() override;
     bool Bisect() override;
     TField& Field() const;
@@ -41,6 +45,7 @@ protected:
     int FieldIndex;
     QVariant Value;
     int At = 0;
+    bool NullsLast = false;
 };
 
 class TStrFldSearch : public TFieldSearch {
@@ -49,17 +54,18 @@ public:
     bool Prefix = false;
     void SetValue(const QString& text) override { Text = text; }
 protected:
-    int Compare() override;
+    int CompareValue() override;
     QString Text;
 };
 
+// A yes/no column: a logical field, or a flag text field ("T"/"F") shown by two texts.
 class TBlnFldSearch : public TFieldSearch {
 public:
     using TFieldSearch::TFieldSearch;
     // Text that begins the false text ("Ne" of "Ano;Ne") seeks false, anything else true.
     void SetValue(const QString& text) override;
 protected:
-    int Compare() override;
+    int CompareValue() override;
     bool Sought = true;
 };
 
@@ -68,9 +74,14 @@ public:
     using TFieldSearch::TFieldSearch;
     void SetValue(const QString& text) override;
 protected:
-    int Compare() override;
+    int CompareValue() override;
     QDateTime Sought;
 };
 
+// A text field that holds "T"/"F" and shows them as two other texts ("Ano"/"Ne").
+bool IsFlagTextField(const TField& field);
+
 // Moves the query to the first row whose search column matches the typed value.
 bool SearchInQuery(TFilterQuery& query, const QString& value);
+// The search of a list window's search box: a date column only once the date is typed whole.
+bool SearchTypedInQuery(TFilterQuery& query, const QString& typed);

@@ -21,8 +21,11 @@ namespace {
 // A delete refused by the references of the row: that row's transaction is rolled back.
 class ERowRefused : public Exception {
 public:
-    ERowRefused() : Exception(QString::fromUtf8(SRecordReferenced)) {}
+    using Exception::Exception;
 };
+
+// Other accounts transfer their movements to this one: their rows name it.
+QString TransferRefusal() { return Format(SRecordReferencedTable, QStringLiteral("KontaOzn.DB")); }
 } // namespace
 
 TDM_Kont::TDM_Kont(QObject* owner) : TDM_NabKont(owner) {}
@@ -41,8 +44,8 @@ void TDM_Kont::DeleteRecordAction(bool& stop)
     SyncMasterToRead();
     // other accounts' movements reach their balances through this one
     if (IsTransferAccountOfOthers()) {
-        if (UseTransactions && TransactionPerRecord) throw ERowRefused();
-        if (FirstRefusal.isEmpty()) FirstRefusal = QString::fromUtf8(SRecordReferenced);
+        if (UseTransactions && TransactionPerRecord) throw ERowRefused(TransferRefusal());
+        if (FirstRefusal.isEmpty()) FirstRefusal = TransferRefusal();
         stop = false;
         return;
     }
@@ -59,12 +62,12 @@ void TDM_Kont::DeleteRecordAction(bool& stop)
         if (e.ErrorCode() != engine::Code::MasterHasDetails) throw;
         // The extension and detail rows went before the refusal: the row's own
         // transaction brings them back.
-        if (UseTransactions && TransactionPerRecord) throw ERowRefused();
+        if (UseTransactions && TransactionPerRecord) throw ERowRefused(ReferencedDeleteText(e));
         // the row stays as it was; the loop goes on with the next one
         T_Master->Edit();
         prevod.SetValue(oldPrevod);
         T_Master->Post();
-        if (FirstRefusal.isEmpty()) FirstRefusal = QString::fromUtf8(SRecordReferenced);
+        if (FirstRefusal.isEmpty()) FirstRefusal = ReferencedDeleteText(e);
         stop = false;
         return;
     }
@@ -76,12 +79,12 @@ bool TDM_Kont::ProcessRecord(const TRowAction& action)
 {
     try {
         return TDM_NabKont::ProcessRecord(action);
-    } catch (const ERowRefused&) {
+    } catch (const ERowRefused& refused) {
         // rolled back by the base; the extension rows are read again too
         for (TTableCopy* e : Extensions) {
             try { if (e->Active() && e->State() == dsBrowse) e->Refresh(); } catch (...) {}
         }
-        if (FirstRefusal.isEmpty()) FirstRefusal = QString::fromUtf8(SRecordReferenced);
+        if (FirstRefusal.isEmpty()) FirstRefusal = refused.Message();
         return false;
     }
 }

@@ -1,4 +1,5 @@
 #include "accounts/accounts/NabKont_f.h"
+#include "framework/Search.h"
 #include "accounts/common/AccountsCommon.h"
 #include "accounts/accounts/KontoDlg_f.h"
 #include "accounts/accounts/NabKont_DM.h"
@@ -171,18 +172,8 @@ void TNabKont::mskSearchChange()
     QString text = mskSearch->text().trimmed();
     if (!f || text.isEmpty()) return;
     if (f->FieldName().compare(QLatin1String("Indx"), Qt::CaseInsensitive) == 0) text = PadAccountIndex(text);
-    if (f->DataType() == TFieldType::String) {
-        q->Locate(f->FieldName(), text, loCaseInsensitive | loPartialKey);
-        return;
-    }
-    for (int r = 0; r < q->RecordCount(); ++r) {
-        bool hit = false;
-        {
-            TDataSet::RowScope s(*q, r);
-            hit = f->DisplayText().startsWith(text, Qt::CaseInsensitive);
-        }
-        if (hit) { q->SetRecNo(r + 1); return; }
-    }
+    if (q->FindField(q->SearchFieldName) != f) q->SearchFieldName = f->FieldName();
+    SearchTypedInQuery(*q, text);
 }
 
 void TNabKont::EndSearch()
@@ -197,7 +188,7 @@ bool TNabKont::eventFilter(QObject* o, QEvent* e)
         auto* k = static_cast<QKeyEvent*>(e);
         const QString t = k->text();
         if (!t.isEmpty() && t.at(0).isPrint() && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-            StartSearch(t);
+            RunShowingErrors([&] { StartSearch(t); });
             return true;
         }
     } else if (o == mskSearch && e->type() == QEvent::FocusOut) {

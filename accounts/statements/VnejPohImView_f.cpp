@@ -13,8 +13,6 @@ TVnejPohImView::TVnejPohImView(QWidget* parent) : TRecordView(parent)
 {
     resize(1100, 560);
     btnInsert->setText(QStringLiteral("Naplnit"));
-    // a staged document is a line of the statement: no copies of it
-    btnCopy->hide();
     disconnect(btnInsert, &QPushButton::clicked, this, nullptr);
     connect(btnInsert, &QPushButton::clicked, this, [this] { RunShowingErrors([this] { btnNaplnitClick(); }); });
     btnZauctovat = new QPushButton(QStringLiteral("Zaúčtovat"), pnlMenu);

@@ -19,6 +19,7 @@ QString RootDataDir()
 
 int main(int argc, char* argv[])
 {
+    UseCzechSystemDates();
     QApplication app(argc, argv);
     QApplication::setApplicationName("LockPurge");
     TMainSettings().ApplyFileSharing(); // who may read the files made from here on

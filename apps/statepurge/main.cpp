@@ -37,6 +37,7 @@ bool PrepareSmokeFolder(const QString& dir)
 
 int main(int argc, char* argv[])
 {
+    UseCzechSystemDates();
     QApplication app(argc, argv);
     QApplication::setApplicationName("StatePurge");
     TMainSettings().ApplyFileSharing(); // who may read the files made from here on

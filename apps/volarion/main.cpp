@@ -10,6 +10,7 @@ int main(int argc, char* argv[])
 {
     // No free-disk-space shim is installed before the start: the engines ask the file system
     // with 64-bit sizes, so a disk of 4 GB and more reads right without one.
+    UseCzechSystemDates();
     TGuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Volarion"));
     QApplication::setApplicationDisplayName(QStringLiteral("Volarion"));

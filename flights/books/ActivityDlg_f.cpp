@@ -659,14 +659,10 @@ void TActivityDlg::showEvent(QShowEvent* e)
     bdedtDatum->Edit()->setFocus();
 }
 
-// A new flight (or a copy) is an insertion, a stored one an edit.
+// The caption names the book only, for a new flight and a stored one alike.
 void TActivityDlg::SetCaption()
 {
-    const bool glider = Book->IsGliderBook();
-    if (Book->Operation == opEdit)
-        setWindowTitle(glider ? QStringLiteral("Oprava letu kluzáku") : QStringLiteral("Oprava letu letounu"));
-    else
-        setWindowTitle(glider ? QStringLiteral("Vložení letu kluzáku") : QStringLiteral("Vložení letu letounu"));
+    setWindowTitle(Book->IsGliderBook() ? QStringLiteral("Vložení letu kluzáku") : QStringLiteral("Vložení letu letounu"));
 }
 
 void TActivityDlg::ShowLinks()

@@ -3,6 +3,7 @@
 #include "platform/data/DbExceptions.h"
 #include "platform/engine/CzechText.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/SqlDialect.h"
 #include <QSet>
 
 namespace {
@@ -401,8 +402,9 @@ QString MissingMasterText(const engine::EEngineError& e, const engine::TableDef&
 }
 
 // A delete refused because rows of another table refer to the row: the refusal names that
-// table, not the link's name; empty when the link is unknown.
-QString ReferencedText(const engine::EEngineError& e, const engine::Database& db)
+// table, not the link's name; empty when the link is unknown. Links of one name in several
+// tables (each book's "Konto1") are told apart by the rows that name the key.
+QString ReferencedText(const engine::EEngineError& e, engine::Database& db, const QString& parent, const QVariantList& key)
 {
     if (e.ErrorCode() != engine::Code::MasterHasDetails) return {};
     const QString message = e.Message();
@@ -410,11 +412,31 @@ QString ReferencedText(const engine::EEngineError& e, const engine::Database& db
     if (at < 0) return {};
     const qsizetype start = at + 7;
     const QString link = message.mid(start, message.indexOf(u')', start) - start);
+    QList<std::pair<QString, engine::LinkDef>> named;
     for (const engine::TableDef& def : db.AllTableDefs())
         for (const engine::LinkDef& l : def.Links)
-            if (l.Name.compare(link, Qt::CaseInsensitive) == 0)
-                return QStringLiteral("Na záznam je odkaz. Nemohu smazat (Tabulka %1.DB)").arg(def.Name);
-    return {};
+            if (l.Name.compare(link, Qt::CaseInsensitive) == 0 && l.ParentTable.compare(parent, Qt::CaseInsensitive) == 0)
+                named.append({def.Name, l});
+    if (named.isEmpty()) return {};
+    QString table = named.first().first;
+    for (qsizetype n = 0; named.size() > 1 && n < named.size(); ++n) {
+        const auto& [child, l] = named[n];
+        if (l.ChildFields.size() != key.size()) continue;
+        QStringList where;
+        engine::ParamList params;
+        for (qsizetype i = 0; i < key.size(); ++i) {
+            where << QStringLiteral("%1 = :K%2").arg(engine::QuoteIdent(l.ChildFields[i])).arg(i);
+            params.append({QStringLiteral("K%1").arg(i), key[i]});
+        }
+        try {
+            engine::Cursor c = db.Query(QStringLiteral("SELECT 1 FROM %1 WHERE %2 LIMIT 1")
+                                            .arg(engine::QuoteIdent(child), where.join(QStringLiteral(" AND "))), params);
+            if (c.Next()) { table = child; break; }
+        } catch (const engine::EEngineError&) {
+            break; // the first table of that link then
+        }
+    }
+    return QStringLiteral("Na záznam je odkaz. Nemohu smazat (Tabulka %1.DB)").arg(table);
 }
 } // namespace
 
@@ -479,7 +501,11 @@ void TTable::InternalDelete(const TRecord& record)
     try {
         Database().DeleteRow(Def.Name, record.Id);
     } catch (const engine::EEngineError& e) {
-        const QString text = ReferencedText(e, Database());
+        QVariantList key;
+        for (const QString& name : Def.PrimaryKey)
+            for (int i = 0; i < DataFieldCount(); ++i)
+                if (DataField(i)->FieldName().compare(name, Qt::CaseInsensitive) == 0) key << record.Values[size_t(i)];
+        const QString text = ReferencedText(e, Database(), Def.Name, key);
         if (text.isEmpty()) throw;
         throw engine::EEngineError(engine::Code::MasterHasDetails, text);
     }

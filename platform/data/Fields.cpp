@@ -627,6 +627,16 @@ QString TField::GetText(bool display) const
     return Owner ? FormatValue(Owner->FieldData(*this), display) : QString();
 }
 
+QString TField::DisplayTextOf(const QVariant& value) const
+{
+    const QVariant v = Convert(value);
+    auto* self = const_cast<TField*>(this);
+    const QVariant* before = Validating;
+    self->Validating = &v;
+    struct Reset { TField* F; const QVariant* P; ~Reset() { F->Validating = P; } } reset{self, before};
+    return GetText(true);
+}
+
 void TField::SetText(const QString& text)
 {
     if (OnSetText)

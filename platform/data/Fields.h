@@ -122,6 +122,8 @@ public:
     QString Text() const { return GetText(false); }
     void SetText(const QString& text);
     QString DisplayText() const { return GetText(true); }
+    // The text the field would show for a value (its OnGetText too), the row untouched.
+    QString DisplayTextOf(const QVariant& value) const;
 
     // The value converted to this field's type (null stays null); raises on bad input.
     QVariant Convert(const QVariant& value) const;

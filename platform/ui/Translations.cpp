@@ -44,6 +44,19 @@ bool InstallCzechTranslations(QCoreApplication& app)
     return true;
 }
 
+void UseCzechSystemDates()
+{
+    // LC_ALL would hide LC_TIME: its value goes to each category not named on its own
+    const QByteArray all = qgetenv("LC_ALL");
+    if (!all.isEmpty()) {
+        for (const char* c : {"LC_CTYPE", "LC_NUMERIC", "LC_COLLATE", "LC_MONETARY", "LC_MESSAGES", "LC_PAPER", "LC_NAME",
+                              "LC_ADDRESS", "LC_TELEPHONE", "LC_MEASUREMENT", "LC_IDENTIFICATION"})
+            if (qEnvironmentVariableIsEmpty(c)) qputenv(c, all);
+        qunsetenv("LC_ALL");
+    }
+    qputenv("LC_TIME", "cs_CZ.UTF-8");
+}
+
 void KeepQtSettingsIn(const QString& dir)
 {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir);

@@ -7,6 +7,11 @@ class QCoreApplication;
 // when installed; false when none was found.
 bool InstallCzechTranslations(QCoreApplication& app);
 
+// Qt's file chooser writes its dates in the system's locale, which Qt reads from the
+// environment once: called before the application object, this makes that locale's dates
+// Czech and leaves every other category as the user has it.
+void UseCzechSystemDates();
+
 // Qt keeps what its dialogs remember (the last folder of the file dialog) in this folder,
 // not in the user's configuration folder.
 void KeepQtSettingsIn(const QString& dir);

@@ -1,5 +1,6 @@
 #include "tests/support/PgTest.h"
 #include "tests/support/TestSupport.h"
+#include "platform/engine/PgStore.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -109,5 +110,16 @@ bool PgOwnServer::Run(const QString& verb)
 }
 
 QString PgOwnServer::NewDatabase() { return Dir.isEmpty() ? QString() : NewDatabaseOn(Dir); }
+
+bool UseNewPgDatabase(const QString& serverName)
+{
+    engine::ServerSettings s;
+    s.Host = PgServerFolder();
+    if (s.Host.isEmpty()) return false;
+    s.DatabaseName = NewPgDatabase();
+    s.User = PgTestUser();
+    engine::SetServer(serverName, s);
+    return true;
+}
 
 } // namespace vltest

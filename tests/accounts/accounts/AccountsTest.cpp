@@ -59,6 +59,15 @@ protected:
         for (int i = 1; i <= n; ++i) Db().InsertRow("Lide", {"Indx"}, {QString("%1").arg(i, 3, 10, QChar('0'))});
     }
 };
+
+class AccountsStorageTest : public AccountsTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        OnServer = GetParam();
+        AccountsTest::SetUp();
+    }
+};
 } // namespace
 
 TEST(AccountIndex, PadsATypedIndexToThreeCharacters)
@@ -148,7 +157,7 @@ TEST_F(AccountsTest, LookupsByIndex)
     EXPECT_FALSE(m->CheckAccountIndex("013", false));
 }
 
-TEST_F(AccountsTest, DeletingAReferencedAccountIsRefusedAndTheOtherMarkedRowsGo)
+TEST_P(AccountsStorageTest, DeletingAReferencedAccountIsRefusedAndTheOtherMarkedRowsGo)
 {
     CreateAccountsTables(Db());
     for (const char* k : {"001", "002", "003"}) Account(k);
@@ -166,7 +175,7 @@ TEST_F(AccountsTest, DeletingAReferencedAccountIsRefusedAndTheOtherMarkedRowsGo)
     v.show();
     v.dgrRecords->SelectAllRows();
     v.btnDelete->click();
-    EXPECT_EQ(Prompts.Messages.last(), "Na záznam je odkaz. Nemohu smazat");
+    EXPECT_EQ(Prompts.Messages.last(), "Na záznam je odkaz. Nemohu smazat (Tabulka Platci.DB)");
     engine::Cursor c = Db().Query("SELECT Indx, Prevod FROM KontaOzn");
     ASSERT_TRUE(c.Next());
     EXPECT_EQ(c.Text(0), "002");
@@ -178,7 +187,7 @@ TEST_F(AccountsTest, DeletingAReferencedAccountIsRefusedAndTheOtherMarkedRowsGo)
 
 // An account other accounts transfer their movements to stays while they name it; once
 // they are gone it can go.
-TEST_F(AccountsTest, DeletingATransferAccountOfOthersIsRefused)
+TEST_P(AccountsStorageTest, DeletingATransferAccountOfOthersIsRefused)
 {
     CreateAccountsTables(Db());
     for (const char* k : {"001", "002", "003"}) Account(k);
@@ -189,7 +198,7 @@ TEST_F(AccountsTest, DeletingATransferAccountOfOthersIsRefused)
     v.show();
     v.dgrRecords->SelectAllRows();
     v.btnDelete->click();
-    EXPECT_EQ(Prompts.Messages.last(), "Na záznam je odkaz. Nemohu smazat");
+    EXPECT_EQ(Prompts.Messages.last(), "Na záznam je odkaz. Nemohu smazat (Tabulka KontaOzn.DB)"); // their transfer account
     engine::Cursor c = Db().Query("SELECT Indx, Prevod FROM KontaOzn");
     ASSERT_TRUE(c.Next());
     EXPECT_EQ(c.Text(0) + c.Text(1), "001001");
@@ -321,7 +330,7 @@ TEST_F(AccountsTest, IndexPanelTakesTheAccountFromTheChooser)
     EXPECT_TRUE(f.QueryPanel_Indx->GetFromText().isEmpty());
 }
 
-TEST_F(AccountsTest, ChooserFindsByTypedIndexAndByName)
+TEST_P(AccountsStorageTest, ChooserFindsByTypedIndexAndByName)
 {
     FillClub(Db());
     auto m = Module<TDM_NabKont>();
@@ -564,3 +573,5 @@ TEST_F(AccountsTest, SelectionTableCopyAllSingleIndexAndAFailedRow)
     EXPECT_EQ(Selected(Eng), QStringList({"001"}));
     EXPECT_FALSE(m->Q_Read->ControlsDisabled());
 }
+
+INSTANTIATE_TEST_SUITE_P(Storages, AccountsStorageTest, ::testing::Bool(), StorageName);

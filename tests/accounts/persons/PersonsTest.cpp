@@ -26,6 +26,8 @@
 #include "platform/engine/Engine.h"
 #include "platform/ui/DBControls.h"
 #include "maintenance/demo/DemoClub.h"
+#include "platform/engine/PgStore.h"
+#include "tests/support/PgTest.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/RecordingPrompter.h"
 #include <QApplication>
@@ -48,6 +50,10 @@ protected:
     TTestPrompter Prompts;
     int Period = 5;
     bool Newest = true;
+    bool OnServer = false; // the year on the tests' PostgreSQL server
+    // the default engine keeps a server's connection by its name: one name per test
+    const QString Server = QStringLiteral("persons%1").arg(++Servers);
+    static inline int Servers = 0;
 
     void SetUp() override
     {
@@ -56,7 +62,10 @@ protected:
         e.GetSession().SetNetDir(Tmp.File("Net"));
         engine::Database& support = e.OpenDatabase("Support", Tmp.File("Podpora"));
         for (const engine::TableDef& d : {UzivateleTableDef(), DbUsersTableDef()}) support.CreateTable(d);
-        e.OpenDatabase("data", Tmp.File("data"));
+        if (OnServer) {
+            ASSERT_TRUE(vltest::UseNewPgDatabase(Server)) << "no PostgreSQL server for the tests";
+        }
+        e.OpenDatabase("data", OnServer ? engine::ServerPath(Server, "data") : Tmp.File("data"));
         SetPrompter(&Prompts);
         SetCurrentPeriodNumberHook([this] { return Period; });
         SetNewestPeriodHook([this] { return Newest; });
@@ -119,6 +128,15 @@ protected:
     void AddMemberships(const QString& indx, std::initializer_list<int> types)
     {
         for (int t : types) Db().InsertRow("Clenstvi", {"Indx", "TypyClenID"}, {indx, t});
+    }
+};
+
+class PersonsStorageTest : public PersonsTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        OnServer = GetParam();
+        PersonsTest::SetUp();
     }
 };
 } // namespace
@@ -212,7 +230,7 @@ TEST_F(PersonsTest, DeletingAPersonTakesItsRowsAndARefusedOneKeepsThemAll)
     }
     v.dgrRecords->SyncSelection();
     v.btnDelete->click();
-    EXPECT_EQ(Prompts.Messages.last(), "Na záznam je odkaz. Nemohu smazat");
+    EXPECT_EQ(Prompts.Messages.last(), "Na záznam je odkaz. Nemohu smazat (Tabulka Platci.DB)");
     EXPECT_EQ(rows("009"), before9); // the rollback brought back the rows removed before the refusal
     EXPECT_EQ(rows("010"), "KontaOzn=0 Lide=0 Prezkous=0 Prukazy=0 Odborn=0 Clenstvi=0");
     EXPECT_FALSE(Db().InTransaction());
@@ -229,6 +247,53 @@ TEST_F(PersonsTest, DeletingAPersonTakesItsRowsAndARefusedOneKeepsThemAll)
     EXPECT_EQ(rows("011"), "KontaOzn=0 Lide=0 Prezkous=0 Prukazy=0 Odborn=0 Clenstvi=0")
         << Prompts.Messages.join('|').toStdString();
 }
+
+// A member who flew stays, and the refusal names the table of his flights, whichever book
+// (a link of one name in both books, and in each book's payer rows).
+TEST_P(PersonsStorageTest, DeletingAMemberWithFlightsNamesTheTableOfHisFlights)
+{
+    TClubSize club{12, 0, 0, Period};
+    club.Flights = 40;
+    FillClub(Db(), club);
+    auto m = Module();
+    TPersonsView v;
+    v.SetDataModule(m.get());
+    v.show();
+    QString before;
+    for (const char* book : {"PlKn", "MoKn"}) {
+        // a member of this book's flights, left out of the other book's
+        const bool glider = qstrcmp(book, "PlKn") == 0;
+        const QString other = glider ? "MoKn" : "PlKn", otherPayers = glider ? "Mouhr" : "Pluhr";
+        const QString member = One(QStringLiteral("SELECT MIN(Clen1) FROM %1 WHERE Clen1 IN (SELECT Indx FROM Lide)%2")
+                                       .arg(QLatin1String(book), before.isEmpty() ? QString() : " AND Clen1 <> '" + before + "'"));
+        ASSERT_FALSE(member.isEmpty()) << book;
+        before = member;
+        const engine::ParamList who{{"M", member}};
+        Db().Exec(QStringLiteral("DELETE FROM %1 WHERE Indx = :M OR Doklad IN (SELECT CisDokl FROM %2 WHERE Clen1 = :M OR Clen2 = :M)")
+                      .arg(otherPayers, other), who);
+        Db().Exec(QStringLiteral("DELETE FROM %1 WHERE Clen1 = :M OR Clen2 = :M").arg(other), who);
+        m->RefreshRead();
+        ASSERT_TRUE(m->Q_Read->Locate("Indx", member)) << book;
+        v.dgrRecords->SelectedRows().Clear();
+        v.dgrRecords->SyncSelection();
+        Prompts.Messages.clear();
+        v.btnDelete->click();
+        ASSERT_FALSE(Prompts.Messages.isEmpty()) << book;
+        const QString text = Prompts.Messages.last();
+        const QString prefix = QStringLiteral("Na záznam je odkaz. Nemohu smazat (Tabulka ");
+        ASSERT_TRUE(text.startsWith(prefix)) << text.toStdString();
+        // the named table is this book's or its payer rows', the one that names him
+        const QString table = text.mid(prefix.size()).section(QStringLiteral(".DB)"), 0, 0);
+        const QString payers = glider ? "Pluhr" : "Mouhr";
+        EXPECT_TRUE(table.compare(QLatin1String(book), Qt::CaseInsensitive) == 0 || table.compare(payers, Qt::CaseInsensitive) == 0)
+            << book << " " << text.toStdString();
+        EXPECT_EQ(Count("KontaOzn", "Indx = '" + member + "'"), 1);
+        EXPECT_FALSE(Db().InTransaction());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Storages, PersonsStorageTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "PostgreSQL" : "SQLite"; });
 
 TEST_F(PersonsTest, MembershipTypesSetAndClearTheMemberFlag)
 {

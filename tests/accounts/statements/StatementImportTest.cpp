@@ -9,6 +9,7 @@
 #include "accounts/statements/StatementTexts.h"
 #include "core/Konstanty.h"
 #include "accounts/statements/VnejPohImView_f.h"
+#include "framework/DataDialog_f.h"
 #include "accounts/money/VnejPoh_DM.h"
 #include "accounts/statements/VnpohIm_DM.h"
 #include "core/WorkingDate.h"
@@ -23,7 +24,9 @@
 #include "tests/support/PgTest.h"
 #include "tests/support/RecordingPrompter.h"
 #include "tests/support/TestSupport.h"
+#include <QApplication>
 #include <QDir>
+#include <QTimer>
 #include <QRegularExpression>
 #include <QTemporaryFile>
 #include <QFile>
@@ -827,6 +830,41 @@ TEST_P(StatementTest, ImportWindowButtons)
     view.SetEditable(false);
     EXPECT_FALSE(view.btnZauctovat->isEnabled());
     EXPECT_FALSE(view.btnInsert->isEnabled());
+    EXPECT_FALSE(view.btnCopy->isEnabled());
+}
+
+// "Kopírovat" copies a staged document with its account rows, as in any list.
+TEST_P(StatementTest, AStagedDocumentIsCopiedInTheBooksDialog)
+{
+    WriteMoneyData(In("vypis.xml"), FiveDocs);
+    auto book = Module<TDM_VnejPoh>(0);
+    TVnejPohImView view;
+    TDM_VnpohIm* m = WindowModule(view, 0, *book);
+    ASSERT_TRUE(m->ImportFile(In("vypis.xml")));
+    m->RefreshRead();
+    view.show();
+    EXPECT_TRUE(view.btnCopy->isVisible());
+    EXPECT_TRUE(view.btnCopy->isEnabled());
+    ASSERT_TRUE(m->Q_Read->Locate("CisDokl", "V-001"));
+    const QStringList staged = Staged(), shares = StagedShares();
+    QString title;
+    QTimer::singleShot(0, [&] {
+        auto* d = qobject_cast<TDataDlg*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(d);
+        title = d->windowTitle();
+        d->btnOK->click();
+    });
+    view.btnCopy->click();
+    EXPECT_FALSE(title.isEmpty());
+    EXPECT_TRUE(Prompts.Messages.isEmpty()) << Prompts.Messages.join('|').toStdString();
+    const QStringList after = Staged();
+    ASSERT_EQ(after.size(), staged.size() + 1);
+    QString added;
+    for (const QString& row : after)
+        if (!staged.contains(row)) added = row;
+    // the copy has a number of its own and the amount of V-001, and its share rows
+    EXPECT_EQ(added.section(' ', 1), staged.first().section(' ', 1)) << added.toStdString();
+    EXPECT_GT(StagedShares().size(), shares.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Storages, StatementTest, ::testing::Bool(),

@@ -93,6 +93,15 @@ protected:
         e->DataLink().Modified();
     }
 };
+
+class AircraftStorageTest : public AircraftTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        OnServer = GetParam();
+        AircraftTest::SetUp();
+    }
+};
 } // namespace
 
 TEST_F(AircraftTest, AnAircraftIsAnAccountWrittenWithItsLetadlaRowInOneTransaction)
@@ -139,7 +148,7 @@ TEST_F(AircraftTest, AnAircraftIsAnAccountWrittenWithItsLetadlaRowInOneTransacti
     EXPECT_FALSE(m->InTransaction());
 }
 
-TEST_F(AircraftTest, DeletingAReferencedAircraftIsRefusedAndKeepsAllItsRows)
+TEST_P(AircraftStorageTest, DeletingAReferencedAircraftIsRefusedAndKeepsAllItsRows)
 {
     Club();
     engine::TableDef flights;
@@ -173,7 +182,7 @@ TEST_F(AircraftTest, DeletingAReferencedAircraftIsRefusedAndKeepsAllItsRows)
     }
     v.dgrRecords->SyncSelection();
     v.btnDelete->click();
-    EXPECT_EQ(Prompts.Messages.last(), "Na záznam je odkaz. Nemohu smazat");
+    EXPECT_EQ(Prompts.Messages.last(), "Na záznam je odkaz. Nemohu smazat (Tabulka PlKn.DB)");
     EXPECT_EQ(rows(Fleet[0]), gliderRows); // its rates and counters are back too
     EXPECT_EQ(rows("OKMUA"), towRows);
     EXPECT_EQ(rows(Fleet[1]), QList<int64_t>({0, 0, 0, 0}));
@@ -885,3 +894,5 @@ TEST_F(AircraftTest, AircraftAddedToTheOldYearFollowTheirAccounts)
     EXPECT_EQ(Count("SELECT COUNT(*) FROM Agregaty WHERE Imatrikulace = 'OKMUA' AND DnuPredem = 30"), 1);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM LtdAkrob"), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Storages, AircraftStorageTest, ::testing::Bool(), StorageName);

@@ -46,6 +46,15 @@ protected:
         c.RateLeft(true);
     }
 };
+
+class FlightEntryStorageTest : public FlightEntryTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        OnServer = GetParam();
+        FlightEntryTest::SetUp();
+    }
+};
 } // namespace
 
 TEST_F(FlightEntryTest, TimesCompleteEachOtherAndPriceTheFlight)
@@ -167,7 +176,7 @@ TEST_F(FlightEntryTest, LaunchAndDurationBoxes)
     m->CancelRecord();
 }
 
-TEST_F(FlightEntryTest, ThePilotFunctionGroupShowsTheStoredValue)
+TEST_P(FlightEntryStorageTest, ThePilotFunctionGroupShowsTheStoredValue)
 {
     auto m = Book<TDM_Mokn>();
     TActivityCtl c(*m);
@@ -193,11 +202,13 @@ TEST_F(FlightEntryTest, ThePilotFunctionGroupShowsTheStoredValue)
         if (b->isChecked()) checked = b;
     ASSERT_NE(checked, nullptr);
     EXPECT_EQ(checked->text(), "S &examinátorem");
-    EXPECT_EQ(dlg.windowTitle(), "Oprava letu letounu"); // a stored flight is edited
+    EXPECT_EQ(dlg.windowTitle(), "Vložení letu letounu"); // also when a stored flight is corrected
     EXPECT_EQ(F(*m, "PilotMod").AsInteger(), 4);
     dlg.reject();
     EXPECT_EQ(Count("SELECT PilotMod FROM MoKn WHERE CisDokl = :D", {{"D", number}}), 4);
 }
+
+INSTANTIATE_TEST_SUITE_P(Storages, FlightEntryStorageTest, ::testing::Bool(), StorageName);
 
 TEST_F(FlightEntryTest, TheMemberFilterMatchesEitherMember)
 {
