@@ -324,9 +324,10 @@ void RefuseForeignFile(const QString& file)
 
 bool IsForeignFile(const QString& file)
 {
-    const QFileInfo info(file);
-    if (!info.isFile() || info.size() == 0)
-        return false;
+    QFile f(file);
+    if (f.size() == 0 || !f.open(QIODevice::ReadOnly) || f.read(16) == QByteArray("SQLite format 3\0", 16))
+        return false; // the pages are looked at only where the header is not the engine's
+    f.close();
     return !HasTablePages(file);
 }
 

@@ -143,8 +143,9 @@ extern const char* const RejectedTableName; // "_vl_rejected"
 // Whether SQLite can read the file's header and schema; why tells in Czech what failed,
 // detail gives SQLite's own text.
 bool IsReadableTablesFile(const QString& file, QString* why = nullptr, QString* detail = nullptr);
-// Whether the file exists with content but is no engine file, not even a damaged one: none
-// of its pages is a table page that reads, so there is nothing a repair could start from.
+// Whether the file exists with content but is no engine file, not even a damaged one: its
+// header is not the engine's and none of its pages is a table page that reads, so there is
+// nothing a repair could start from.
 bool IsForeignFile(const QString& file);
 // Reads a file without changing it: empty when it reads whole (integrity check) and its
 // catalog lists every expected table and only tables the file has; otherwise what is wrong.
