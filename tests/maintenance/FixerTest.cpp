@@ -604,8 +604,8 @@ TEST_F(FlightsFixer, RepairKeepsEveryReadableRowAndReportsEveryMissingOne)
                 if (Count(repaired.Db(), t.key()) + Count(repaired.Db(), "_vl_rejected WHERE tbl = '" + t.key() + "'") < t.value()) {
                     EXPECT_TRUE(summary.contains("Tabulka " + t.key() + ":")) << t.key().toStdString() << " " << summary.toStdString();
                 }
-            if (d.Schema) // the rows are found on their pages, a few of tables whose layouts look alike aside
-                EXPECT_GE(now + n.value(2).toInt(), total * 99 / 100) << "only the schema was hit: " << summary.toStdString();
+            if (d.Schema) // every tree is told by the copy of the schema: every row is back in its table
+                EXPECT_EQ(now, total) << "only the schema was hit: " << summary.toStdString();
             else
                 EXPECT_LT(now, total);
             EXPECT_EQ(Count(repaired.Db(), "_vl_rejected"), n.value(2).toInt());
