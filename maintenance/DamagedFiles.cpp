@@ -36,14 +36,16 @@ bool OfferRepairOfDamagedFiles(const QString& dataDir)
             ShowError(Format(SEmptyFileRestore, file));
             continue;
         }
+        if (engine::IsForeignFile(TablesFileOf(dir))) { // a repair would find no table in it
+            ShowError(Format(SForeignFileRestore, file));
+            continue;
+        }
         QString why;
         engine::IsReadableTablesFile(TablesFileOf(dir), &why);
         if (!AskYesNo(Format(SDamagedFileQuestion, file, why)))
             continue;
-        // A year's layouts are known from the catalogue, should the file's own be damaged.
-        const QList<engine::TableDef> known = QDir(dir).dirName().startsWith(QLatin1String("ROK."), Qt::CaseInsensitive)
-                                                  ? YearTableCatalogue()
-                                                  : QList<engine::TableDef>();
+        // The layouts are known from the program, should the file's own be damaged.
+        const QList<engine::TableDef> known = KnownLayoutsOf(dir);
         QList<engine::RebuildResult> results;
         try {
             TfrmWaiting* wait = GetWaitingForm();
@@ -58,6 +60,8 @@ bool OfferRepairOfDamagedFiles(const QString& dataDir)
         }
         qlonglong kept = 0, lost = 0, rejected = 0;
         for (const engine::RebuildResult& r : std::as_const(results)) {
+            if (r.Apart) // named by a line of its own
+                continue;
             kept += r.RowsSalvaged;
             lost += r.RowsLost;
             rejected += r.Rejected.size();

@@ -1,11 +1,16 @@
 #include "maintenance/DirectoryFiles.h"
+#include "core/CentralTables.h"
 #include "core/Konstanty.h"
+#include "core/Term_DM.h"
+#include "framework/YearTables.h"
+#include "framework/print/Print_DM.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/LockFile.h"
 #include "platform/engine/PgStore.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QStorageInfo>
+#include <QTemporaryDir>
 #include <QFile>
 
 QString TablesFileOf(const QString& dir) { return QDir(dir).filePath(QString::fromLatin1(engine::TablesFileName)); }
@@ -15,6 +20,41 @@ bool HasTablesFile(const QString& dir)
     if (engine::IsServerPath(dir))
         return engine::Engine::Default().ServerDirectoryExists(dir);
     return QFile::exists(TablesFileOf(dir));
+}
+
+namespace {
+
+// The central directory's tables as a new data set makes them, read from a scratch one.
+QList<engine::TableDef> SupportLayouts()
+{
+    static QList<engine::TableDef> layouts;
+    if (!layouts.isEmpty())
+        return layouts;
+    QTemporaryDir scratch;
+    if (!scratch.isValid())
+        return {};
+    TDirectoryDatabase db(scratch.path());
+    CreateCentralTables(db.Alias());
+    CreateLayoutsTable(db.Db());
+    for (const engine::TableDef& d : {UzivateleTableDef(), DbUsersTableDef(), PristupyTableDef(), PristupObjTableDef()})
+        db.Db().CreateTable(d);
+    for (const engine::TableDef& d : CentralTablesMadeOnDemand())
+        db.Db().CreateTable(d);
+    for (const QString& t : db.Db().TableNames())
+        layouts << db.Db().GetTableDef(t);
+    return layouts;
+}
+
+} // namespace
+
+QList<engine::TableDef> KnownLayoutsOf(const QString& dir)
+{
+    const QString name = QDir(dir).dirName();
+    if (name.startsWith(QLatin1String("ROK."), Qt::CaseInsensitive))
+        return YearTableCatalogue();
+    if (name.compare(QLatin1String(SupportDirName), Qt::CaseInsensitive) == 0)
+        return SupportLayouts();
+    return {};
 }
 
 QString RelativeToBase(const QString& base, const QString& relative)
@@ -28,7 +68,9 @@ QStringList RepairLossLines(const QString& dir, const QList<engine::RebuildResul
 {
     QStringList lines;
     for (const engine::RebuildResult& r : results) {
-        if (r.LossUnknown)
+        if (r.Apart)
+            lines << Format(SRepairTreeApart, qlonglong(r.RowsSalvaged), r.Table);
+        else if (r.LossUnknown)
             lines << Format(SRepairTableLossUnknown, r.Table, qlonglong(r.RowsSalvaged));
         else if (r.RowsLost > 0)
             lines << Format(SRepairTableLost, r.Table, qlonglong(r.RowsSalvaged), qlonglong(r.RowsLost));

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-namespace engine { class Database; class LockFile; struct RebuildResult; }
+namespace engine { class Database; class LockFile; struct RebuildResult; struct TableDef; }
 
 // The file that holds the tables of a directory.
 QString TablesFileOf(const QString& dir);
@@ -20,9 +20,15 @@ void RequireFreeSpace(const QString& dir, qint64 bytes);
 // separator + the relative path, "\\" read as the separator.
 QString RelativeToBase(const QString& base, const QString& relative);
 
+// The layouts the program gives the tables of a directory, for a rebuild whose file lost its
+// own: a year's from the catalogue, the central directory's as a new data set makes them;
+// none for another directory.
+QList<engine::TableDef> KnownLayoutsOf(const QString& dir);
+
 // What a rebuild of the directory's file could not keep, a line per table whose rows could
-// not all be read: the rows kept and lost, or that the loss cannot be told; then where the
-// untouched original is. Empty when every row was read.
+// not all be read: the rows kept and lost, or that the loss cannot be told, and a line per
+// table that keeps apart rows no table could be told for; then where the untouched original
+// is. Empty when every row was read into its table.
 QStringList RepairLossLines(const QString& dir, const QList<engine::RebuildResult>& results);
 
 // A database of the process's engine on one directory, under a name of its own, removed

@@ -1,14 +1,31 @@
 #include "maintenance/Survey_u.h"
 #include "maintenance/DirectoryFiles.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/PageScan.h"
 #include "platform/engine/PgStore.h"
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QPointer>
 #include <algorithm>
 
 namespace {
 QPointer<TSurvey> Survey;
+
+// The tables of a directory whose file does not open, so that they can be chosen for its
+// repair: as the copy of its schema lists them, else as the program makes them.
+QStringList TablesOfDamagedFile(const QString& dir)
+{
+    QStringList names;
+    for (const engine::SchemaCopyEntry& e : engine::ReadSchemaCopy(TablesFileOf(dir)).Entries)
+        if (e.Type == QLatin1String("table") && !e.Name.startsWith(QLatin1String("_vl_"))
+            && !e.Name.startsWith(QLatin1String("sqlite_")))
+            names << e.Name;
+    if (names.isEmpty())
+        for (const engine::TableDef& d : KnownLayoutsOf(dir))
+            names << d.Name;
+    return names;
+}
 } // namespace
 
 TSurveyedTable::TSurveyedTable(TSurveyedGroup& group, const QString& fileName) : QObject(&group), Name(fileName) {}
@@ -28,8 +45,17 @@ TSurveyedGroup::TSurveyedGroup(TSurvey& survey, const QString& path, const QStri
     QStringList names;
     if (!engine::IsServerPath(path))
         names = engine::ReadTableNames(TablesFileOf(path), &read);
-    if (!read)
-        names = TDirectoryDatabase(path).Db().TableNames();
+    if (read && names.isEmpty() && QFileInfo(TablesFileOf(path)).size() == 0) { // an empty file holds no tables
+        names = TablesOfDamagedFile(path);
+    } else if (!read) {
+        try {
+            names = TDirectoryDatabase(path).Db().TableNames();
+        } catch (const engine::EEngineError& e) {
+            if (e.ErrorCode() != engine::Code::Corrupt || engine::IsServerPath(path))
+                throw;
+            names = TablesOfDamagedFile(path);
+        }
+    }
     std::sort(names.begin(), names.end()); // ordinal, letter case counts
     for (const QString& n : names)
         TableList << new TSurveyedTable(*this, n);

@@ -28,7 +28,8 @@ class TSurveyedGroup : public QObject {
     Q_OBJECT
 public:
     enum { YearDirectory = 0, OtherDirectory = 1 };
-    // A group belongs to an inventory; its tables are listed at once (none without a file).
+    // A group belongs to an inventory; its tables are listed at once (none without a file; a
+    // file that does not open lists the tables of its schema's copy, else the program's own).
     TSurveyedGroup(TSurvey& survey, const QString& path, const QString& caption, int flag);
     QString Path() const { return DirPath; }
     QString Caption() const { return Title; }

@@ -72,9 +72,14 @@ int TTableFixer::Verify(const QString& dir, const QString& table)
     Report(0, 9, PathOf(dir, table));
     if (!HasTablesFile(dir))
         throw Exception(Format(SFileNotFound, QDir::toNativeSeparators(TablesFileOf(dir))));
-    TDirectoryDatabase db(dir);
+    if (engine::IsForeignFile(TablesFileOf(dir))) { // nothing in it a rebuild could start from
+        for (int phase : {0, 1, 2})
+            Report(100, phase);
+        return 4;
+    }
     int level = 2;
     try {
+        TDirectoryDatabase db(dir);
         if (db.Db().TableExists(table)) {
             level = db.Db().VerifyTable(table).Level;
             if (level == 0 && FixerLacksRules(db.Db(), dir, table))
@@ -97,6 +102,8 @@ TRepairResult TTableFixer::Repair(const QString& dir, const QString& table)
     const QString path = QDir::toNativeSeparators(PathOf(dir, table));
     if (!HasTablesFile(dir)) // opening a database would make an empty file
         throw ERepairError(Format(SFileNotFound, QDir::toNativeSeparators(TablesFileOf(dir))));
+    if (engine::IsForeignFile(TablesFileOf(dir)))
+        throw ERepairError(Format(SForeignFileRestore, QDir::toNativeSeparators(TablesFileOf(dir))));
     bool opens = true;
     try {
         TDirectoryDatabase db(dir);
@@ -136,8 +143,8 @@ TRepairResult TTableFixer::Repair(const QString& dir, const QString& table)
             return result;
         }
         TClosedDatabases closed; // no other connection keeps the old file attached
-        // A year's layouts that the damage took are known from the catalogue.
-        const QList<engine::TableDef> known = FixerYearRules(dir, table) ? YearTableCatalogue() : QList<engine::TableDef>();
+        // The layouts that the damage took are known from the program.
+        const QList<engine::TableDef> known = KnownLayoutsOf(dir);
         const auto progress = [this](int done, int total) { Report(total > 0 ? done * 100 / total : 100, 8); };
         if (opens) {
             TDirectoryDatabase db(dir);
@@ -229,9 +236,11 @@ bool TDBFixer::HandleTable(bool repair, const QString& dir, const QString& table
             bool whole = true;
             for (const engine::RebuildResult& t : r.Tables) {
                 const QString tablePath = QDir::toNativeSeparators(PathOf(dir, t.Table));
-                if (t.RowsLost == 0 && t.Rejected.isEmpty() && !t.LossUnknown)
+                if (t.RowsLost == 0 && t.Rejected.isEmpty() && !t.LossUnknown && !t.Apart)
                     continue;
                 whole = false;
+                if (t.Apart) // named by the loss lines below
+                    continue;
                 log->LogError(Format(SRepairSummary, tablePath, qlonglong(t.RowsSalvaged), qlonglong(t.RowsLost),
                                      qlonglong(t.Rejected.size())));
                 for (const engine::RejectedRow& row : t.Rejected)

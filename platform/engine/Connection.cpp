@@ -1,6 +1,7 @@
 #include "platform/engine/Connection.h"
 #include "platform/engine/CzechText.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/PageScan.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -243,6 +244,8 @@ void InitCatalog(sqlite3* db)
     if (rc != SQLITE_OK) {
         const QString file = QString::fromUtf8(sqlite3_db_filename(db, "main"));
         const QString why = QString::fromUtf8(sqlite3_errmsg(db));
+        if (IsDamageCode(sqlite3_extended_errcode(db)))
+            ThrowDamagedFile(file, why);
         EEngineError e((rc & 0xFF) == SQLITE_BUSY ? Code::TableBusy : Code::General,
                        (rc & 0xFF) == SQLITE_FULL
                            ? DiskFullText(QFileInfo(file).absolutePath())
@@ -306,13 +309,39 @@ void RefuseForeignFile(const QString& file)
     const QByteArray head = opened ? f.read(16) : QByteArray();
     if (!opened || head == QByteArray("SQLite format 3\0", 16))
         return;
-    // An empty file holds nothing a repair could save: only the restore brings the data back.
+    // An empty file, or one with no page of a table, holds nothing a repair could save: only
+    // the restore brings the data back. A file whose header alone is damaged is repaired.
+    const bool repairable = f.size() > 0 && !IsForeignFile(file);
     throw EEngineError(Code::Corrupt,
                        QStringLiteral("Soubor %1 %2, a proto nebyl otevřen ani změněn. Obnovte prosím data ze zálohy"
                                       " (Zálohování dat)%3.")
                            .arg(QDir::toNativeSeparators(file),
-                                f.size() == 0 ? QStringLiteral("je prázdný") : QStringLiteral("není datovým souborem programu"),
-                                f.size() == 0 ? QString() : QStringLiteral(" nebo soubor opravte (Datové soubory › Částečná oprava)")));
+                                f.size() == 0   ? QStringLiteral("je prázdný")
+                                : repairable    ? QStringLiteral("má poškozenou hlavičku")
+                                                : QStringLiteral("není datovým souborem programu"),
+                                repairable ? QStringLiteral(" nebo soubor opravte (Datové soubory › Částečná oprava)") : QString()));
+}
+
+bool IsForeignFile(const QString& file)
+{
+    QFile f(file);
+    if (f.size() == 0 || !f.open(QIODevice::ReadOnly) || f.read(16) == QByteArray("SQLite format 3\0", 16))
+        return false; // the pages are looked at only where the header is not the engine's
+    f.close();
+    return !HasTablePages(file);
+}
+
+bool IsDamageCode(int rc) { return (rc & 0xFF) == SQLITE_CORRUPT || (rc & 0xFF) == SQLITE_NOTADB; }
+
+void ThrowDamagedFile(const QString& file, const QString& detail)
+{
+    EEngineError e(Code::Corrupt, QStringLiteral("Datový soubor %1 je poškozen a program jej nemůže otevřít. Opravte jej prosím"
+                                                 " (Datové soubory › Částečná oprava) nebo obnovte data ze zálohy"
+                                                 " (Zálohování dat).")
+                                      .arg(QDir::toNativeSeparators(file)));
+    if (!detail.isEmpty())
+        e.Add(Code::General, detail);
+    throw e;
 }
 
 // The file in WAL mode, or an error naming its folder (the file is closed then, and removed
@@ -331,6 +360,8 @@ static void RequireWal(sqlite3* db, const QString& file, bool made)
     sqlite3_close_v2(db);
     if (made && QFileInfo(file).size() == 0)
         QFile::remove(file);
+    if (rc != SQLITE_ROW && IsDamageCode(rc)) // the schema or a page does not read: not the disk's doing
+        ThrowDamagedFile(file, why);
     EEngineError e(Code::General,
                    QStringLiteral("Data ve složce %1 nelze používat: disk se složkou nepodporuje režim zápisu WAL, který program"
                                   " potřebuje (bývá to síťový disk). Umístěte prosím data na místní disk počítače nebo na disk,"
@@ -350,6 +381,8 @@ sqlite3* OpenTablesFile(const QString& file, bool create)
     if (rc != SQLITE_OK) {
         const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
         sqlite3_close_v2(db);
+        if (IsDamageCode(rc))
+            ThrowDamagedFile(file, msg);
         throw EEngineError(rc == SQLITE_CANTOPEN ? Code::DatabaseMissing : Code::Corrupt,
                            QStringLiteral("Soubor %1 nelze otevřít: %2").arg(file, msg));
     }
@@ -382,6 +415,8 @@ Connection::Connection(Engine& owner, const QString& dir, const QString& file)
         InitCatalog(Db);
         RefreshCollation(Db);
         RecoverDeadSessions();
+        EnsureFileId(Db);
+        WriteSchemaCopy(Db);
     } catch (...) { // no destructor runs: the file is closed here
         sqlite3_close_v2(Db);
         Db = nullptr;
@@ -652,6 +687,7 @@ Connection::~Connection()
     } catch (...) { // the log stays: the recovery of this session drops them
     }
     Checkpointer.reset(); // its round ends before the file closes
+    WriteSchemaCopy(Db);
     if (LogMap)
         ::munmap(LogMap, CommitLogBytes);
     if (CommitLog >= 0) {

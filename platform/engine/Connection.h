@@ -281,6 +281,11 @@ void InitCatalog(sqlite3* db);
 void RefreshCollation(sqlite3* db);
 // Refuses (Corrupt) an existing file that is empty or not an SQLite file.
 void RefuseForeignFile(const QString& file);
+// The error of a file whose header, schema or pages do not read (Corrupt); the engine's own
+// text goes as the error's second entry.
+[[noreturn]] void ThrowDamagedFile(const QString& file, const QString& detail);
+// Whether an SQLite result code tells a damaged file.
+bool IsDamageCode(int rc);
 // The pages of src as they are at one moment (one read transaction; writers go on meanwhile)
 // into a new file destFile; only pages are read, the schema is never parsed.
 void CopyPages(sqlite3* src, const QString& dirPath, const QString& destFile);

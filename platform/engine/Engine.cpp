@@ -1,4 +1,6 @@
 #include "platform/engine/Engine.h"
+#include "platform/engine/PageScan.h"
+#include <QRegularExpression>
 #include "platform/engine/RestoreSwap.h"
 #include "platform/engine/Connection.h"
 #include "platform/engine/LockFile.h"
@@ -611,6 +613,8 @@ void Engine::SnapshotDirectory(const QString& dirPath, const QString& destFile)
         const QString file = QDir(dir).filePath(QString::fromLatin1(TablesFileName));
         RefuseForeignFile(file);
         const int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &src, SQLITE_OPEN_READONLY, nullptr);
+        if (rc != SQLITE_OK && IsDamageCode(rc))
+            ThrowDamagedFile(file, src ? QString::fromUtf8(sqlite3_errmsg(src)) : QString());
         if (rc != SQLITE_OK)
             throw EEngineError(rc == SQLITE_CANTOPEN ? Code::DatabaseMissing : Code::Corrupt,
                                QStringLiteral("Soubor %1 nelze otevřít: %2")
@@ -808,6 +812,10 @@ int64_t Database::Exec(const QString& sql, const ParamList& params)
     }
     if (TxnId && sqlite3_total_changes64(c.Handle()) != before)
         TxnDirty = true;
+    static const QRegularExpression schemaChange(QStringLiteral("^\\s*(CREATE|DROP|ALTER)\\b"),
+                                                 QRegularExpression::CaseInsensitiveOption);
+    if (schemaChange.match(sql).hasMatch())
+        WriteSchemaCopy(c.Handle());
     return n;
 }
 
@@ -1100,6 +1108,7 @@ void Database::CreateTable(const TableDef& input)
         FinishTable(def);
     });
     c.ClearCache();
+    WriteSchemaCopy(c.Handle());
 }
 
 void Database::CreateTables(const QList<TableDef>& inputs)
@@ -1132,6 +1141,7 @@ void Database::CreateTables(const QList<TableDef>& inputs)
         }
     });
     c.ClearCache();
+    WriteSchemaCopy(c.Handle());
 }
 
 void Database::RenewTable(const TableDef& def)
@@ -1196,6 +1206,7 @@ void Database::DeleteTable(const QString& table)
         Q(c, QStringLiteral("DELETE FROM _vl_tables WHERE name=?1"), {def.Name}).Done();
     });
     c.ClearCache();
+    WriteSchemaCopy(c.Handle());
 }
 
 void Database::AddIndex(const QString& table, const IndexDef& index)
@@ -1259,6 +1270,7 @@ void Database::Restructure(const TableDef& input)
         FinishTable(def);
     });
     c.ClearCache();
+    WriteSchemaCopy(c.Handle());
 }
 
 void Database::ProtectTable(const QString& table, const QString& password)

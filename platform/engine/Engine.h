@@ -140,8 +140,13 @@ struct RejectedRow {
 // tbl, rid, rowkey, reason, data (the row as a JSON object of SQL literals).
 extern const char* const RejectedTableName; // "_vl_rejected"
 
-// Whether SQLite can read the file's header and schema; why tells what failed.
-bool IsReadableTablesFile(const QString& file, QString* why = nullptr);
+// Whether SQLite can read the file's header and schema; why tells in Czech what failed,
+// detail gives SQLite's own text.
+bool IsReadableTablesFile(const QString& file, QString* why = nullptr, QString* detail = nullptr);
+// Whether the file exists with content but is no engine file, not even a damaged one: its
+// header is not the engine's and none of its pages is a table page that reads, so there is
+// nothing a repair could start from.
+bool IsForeignFile(const QString& file);
 // Reads a file without changing it: empty when it reads whole (integrity check) and its
 // catalog lists every expected table and only tables the file has; otherwise what is wrong.
 // tables: the catalog's table names.
@@ -165,6 +170,9 @@ struct RebuildResult {
     int64_t RowsLost = 0;     // rows the damaged file still counted but that could not be read
     bool LossUnknown = false; // some rows could not be read and how many the table held is not known
     QList<RejectedRow> Rejected = {};
+    // A table of the file's own ("_vl_recovered_N") holding whole the rows of a tree that no
+    // table could be told for.
+    bool Apart = false;
 };
 
 // One alias: a name over a directory. Several aliases on one directory share one connection

@@ -200,12 +200,16 @@ QString ColumnsMatch(const QStringList& a, const QString& pa, const QStringList&
     return out.join(QStringLiteral(" AND "));
 }
 
-[[noreturn]] void RebuildFails(const QString& file, const QString& why)
+// detail: the engine's own text, the error's second entry.
+[[noreturn]] void RebuildFails(const QString& file, const QString& why, const QString& detail = {})
 {
     if (why == QLatin1String(sqlite3_errstr(SQLITE_FULL)))
         throw EEngineError(Code::General, QStringLiteral("Soubor %1 nelze opravit. %2")
                                               .arg(QDir::toNativeSeparators(file), DiskFullText(QFileInfo(file).absolutePath())));
-    throw EEngineError(Code::Corrupt, QStringLiteral("Soubor %1 nelze opravit: %2").arg(QDir::toNativeSeparators(file), why));
+    EEngineError e(Code::Corrupt, QStringLiteral("Soubor %1 nelze opravit: %2").arg(QDir::toNativeSeparators(file), why));
+    if (!detail.isEmpty())
+        e.Add(Code::General, detail);
+    throw e;
 }
 
 // The replacement of a directory's file by its rebuilt copy ("<file>.new"). The mark, written
@@ -530,34 +534,42 @@ bool RecoverRebuildSwap(const QString& dir)
     return true;
 }
 
-bool IsReadableTablesFile(const QString& file, QString* why)
+bool IsReadableTablesFile(const QString& file, QString* why, QString* detail)
 {
-    if (QFileInfo(file).isFile() && QFileInfo(file).size() == 0) {
+    const auto fails = [&](const char* czech, const QString& engine) {
         if (why)
-            *why = QStringLiteral("soubor je prázdný");
+            *why = QString::fromUtf8(czech);
+        if (detail)
+            *detail = engine;
         return false;
-    }
+    };
+    if (QFileInfo(file).isFile() && QFileInfo(file).size() == 0)
+        return fails("soubor je prázdný", {});
     sqlite3* db = nullptr;
-    bool ok = sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
-    if (!ok && why)
-        *why = QString::fromUtf8(sqlite3_errmsg(db));
-    ok = ok && SchemaReadable(db, why);
+    struct Close {
+        sqlite3*& Db;
+        ~Close() { sqlite3_close_v2(Db); }
+    } close{db};
+    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        return fails("soubor nelze otevřít", QString::fromUtf8(sqlite3_errmsg(db)));
+    QString engine;
+    if (!SchemaReadable(db, &engine))
+        return fails(IsForeignFile(file)               ? "soubor není datovým souborem programu"
+                     : sqlite3_errcode(db) == SQLITE_NOTADB ? "hlavička souboru je poškozena"
+                                                         : "seznam tabulek souboru je poškozen",
+                     engine);
     // The engine's own tables are read at every opening: they must read whole.
     for (const char* t : {"_vl_tables", "_vl_undo", "_vl_locks", "_vl_meta"}) {
-        if (!ok || !SchemaObjectExists(db, "table", QString::fromLatin1(t)))
+        if (!SchemaObjectExists(db, "table", QString::fromLatin1(t)))
             continue;
         Raw q(db, QStringLiteral("SELECT * FROM %1").arg(QString::fromLatin1(t)));
         int rc = q.Ok() ? SQLITE_ROW : SQLITE_CORRUPT;
         while (rc == SQLITE_ROW)
             rc = sqlite3_step(q.S);
-        if (rc != SQLITE_DONE) {
-            ok = false;
-            if (why)
-                *why = QString::fromUtf8(sqlite3_errmsg(db));
-        }
+        if (rc != SQLITE_DONE)
+            return fails("tabulky programu v souboru jsou poškozeny", QString::fromUtf8(sqlite3_errmsg(db)));
     }
-    sqlite3_close_v2(db);
-    return ok;
+    return true;
 }
 
 namespace {
@@ -842,12 +854,15 @@ QList<RebuildResult> Database::Rebuild(const std::function<void(int done, int to
             from = nullptr;
             QString copy = CopyWithMendedHeader(file, mended);
             if (copy.isEmpty()) {
-                schema = CopyWithMendedSchema(file, mended, known);
+                schema = CopyWithMendedSchema(file, mended);
                 copy = schema.Copy;
             }
             if (copy.isEmpty()
                 || sqlite3_open_v2(QFile::encodeName(copy).constData(), &from, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-                RebuildFails(file, why);
+                RebuildFails(file,
+                             QStringLiteral("v souboru se nenašla žádná tabulka, kterou by šlo přečíst; obnovte prosím data"
+                                            " ze zálohy (Zálohování dat)"),
+                             why);
         }
         const bool pagesScanned = !schema.Copy.isEmpty();
         RegisterEngineFunctions(from, nullptr);
@@ -872,8 +887,10 @@ QList<RebuildResult> Database::Rebuild(const std::function<void(int done, int to
 
         QList<std::pair<QString, QString>> tables; // name, CREATE statement
         {
-            Raw m(from, QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type='table'"
-                                     " AND substr(name,1,4)<>'_vl_' AND substr(name,1,7)<>'sqlite_'"));
+            // the data's tables, and the trees a former repair kept apart
+            Raw m(from, QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type='table' AND ((substr(name,1,4)<>'_vl_'"
+                                     " AND substr(name,1,7)<>'sqlite_') OR substr(name,1,%1)=%2)")
+                            .arg(qstrlen(ApartTablePrefix)).arg(QuoteText(QString::fromLatin1(ApartTablePrefix))));
             if (!m.Ok())
                 RebuildFails(file, QString::fromUtf8(sqlite3_errmsg(from)));
             int rc;
@@ -944,10 +961,9 @@ QList<RebuildResult> Database::Rebuild(const std::function<void(int done, int to
                     RebuildFails(file, QString::fromUtf8(sqlite3_errmsg(to)));
                 r.Rejected << row;
             };
-            bool whole = !createSql.isEmpty() && (!pagesScanned || schema.Whole.contains(name.toLower()));
+            r.Apart = table.startsWith(QLatin1String(ApartTablePrefix));
+            bool whole = !createSql.isEmpty() && (!pagesScanned || r.Apart || schema.Whole.contains(name.toLower()));
             r.RowsSalvaged = SalvageRows(from, to, table, cols, rowidIsColumn, refused, {}, &whole);
-            for (const QString& part : schema.Parts.value(name.toLower()))
-                r.RowsSalvaged += SalvageRows(from, to, table, cols, rowidIsColumn, refused, part);
             bool counted = false;
             const int64_t before = createSql.isEmpty() ? 0 : CountRowsOfDamaged(from, name, &counted);
             if (counted && (whole || before > r.RowsSalvaged + r.Rejected.size()))
@@ -1056,6 +1072,8 @@ QList<RebuildResult> Database::Rebuild(const std::function<void(int done, int to
         UndoSwap(file);
         removeFresh();
     }
+    if (swapError.isEmpty())
+        WriteSchemaCopyOf(file);
     alone.Unlock();
     for (Database* db : reopen)
         db->Connect();

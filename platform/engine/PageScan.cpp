@@ -1,14 +1,26 @@
 #include "platform/engine/PageScan.h"
 #include "platform/engine/Connection.h"
 #include "platform/engine/Engine.h"
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
 #include <QMap>
 #include <algorithm>
+#include <mutex>
 #include <sqlite3.h>
 
 namespace engine {
 
+const char* const SchemaCopyName = "Tables.schema";
+const char* const ApartTablePrefix = "_vl_recovered_";
+
 namespace {
+
+const char* const FileIdName = "fileid";
 
 quint64 ScBigEndian(const uchar* p, int n)
 {
@@ -257,17 +269,17 @@ struct ScLayout {
     QString Name;
     QList<ScColumn> Columns;
     bool WithoutRowid = false;
-    quint32 Root = 0;             // from a surviving schema entry
-    QList<quint32> Trees;         // further trees found on the pages
+    quint32 Root = 0;             // from a surviving schema entry or the schema's copy
     bool Whole = false;
 };
 
-// How well records fit a layout: -1 when one does not, else the values of the exact kind.
+// How well records fit a layout: -1 when one does not, else the values of the exact kind. A
+// record written before columns were added has fewer values.
 int ScFit(const ScLayout& l, const QList<const ScCell*>& sample)
 {
     int score = 0;
     for (const ScCell* c : sample) {
-        if (c->Values.size() != l.Columns.size())
+        if (c->Values.size() > l.Columns.size())
             return -1;
         for (int i = 0; i < c->Values.size(); ++i) {
             const ScValue& v = c->Values[i];
@@ -310,9 +322,9 @@ bool ScIsSchemaRow(const ScCell& c)
 
 QString ScText(const ScValue& v) { return QString::fromUtf8(v.B); }
 
-// The layouts the copy may list: surviving entries first, then the engine's own tables and
-// the known ones, each checked by SQLite on a scratch database.
-QList<ScLayout> ScLayouts(const QList<std::pair<QString, QString>>& entries, const QList<TableDef>& known)
+// The layouts the copy may list: the entries of the schema first, then the engine's own
+// tables, each checked by SQLite on a scratch database.
+QList<ScLayout> ScLayouts(const QList<std::pair<QString, QString>>& entries)
 {
     sqlite3* mem = nullptr;
     sqlite3_open_v2(":memory:", &mem, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY, nullptr);
@@ -332,12 +344,6 @@ QList<ScLayout> ScLayouts(const QList<std::pair<QString, QString>>& entries, con
                       " rowkey TEXT, reason TEXT, data TEXT)", nullptr, nullptr, nullptr);
     for (const char* own : {"_vl_tables", "_vl_undo", "_vl_locks", "_vl_use", "_vl_meta", "_vl_rejected"})
         made << QString::fromLatin1(own);
-    for (const TableDef& d : known) {
-        QStringList cols;
-        for (const FieldDef& f : d.Fields)
-            cols << ColumnSql(f);
-        create(d.Name, QStringLiteral("CREATE TABLE %1(%2)").arg(QuoteIdent(d.Name), cols.join(',')));
-    }
     // The sequences of the keys that count up: their tree is known, not copied.
     sqlite3_exec(mem, "CREATE TABLE IF NOT EXISTS _vl_seq_probe(id INTEGER PRIMARY KEY AUTOINCREMENT)", nullptr, nullptr, nullptr);
     made << QStringLiteral("sqlite_sequence");
@@ -455,15 +461,9 @@ ScScan ScScanWith(const QByteArray& bytes, int pageSize, int reserved)
     return s;
 }
 
-} // namespace
-
-MendedSchema CopyWithMendedSchema(const QString& file, const QString& copy, const QList<TableDef>& known)
+// The scan of the page size that finds the most sound b-tree pages.
+ScScan ScBestScan(const QByteArray& bytes)
 {
-    MendedSchema out;
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly) || in.size() < 1024)
-        return out;
-    const QByteArray bytes = in.readAll();
     const uchar* head = reinterpret_cast<const uchar*>(bytes.constData());
     int headerSize = int(ScBigEndian(head + 16, 2));
     if (headerSize == 1)
@@ -477,6 +477,32 @@ MendedSchema CopyWithMendedSchema(const QString& file, const QString& copy, cons
         if (t.Sound > s.Sound)
             s = std::move(t);
     }
+    return s;
+}
+
+} // namespace
+
+bool HasTablePages(const QString& file)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly) || in.size() < 512)
+        return false;
+    const ScScan s = ScBestScan(in.readAll());
+    for (const ScPageInfo& p : s.Pages)
+        if (p.Type == TableLeaf && !p.Cells.isEmpty())
+            return true;
+    return false;
+}
+
+MendedSchema CopyWithMendedSchema(const QString& file, const QString& copy)
+{
+    MendedSchema out;
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly) || in.size() < 1024)
+        return out;
+    const QByteArray bytes = in.readAll();
+    const uchar* head = reinterpret_cast<const uchar*>(bytes.constData());
+    ScScan s = ScBestScan(bytes);
     if (!s.Sound)
         return out;
 
@@ -495,7 +521,50 @@ MendedSchema CopyWithMendedSchema(const QString& file, const QString& copy, cons
                 roots.insert(ScText(c.Values[1]).toLower(), quint32(c.Values[3].I));
             }
     }
-    QList<ScLayout> layouts = ScLayouts(entries, known);
+    // The copy of the schema kept beside the file names the trees whose entries are lost, when
+    // it is this file's: the file's own mark in _vl_meta and every surviving entry agree with it.
+    const SchemaCopy side = ReadSchemaCopy(file);
+    QHash<QString, quint32> sideRoots;
+    QHash<QString, const SchemaCopyEntry*> sideEntry;
+    for (const SchemaCopyEntry& e : side.Entries)
+        if (e.Type == QLatin1String("table")) {
+            sideRoots.insert(e.Name.toLower(), e.Root);
+            sideEntry.insert(e.Name.toLower(), &e);
+        }
+    // A mark that differs: the copy is another file's. Without the mark (its page lost), most
+    // surviving entries must agree with the copy; an entry of its own may be what the damage hit.
+    bool sideHolds = !sideRoots.isEmpty(), marked = false;
+    if (const auto meta = s.Pages.constFind(sideRoots.value(QStringLiteral("_vl_meta"))); sideHolds && meta != s.Pages.cend())
+        for (const ScCell& c : meta->Cells)
+            if (c.Values.size() == 2 && c.Values[0].K == ScValue::Text && c.Values[0].B == FileIdName) {
+                marked = c.Values[1].K == ScValue::Text && ScText(c.Values[1]) == side.FileId;
+                sideHolds = marked;
+            }
+    int agree = 0, differ = 0;
+    for (auto it = roots.cbegin(); it != roots.cend(); ++it)
+        if (sideRoots.contains(it.key()))
+            ++(sideRoots.value(it.key()) == it.value() ? agree : differ);
+    sideHolds = sideHolds && (marked || agree > 2 * differ);
+    // The copy's statements are whole where an entry may be hit; where an entry and the copy
+    // differ on the root, the copy's is tried first.
+    QSet<QString> fromCopy;
+    QHash<QString, quint32> otherRoots;
+    if (sideHolds)
+        for (auto r = sideRoots.cbegin(); r != sideRoots.cend(); ++r) {
+            if (schemaPages.contains(r.value()))
+                continue;
+            const SchemaCopyEntry& e = *sideEntry.value(r.key());
+            entries.removeIf([&](const std::pair<QString, QString>& x) { return x.first.compare(e.Name, Qt::CaseInsensitive) == 0; });
+            if (!r.key().startsWith(QLatin1String("sqlite_")))
+                entries << std::pair{e.Name, e.Sql};
+            if (roots.contains(r.key()) && roots.value(r.key()) == r.value())
+                continue;
+            if (roots.contains(r.key()))
+                otherRoots.insert(r.key(), roots.value(r.key()));
+            roots.insert(r.key(), r.value());
+            fromCopy << r.key();
+        }
+    QList<ScLayout> layouts = ScLayouts(entries);
 
     QHash<quint32, quint32> parent;
     for (auto it = s.Pages.cbegin(); it != s.Pages.cend(); ++it)
@@ -504,16 +573,17 @@ MendedSchema CopyWithMendedSchema(const QString& file, const QString& copy, cons
                 parent.insert(c, it.key());
     QSet<quint32> claimed{1};
     claimed += schemaPages;
-    // Walks a tree of sound pages; whole is cleared when a child is missing.
-    const auto walk = [&](quint32 root, bool* whole, QList<const ScCell*>* sample) {
-        QList<quint32> todo{root};
+    // The pages of a tree of sound pages not yet claimed; whole is cleared when a child is
+    // missing, cells gets the records that read.
+    const auto walk = [&](quint32 root, bool* whole, QList<const ScCell*>* cells) {
+        QList<quint32> todo{root}, pages;
         QSet<quint32> seen;
         while (!todo.isEmpty()) {
             const quint32 n = todo.takeLast();
-            if (seen.contains(n))
+            if (seen.contains(n) || claimed.contains(n))
                 continue;
             seen << n;
-            claimed << n;
+            pages << n;
             const auto p = s.Pages.constFind(n);
             if (p == s.Pages.cend()) {
                 if (whole)
@@ -521,76 +591,84 @@ MendedSchema CopyWithMendedSchema(const QString& file, const QString& copy, cons
                 continue;
             }
             todo << p->Children;
-            if (sample)
+            if (cells)
                 for (const ScCell& c : p->Cells)
-                    if (sample->size() < 64)
-                        *sample << &c;
+                    *cells << &c;
         }
+        return pages;
     };
     for (ScLayout& l : layouts) {
-        const quint32 root = roots.value(l.Name.toLower());
-        const auto p = s.Pages.constFind(root);
-        const quint8 type = p == s.Pages.cend() ? 0 : p->Type;
-        if (type == (l.WithoutRowid ? IndexLeaf : TableLeaf) || type == (l.WithoutRowid ? IndexInterior : TableInterior)) {
+        const QString name = l.Name.toLower();
+        QList<quint32> candidates{roots.value(name)};
+        if (otherRoots.contains(name))
+            candidates << otherRoots.value(name);
+        for (quint32 root : std::as_const(candidates)) {
+            const auto p = s.Pages.constFind(root);
+            const quint8 type = p == s.Pages.cend() ? 0 : p->Type;
+            if (claimed.contains(root)
+                || (type != (l.WithoutRowid ? IndexLeaf : TableLeaf) && type != (l.WithoutRowid ? IndexInterior : TableInterior)))
+                continue;
+            bool whole = true;
+            QList<const ScCell*> cells;
+            const QList<quint32> pages = walk(root, &whole, &cells);
+            // A root the copy gives, or one of two, must hold records of its layout.
+            if (fromCopy.contains(name) && !l.WithoutRowid && ScFit(l, cells) < 0)
+                continue;
+            claimed += QSet<quint32>(pages.cbegin(), pages.cend());
             l.Root = root;
-            l.Whole = true;
-            walk(root, &l.Whole, nullptr);
+            l.Whole = whole;
+            break;
         }
     }
-    // Trees no listed table holds go to the one layout their records fit best.
+    // A tree no table can be told for is kept apart whole, in a table of its own: its records
+    // may fit a layout, but fitting tells no table for certain.
+    QList<std::pair<QString, quint32>> apart; // name, root
+    QList<int> apartColumns;
     for (auto it = s.Pages.cbegin(); it != s.Pages.cend(); ++it) {
         if ((it->Type != TableLeaf && it->Type != TableInterior) || claimed.contains(it.key()) || parent.contains(it.key()))
             continue;
-        QList<const ScCell*> sample;
-        walk(it.key(), nullptr, &sample);
-        if (sample.isEmpty())
+        QList<const ScCell*> cells;
+        const QList<quint32> pages = walk(it.key(), nullptr, &cells);
+        claimed += QSet<quint32>(pages.cbegin(), pages.cend());
+        int columns = 0;
+        for (const ScCell* c : std::as_const(cells))
+            columns = std::max(columns, int(c->Values.size()));
+        if (!columns)
             continue;
-        int best = -1, bestScore = -1;
-        bool tie = false;
-        for (int i = 0; i < layouts.size(); ++i) {
-            if (layouts[i].WithoutRowid)
-                continue;
-            const int score = ScFit(layouts[i], sample);
-            if (score > bestScore) {
-                best = i;
-                bestScore = score;
-                tie = false;
-            } else if (score == bestScore && score >= 0) {
-                tie = true;
-            }
-        }
-        if (best >= 0 && bestScore >= 0 && !tie)
-            layouts[best].Trees << it.key();
+        QString name;
+        for (int n = int(apart.size()) + 1; name.isEmpty() || roots.contains(name); ++n)
+            name = QStringLiteral("%1%2").arg(QLatin1String(ApartTablePrefix)).arg(n);
+        roots.insert(name, it.key());
+        apart << std::pair{name, it.key()};
+        apartColumns << columns;
     }
 
     // The copy: the pages as they are, with page 1 a new root of the schema over leaves
     // appended at the end.
     const ScImage img(bytes, s.PageSize, s.Reserved);
     QList<QByteArray> records;
-    int part = 0;
     for (const ScLayout& l : layouts) {
-        if (l.Name.startsWith(QLatin1String("sqlite_")))
+        if (l.Name.startsWith(QLatin1String("sqlite_")) || !l.Root)
             continue;
-        QList<std::pair<QString, quint32>> trees;
-        if (l.Root)
-            trees << std::pair{l.Name, l.Root};
-        for (quint32 t : l.Trees)
-            trees << std::pair{trees.isEmpty() ? l.Name : QStringLiteral("_vl_part_%1").arg(++part), t};
-        for (const auto& [name, root] : std::as_const(trees)) {
-            const QString sql = l.WithoutRowid && name == l.Name ? [&] {
-                for (const auto& e : std::as_const(entries))
-                    if (e.first.compare(l.Name, Qt::CaseInsensitive) == 0)
-                        return e.second;
-                return QString();
-            }() : ScReadingSql(name, l);
-            if (sql.isEmpty())
-                continue;
-            records << ScRecord({QByteArrayLiteral("table"), name.toUtf8(), name.toUtf8(), sql.toUtf8()}, root);
-            if (name != l.Name)
-                out.Parts[l.Name.toLower()] << name;
-        }
-        if (l.Root && l.Trees.isEmpty() && l.Whole)
+        QString sql = ScReadingSql(l.Name, l);
+        if (l.WithoutRowid)
+            for (const auto& e : std::as_const(entries))
+                if (e.first.compare(l.Name, Qt::CaseInsensitive) == 0)
+                    sql = e.second;
+        if (sql.isEmpty())
+            continue;
+        records << ScRecord({QByteArrayLiteral("table"), l.Name.toUtf8(), l.Name.toUtf8(), sql.toUtf8()}, l.Root);
+        if (l.Whole)
             out.Whole << l.Name.toLower();
+    }
+    for (int i = 0; i < apart.size(); ++i) {
+        QStringList cols;
+        for (int c = 1; c <= apartColumns[i]; ++c)
+            cols << QStringLiteral("c%1").arg(c);
+        const QByteArray name = apart[i].first.toUtf8();
+        records << ScRecord({QByteArrayLiteral("table"), name, name, "CREATE TABLE " + name + "(" + cols.join(',').toUtf8() + ")"},
+                            apart[i].second);
+        out.Apart << apart[i].first;
     }
     if (records.isEmpty())
         return out;
@@ -697,6 +775,114 @@ MendedSchema CopyWithMendedSchema(const QString& file, const QString& copy, cons
     outFile.close();
     out.Copy = copy;
     return out;
+}
+
+namespace {
+
+QString ScCopyPath(const QString& file) { return QFileInfo(file).dir().filePath(QString::fromLatin1(SchemaCopyName)); }
+
+bool ScIsDirectoryFile(const QString& file) { return QFileInfo(file).fileName() == QLatin1String(TablesFileName); }
+
+} // namespace
+
+SchemaCopy ReadSchemaCopy(const QString& file)
+{
+    SchemaCopy out;
+    QFile f(ScCopyPath(file));
+    if (!ScIsDirectoryFile(file) || !f.open(QIODevice::ReadOnly))
+        return out;
+    const QJsonObject o = QJsonDocument::fromJson(f.readAll()).object();
+    out.FileId = o.value(QLatin1String("fileid")).toString();
+    out.Version = o.value(QLatin1String("version")).toInteger(-1);
+    for (const QJsonValue& v : o.value(QLatin1String("entries")).toArray()) {
+        const QJsonObject e = v.toObject();
+        out.Entries << SchemaCopyEntry{e.value(QLatin1String("type")).toString(), e.value(QLatin1String("name")).toString(),
+                                       quint32(e.value(QLatin1String("root")).toInteger()),
+                                       e.value(QLatin1String("sql")).toString()};
+    }
+    return out;
+}
+
+void EnsureFileId(sqlite3* db)
+{
+    sqlite3_stmt* s = nullptr;
+    bool has = false;
+    if (sqlite3_prepare_v2(db, "SELECT 1 FROM _vl_meta WHERE name='fileid'", -1, &s, nullptr) == SQLITE_OK)
+        has = sqlite3_step(s) == SQLITE_ROW;
+    sqlite3_finalize(s);
+    if (!has) // a file that cannot be written keeps none: its copy is then not made
+        sqlite3_exec(db, "INSERT OR IGNORE INTO _vl_meta(name, value) VALUES('fileid', lower(hex(randomblob(8))))", nullptr,
+                     nullptr, nullptr);
+}
+
+void WriteSchemaCopy(sqlite3* db)
+{
+    const char* path = db ? sqlite3_db_filename(db, "main") : nullptr;
+    const QString file = path ? QString::fromUtf8(path) : QString();
+    if (file.isEmpty() || !ScIsDirectoryFile(file) || !sqlite3_get_autocommit(db))
+        return;
+    SchemaCopy now;
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT value FROM _vl_meta WHERE name='fileid'", -1, &s, nullptr) == SQLITE_OK
+        && sqlite3_step(s) == SQLITE_ROW)
+        now.FileId = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+    sqlite3_finalize(s);
+    s = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA main.schema_version", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+        now.Version = sqlite3_column_int64(s, 0);
+    sqlite3_finalize(s);
+    s = nullptr;
+    if (now.FileId.isEmpty() || now.Version < 0)
+        return;
+    // The copies this process wrote last, so that an unchanged schema costs no reading.
+    static std::mutex lock;
+    static QHash<QString, std::pair<QString, qint64>> written;
+    const std::pair<QString, qint64> mark{now.FileId, now.Version};
+    {
+        std::lock_guard<std::mutex> l(lock);
+        if (written.value(file) == mark && QFileInfo::exists(ScCopyPath(file)))
+            return;
+    }
+    const SchemaCopy old = ReadSchemaCopy(file);
+    if (old.FileId == now.FileId && old.Version == now.Version) {
+        std::lock_guard<std::mutex> l(lock);
+        written.insert(file, mark);
+        return;
+    }
+    QJsonArray entries;
+    int rc = sqlite3_prepare_v2(db, "SELECT type, name, rootpage, sql FROM main.sqlite_master"
+                                    " WHERE type IN ('table','index') AND rootpage > 0", -1, &s, nullptr);
+    while (rc == SQLITE_OK && (rc = sqlite3_step(s)) == SQLITE_ROW) {
+        QJsonObject e;
+        e.insert(QLatin1String("type"), QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))));
+        e.insert(QLatin1String("name"), QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 1))));
+        e.insert(QLatin1String("root"), sqlite3_column_int64(s, 2));
+        e.insert(QLatin1String("sql"), QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 3))));
+        entries.append(e);
+        rc = SQLITE_OK;
+    }
+    sqlite3_finalize(s);
+    if (rc != SQLITE_DONE) // a schema that does not read is not copied
+        return;
+    QJsonObject o;
+    o.insert(QLatin1String("fileid"), now.FileId);
+    o.insert(QLatin1String("version"), now.Version);
+    o.insert(QLatin1String("entries"), entries);
+    QSaveFile out(ScCopyPath(file));
+    if (out.open(QIODevice::WriteOnly))
+        out.write(QJsonDocument(o).toJson(QJsonDocument::Compact));
+    if (out.commit()) {
+        std::lock_guard<std::mutex> l(lock);
+        written.insert(file, mark);
+    }
+}
+
+void WriteSchemaCopyOf(const QString& file)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
+        WriteSchemaCopy(db);
+    sqlite3_close_v2(db);
 }
 
 } // namespace engine

@@ -351,8 +351,9 @@ QStringList YearFileContents(engine::Database& db)
     };
     read("SELECT type, name, tbl_name, sql FROM sqlite_master WHERE name NOT LIKE 'sqlite%'", "schema");
     read("SELECT name, def, password FROM _vl_tables", "layout");
-    for (const char* t : {"_vl_undo", "_vl_locks", "_vl_use", "_vl_meta"}) // nothing of the scratch session
+    for (const char* t : {"_vl_undo", "_vl_locks", "_vl_use"}) // nothing of the scratch session
         read(QStringLiteral("SELECT * FROM ") + t, t);
+    read("SELECT * FROM _vl_meta WHERE name <> 'fileid'", "_vl_meta"); // the mark is each file's own
     for (const QString& t : db.TableNames())
         read("SELECT * FROM \"" + t + "\"", t);
     out.sort();

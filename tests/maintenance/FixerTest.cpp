@@ -1,12 +1,17 @@
 // The table inventory, the verification and the repair of a data set.
 #include "core/Konstanty.h"
+#include "maintenance/DBFixer_f.h"
 #include "maintenance/DamagedFiles.h"
 #include "maintenance/Survey_u.h"
 #include "maintenance/dbFixer_u.h"
 #include "maintenance/logger_u.h"
 #include "platform/engine/Connection.h"
+#include "platform/engine/PageScan.h"
 #include "tests/maintenance/MaintenanceFixture.h"
+#include <QLabel>
 #include <QMap>
+#include <QPushButton>
+#include <QTableWidget>
 #include <QRegularExpression>
 #include <algorithm>
 #include <sqlite3.h>
@@ -56,6 +61,31 @@ protected:
     static QString PathText(const QString& dir, const QString& table)
     {
         return QDir::toNativeSeparators(QDir(dir).filePath(table));
+    }
+    // The year's file with the copy of its schema beside it, kept while nobody works, and put
+    // back before each damage.
+    void KeepSoundYear()
+    {
+        Year().Exec("PRAGMA wal_checkpoint(TRUNCATE)");
+        Main.reset(); // the program ends; the file is damaged while nobody works
+        const QString dir = YearDir(1);
+        QDir().mkpath(Tmp.File("sound"));
+        for (const char* name : {engine::TablesFileName, engine::SchemaCopyName}) {
+            QFile::remove(Tmp.File("sound/") + name);
+            ASSERT_TRUE(QFile::copy(QDir(dir).filePath(name), Tmp.File("sound/") + name)) << name;
+        }
+    }
+    void PutSoundYear()
+    {
+        const QString file = TablesFileOf(YearDir(1));
+        for (const char* suffix : {"", "-wal", "-shm", ".bak"})
+            QFile::remove(file + suffix);
+        for (const char* name : {engine::TablesFileName, engine::SchemaCopyName}) {
+            const QString to = QDir(YearDir(1)).filePath(name);
+            QFile::remove(to);
+            ASSERT_TRUE(QFile::copy(Tmp.File("sound/") + name, to));
+            QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner);
+        }
     }
 };
 
@@ -234,6 +264,25 @@ QByteArray BytesOf(const QString& file)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// Leaf pages of the tables (not of their indexes), from the file itself.
+QList<int> TableLeafPages(const QString& file, const QStringList& tables)
+{
+    QList<int> out;
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    QStringList quoted;
+    for (const QString& t : tables)
+        quoted << "'" + t + "'";
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db, ("SELECT pageno FROM dbstat WHERE name IN (" + quoted.join(',') + ") AND pagetype = 'leaf'"
+                            " ORDER BY pageno").toUtf8().constData(), -1, &s, nullptr);
+    while (s && sqlite3_step(s) == SQLITE_ROW)
+        out << sqlite3_column_int(s, 0);
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return out;
+}
+
 } // namespace
 
 TEST_F(Fixer, RepairIsWholeOrLeavesTheFileAsItWas)
@@ -321,6 +370,108 @@ TEST_F(Fixer, ADamagedHeaderIsNamedAtTheStartAndRepaired)
     EXPECT_EQ(Rows(Year(), "SELECT * FROM KontaOzn ORDER BY Indx"), accounts);
 }
 
+// A file whose schema or pages do not read is damage, whatever step of the opening meets it:
+// the opening says so with the damage code (never the network disk's text), the start's
+// question gives a Czech reason, and a user who declined it repairs the file from
+// "Datové soubory" as the menu opens it.
+TEST_F(Fixer, ADamagedFileIsReportedAsDamageAndTheRepairWindowRepairsIt)
+{
+    SetComponentValue("DBFixer", "fullLogging", "Yes");
+    const QString file = TablesFileOf(YearDir(1));
+    const QString sound = Tmp.File("sound/") + engine::TablesFileName;
+    const int accounts = Count(Year(), "KontaOzn");
+    KeepSoundYear();
+    struct Case {
+        const char* Name;
+        std::function<void(QFile&)> Damage;
+        bool NamedAtStart; // the start finds the schema unreadable and asks
+    };
+    const Case cases[] = {
+        {"one flipped byte in the schema", [&](QFile& f) {
+             // the first letter of a table's statement, on a page of the schema past the first
+             const QList<int> pages = TableLeafPages(sound, {"sqlite_schema"});
+             ASSERT_GT(pages.size(), 1);
+             f.seek(qint64(pages[1] - 1) * 4096);
+             const int at = int(f.read(4096).indexOf("CREATE TABLE"));
+             ASSERT_GE(at, 0);
+             f.seek(qint64(pages[1] - 1) * 4096 + at);
+             f.write(QByteArray(1, char(~'C')));
+         }, true},
+        {"a zeroed page of the schema", [&](QFile& f) {
+             const QList<int> pages = TableLeafPages(sound, {"sqlite_schema"});
+             ASSERT_GT(pages.size(), 1);
+             f.seek(qint64(pages.last() - 1) * 4096);
+             f.write(QByteArray(4096, char(0)));
+         }, true},
+        {"half the file", [&](QFile& f) { f.resize(f.size() / 2 / 4096 * 4096); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Main.reset();
+        PutSoundYear();
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            c.Damage(f);
+        }
+        if (c.NamedAtStart) {
+            ASSERT_EQ(DamagedDataDirectories(Data), QStringList{YearDir(1)});
+            Prompts.Questions.clear();
+            Prompts.Answer = false;
+            EXPECT_FALSE(OfferRepairOfDamagedFiles(Data));
+            ASSERT_EQ(Prompts.Questions.size(), 1);
+            EXPECT_EQ(Prompts.Questions[0], Format(SDamagedFileQuestion, QDir::toNativeSeparators(file),
+                                                   "seznam tabulek souboru je poškozen"));
+        }
+
+        // The program starts on the data and the year is used: the damage is named as such.
+        Main = std::make_unique<TMain>();
+        Main->SetProgramDir(Tmp.File("program"));
+        Main->Init(QStringList{});
+        int code = 0;
+        QString error;
+        try {
+            Main->Startup();
+            Main->OpenDataDir(Data);
+            for (const QString& t : Year().TableNames())
+                Count(Year(), t);
+        } catch (const engine::EEngineError& e) {
+            code = e.ErrorCode();
+            error = e.Message();
+        } catch (const std::exception& e) {
+            error = ErrorText(e);
+        }
+        EXPECT_EQ(code, engine::Code::Corrupt) << error.toStdString();
+        EXPECT_TRUE(error.contains("poškozen")) << error.toStdString();
+        EXPECT_FALSE(error.contains("WAL")) << error.toStdString();
+
+        // The menu's window: the year's first table repaired, which rebuilds the whole file.
+        QFile::remove(TDBFixer::LogFile());
+        {
+            TfrmDBFixer w;
+            w.AddDirectory(YearDir(1), "ROK.001", 0);
+            w.AddDirectory(SupportDir(), "Podpora", 1);
+            w.AddDirectory(GetClientSettingsDir(), "Nastaveni", 1);
+            w.show();
+            ASSERT_GT(w.grdTables->rowCount(), 0);
+            w.btnRepair->click();
+            EXPECT_FALSE(w.lblMsg->text().isEmpty());
+            w.close();
+        }
+        const QStringList texts = LogTexts();
+        EXPECT_EQ(texts.filter("nelze opravit").size() + texts.filter("nepodařilo opravit").size(), 0)
+            << texts.join('\n').toStdString();
+        EXPECT_TRUE(QFile::exists(file + ".bak")) << texts.join('\n').toStdString();
+        EXPECT_EQ(DamagedDataDirectories(Data), QStringList());
+        TDirectoryDatabase repaired(YearDir(1));
+        for (const engine::TableCheck& check : repaired.Db().Verify())
+            EXPECT_EQ(check.Level, 0) << check.Table.toStdString() << " " << check.Detail.toStdString();
+        if (c.NamedAtStart) { // only the schema was hit: the accounts' pages are whole
+            EXPECT_EQ(Count(repaired.Db(), "KontaOzn"), accounts);
+        }
+    }
+}
+
 namespace {
 
 // A club with a fleet and a season of flights, for damage to the flight books.
@@ -355,24 +506,6 @@ protected:
         sqlite3_close(db);
         return last;
     }
-    // Leaf pages of the tables (not of their indexes), from the file itself.
-    static QList<int> LeafPages(const QString& file, const QStringList& tables)
-    {
-        QList<int> out;
-        sqlite3* db = nullptr;
-        sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-        QStringList quoted;
-        for (const QString& t : tables)
-            quoted << "'" + t + "'";
-        sqlite3_stmt* s = nullptr;
-        sqlite3_prepare_v2(db, ("SELECT pageno FROM dbstat WHERE name IN (" + quoted.join(',') + ") AND pagetype = 'leaf'"
-                                " ORDER BY pageno").toUtf8().constData(), -1, &s, nullptr);
-        while (s && sqlite3_step(s) == SQLITE_ROW)
-            out << sqlite3_column_int(s, 0);
-        sqlite3_finalize(s);
-        sqlite3_close(db);
-        return out;
-    }
 };
 
 } // namespace
@@ -388,8 +521,7 @@ TEST_F(FlightsFixer, RepairKeepsEveryReadableRowAndReportsEveryMissingOne)
     const QMap<QString, int> before = RowsByTable(Year());
     for (const QString& t : books)
         ASSERT_GT(before.value(t), 50) << t.toStdString();
-    Main.reset(); // the program ends; the file is damaged while nobody works
-    QFile::copy(file, Tmp.File("sound.vldb"));
+    KeepSoundYear();
 
     struct Damage {
         const char* Kind;
@@ -434,12 +566,9 @@ TEST_F(FlightsFixer, RepairKeepsEveryReadableRowAndReportsEveryMissingOne)
     };
     for (const Damage& d : damages) {
         SCOPED_TRACE(d.Kind);
-        for (const char* suffix : {"", "-wal", "-shm", ".bak"})
-            QFile::remove(file + suffix);
-        ASSERT_TRUE(QFile::copy(Tmp.File("sound.vldb"), file));
-        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+        PutSoundYear();
         {
-            const QList<int> leaves = LeafPages(file, d.Schema ? QStringList{"sqlite_schema"}
+            const QList<int> leaves = TableLeafPages(file, d.Schema ? QStringList{"sqlite_schema"}
                                                           : d.Catalog ? books + QStringList{"_vl_tables"} : books);
             ASSERT_GT(leaves.size(), 10);
             QFile f(file);
@@ -475,8 +604,8 @@ TEST_F(FlightsFixer, RepairKeepsEveryReadableRowAndReportsEveryMissingOne)
                 if (Count(repaired.Db(), t.key()) + Count(repaired.Db(), "_vl_rejected WHERE tbl = '" + t.key() + "'") < t.value()) {
                     EXPECT_TRUE(summary.contains("Tabulka " + t.key() + ":")) << t.key().toStdString() << " " << summary.toStdString();
                 }
-            if (d.Schema) // the rows are found on their pages, a few of tables whose layouts look alike aside
-                EXPECT_GE(now + n.value(2).toInt(), total * 99 / 100) << "only the schema was hit: " << summary.toStdString();
+            if (d.Schema) // every tree is told by the copy of the schema: every row is back in its table
+                EXPECT_EQ(now, total) << "only the schema was hit: " << summary.toStdString();
             else
                 EXPECT_LT(now, total);
             EXPECT_EQ(Count(repaired.Db(), "_vl_rejected"), n.value(2).toInt());
@@ -537,12 +666,166 @@ TEST_F(FlightsFixer, RepairKeepsEveryReadableRowAndReportsEveryMissingOne)
     }
 }
 
+namespace {
+
+// Every page of the schema's own tree, from the file itself.
+QList<int> SchemaPages(const QString& file)
+{
+    QList<int> out;
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db, "SELECT pageno FROM dbstat WHERE name = 'sqlite_schema' ORDER BY pageno", -1, &s, nullptr);
+    while (s && sqlite3_step(s) == SQLITE_ROW)
+        out << sqlite3_column_int(s, 0);
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return out;
+}
+
+void ZeroPage(const QString& file, int page)
+{
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.seek(qint64(page - 1) * 4096);
+    f.write(QByteArray(4096, char(0)));
+}
+
+} // namespace
+
+// The club with a shorter season: a rebuild for each page of the schema.
+class SchemaPageFixer : public FlightsFixer {
+protected:
+    TClubSize Club() const override
+    {
+        TClubSize s = FlightsFixer::Club();
+        s.Flights = 250;
+        return s;
+    }
+};
+
+// Whichever page of the year's schema is lost, the copy of the schema beside the file tells
+// each tree's table: every table, look-alike layouts included, comes back whole, nothing is
+// set aside, and the repair reports no loss.
+TEST_F(SchemaPageFixer, EveryIntactTableIsRecoveredWholeWhicheverSchemaPageIsLost)
+{
+    const QMap<QString, int> before = RowsByTable(Year());
+    for (const char* t : {"PlUhr", "MoUhr", "Platci", "VnejPohB", "Kvalifik", "Organizace"})
+        ASSERT_TRUE(before.contains(t)) << t;
+    KeepSoundYear();
+    const QString file = TablesFileOf(YearDir(1));
+    const QList<int> pages = SchemaPages(file);
+    ASSERT_GT(pages.size(), 10);
+    for (int page : pages) {
+        SCOPED_TRACE(QString("schema page %1").arg(page).toStdString());
+        PutSoundYear();
+        ZeroPage(file, page);
+        QList<engine::RebuildResult> results;
+        try {
+            results = engine::Database::RebuildDirectory(engine::Engine::Default(), YearDir(1), {}, KnownLayoutsOf(YearDir(1)));
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << e.what();
+            continue;
+        }
+        TDirectoryDatabase repaired(YearDir(1));
+        for (const engine::RebuildResult& r : std::as_const(results)) {
+            if (r.Apart) // pages of the free list, where the header that lists them is lost
+                EXPECT_EQ(page, 1) << r.Table.toStdString();
+            else
+                EXPECT_TRUE(r.RowsLost == 0 && !r.LossUnknown && r.Rejected.isEmpty()) << r.Table.toStdString();
+        }
+        for (auto t = before.cbegin(); t != before.cend(); ++t)
+            EXPECT_EQ(Count(repaired.Db(), t.key()), t.value()) << t.key().toStdString();
+        EXPECT_EQ(Count(repaired.Db(), "_vl_rejected"), 0);
+    }
+}
+
+// A tree whose schema entry is lost and that no copy of the schema names is never read into
+// a table it merely fits (here a year table outside the catalogue with the fields of
+// Clenstvi): it is kept whole in a table of its own and the repair names it.
+TEST_F(FlightsFixer, ATreeNoTableCanBeToldForIsKeptApartNotReadIntoALookAlike)
+{
+    engine::TableDef alike = Year().GetTableDef("Clenstvi");
+    alike.Name = "ClenstviStara";
+    alike.PrimaryKey.clear();
+    alike.Indexes.clear();
+    alike.Links.clear();
+    Year().CreateTable(alike);
+    const int members = Count(Year(), "Clenstvi");
+    ASSERT_GT(members, 0);
+    while (Count(Year(), "ClenstviStara") < 490)
+        Year().Exec(QString("INSERT INTO ClenstviStara SELECT * FROM Clenstvi LIMIT %1").arg(490 - Count(Year(), "ClenstviStara")));
+    KeepSoundYear();
+    const QString file = TablesFileOf(YearDir(1));
+    int page = 0;
+    for (int p : TableLeafPages(file, {"sqlite_schema"})) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        f.seek(qint64(p - 1) * 4096);
+        if (f.read(4096).contains("ClenstviStara")) {
+            page = p; // the page of its table's entry: the first that names it
+            break;
+        }
+    }
+    ASSERT_GT(page, 0);
+    PutSoundYear();
+    ZeroPage(file, page);
+    QFile::remove(QDir(YearDir(1)).filePath(engine::SchemaCopyName)); // a file an older program wrote
+
+    Prompts.Answer = true;
+    Prompts.Texts.clear();
+    ASSERT_TRUE(OfferRepairOfDamagedFiles(Data));
+    const QString summary = Prompts.Texts.value(0);
+    TDirectoryDatabase repaired(YearDir(1));
+    EXPECT_EQ(Count(repaired.Db(), "Clenstvi"), members);
+    EXPECT_EQ(Count(repaired.Db(), "_vl_rejected WHERE tbl = 'Clenstvi'"), 0);
+    QString apart;
+    for (const QString& t : Rows(repaired.Db(), "SELECT name FROM sqlite_master WHERE substr(name, 1, 14) = '_vl_recovered_'"))
+        if (Count(repaired.Db(), t) == 490)
+            apart = t;
+    ASSERT_FALSE(apart.isEmpty()) << summary.toStdString();
+    EXPECT_TRUE(summary.contains(Format(SRepairTreeApart, 490, apart))) << summary.toStdString();
+    EXPECT_TRUE(summary.contains("Tabulka ClenstviStara: zachráněno 0 záznamů")) << summary.toStdString();
+}
+
+// The central file is repaired with its own tables' layouts: where its schema and its
+// layouts are both lost, the tables come back with the keys and rules a data set gives them.
+TEST_F(Fixer, TheCentralFileIsRepairedWithItsOwnLayouts)
+{
+    QMap<QString, engine::TableDef> defs;
+    QMap<QString, int> rows;
+    for (const QString& t : Support().TableNames()) {
+        defs[t] = Support().GetTableDef(t);
+        rows[t] = Count(Support(), t);
+    }
+    ASSERT_TRUE(defs.contains("Obdobi"));
+    Support().Exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    Main.reset();
+    const QString file = TablesFileOf(SupportDir());
+    for (int page : TableLeafPages(file, {"_vl_tables"}) + TableLeafPages(file, {"sqlite_schema"}).mid(0, 1))
+        ZeroPage(file, page);
+    ASSERT_EQ(DamagedDataDirectories(Data), QStringList{SupportDir()});
+    Prompts.Answer = true;
+    ASSERT_TRUE(OfferRepairOfDamagedFiles(Data));
+    TDirectoryDatabase repaired(SupportDir());
+    for (auto t = defs.cbegin(); t != defs.cend(); ++t) {
+        SCOPED_TRACE(t.key().toStdString());
+        const engine::TableDef now = repaired.Db().GetTableDef(t.key());
+        EXPECT_EQ(now.Fields, t.value().Fields);
+        EXPECT_EQ(now.PrimaryKey, t.value().PrimaryKey);
+        EXPECT_EQ(now.Indexes, t.value().Indexes);
+        EXPECT_EQ(Count(repaired.Db(), t.key()), rows[t.key()]);
+    }
+}
+
 // An empty year file, or one that is no engine file, is never made into a new empty one: the
-// opening names it and points to the restore (and for a foreign file to the repair), and the
-// file stays as it is. An empty file holds nothing to save: the start offers no repair of it.
+// opening names it and points to the restore, and the file stays as it is. Neither holds
+// anything to save: the start offers no repair of it, and the repair window refuses it in
+// Czech without touching it.
 TEST_F(Fixer, AnEmptyOrForeignFileIsNeverWrittenOver)
 {
     const QString file = TablesFileOf(YearDir(1));
+    KeepSoundYear();
     for (const QByteArray& content : {QByteArray(), QByteArray("Výpis účtu za březen\n").repeated(100)}) {
         SCOPED_TRACE(content.size());
         Main.reset();
@@ -566,16 +849,45 @@ TEST_F(Fixer, AnEmptyOrForeignFileIsNeverWrittenOver)
         }
         EXPECT_TRUE(error.contains(QDir::toNativeSeparators(file))) << error.toStdString();
         EXPECT_TRUE(error.contains("Obnovte prosím data ze zálohy")) << error.toStdString();
-        EXPECT_EQ(error.contains("Částečná oprava"), !content.isEmpty()) << error.toStdString();
+        EXPECT_FALSE(error.contains("Částečná oprava")) << error.toStdString();
         EXPECT_EQ(BytesOf(file), content) << "the file is left as it was";
         EXPECT_EQ(DamagedDataDirectories(Data), QStringList{YearDir(1)}) << "the start names it";
-        if (content.isEmpty()) {
-            Prompts.Questions.clear();
-            Prompts.Texts.clear();
-            EXPECT_FALSE(OfferRepairOfDamagedFiles(Data));
-            EXPECT_TRUE(Prompts.Questions.isEmpty()) << "no repair is offered";
-            EXPECT_EQ(Prompts.Texts, QStringList{Format(SEmptyFileRestore, QDir::toNativeSeparators(file))});
-            EXPECT_EQ(BytesOf(file), content);
+        Prompts.Questions.clear();
+        Prompts.Texts.clear();
+        EXPECT_FALSE(OfferRepairOfDamagedFiles(Data));
+        EXPECT_TRUE(Prompts.Questions.isEmpty()) << "no repair is offered";
+        EXPECT_EQ(Prompts.Texts, QStringList{Format(content.isEmpty() ? SEmptyFileRestore : SForeignFileRestore,
+                                                    QDir::toNativeSeparators(file))});
+        EXPECT_EQ(BytesOf(file), content);
+
+        QFile::remove(TDBFixer::LogFile());
+        TSurvey s;
+        s.AddGroup(YearDir(1), "ROK.001", 0);
+        TDBFixer fixer(nullptr, &s);
+        fixer.Params = {"workingDB", "ROK.001", "KontaOzn"};
+        EXPECT_FALSE(fixer.Execute(true));
+        const QStringList texts = LogTexts();
+        if (!content.isEmpty()) {
+            EXPECT_TRUE(texts.contains(Format(SForeignFileRestore, QDir::toNativeSeparators(file)))) << texts.join('\n').toStdString();
         }
+        for (const QString& line : texts)
+            EXPECT_FALSE(line.contains("database") || line.contains("file is")) << line.toStdString();
+        EXPECT_EQ(BytesOf(file), content);
     }
+    // A file whose header alone is damaged still has its tables: the opening offers the repair.
+    Main.reset();
+    PutSoundYear();
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.write(QByteArray(100, char(0)));
+    }
+    QString error;
+    try {
+        Start();
+        Year().TableExists("KontaOzn");
+    } catch (const std::exception& e) {
+        error = ErrorText(e);
+    }
+    EXPECT_TRUE(error.contains("Částečná oprava")) << error.toStdString();
 }
