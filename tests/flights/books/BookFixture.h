@@ -10,17 +10,14 @@
 class BookFixture : public YearFixture {
 protected:
     int ClubPersons = 12;
-    // The year on the PostgreSQL server, not in a folder (OnBothStorages).
-    virtual bool OnServer() const { return false; }
     bool WithTemp = true;
 
     void SetUp() override
     {
         YearFixture::SetUp();
-        if (OnServer()) MoveDataToServer("books");
         if (WithTemp) {
             QDir().mkpath(Tmp.File("temp"));
-            Eng.OpenDatabase("Temp", OnServer() ? engine::ServerPath("books", "Temp") : Tmp.File("temp"));
+            Eng.OpenDatabase("Temp", OnServer ? engine::ServerPath("year", "Temp") : Tmp.File("temp"));
         }
         registry::SetLocation(Tmp.File("reg"));
         SetFlightRoundingModeHook([] { return 0; });
@@ -43,9 +40,11 @@ protected:
 // A book test run on both storages: TEST_P and INSTANTIATE_BOTH_STORAGES.
 template <class T> class OnBothStorages : public T, public ::testing::WithParamInterface<bool> {
 protected:
-    bool OnServer() const override { return this->GetParam(); }
+    void SetUp() override
+    {
+        this->OnServer = this->GetParam();
+        T::SetUp();
+    }
 };
 
-#define INSTANTIATE_BOTH_STORAGES(Suite)                                                                                    \
-    INSTANTIATE_TEST_SUITE_P(Storages, Suite, ::testing::Bool(),                                                           \
-                             [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "PostgreSQL" : "SQLite"; })
+#define INSTANTIATE_BOTH_STORAGES(Suite) INSTANTIATE_TEST_SUITE_P(Storages, Suite, ::testing::Bool(), StorageName)
