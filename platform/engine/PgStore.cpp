@@ -94,7 +94,12 @@ const char* const PgEngineSetupSql =
     "  END IF;"
     "  RETURN true;"
     " END $f$;"
-    // SQLite's functions that the program's statements use.
+    // SQLite's functions that the program's statements use. A date is text there
+    // ("2004-06-30"), so substr of a date reads its digits.
+    "CREATE OR REPLACE FUNCTION _vl.substr(date, integer, integer) RETURNS text LANGUAGE sql IMMUTABLE"
+    " AS 'SELECT pg_catalog.substr(to_char($1, ''YYYY-MM-DD''), $2, $3)';"
+    "CREATE OR REPLACE FUNCTION _vl.substr(date, integer) RETURNS text LANGUAGE sql IMMUTABLE"
+    " AS 'SELECT pg_catalog.substr(to_char($1, ''YYYY-MM-DD''), $2)';"
     "CREATE OR REPLACE FUNCTION _vl.ifnull(anycompatible, anycompatible) RETURNS anycompatible"
     " LANGUAGE sql IMMUTABLE AS 'SELECT coalesce($1, $2)';"
     "CREATE OR REPLACE FUNCTION _vl.instr(text, text) RETURNS integer LANGUAGE sql IMMUTABLE"
