@@ -139,6 +139,7 @@ TEST_F(Fixer, ScopesChooseTheirTables)
 
 TEST_F(Fixer, DamageIsFoundAndRepairedWhenNobodyElseWorks)
 {
+    if (OnServer) GTEST_SKIP() << "a damaged table file of a folder and its repair: the server keeps no table files";
     SetComponentValue("DBFixer", "fullLogging", "Yes");
     const int rows = 300;
     const QStringList accounts = Rows(Year(), "SELECT * FROM KontaOzn ORDER BY Indx");
@@ -238,6 +239,7 @@ QByteArray BytesOf(const QString& file)
 
 TEST_F(Fixer, RepairIsWholeOrLeavesTheFileAsItWas)
 {
+    if (OnServer) GTEST_SKIP() << "a damaged table file of a folder and its repair: the server keeps no table files";
     SetComponentValue("DBFixer", "fullLogging", "Yes");
     const QString file = TablesFileOf(YearDir(1));
     const QString lide = PathText(YearDir(1), "Lide");
@@ -290,6 +292,7 @@ TEST_F(Fixer, RepairIsWholeOrLeavesTheFileAsItWas)
 
 TEST_F(Fixer, ADamagedHeaderIsNamedAtTheStartAndRepaired)
 {
+    if (OnServer) GTEST_SKIP() << "a damaged table file of a folder and its repair: the server keeps no table files";
     const QStringList accounts = Rows(Year(), "SELECT * FROM KontaOzn ORDER BY Indx");
     const QString file = TablesFileOf(YearDir(1));
     Main.reset(); // the program ends
@@ -382,6 +385,7 @@ protected:
 // readable rows that lost their master apart instead of dropping them.
 TEST_F(FlightsFixer, RepairKeepsEveryReadableRowAndReportsEveryMissingOne)
 {
+    if (OnServer) GTEST_SKIP() << "a damaged table file of a folder and its repair: the server keeps no table files";
     const QString file = TablesFileOf(YearDir(1));
     const QStringList books = {"MoKn", "PlKn", "PlUhr", "MoUhr"};
     Year().Exec("PRAGMA wal_checkpoint(TRUNCATE)");
@@ -542,6 +546,7 @@ TEST_F(FlightsFixer, RepairKeepsEveryReadableRowAndReportsEveryMissingOne)
 // file stays as it is. An empty file holds nothing to save: the start offers no repair of it.
 TEST_F(Fixer, AnEmptyOrForeignFileIsNeverWrittenOver)
 {
+    if (OnServer) GTEST_SKIP() << "a damaged table file of a folder and its repair: the server keeps no table files";
     const QString file = TablesFileOf(YearDir(1));
     for (const QByteArray& content : {QByteArray(), QByteArray("Výpis účtu za březen\n").repeated(100)}) {
         SCOPED_TRACE(content.size());

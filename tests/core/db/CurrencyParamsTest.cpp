@@ -6,6 +6,7 @@
 #include "platform/data/DBTables.h"
 #include "platform/data/MemoryDataSet.h"
 #include "platform/engine/Engine.h"
+#include "tests/support/TestStorage.h"
 #include "tests/support/TestSupport.h"
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,7 +26,7 @@ class CurrencyParams : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Engine::Default().AddDatabase("CpYear", {"PATH=" + Tmp.Path()});
+        Engine::Default().AddDatabase("CpYear", {"PATH=" + Storage.Dir("year")});
         TDM_DualCurrencyParams::CreateParamsTable("CpYear");
     }
     void TearDown() override { Engine::Default().RemoveDatabase("CpYear"); }
@@ -37,6 +38,7 @@ protected:
             {{"T", transfer}, {"D", duals}});
     }
     vltest::TempDir Tmp;
+    vltest::TestStorage Storage{Tmp};
 };
 
 QStringList Names(const TInstanceParams& p)
