@@ -1,8 +1,10 @@
 #pragma once
 // Answers the next modal window of class W as soon as it is shown: a call that opens it may
 // first let events run (a server's round trips), so a single zero-time timer can fire before
-// the window is there and leave it waiting. Looks until the object goes.
+// the window is there and leave it waiting. Looks until the object goes; a window the answer
+// leaves open is closed.
 #include <QApplication>
+#include <QDialog>
 #include <QTimer>
 #include <functional>
 
@@ -19,6 +21,8 @@ public:
             Timer.stop();
             Shown = true;
             Answer(*w);
+            // a window the answer did not close (a refused entry) is left, not kept waiting
+            if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) d->reject();
         });
         Timer.start();
     }
