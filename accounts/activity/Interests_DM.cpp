@@ -126,7 +126,7 @@ QString TDM_Interests::MovementsSql(const QString& dateCondition) const
     }
     if (parts.isEmpty()) return {};
     return QStringLiteral("SELECT Datum, Indx, SUM(castka) FROM (") + parts.join(QStringLiteral(" UNION ALL ")) +
-           QStringLiteral(") WHERE COALESCE(Indx, '') <> '' GROUP BY Datum, Indx");
+           QStringLiteral(") m WHERE COALESCE(Indx, '') <> '' GROUP BY Datum, Indx");
 }
 
 void TDM_Interests::Compute(const TInterestParams& params)

@@ -147,9 +147,9 @@ void TDM_JobsBonusRepPrep::Prepare()
     db.Exec(QStringLiteral("INSERT INTO :Temp:BHOdmeny (KontoDebet, OdmenaPenSum, KontoBrig, OdmenaPen, OdmenitSum) "
                            "SELECT c.KontoDebet, s.OdmenaPen, c.KontoBrig, %1, %2 FROM BHCinnost c "
                            "JOIN :Temp:BHCinnBrigSum s ON s.KontoBrig = c.KontoBrig WHERE c.CisObdobi = :O AND %3 > 0 "
-                           "AND %2 > 0 GROUP BY c.KontoDebet, c.KontoBrig, s.OdmenaPen, %2")
+                           "AND %2 > 0 GROUP BY c.KontoDebet, c.KontoBrig, s.OdmenaPen, %4")
                 .arg(SqlDivRoundEven(QStringLiteral("s.OdmenaPen * SUM(%1)").arg(units), sum),
-                     unit == QLatin1String("H") ? sum + QStringLiteral(" / 10.0") : sum, units),
+                     unit == QLatin1String("H") ? sum + QStringLiteral(" / 10.0") : sum, units, sum),
             term);
     if (Progress) Progress(1, 2, text);
     if (Progress) Progress(1, 3, text);

@@ -1,4 +1,5 @@
 #include "flights/pilotlogs/u_EmailPilotLog.h"
+#include "core/Databases.h"
 #include "core/Konstanty.h"
 #include "flights/pilotlogs/PilotLog_DM.h"
 #include "framework/print/Print_DM.h"
@@ -6,6 +7,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/data/Fields.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/PgStore.h"
 #include <QDir>
 #include <QFile>
 #include <memory>
@@ -16,7 +18,9 @@ TEmailPilotLog::TEmailPilotLog(QObject* owner, bool glider, engine::Engine* engi
     LogModule->Engine = engine;
     LogModule->DM_FinEvCreate();
     TitleText = glider ? QString::fromUtf8("Zápisník pilota kluzáků") : QString::fromUtf8("Zápisník pilota letounů");
-    Directory = (engine ? *engine : engine::Engine::Default()).GetDatabase(QStringLiteral("Temp")).Path();
+    // a work database on the server is no folder: the attachments go to the workstation's own
+    const QString temp = (engine ? *engine : engine::Engine::Default()).GetDatabase(QStringLiteral("Temp")).Path();
+    Directory = engine::IsServerPath(temp) ? GetTempDir() : temp;
 }
 
 TEmailPilotLog::~TEmailPilotLog()

@@ -9,6 +9,7 @@
 #include "platform/engine/PgStore.h"
 #include "platform/engine/SqlDialect.h"
 #include <QCoreApplication>
+#include <QRegularExpression>
 
 namespace engine {
 
@@ -229,7 +230,14 @@ QString Database::PgStatement(const QString& sql, QVariantList& values, const Pa
     }
     if (mentionsRowid)
         *mentionsRowid = t.Sql.contains(QLatin1String("rowid"), Qt::CaseInsensitive);
-    return PgDialect(ServerFunctions(t.Sql), names);
+    // "INSERT INTO t SELECT * FROM s": a server table's "*" carries its rowid, which SQLite's
+    // leaves out; the target numbers the rows anew.
+    static const QRegularExpression insertSelect(
+        QStringLiteral(R"(^(\s*INSERT\s+INTO\s+(?:"[^"]*"|\w+)(?:\s*\.\s*(?:"[^"]*"|\w+))?\s+)(?=(?:SELECT|WITH)\b))"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString pg = PgDialect(ServerFunctions(t.Sql), names);
+    pg.replace(insertSelect, QStringLiteral("\\1OVERRIDING USER VALUE "));
+    return pg;
 }
 
 // The dead-session check before a statement: always (the program's own SQL) or when the

@@ -26,6 +26,7 @@
 #include "tests/core/shell/ShellTestSupport.h"
 #include "maintenance/demo/DemoClub.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TestStorage.h"
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -41,6 +42,7 @@ namespace {
 class AgendaWindowsTest : public ::testing::Test {
 protected:
     vltest::TempDir Tmp;
+    vltest::TestStorage Storage{Tmp};
     TRecordingPrompter Prompts;
     std::unique_ptr<TTaskManager> Tm;
     std::unique_ptr<THlavni> Main;
@@ -48,10 +50,10 @@ protected:
     void SetUp() override
     {
         engine::Engine& e = engine::Engine::Default();
-        for (const char* d : {"Net", "Nastaveni", "data"}) QDir().mkpath(Tmp.File(d));
+        for (const char* d : {"Net", "Nastaveni"}) QDir().mkpath(Tmp.File(d));
         e.GetSession().SetNetDir(Tmp.File("Net"));
         CreateTaskManagerTables(e.OpenDatabase("ClientSettings", Tmp.File("Nastaveni")));
-        FillClub(e.OpenDatabase("data", Tmp.File("data")), {20, 5, 10, 1});
+        FillClub(e.OpenDatabase("data", Storage.Dir("data")), {20, 5, 10, 1});
         SetCurrentPeriodNumberHook([] { return 1; });
         Login("1");
         Main = std::make_unique<THlavni>();

@@ -22,6 +22,9 @@ class Backup : public MaintenanceTest {
 protected:
     void SetUp() override
     {
+        if (OnServer)
+            GTEST_SKIP() << "the files a folder's backup and restore stage, move and leave on disk; "
+                            "OnTheServer backs up and restores a data set on the server";
         MaintenanceTest::SetUp();
         Archive = Tmp.File("zalohy/klub.zip");
         QDir().mkpath(Tmp.File("zalohy"));

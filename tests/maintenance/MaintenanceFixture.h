@@ -13,6 +13,7 @@
 #include "tests/core/shell/ShellTestSupport.h"
 #include "maintenance/demo/DemoClub.h"
 #include "tests/support/PgTest.h"
+#include "tests/support/TestStorage.h"
 #include "tests/support/TestSupport.h"
 #include <QDir>
 #include <QFile>
@@ -65,12 +66,11 @@ protected:
         SetWorkstationDir(Tmp.File("ws"));
         Data = Tmp.File("Klub");
         if (OnServer) {
+            const engine::ServerSettings db = vltest::TestStorage(Tmp, true).Database();
             TServerSettings s;
-            s.Host = vltest::PgServerFolder();
-            if (s.Host.isEmpty())
-                GTEST_SKIP() << "no PostgreSQL server for the tests";
-            s.Database = vltest::NewPgDatabase();
-            s.User = vltest::PgTestUser();
+            s.Host = db.Host;
+            s.Database = db.DatabaseName;
+            s.User = db.User;
             TMainSettings().SetServerSettings(s);
             TMainSettings().RegisterServer();
             Data = QStringLiteral("pg:") + QLatin1String(ServerDataDirName);
@@ -134,8 +134,9 @@ protected:
         return Rows(db, "SELECT COUNT(*) FROM " + table).value(0).toInt();
     }
 
-    // The data set on the test server instead of a folder (set before SetUp).
-    bool OnServer = false;
+    // The data set on the test server instead of a folder (set before SetUp); the suite's
+    // storage by default.
+    bool OnServer = vltest::StorageIsServer();
     vltest::TempDir Tmp;
     vltest::ScopedEnv RecycleBin{"XDG_DATA_HOME", Tmp.File("xdg")}; // the recycle bin of this test
     TRecordingPrompter Prompts;

@@ -144,7 +144,7 @@ TEST_F(YearClose, TheNewYearsRulesRefuseAndCascadeAsTheCatalogueSays)
         {"coefficient over 100", "UPDATE Sazby SET Koef = 101", engine::Code::MaxValue},
         {"crew account renamed", "UPDATE KontaOzn SET Indx = 'Z1' WHERE Indx = '" + crew + "'", engine::Code::MasterHasDetails},
         {"referenced account deleted", "DELETE FROM KontaOzn WHERE Indx = '" + pilot + "'", engine::Code::MasterHasDetails},
-        {"flight of an unknown aircraft", flight.arg("", "MO-9903", "XX-XXX", pilot, ""), engine::Code::MasterMissing},
+        {"flight of an unknown aircraft", flight.arg("", "MO-9903", "XXXXX", pilot, ""), engine::Code::MasterMissing},
     };
     for (const TCase& c : cases) EXPECT_EQ(Refusal(y, c.Sql), c.Code) << c.Name;
     // the owner follows a renamed account
@@ -160,7 +160,10 @@ TEST_F(YearClose, AFailureAtAnyStepLeavesThePeriodsDirectoriesAndCurrentYearAsTh
     const QStringList steps = TDBOperations::CloseYearSteps();
     EXPECT_TRUE(steps.contains("TDM_NabKont"));
     EXPECT_TRUE(steps.contains("TDM_StockRegister"));
+    // a new year's folder, its marker file and its empty file: steps of a folder alone
+    const QStringList folderOnly{"DirectoryMade", "DirectoryMarked", "YearFilePlaced"};
     for (const QString& step : steps) {
+        if (OnServer && folderOnly.contains(step)) continue;
         TDBOperations ops;
         ops.OnStep = [&](const QString& s) {
             if (s == step) throw Exception("selhání v kroku " + s);
@@ -176,6 +179,7 @@ TEST_F(YearClose, AFailureAtAnyStepLeavesThePeriodsDirectoriesAndCurrentYearAsTh
 
 TEST_F(YearClose, AnExistingYearDirectoryIsRefusedAndKeptWhileAKilledClosingsRemainsGo)
 {
+    if (OnServer) GTEST_SKIP() << "a year folder on disk with a user's file in it: on the server a year is a schema";
     QDir().mkpath(YearDir(2));
     {
         QFile f(YearDir(2) + "/poznamky.txt");
@@ -234,6 +238,7 @@ void CopyOver(const QString& from, const QString& to)
 // old period alone, with no trace of the new one, or the new period current and complete.
 TEST_F(YearClose, AClosingKilledAtAnyPointReopensOnTheOldOrTheFinishedNewYear)
 {
+    if (OnServer) GTEST_SKIP() << "the killed child closes the year of the parent's data folder";
     const QString oldName = DM_Term->GetCurrentTerm().GetName();
     Main.reset(); // the child needs the data set alone
     const QString saved = Tmp.File("saved");

@@ -19,6 +19,7 @@
 #include "tests/fixtures/FilterWalk.h"
 #include "tests/fixtures/ReportCapture.h"
 #include "tests/fixtures/YearFixture.h"
+#include "tests/support/ModalAnswer.h"
 #include <QDir>
 #include <QApplication>
 #include <QFileInfo>
@@ -36,8 +37,7 @@ protected:
     void SetUp() override
     {
         YearFixture::SetUp();
-        QDir().mkpath(Tmp.File("temp"));
-        Eng.OpenDatabase("Temp", Tmp.File("temp"));
+        Eng.OpenDatabase("Temp", Storage.Dir("temp"));
         registry::SetLocation(Tmp.File("reg"));
         SetCurrentPeriodHook([] { return QStringLiteral("2004"); });
         TClubSize size;
@@ -142,22 +142,19 @@ protected:
     bool Compute(TStockConTaxView& view, const std::function<void(TStockConTaxInit&)>& fill,
                  const std::function<void(TStockConTaxInit&)>& stayed = {})
     {
-        bool shown = false, open = false;
-        QTimer::singleShot(0, [&] {
-            auto* d = qobject_cast<TStockConTaxInit*>(QApplication::activeModalWidget());
-            if (!d) return;
-            shown = true;
-            fill(*d);
-            d->Button1->click();
-            open = d->isVisible();
+        bool open = false;
+        vltest::TModalAnswer<TStockConTaxInit> answer([&](TStockConTaxInit& d) {
+            fill(d);
+            d.Button1->click();
+            open = d.isVisible();
             if (!open) return;
-            if (stayed) stayed(*d);
-            d->Button2->click();
+            if (stayed) stayed(d);
+            d.Button2->click();
         });
         EXPECT_TRUE(view.btnDetail->isEnabled());
         view.btnDetail->click();
-        EXPECT_TRUE(shown);
-        return shown && !open;
+        EXPECT_TRUE(answer.Shown);
+        return answer.Shown && !open;
     }
     // The result list as shown: name, opening, bought, fuelled, for aerial work, outside it,
     // sold without and with levy, closing, rate, basis in thousands, levy due.
@@ -395,11 +392,9 @@ TEST_F(ConTaxTest, TheDialogsPanelsGiveTheComputedList)
         }
     };
     const auto fromWindow = [](TStockConTaxInit& d, const char* name) {
-        QTimer::singleShot(0, [name] {
-            auto* w = qobject_cast<TStockSupplyView*>(QApplication::activeModalWidget());
-            if (!w) return;
-            w->DataModule()->Q_Read->Locate("Nazev", QString::fromLatin1(name));
-            w->btnChoose->click();
+        vltest::TModalAnswer<TStockSupplyView> answer([name](TStockSupplyView& w) {
+            w.DataModule()->Q_Read->Locate("Nazev", QString::fromLatin1(name));
+            w.btnChoose->click();
         });
         d.QueryPanel_Zasoba->Edit->ButtonClick();
     };
@@ -497,17 +492,13 @@ TEST_F(ConTaxTest, TheLevyReportPrintsTheComputedQuarter)
     {
         TStockConTaxView view;
         view.SetDataModule(list.get());
-        bool computed = false;
-        QTimer::singleShot(0, [&] {
-            auto* init = qobject_cast<TStockConTaxInit*>(QApplication::activeModalWidget());
-            if (!init) return;
-            init->QueryPanel_Obdobi->EditFrom->SetDate(QDate(2004, 1, 1));
-            init->QueryPanel_Obdobi->EditTo->SetDate(QDate(2004, 3, 31));
-            init->Button1->click();
-            computed = true;
+        vltest::TModalAnswer<TStockConTaxInit> answer([](TStockConTaxInit& init) {
+            init.QueryPanel_Obdobi->EditFrom->SetDate(QDate(2004, 1, 1));
+            init.QueryPanel_Obdobi->EditTo->SetDate(QDate(2004, 3, 31));
+            init.Button1->click();
         });
         view.btnDetailClick();
-        ASSERT_TRUE(computed);
+        ASSERT_TRUE(answer.Shown);
         Prompts.Messages.clear(); // the flight without consumption is reported
         view.pmnuPrintItem->trigger();
     }

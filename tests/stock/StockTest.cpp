@@ -32,6 +32,7 @@
 #include "maintenance/demo/DemoClub.h"
 #include "tests/fixtures/ReportCapture.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TestStorage.h"
 #include "tests/support/RecordingPrompter.h"
 #include <QApplication>
 #include <QCheckBox>
@@ -53,16 +54,17 @@ using TTestPrompter = vltest::TRecordingPrompter;
 class StockTest : public ::testing::Test {
 protected:
     vltest::TempDir Tmp;
+    vltest::TestStorage Storage{Tmp};
     engine::Engine Eng;
     TTestPrompter Prompts;
 
     void SetUp() override
     {
-        for (const char* d : {"priv", "net", "data", "old"}) QDir().mkpath(Tmp.File(d));
+        for (const char* d : {"priv", "net"}) QDir().mkpath(Tmp.File(d));
         Eng.GetSession().SetPrivateDir(Tmp.File("priv"));
         Eng.GetSession().SetNetDir(Tmp.File("net"));
         Eng.GetSession().Open();
-        Eng.OpenDatabase("data", Tmp.File("data"));
+        Eng.OpenDatabase("data", Storage.Dir("data"));
         SetPrompter(&Prompts);
         SetCurrentPeriodNumberHook([] { return 2; });
         SetCurrentPeriodHook([] { return QStringLiteral("2005"); });
@@ -375,7 +377,7 @@ TEST_F(StockTest, NewSupplyWithPricesAndTheDeletionOfSuppliesAndCodes)
 TEST_F(StockTest, SupplyTypesAreNumberedAndCarriedOverOnBothKeyFields)
 {
     Tables();
-    Eng.OpenDatabase("OldYear", Tmp.File("old"));
+    Eng.OpenDatabase("OldYear", Storage.Dir("old"));
     engine::Database& old = Eng.GetDatabase("OldYear");
     Tables(old);
     for (const auto& [id, created, name] : {std::tuple{1, 1, "Pohonné hmoty"}, std::tuple{2, 1, "Maziva"}, std::tuple{1, 2, "Díly"}})
@@ -397,7 +399,7 @@ TEST_F(StockTest, SupplyTypesAreNumberedAndCarriedOverOnBothKeyFields)
 TEST_F(StockTest, SuppliesInUseAndTheirPricesAreCarriedIntoTheNewYear)
 {
     Tables();
-    Eng.OpenDatabase("OldYear", Tmp.File("old"));
+    Eng.OpenDatabase("OldYear", Storage.Dir("old"));
     engine::Database& old = Eng.GetDatabase("OldYear");
     Tables(old);
     old.InsertRow("SkTypyCen", {"Oznaceni", "Nazev", "SazbaDPH"}, {"P", "Prodejní", 21});
@@ -799,8 +801,7 @@ protected:
     void SetUp() override
     {
         StockTest::SetUp();
-        QDir().mkpath(Tmp.File("temp"));
-        Eng.OpenDatabase("Temp", Tmp.File("temp"));
+        Eng.OpenDatabase("Temp", Storage.Dir("temp"));
         Tables();
         SmallHierarchy();
         Unit(6, 1, 3, "Místo B", 2, 1);

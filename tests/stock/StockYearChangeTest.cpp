@@ -4,6 +4,7 @@
 #include "stock/StockTables.h"
 #include "stock/StockYearChange_DM.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TestStorage.h"
 #include <QDir>
 #include <QMap>
 #include <gtest/gtest.h>
@@ -13,15 +14,16 @@ namespace {
 class StockYearChangeTest : public ::testing::Test {
 protected:
     vltest::TempDir Tmp;
+    vltest::TestStorage Storage{Tmp};
     engine::Engine Eng;
     void SetUp() override
     {
-        for (const char* d : {"priv", "net", "data", "old"}) QDir().mkpath(Tmp.File(d));
+        for (const char* d : {"priv", "net"}) QDir().mkpath(Tmp.File(d));
         Eng.GetSession().SetPrivateDir(Tmp.File("priv"));
         Eng.GetSession().SetNetDir(Tmp.File("net"));
         Eng.GetSession().Open();
-        Eng.OpenDatabase("data", Tmp.File("data"));
-        Eng.OpenDatabase("OldYear", Tmp.File("old"));
+        Eng.OpenDatabase("data", Storage.Dir("data"));
+        Eng.OpenDatabase("OldYear", Storage.Dir("old"));
         for (engine::Database* db : {&New(), &Old()}) {
             CreateAccountsTables(*db);
             CreateStockTables(*db);

@@ -510,8 +510,7 @@ QStringList Selected(engine::Engine& eng)
 
 TEST_F(AccountsTest, StoreSelectionWritesTheAccountsTheJobCovers)
 {
-    QDir().mkpath(Tmp.File("temp"));
-    Eng.OpenDatabase("Temp", Tmp.File("temp"));
+    Eng.OpenDatabase("Temp", Storage.Dir("temp"));
     FillClub(Db(), TClubSize{4, 1, 1, 2}.NoFleet()); // accounts 001 ... 006
     const QStringList all{"001", "002", "003", "004", "005", "006"};
     auto m = Module<TDM_NabKont>();
@@ -543,8 +542,7 @@ TEST_F(AccountsTest, StoreSelectionWritesTheAccountsTheJobCovers)
 
 TEST_F(AccountsTest, SelectionTableCopyAllSingleIndexAndAFailedRow)
 {
-    QDir().mkpath(Tmp.File("temp"));
-    Eng.OpenDatabase("Temp", Tmp.File("temp"));
+    Eng.OpenDatabase("Temp", Storage.Dir("temp"));
     FillClub(Db(), TClubSize{3, 0, 0, 2}.NoFleet());
     auto m = Module<TDM_NabKont>();
     TDM_CEIndxSelection sel;

@@ -11,6 +11,7 @@
 #include "platform/data/Currency.h"
 #include "platform/engine/Engine.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TestStorage.h"
 #include <QDir>
 #include <gtest/gtest.h>
 
@@ -35,17 +36,18 @@ public:
 class YearTransferTest : public ::testing::Test {
 protected:
     vltest::TempDir Tmp;
+    vltest::TestStorage Storage{Tmp};
     engine::Engine Eng;
 
     void SetUp() override
     {
-        for (const char* d : {"priv", "net", "old", "new", "temp"}) QDir().mkpath(Tmp.File(d));
+        for (const char* d : {"priv", "net"}) QDir().mkpath(Tmp.File(d));
         Eng.GetSession().SetPrivateDir(Tmp.File("priv"));
         Eng.GetSession().SetNetDir(Tmp.File("net"));
         Eng.GetSession().Open();
-        Eng.OpenDatabase("OldYear", Tmp.File("old"));
-        Eng.OpenDatabase("data", Tmp.File("new"));
-        Eng.OpenDatabase("Temp", Tmp.File("temp"));
+        Eng.OpenDatabase("OldYear", Storage.Dir("old"));
+        Eng.OpenDatabase("data", Storage.Dir("new"));
+        Eng.OpenDatabase("Temp", Storage.Dir("temp"));
         SetCurrentPeriodHook([] { return QStringLiteral("2005"); });
         CreateAccountsTables(Old());
         CreateAccountsTables(New());

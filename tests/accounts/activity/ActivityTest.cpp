@@ -18,8 +18,7 @@ protected:
     void SetUp() override
     {
         YearFixture::SetUp();
-        QDir().mkpath(Tmp.File("temp"));
-        Eng.OpenDatabase("Temp", Tmp.File("temp"));
+        Eng.OpenDatabase("Temp", Storage.Dir("temp"));
     }
     engine::Database& Temp() { return Eng.GetDatabase("Temp"); }
     void Table(const QString& name, const QList<engine::FieldDef>& fields)

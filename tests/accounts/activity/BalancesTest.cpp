@@ -32,8 +32,7 @@ protected:
     void SetUp() override
     {
         YearFixture::SetUp();
-        QDir().mkpath(Tmp.File("temp"));
-        Eng.OpenDatabase("Temp", Tmp.File("temp"));
+        Eng.OpenDatabase("Temp", Storage.Dir("temp"));
     }
     void TearDown() override
     {
@@ -299,7 +298,7 @@ TEST_F(BalancesTest, BalancesEndWithTheCallersTransactionAndAloneLeaveNothingOpe
     other.GetSession().SetPrivateDir(Tmp.File("priv2"));
     other.GetSession().SetNetDir(Tmp.File("net"));
     other.GetSession().Open();
-    engine::Database& peer = other.OpenDatabase("data", Tmp.File("data"));
+    engine::Database& peer = other.OpenDatabase("data", Storage.Dir("data"));
     const engine::RowId row = Count("SELECT rowid FROM KontaOzn WHERE Indx = '005'");
     ASSERT_GT(row, 0);
     const auto locked = [&] {

@@ -35,8 +35,7 @@ protected:
     void SetUp() override
     {
         YearFixture::SetUp();
-        QDir().mkpath(Tmp.File("temp"));
-        Eng.OpenDatabase("Temp", Tmp.File("temp"));
+        Eng.OpenDatabase("Temp", Storage.Dir("temp"));
         FillClub(Db(), ClubYear());
     }
     void Account(const QString& indx, double opening, const QString& prevod = {}, const char* kind = "O")

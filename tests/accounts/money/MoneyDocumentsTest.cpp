@@ -37,6 +37,7 @@
 #include "maintenance/demo/DemoClub.h"
 #include "tests/fixtures/ReportCapture.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TestStorage.h"
 #include "tests/support/RecordingPrompter.h"
 #include <QApplication>
 #include <QDir>
@@ -94,6 +95,7 @@ void Type(TDBEdit* e, const QString& text)
 class MoneyTest : public ::testing::Test {
 protected:
     vltest::TempDir Tmp;
+    vltest::TestStorage Storage{Tmp};
     engine::Engine Eng;
     TTestPrompter Prompts;
     TClosedPeriodRights Rights;
@@ -101,12 +103,12 @@ protected:
 
     void SetUp() override
     {
-        for (const char* d : {"priv", "net", "data", "registry"}) QDir().mkpath(Tmp.File(d));
+        for (const char* d : {"priv", "net", "registry"}) QDir().mkpath(Tmp.File(d));
         registry::SetLocation(Tmp.File("registry"));
         Eng.GetSession().SetPrivateDir(Tmp.File("priv"));
         Eng.GetSession().SetNetDir(Tmp.File("net"));
         Eng.GetSession().Open();
-        Eng.OpenDatabase("data", Tmp.File("data"));
+        Eng.OpenDatabase("data", Storage.Dir("data"));
         SetPrompter(&Prompts);
         SetAccessRights(&Rights);
         SetCurrentPeriodHook([] { return QStringLiteral("2004"); });
@@ -970,9 +972,8 @@ TEST_F(MoneyTest, ListAndDocumentReports)
 // amount exactly, the series have no gaps, and the modules go on numbering after them.
 TEST_F(MoneyTest, GeneratedYearOfDocumentsIsConsistent)
 {
-    QDir().mkpath(Tmp.File("club"));
     Eng.RemoveDatabase("data");
-    Eng.OpenDatabase("data", Tmp.File("club"));
+    Eng.OpenDatabase("data", Storage.Dir("club"));
     QElapsedTimer timer;
     timer.start();
     FillClub(Db(), ClubYear());

@@ -26,9 +26,8 @@
 #include "platform/engine/Engine.h"
 #include "platform/ui/DBControls.h"
 #include "maintenance/demo/DemoClub.h"
-#include "platform/engine/PgStore.h"
-#include "tests/support/PgTest.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TestStorage.h"
 #include "tests/support/RecordingPrompter.h"
 #include <QApplication>
 #include <QCheckBox>
@@ -47,25 +46,21 @@ using TTestPrompter = vltest::TRecordingPrompter;
 class PersonsTest : public ::testing::Test {
 protected:
     vltest::TempDir Tmp;
+    vltest::TestStorage Storage{Tmp};
     TTestPrompter Prompts;
     int Period = 5;
     bool Newest = true;
-    bool OnServer = false; // the year on the tests' PostgreSQL server
-    // the default engine keeps a server's connection by its name: one name per test
-    const QString Server = QStringLiteral("persons%1").arg(++Servers);
-    static inline int Servers = 0;
+    bool OnServer = vltest::StorageIsServer(); // a test on both storages sets it before SetUp
 
     void SetUp() override
     {
         engine::Engine& e = engine::Engine::Default();
-        for (const char* d : {"Net", "Podpora", "data"}) QDir().mkpath(Tmp.File(d));
+        Storage.SetServer(OnServer);
+        for (const char* d : {"Net"}) QDir().mkpath(Tmp.File(d));
         e.GetSession().SetNetDir(Tmp.File("Net"));
-        engine::Database& support = e.OpenDatabase("Support", Tmp.File("Podpora"));
+        engine::Database& support = e.OpenDatabase("Support", Storage.Dir("Podpora"));
         for (const engine::TableDef& d : {UzivateleTableDef(), DbUsersTableDef()}) support.CreateTable(d);
-        if (OnServer) {
-            ASSERT_TRUE(vltest::UseNewPgDatabase(Server)) << "no PostgreSQL server for the tests";
-        }
-        e.OpenDatabase("data", OnServer ? engine::ServerPath(Server, "data") : Tmp.File("data"));
+        e.OpenDatabase("data", Storage.Dir("data"));
         SetPrompter(&Prompts);
         SetCurrentPeriodNumberHook([this] { return Period; });
         SetNewestPeriodHook([this] { return Newest; });
@@ -700,11 +695,9 @@ TEST_F(PersonsTest, OrganisationsByCompanyNumber)
 TEST_F(PersonsTest, AddedAccountsBringTheirPersonRowsButNoMemberships)
 {
     FillClub(Db(), {6, 0, 0, Period});
-    QDir().mkpath(Tmp.File("old"));
-    QDir().mkpath(Tmp.File("temp"));
     engine::Engine& e = engine::Engine::Default();
-    engine::Database& old = e.OpenDatabase("OldYear", Tmp.File("old"));
-    e.OpenDatabase("Temp", Tmp.File("temp"));
+    engine::Database& old = e.OpenDatabase("OldYear", Storage.Dir("old"));
+    e.OpenDatabase("Temp", Storage.Dir("temp"));
     struct R { ~R() { for (const char* a : {"OldYear", "Temp"}) engine::Engine::Default().RemoveDatabase(a); } } remove;
     FillClub(old, {8, 0, 0, Period});
     engine::Database& temp = e.GetDatabase("Temp");

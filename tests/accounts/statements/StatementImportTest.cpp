@@ -19,10 +19,9 @@
 #include "framework/u_TFilterQuery.h"
 #include "framework/u_TPayments.h"
 #include "platform/engine/Engine.h"
-#include "platform/engine/PgStore.h"
 #include "platform/registry/Registry.h"
-#include "tests/support/PgTest.h"
 #include "tests/support/RecordingPrompter.h"
+#include "tests/support/TestStorage.h"
 #include "tests/support/TestSupport.h"
 #include <QApplication>
 #include <QDir>
@@ -213,6 +212,7 @@ QString StatementMessageOf(const std::function<void()>& f)
 class StatementTest : public ::testing::TestWithParam<bool> {
 protected:
     vltest::TempDir Tmp;
+    vltest::TestStorage Storage{Tmp, GetParam()};
     engine::Engine Eng;
     TScriptedPrompter Prompts;
     TClosedPeriodRights Rights;
@@ -220,20 +220,12 @@ protected:
 
     void SetUp() override
     {
-        for (const char* d : {"priv", "net", "data", "registry", "in"}) QDir().mkpath(Tmp.File(d));
+        for (const char* d : {"priv", "net", "registry", "in"}) QDir().mkpath(Tmp.File(d));
         registry::SetLocation(Tmp.File("registry"));
         Eng.GetSession().SetPrivateDir(Tmp.File("priv"));
         Eng.GetSession().SetNetDir(Tmp.File("net"));
         Eng.GetSession().Open();
-        if (GetParam()) {
-            engine::ServerSettings s;
-            s.Host = vltest::PgServerFolder();
-            ASSERT_FALSE(s.Host.isEmpty());
-            s.DatabaseName = vltest::NewPgDatabase();
-            s.User = vltest::PgTestUser();
-            engine::SetServer("statements", s);
-        }
-        Eng.OpenDatabase("data", GetParam() ? engine::ServerPath("statements", "data") : Tmp.File("data"));
+        Eng.OpenDatabase("data", Storage.Dir("data"));
         SetPrompter(&Prompts);
         SetAccessRights(&Rights);
         SetCurrentPeriodHook([] { return QStringLiteral("2004"); });

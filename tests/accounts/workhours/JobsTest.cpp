@@ -299,8 +299,7 @@ TEST_F(JobsTest, BonusPointsAndMoneyAreExact)
 
 TEST_F(JobsTest, NewYearObligationsAndParameters)
 {
-    QDir().mkpath(Tmp.File("old"));
-    engine::Database& old = Eng.OpenDatabase("OldYear", Tmp.File("old"));
+    engine::Database& old = Eng.OpenDatabase("OldYear", Storage.Dir("old"));
     CreateJobsTables(old);
     old.InsertRow("BHParametry", {"ObdobDelka", "HranOdmenJedn", "CenaJedn"}, {4, "B", qlonglong(500000)});
     TDM_JobsParams params;
@@ -552,8 +551,7 @@ TEST_F(JobsTest, FailedRecalculationChangesNothing)
 // recorded against each debit account; a worker without a money bonus has no rows.
 TEST_F(JobsTest, BonusFromAccountsSplitsByUnits)
 {
-    QDir().mkpath(Tmp.File("temp"));
-    Eng.OpenDatabase("Temp", Tmp.File("temp"));
+    Eng.OpenDatabase("Temp", Storage.Dir("temp"));
     Params(3, true, "H", 0, 0);
     Terms(1, 1);
     for (const char* who : {"001", "002", "101", "102"}) Person(who, "");
@@ -593,8 +591,7 @@ TEST_F(JobsTest, BonusFromAccountsSplitsByUnits)
 // by the account paid or the debit account (also negated), and by an amount interval.
 TEST_F(JobsTest, BonusReportsAreFilteredFromTheirWindows)
 {
-    QDir().mkpath(Tmp.File("temp"));
-    Eng.OpenDatabase("Temp", Tmp.File("temp"));
+    Eng.OpenDatabase("Temp", Storage.Dir("temp"));
     Params(3, true, "H", 0, 0);
     Terms(1, 1);
     Db().Exec("UPDATE BHObdobi SET HranOdmenJedn = 'H'");

@@ -27,8 +27,7 @@ protected:
     void SetUp() override
     {
         YearFixture::SetUp();
-        QDir().mkpath(Tmp.File("temp"));
-        Eng.OpenDatabase("Temp", Tmp.File("temp"));
+        Eng.OpenDatabase("Temp", Storage.Dir("temp"));
         SetCurrentPeriodHook([] { return QStringLiteral("2004"); });
         SetAccessRights(&Rights);
         SetNewestPeriodHook([] { return true; });
@@ -206,8 +205,7 @@ TEST_F(PersonWorkHoursTest, TheDialogsBalanceRunRecomputesTheWorkHoursAndFlights
 // over as starting totals, and this year's obligations from the rates.
 TEST_F(PersonWorkHoursTest, ANewYearGetsThePersonsTheirStartingTotalsAndObligations)
 {
-    const QString oldDir = Tmp.File("data");
-    QDir().mkpath(Tmp.File("data2"));
+    const QString oldDir = Storage.Dir("data");
     CreateFlightTotalsTables(Db());
     Db().Exec("UPDATE Lide SET Clen_Saz = 'A', Brig_hod = 12, PovinSplnenCelHod = 9");
     Db().Exec("UPDATE Lide SET Clen_Saz = 'J' WHERE Indx = '003'");
@@ -222,7 +220,7 @@ TEST_F(PersonWorkHoursTest, ANewYearGetsThePersonsTheirStartingTotalsAndObligati
     // the new year: its accounts carried (created earlier) but 002, new this year with its
     // typed starting totals; no person rows yet
     Eng.OpenDatabase("OldYear", oldDir);
-    Eng.SetDatabasePath("data", Tmp.File("data2"));
+    Eng.SetDatabasePath("data", Storage.Dir("data2"));
     CreateAccountsTables(Db());
     CreateFlightCodeTables(Db());
     CreatePersonTables(Db());

@@ -3,6 +3,7 @@
 #include "core/DBUser_DM.h"
 #include "platform/engine/Engine.h"
 #include "tests/core/shell/ShellTestSupport.h"
+#include "tests/support/TestStorage.h"
 #include "tests/support/TestSupport.h"
 #include <QDir>
 #include <gtest/gtest.h>
@@ -13,12 +14,14 @@
 class AccessTest : public ::testing::Test {
 protected:
     vltest::TempDir Tmp;
+    vltest::TestStorage Storage{Tmp};
     engine::Database* Support = nullptr;
 
     void SetUp() override
     {
         engine::Engine& e = engine::Engine::Default();
-        e.GetSession().SetNetDir(Dir("Net"));
+        QDir().mkpath(Tmp.File("Net"));
+        e.GetSession().SetNetDir(Tmp.File("Net"));
         Support = &e.OpenDatabase("Support", Dir("Podpora"));
         for (const engine::TableDef& d : {UzivateleTableDef(), DbUsersTableDef(), PristupyTableDef(), PristupObjTableDef()})
             Support->CreateTable(d);
@@ -33,11 +36,7 @@ protected:
                 e.RemoveDatabase(alias);
     }
 
-    QString Dir(const QString& name)
-    {
-        QDir().mkpath(Tmp.File(name));
-        return Tmp.File(name);
-    }
+    QString Dir(const QString& name) { return Storage.Dir(name); }
 
     // An application user with a row of older data: the password as typed.
     void AddLegacyUser(int id, const QString& name, const QString& password, bool root = false)

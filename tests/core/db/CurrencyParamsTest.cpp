@@ -8,6 +8,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/PgStore.h"
 #include "tests/support/PgTest.h"
+#include "tests/support/TestStorage.h"
 #include "tests/support/TestSupport.h"
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,7 +28,7 @@ class CurrencyParams : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Engine::Default().AddDatabase("CpYear", {"PATH=" + Tmp.Path()});
+        Engine::Default().AddDatabase("CpYear", {"PATH=" + Storage.Dir("year")});
         TDM_DualCurrencyParams::CreateParamsTable("CpYear");
     }
     void TearDown() override { Engine::Default().RemoveDatabase("CpYear"); }
@@ -39,6 +40,7 @@ protected:
             {{"T", transfer}, {"D", duals}});
     }
     vltest::TempDir Tmp;
+    vltest::TestStorage Storage{Tmp};
 };
 
 QStringList Names(const TInstanceParams& p)

@@ -549,10 +549,8 @@ TEST_F(AircraftTest, TableRules)
 
 TEST_F(AircraftTest, YearTransferCarriesTheAircraftAndStartsTheCountersAnew)
 {
-    QDir().mkpath(Tmp.File("old"));
-    QDir().mkpath(Tmp.File("temp"));
-    Eng.OpenDatabase("Temp", Tmp.File("temp"));
-    engine::Database& old = Eng.OpenDatabase("OldYear", Tmp.File("old"));
+    Eng.OpenDatabase("Temp", Storage.Dir("temp"));
+    engine::Database& old = Eng.OpenDatabase("OldYear", Storage.Dir("old"));
     FillClub(old, TClubSize{3, 1, 1, 1});
     old.Exec("UPDATE DenZaraz SET Nazev = 'Provozní dny' WHERE \"Index\" = 16");
     old.Exec("UPDATE DenikPoc SET PStartuKor = 5, PHodinKor = -30, StartDat = '2004-01-01', ProvazatNa = 9, "
@@ -817,12 +815,10 @@ QString PdfText(const QString& path)
 TEST_F(AircraftTest, ListAndCardsPrintWithTheirDefaultTemplates)
 {
     Club();
-    QDir().mkpath(Tmp.File("temp"));
-    Eng.OpenDatabase("Temp", Tmp.File("temp"));
+    Eng.OpenDatabase("Temp", Storage.Dir("temp"));
     engine::Engine& def = engine::Engine::Default();
-    QDir().mkpath(Tmp.File("support"));
     def.GetSession().SetNetDir(Tmp.File("net"));
-    engine::Database& support = def.OpenDatabase("Support", Tmp.File("support"));
+    engine::Database& support = def.OpenDatabase("Support", Storage.Dir("support"));
     struct R { ~R() { engine::Engine::Default().RemoveDatabase("Support"); SetReportModuleFactory({}); } } reset;
     CreateLayoutsTable(support);
     RegisterAircraftTemplates();
@@ -863,10 +859,8 @@ TEST_F(AircraftTest, ListAndCardsPrintWithTheirDefaultTemplates)
 
 TEST_F(AircraftTest, AircraftAddedToTheOldYearFollowTheirAccounts)
 {
-    QDir().mkpath(Tmp.File("old"));
-    QDir().mkpath(Tmp.File("temp"));
-    engine::Database& old = Eng.OpenDatabase("OldYear", Tmp.File("old"));
-    Eng.OpenDatabase("Temp", Tmp.File("temp"));
+    engine::Database& old = Eng.OpenDatabase("OldYear", Storage.Dir("old"));
+    Eng.OpenDatabase("Temp", Storage.Dir("temp"));
     SetCurrentPeriodHook([] { return QStringLiteral("2005"); });
     struct R { ~R() { SetCurrentPeriodHook({}); } } reset;
     FillClub(old, TClubSize{2, 0, 0, 1});

@@ -16,8 +16,7 @@ protected:
     {
         YearFixture::SetUp();
         if (WithTemp) {
-            QDir().mkpath(Tmp.File("temp"));
-            Eng.OpenDatabase("Temp", OnServer ? engine::ServerPath("year", "Temp") : Tmp.File("temp"));
+            Eng.OpenDatabase("Temp", Storage.Dir("temp"));
         }
         registry::SetLocation(Tmp.File("reg"));
         SetFlightRoundingModeHook([] { return 0; });

@@ -166,8 +166,7 @@ TEST_F(FlightCodesTest, CodeListsAddEditDeleteInTheGrid)
 // (Index, Vytvoreno); a row with the same Index of another period is another row.
 TEST_F(FlightCodesTest, AddedKindsAndTypesAreMatchedOnTheWholeKey)
 {
-    QDir().mkpath(Tmp.File("old"));
-    engine::Database& old = Eng.OpenDatabase("OldYear", Tmp.File("old"));
+    engine::Database& old = Eng.OpenDatabase("OldYear", Storage.Dir("old"));
     CreateFlightCodeTables(old);
     for (const auto& [index, created, name] : {std::tuple{1, 1, "Kluzák"}, {2, 1, "Motorové"}, {3, 1, "Ultralehké"}})
         old.InsertRow("DruhyLtd", {"Index", "Vytvoreno", "Druh", "Kniha"}, {index, created, name, "M"});
@@ -255,8 +254,7 @@ TEST_F(FlightCodesTest, TableRules)
 
 TEST_F(FlightCodesTest, LessorsCarriedIntoTheNewYearWithTheirKindsAndRates)
 {
-    QDir().mkpath(Tmp.File("old"));
-    engine::Database& old = Eng.OpenDatabase("OldYear", Tmp.File("old"));
+    engine::Database& old = Eng.OpenDatabase("OldYear", Storage.Dir("old"));
     CreateFlightCodeTables(old);
     for (const char* l : {"Aeroklub Žatec", "Letiště Hořovice"}) old.InsertRow("Pronajim", {"Nazev"}, {l});
     old.InsertRow("PronDruh", {"Indx", "Pronajim", "Nazev"}, {1, "Aeroklub Žatec", "Sezónní"});

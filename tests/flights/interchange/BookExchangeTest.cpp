@@ -270,7 +270,7 @@ TEST_F(BookExchangeTest, ExportedFileImportsIntoAnotherDirectoryWithItsLog)
     other.GetSession().SetPrivateDir(Tmp.File("priv2"));
     other.GetSession().SetNetDir(Tmp.File("net2"));
     other.GetSession().Open();
-    other.OpenDatabase("data", Tmp.File("data2"));
+    other.OpenDatabase("data", Storage.Dir("data2"));
     TClubSize size;
     size.Persons = ClubPersons;
     size.Organisations = 1;

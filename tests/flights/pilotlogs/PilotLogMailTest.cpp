@@ -1,5 +1,6 @@
 // Pilot logs mailed to the members through the mailing job and a loopback SMTP server.
 #include "accounts/persons/Persons_DM.h"
+#include "core/Databases.h"
 #include "flights/pilotlogs/EMailSettings_f.h"
 #include "framework/ModuleHooks.h"
 #include "framework/export/Export_DM.h"
@@ -118,8 +119,12 @@ TEST_F(PilotLogMailTest, EveryMemberGetsHisOwnLogAndARefusedMessageIsReported)
         // the member's own flight only
         for (int d = 0; d < 3; ++d) EXPECT_EQ(dbf.contains(days[d]), d == i) << i << " " << d;
     }
-    // the file is deleted after every message
-    EXPECT_FALSE(QFile::exists(QDir(Tmp.File("temp")).filePath("Zapisnik.dbf")));
+    // the file is deleted after every message; on the server it lay in the workstation's
+    // temporary folder, not in a folder named as the work database
+    EXPECT_FALSE(QFile::exists(QDir(Storage.OnServer() ? GetTempDir() : Tmp.File("temp")).filePath("Zapisnik.dbf")));
+    if (Storage.OnServer()) {
+        EXPECT_FALSE(QFileInfo::exists(Eng.GetDatabase("Temp").Path()));
+    }
     // the refused recipient is reported, not counted as sent
     bool reported = false;
     for (const QString& m : Prompts.Messages)

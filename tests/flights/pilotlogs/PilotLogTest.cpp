@@ -54,7 +54,8 @@ protected:
         }
         Db().InsertRow(glider ? "PlKn" : "MoKn", fields, values);
     }
-    // Builds the summary of the whole book; its rows ordered by date and start.
+    // Builds the summary of the whole book; its rows ordered by date and start, untimed first
+    // (on both storages: the server sorts nulls last).
     QList<QVariantList> Summary(bool glider)
     {
         TDM_KnihaSummary s(nullptr, glider);
@@ -62,7 +63,7 @@ protected:
         s.Execute();
         QList<QVariantList> out;
         engine::Cursor c = Eng.GetDatabase("Temp").Query(
-            QStringLiteral("SELECT CasStartu, CasPrist, CasLetu, PocStartu, Poznamka, Trat FROM %1 ORDER BY Datum, CasStartu, CasLetu")
+            QStringLiteral("SELECT CasStartu, CasPrist, CasLetu, PocStartu, Poznamka, Trat FROM %1 ORDER BY Datum, CasStartu IS NOT NULL, CasStartu, CasLetu")
                 .arg(s.SummaryTableName()));
         while (c.Next()) out << QVariantList{c.Value(0), c.Value(1), c.Value(2), c.Value(3), c.Text(4), c.Text(5)};
         return out;
@@ -229,8 +230,10 @@ TEST_F(PilotFlightsTest, TheTotalsPassSumsWhatThePilotLogRowsSum)
         const QStringList logRows = rows(QString("SELECT %1, %2, MAX(Datum) FROM (%3) AS l GROUP BY %1 ORDER BY %1")
                                              .arg(keys, logSums, p.PrepareSQL()));
         EXPECT_EQ(logRows.size(), glider ? 5 : 6) << glider; // function 2 flies no glider
-        for (bool byBytes : {false, true})
+        for (bool byBytes : {false, true}) {
+            if (byBytes && Storage.OnServer()) continue; // grouping by the bytes is SQLite's
             EXPECT_EQ(rows(QString("SELECT * FROM (%1) AS t ORDER BY %2").arg(p.TotalsSQL(byBytes), keys)), logRows) << glider << byBytes;
+        }
     }
 }
 
@@ -330,10 +333,9 @@ TEST_F(PilotFlightsTest, CurrentTotalsPlusStartingTotalsGiveTheTotalsAcrossTwoYe
                                         "C:2:60:1:0:0:2026-05-09"}));
 
     // year two: the old year's totals are the starting totals
-    const QString oldDir = Tmp.File("data");
-    QDir().mkpath(Tmp.File("data2"));
+    const QString oldDir = Storage.Dir("data");
     Eng.OpenDatabase("OldYear", oldDir);
-    Eng.SetDatabasePath("data", Tmp.File("data2"));
+    Eng.SetDatabasePath("data", Storage.Dir("data2"));
     TClubSize size;
     size.Persons = ClubPersons;
     size.Organisations = 1;

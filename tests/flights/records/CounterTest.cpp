@@ -193,8 +193,7 @@ protected:
     {
         TechRecFixture::SetUp();
         if (HasFatalFailure()) return;
-        QDir().mkpath(Tmp.File("old"));
-        Old = &Eng.OpenDatabase("OldYear", GetParam() ? engine::ServerPath("tables", "old") : Tmp.File("old"));
+        Old = &Eng.OpenDatabase("OldYear", Storage.Dir("old"));
         TClubSize size;
         size.Persons = 6;
         size.Organisations = size.Others = size.Gliders = size.TowPlanes = 1;

@@ -5,12 +5,11 @@
 #include "core/Prompter.h"
 #include "flights/books/Kniha_DM.h"
 #include "platform/engine/Engine.h"
-#include "platform/engine/PgStore.h"
 #include "platform/Exception.h"
 #include "platform/registry/Registry.h"
 #include "maintenance/demo/DemoClub.h"
-#include "tests/support/PgTest.h"
 #include "tests/support/RecordingPrompter.h"
+#include "tests/support/TestStorage.h"
 #include "tests/support/TestSupport.h"
 #include <QDir>
 #include <gtest/gtest.h>
@@ -18,6 +17,7 @@
 class TechRecFixture : public ::testing::TestWithParam<bool> {
 protected:
     vltest::TempDir Tmp;
+    vltest::TestStorage Storage{Tmp, GetParam()};
     engine::Engine Eng;
     vltest::TRecordingPrompter Prompts;
     QString Plane; // a tow plane of the motor book
@@ -26,20 +26,12 @@ protected:
 
     void SetUp() override
     {
-        for (const char* d : {"priv", "net", "data", "temp", "reg"}) QDir().mkpath(Tmp.File(d));
+        for (const char* d : {"priv", "net", "reg"}) QDir().mkpath(Tmp.File(d));
         Eng.GetSession().SetPrivateDir(Tmp.File("priv"));
         Eng.GetSession().SetNetDir(Tmp.File("net"));
-        if (GetParam()) {
-            engine::ServerSettings s;
-            s.Host = vltest::PgServerFolder();
-            ASSERT_FALSE(s.Host.isEmpty());
-            s.DatabaseName = vltest::NewPgDatabase();
-            s.User = vltest::PgTestUser();
-            engine::SetServer("tables", s);
-        }
         Eng.GetSession().Open();
-        Eng.OpenDatabase("data", GetParam() ? engine::ServerPath("tables", "data") : Tmp.File("data"));
-        Eng.OpenDatabase("Temp", GetParam() ? engine::ServerPath("tables", "Temp") : Tmp.File("temp"));
+        Eng.OpenDatabase("data", Storage.Dir("data"));
+        Eng.OpenDatabase("Temp", Storage.Dir("temp"));
         registry::SetLocation(Tmp.File("reg"));
         SetPrompter(&Prompts);
         SetCurrentPeriodNumberHook([] { return 1; });

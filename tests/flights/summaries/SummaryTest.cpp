@@ -317,8 +317,7 @@ TEST_F(SummaryTest, TheNewYearTakesTheSummariesWithTheirTrees)
     const int id = Value(*p1->T_Master, "PRZakladID");
     p1.reset();
 
-    QDir().mkpath(Tmp.File("new"));
-    Eng.OpenDatabase("new", Tmp.File("new"));
+    Eng.OpenDatabase("new", Storage.Dir("new"));
     CreateSummaryTables(Eng.GetDatabase("new"));
     CreateSearchCondTables(QStringLiteral("new"), &Eng);
     TransferSummaries(&Eng, QStringLiteral("new"), QStringLiteral("data"));

@@ -27,8 +27,7 @@ protected:
     {
         YearFixture::SetUp();
         SetCurrentPeriodHook([] { return QStringLiteral("2004"); });
-        QDir().mkpath(Tmp.File("temp"));
-        Eng.OpenDatabase("Temp", Tmp.File("temp"));
+        Eng.OpenDatabase("Temp", Storage.Dir("temp"));
         CreateAccountsTables(Db());
         Db().InsertRow("KontaOzn", {"Indx", "Oznaceni", "Typ_Konta", "Vytvoreno"}, {"001", "Pilot", "P", 2});
         using F = engine::FieldDef;

@@ -414,6 +414,54 @@ TEST_P(StorageTest, TypedValuesRoundTripAndOneNameGetsOneValue)
     EXPECT_EQ(range.Int(0), 1);
 }
 
+// A date's parts as text, as the year carry-overs read a closing date's year.
+TEST_P(StorageTest, PartsOfADateReadAsItsDigits)
+{
+    auto e = NewEngine();
+    Database& db = e->OpenDatabase("data", Dir("ROK.001"));
+    db.CreateTable(Persons());
+    db.InsertRow("Lide", {"Indx", "Jmeno", "Datum"}, {"001", "Novák", QDate(2004, 6, 30)});
+    db.InsertRow("Lide", {"Indx", "Jmeno"}, {"002", "Bez data"});
+    const struct { const char* Expr; const char* Value; } cases[] = {
+        {"substr(Datum, 1, 4)", "2004"},
+        {"CAST(substr(Datum, 1, 4) AS INTEGER) + 1", "2005"},
+        {"substr(Datum, 6, 2)", "06"},
+        {"substr(Datum, 9)", "30"},
+    };
+    for (const auto& c : cases) {
+        Cursor q = db.Query(QStringLiteral("SELECT %1 FROM Lide ORDER BY Indx").arg(c.Expr));
+        ASSERT_TRUE(q.Next()) << c.Expr;
+        EXPECT_EQ(q.Value(0).toString(), QString(c.Value)) << c.Expr;
+        ASSERT_TRUE(q.Next()) << c.Expr;
+        EXPECT_TRUE(q.IsNull(0)) << c.Expr;
+    }
+    Cursor q = db.Query("SELECT count(*) FROM Lide WHERE CAST(substr(Datum, 1, 4) AS INTEGER) >= :Year", {{"Year", 2004}});
+    ASSERT_TRUE(q.Next());
+    EXPECT_EQ(q.Int(0), 1);
+}
+
+// A carry of rows from a table of the same layout in another directory, as the year's
+// transfers write it: the rows come whole and are numbered anew beside the ones there.
+TEST_P(StorageTest, RowsInsertedFromATableOfTheSameLayoutAreNumberedAnew)
+{
+    auto e = NewEngine();
+    Database& now = e->OpenDatabase("data", Dir("ROK.002"));
+    Database& old = e->OpenDatabase("OldYear", Dir("ROK.001"));
+    for (Database* db : {&now, &old}) db->CreateTable(Persons());
+    for (const char* indx : {"001", "002", "003"})
+        old.InsertRow("Lide", {"Indx", "Jmeno", "Datum"}, {indx, QString("Starý ") + indx, QDate(2004, 6, 30)});
+    now.InsertRow("Lide", {"Indx", "Jmeno"}, {"009", "Nový"});
+    for (const char* sql : {"INSERT INTO Lide SELECT * FROM :OldYear:Lide WHERE Indx = '002'",
+                            "INSERT INTO \"Lide.DB\" SELECT * FROM :OldYear:Lide O WHERE O.Indx NOT IN (SELECT Indx FROM Lide)"})
+        EXPECT_EQ(CodeOf([&] { now.Exec(sql); }), 0) << sql;
+    now.InsertRow("Lide", {"Indx", "Jmeno"}, {"010", "Další"});
+    QStringList rows;
+    for (Cursor c = now.Query("SELECT Indx, Jmeno, Datum FROM Lide ORDER BY Indx"); c.Next();)
+        rows << c.Text(0) + "|" + c.Text(1) + "|" + c.Value(2).toDate().toString(Qt::ISODate);
+    EXPECT_EQ(rows, QStringList({"001|Starý 001|2004-06-30", "002|Starý 002|2004-06-30", "003|Starý 003|2004-06-30",
+                                 "009|Nový|", "010|Další|"}));
+}
+
 TEST_P(StorageTest, RollbackRestoresInsertedChangedAndDeletedRowsExactly)
 {
     auto e = NewEngine();
