@@ -212,6 +212,25 @@ QString ColumnsMatch(const QStringList& a, const QString& pa, const QStringList&
     throw e;
 }
 
+// A step of the rebuild the engine refused: the reason in Czech by the engine's code, its own
+// text as the detail.
+[[noreturn]] void RebuildFailsIn(const QString& file, sqlite3* db, const QString& text = {})
+{
+    const QString engineText = text.isEmpty() ? QString::fromUtf8(sqlite3_errmsg(db)) : text;
+    const char* why;
+    switch (sqlite3_errcode(db) & 0xff) {
+    case SQLITE_FULL: RebuildFails(file, QLatin1String(sqlite3_errstr(SQLITE_FULL)), engineText);
+    case SQLITE_CORRUPT: case SQLITE_NOTADB: why = "soubor je poškozen i v místech, která oprava potřebuje"; break;
+    case SQLITE_IOERR: why = "při čtení nebo zápisu na disk došlo k chybě"; break;
+    case SQLITE_READONLY: case SQLITE_PERM: case SQLITE_CANTOPEN: why = "do složky se souborem nelze zapisovat"; break;
+    case SQLITE_NOMEM: why = "programu došla paměť"; break;
+    case SQLITE_BUSY: case SQLITE_LOCKED: why = "soubor právě používá jiný program"; break;
+    case SQLITE_CONSTRAINT: why = "zachráněná data porušují pravidla tabulky"; break;
+    default: why = "databázový stroj krok opravy odmítl"; break;
+    }
+    RebuildFails(file, QString::fromUtf8(why), engineText);
+}
+
 // The replacement of a directory's file by its rebuilt copy ("<file>.new"). The mark, written
 // once the copy is whole and closed, says that the swap is under way; whoever opens the
 // directory next finishes it. Each step looks at what is done, so it can run again at any
@@ -285,7 +304,7 @@ void RunOrFail(sqlite3* db, const QString& sql, const QString& file)
     if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
         const QString why = QString::fromUtf8(err ? err : sqlite3_errmsg(db));
         sqlite3_free(err);
-        RebuildFails(file, why);
+        RebuildFailsIn(file, db, why);
     }
 }
 
@@ -419,7 +438,7 @@ void MendCatalog(sqlite3* from, sqlite3* to, const QString& file, const QList<Ta
         const QByteArray n = name.toUtf8();
         sqlite3_bind_text(drop.S, 1, n.constData(), int(n.size()), SQLITE_TRANSIENT);
         if (!drop.Ok() || sqlite3_step(drop.S) != SQLITE_DONE)
-            RebuildFails(file, QString::fromUtf8(sqlite3_errmsg(to)));
+            RebuildFailsIn(file, to);
     }
     const auto putLayout = [&](const QString& name, const TableDef& d) {
         Raw put(to, QStringLiteral("INSERT OR REPLACE INTO _vl_tables(name, def) VALUES(?1, ?2)"));
@@ -427,7 +446,7 @@ void MendCatalog(sqlite3* from, sqlite3* to, const QString& file, const QList<Ta
         sqlite3_bind_text(put.S, 1, n.constData(), int(n.size()), SQLITE_TRANSIENT);
         sqlite3_bind_text(put.S, 2, j.constData(), int(j.size()), SQLITE_TRANSIENT);
         if (!put.Ok() || sqlite3_step(put.S) != SQLITE_DONE)
-            RebuildFails(file, QString::fromUtf8(sqlite3_errmsg(to)));
+            RebuildFailsIn(file, to);
     };
     // A table whose layout was lost gets the one its schema shows.
     for (const QString& t : std::as_const(fileTables)) {
@@ -892,12 +911,12 @@ QList<RebuildResult> Database::Rebuild(const std::function<void(int done, int to
                                      " AND substr(name,1,7)<>'sqlite_') OR substr(name,1,%1)=%2)")
                             .arg(qstrlen(ApartTablePrefix)).arg(QuoteText(QString::fromLatin1(ApartTablePrefix))));
             if (!m.Ok())
-                RebuildFails(file, QString::fromUtf8(sqlite3_errmsg(from)));
+                RebuildFailsIn(file, from);
             int rc;
             while ((rc = sqlite3_step(m.S)) == SQLITE_ROW)
                 tables << std::pair{m.Text(0), m.Text(1)};
             if (rc != SQLITE_DONE)
-                RebuildFails(file, QString::fromUtf8(sqlite3_errmsg(from)));
+                RebuildFailsIn(file, from);
         }
         // A table of the catalog that the damaged file no longer lists is made empty.
         for (const TableDef& d : defs) {
@@ -958,7 +977,7 @@ QList<RebuildResult> Database::Rebuild(const std::function<void(int done, int to
                 sqlite3_bind_text(reject.S, 4, w.constData(), int(w.size()), SQLITE_TRANSIENT);
                 sqlite3_bind_text(reject.S, 5, data.constData(), int(data.size()), SQLITE_TRANSIENT);
                 if (sqlite3_step(reject.S) != SQLITE_DONE)
-                    RebuildFails(file, QString::fromUtf8(sqlite3_errmsg(to)));
+                    RebuildFailsIn(file, to);
                 r.Rejected << row;
             };
             r.Apart = table.startsWith(QLatin1String(ApartTablePrefix));
@@ -1001,7 +1020,7 @@ QList<RebuildResult> Database::Rebuild(const std::function<void(int done, int to
                                       .arg(key.isEmpty() ? QStringLiteral("'rowid '||c.rowid") : key.join(QStringLiteral("||', '||")),
                                            QuoteIdent(d.Name), where));
                     if (!found.Ok())
-                        RebuildFails(file, QString::fromUtf8(sqlite3_errmsg(to)));
+                        RebuildFailsIn(file, to);
                     QList<RejectedRow> rows;
                     while (sqlite3_step(found.S) == SQLITE_ROW)
                         rows << RejectedRow{d.Name, found.Text(1), reason};
@@ -1029,7 +1048,8 @@ QList<RebuildResult> Database::Rebuild(const std::function<void(int done, int to
         {
             Raw check(to, QStringLiteral("PRAGMA integrity_check"));
             if (!check.Ok() || sqlite3_step(check.S) != SQLITE_ROW || check.Text(0) != QLatin1String("ok"))
-                RebuildFails(file, check.Ok() ? check.Text(0) : QString::fromUtf8(sqlite3_errmsg(to)));
+                RebuildFails(file, QStringLiteral("opravený soubor neprošel kontrolou celistvosti"),
+                             check.Ok() ? check.Text(0) : QString::fromUtf8(sqlite3_errmsg(to)));
         }
         for (const TableDef& d : defs) {
             const QStringList missing = MissingSchemaObjects(to, d, !Temporary);
