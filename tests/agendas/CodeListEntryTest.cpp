@@ -7,10 +7,9 @@
 #include "core/SingeltonForm_f.h"
 #include "framework/SPRAVA_f.h"
 #include "platform/engine/Engine.h"
-#include "platform/engine/PgStore.h"
 #include "platform/ui/DBControls.h"
-#include "tests/support/PgTest.h"
 #include "tests/support/RecordingPrompter.h"
+#include "tests/support/TestStorage.h"
 #include "tests/support/TestSupport.h"
 #include <QAction>
 #include <QApplication>
@@ -25,22 +24,15 @@ namespace {
 class CodeListEntryTest : public ::testing::TestWithParam<bool> {
 protected:
     vltest::TempDir Tmp;
+    vltest::TestStorage Storage{Tmp, GetParam()};
     vltest::TRecordingPrompter Prompts;
 
     void SetUp() override
     {
         engine::Engine& e = engine::Engine::Default();
-        for (const char* d : {"Net", "data"}) QDir().mkpath(Tmp.File(d));
+        QDir().mkpath(Tmp.File("Net"));
         e.GetSession().SetNetDir(Tmp.File("Net"));
-        QString data = Tmp.File("data");
-        if (GetParam()) {
-            // the default engine keeps a server's connection by its name: one name per test
-            static int n = 0;
-            const QString server = QStringLiteral("codelists%1").arg(++n);
-            ASSERT_TRUE(vltest::UseNewPgDatabase(server));
-            data = engine::ServerPath(server, "data");
-        }
-        e.OpenDatabase("data", data);
+        e.OpenDatabase("data", Storage.Dir("data"));
         SetPrompter(&Prompts);
     }
     void TearDown() override

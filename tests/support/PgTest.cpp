@@ -111,15 +111,5 @@ bool PgOwnServer::Run(const QString& verb)
 
 QString PgOwnServer::NewDatabase() { return Dir.isEmpty() ? QString() : NewDatabaseOn(Dir); }
 
-bool UseNewPgDatabase(const QString& serverName)
-{
-    engine::ServerSettings s;
-    s.Host = PgServerFolder();
-    if (s.Host.isEmpty()) return false;
-    s.DatabaseName = NewPgDatabase();
-    s.User = PgTestUser();
-    engine::SetServer(serverName, s);
-    return true;
-}
 
 } // namespace vltest

@@ -13,10 +13,6 @@ QString PgServerFolder(QString* error = nullptr);
 QString NewPgDatabase();
 // The superuser the tests connect as (trust authentication on the private socket).
 inline QString PgTestUser() { return QStringLiteral("postgres"); }
-// Names a new empty database of that server as the engine's server entry name (a directory
-// there is then engine::ServerPath(name, dir)); false when the server cannot be started.
-bool UseNewPgDatabase(const QString& serverName);
-
 // A server of one test alone, to restart or stop under running sessions; stopped and
 // removed when it goes.
 class PgOwnServer {

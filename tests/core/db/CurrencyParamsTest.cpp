@@ -6,8 +6,6 @@
 #include "platform/data/DBTables.h"
 #include "platform/data/MemoryDataSet.h"
 #include "platform/engine/Engine.h"
-#include "platform/engine/PgStore.h"
-#include "tests/support/PgTest.h"
 #include "tests/support/TestStorage.h"
 #include "tests/support/TestSupport.h"
 #include <QCheckBox>
@@ -163,18 +161,7 @@ class CurrencyParamsStorage : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override
     {
-        QString dir = Tmp.Path();
-        if (GetParam()) {
-            engine::ServerSettings s;
-            s.Host = vltest::PgServerFolder();
-            if (s.Host.isEmpty())
-                GTEST_SKIP() << "no PostgreSQL server";
-            s.DatabaseName = vltest::NewPgDatabase();
-            s.User = vltest::PgTestUser();
-            engine::SetServer("cpstorage", s);
-            dir = engine::ServerPath("cpstorage", "data/ROK.001");
-        }
-        Engine::Default().AddDatabase("CpYear", {"PATH=" + dir});
+        Engine::Default().AddDatabase("CpYear", {"PATH=" + vltest::TestStorage(Tmp, GetParam()).Dir("data/ROK.001")});
         TDM_DualCurrencyParams::CreateParamsTable("CpYear");
     }
     void TearDown() override { Engine::Default().RemoveDatabase("CpYear"); }
