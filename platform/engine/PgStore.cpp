@@ -1421,8 +1421,6 @@ QString PgWhyFailed(const QString& state, const QString& primary)
         return QStringLiteral("hodnota nemá správný typ");
     if (state == QLatin1String("22012"))
         return QStringLiteral("dělení nulou");
-    if (state == QLatin1String("22003"))
-        return QStringLiteral("číslo je mimo povolený rozsah");
     if (state.startsWith(QLatin1String("22")))
         return QStringLiteral("neplatná hodnota");
     if (state == QLatin1String("42501"))
