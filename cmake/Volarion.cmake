@@ -7,8 +7,9 @@ if(VOLARION_WERROR)
   list(APPEND VL_WARNINGS -Werror)
 endif()
 
-# Folder of the suite's private PostgreSQL server (scripts/pgtest.sh): below /tmp, since the
-# server's unprivileged user may not reach the build tree.
+# Folder of the suite's private PostgreSQL server (scripts/pgtest.sh): below /tmp, short enough
+# for its socket and reached by the server's unprivileged user; the server's data go to TMPDIR
+# where that user may write.
 string(MD5 vl_build_hash "${CMAKE_BINARY_DIR}")
 string(SUBSTRING "${vl_build_hash}" 0 12 vl_build_hash)
 set(VL_PG_TEST_DIR /tmp/vlpg-${vl_build_hash})

@@ -11,7 +11,7 @@
 #include <QList>
 #include <QSaveFile>
 #include <QSet>
-#include <QTemporaryDir>
+#include "platform/engine/RunFolder.h"
 #include <algorithm>
 #include <memory>
 
@@ -155,9 +155,9 @@ std::unique_ptr<QList<engine::TableDef>>& CatalogueStore()
 }
 
 // The catalogue's scratch folder, kept while the catalogue is: its file is an empty year.
-std::unique_ptr<QTemporaryDir>& EmptyYearStore()
+std::unique_ptr<engine::RunFolder>& EmptyYearStore()
 {
-    static std::unique_ptr<QTemporaryDir> store;
+    static std::unique_ptr<engine::RunFolder> store;
     return store;
 }
 
@@ -221,8 +221,8 @@ const QList<engine::TableDef>& YearTableCatalogue()
     std::unique_ptr<QList<engine::TableDef>>& store = CatalogueStore();
     if (store)
         return *store;
-    auto scratch = std::make_unique<QTemporaryDir>();
-    if (!scratch->isValid())
+    auto scratch = std::make_unique<engine::RunFolder>(QStringLiteral("Volarion"));
+    if (!scratch->IsValid())
         throw Exception(QStringLiteral("Nelze vytvořit pracovní adresář pro katalog tabulek roku."));
     engine::Engine& e = engine::Engine::Default();
     if (!e.GetSession().IsOpen())
@@ -234,7 +234,7 @@ const QList<engine::TableDef>& YearTableCatalogue()
     while (e.FindDatabase(alias));
     QList<engine::TableDef> defs;
     try {
-        engine::Database& db = e.OpenDatabase(alias, scratch->path());
+        engine::Database& db = e.OpenDatabase(alias, scratch->Path());
         CreateYearDatabase(db);
         CatalogueSeeds().clear();
         for (const QString& t : db.TableNames()) {
@@ -276,9 +276,9 @@ bool PlaceEmptyYearFile(const QString& dir)
     if (engine::IsServerPath(dir))
         return false;
     YearTableCatalogue();
-    const std::unique_ptr<QTemporaryDir>& scratch = EmptyYearStore();
+    const std::unique_ptr<engine::RunFolder>& scratch = EmptyYearStore();
     const QString name = QString::fromLatin1(engine::TablesFileName);
-    const QString from = QDir(scratch->path()).filePath(name);
+    const QString from = QDir(scratch->Path()).filePath(name);
     const QString to = QDir(dir).filePath(name);
     // the scratch file's connection is closed, so the file holds everything (no WAL left)
     if (!QFileInfo::exists(from) || QFileInfo::exists(from + QStringLiteral("-wal")) || QFileInfo::exists(to))

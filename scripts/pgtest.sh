@@ -28,6 +28,20 @@ case "$what" in
     exec "$0" "${what%-run}" "$dir-$run"
     ;;
 esac
+# Removes a server's folder with its data, which may lie elsewhere (DIR/data a link). The suite
+# leaves a gigabyte or more, and deleting it can take a minute on a busy disk: the folders are
+# moved aside and removed in the background, which nothing waits for.
+remove_folder() {
+  local dir=$1 gone data
+  [ -e "$dir" ] || [ -L "$dir" ] || return 0
+  gone="$dir.gone.$$"
+  if [ -L "$dir/data" ]; then
+    data=$(readlink "$dir/data")
+    case "$(basename "$data")" in vlpg-data-*) [ -d "$data" ] && mv "$data" "$data.gone.$$" && data="$data.gone.$$" ;; *) data="" ;; esac
+  fi
+  mv "$dir" "$gone"
+  setsid rm -rf "$gone" ${data:+"$data"} </dev/null >/dev/null 2>&1 &
+}
 bin=""
 for d in $(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V -r); do
   [ -x "$d/pg_ctl" ] && { bin=$d; break; }
@@ -45,10 +59,23 @@ case "$what" in
     if [ -e "$dir/data/postmaster.pid" ]; then
       "${as[@]}" "$bin/pg_ctl" -D "$dir/data" -m immediate stop >/dev/null 2>&1 || true
     fi
-    rm -rf "$dir"
+    remove_folder "$dir"
+    # The folder keeps the socket, whose path has a limit of 107 bytes.
+    if [ $(( ${#dir} + 18 )) -gt 100 ]; then
+      echo "pgtest.sh: the folder $dir is too long for the server's socket; give a shorter one" >&2
+      exit 2
+    fi
     mkdir -p "$dir"
     chmod 700 "$dir"
     if [ "$(id -u)" -eq 0 ]; then chown postgres "$dir"; fi
+    # The data (half a gigabyte and more) goes to TMPDIR when the server's user may write there.
+    data_home=${TMPDIR:-/tmp}
+    if [ "$data_home" != /tmp ] && [ -d "$data_home" ] && "${as[@]}" test -w "$data_home" -a -x "$data_home"; then
+      data=$(mktemp -d "$data_home/vlpg-data-XXXXXX")
+      chmod 700 "$data"
+      if [ "$(id -u)" -eq 0 ]; then chown postgres "$data"; fi
+      ln -s "$data" "$dir/data"
+    fi
     "${as[@]}" "$bin/initdb" -D "$dir/data" -A trust -U postgres -E UTF8 --locale=C.UTF-8 >"$dir/initdb.log" 2>&1 \
       || { cat "$dir/initdb.log" >&2; exit 1; }
     # Tests need no durability: fsync off keeps them fast.
@@ -72,13 +99,7 @@ case "$what" in
     if [ -e "$dir/data/postmaster.pid" ]; then
       "${as[@]}" "$bin/pg_ctl" -D "$dir/data" -m immediate -w stop >/dev/null || true
     fi
-    # The suite leaves a gigabyte or more here, and deleting it can take a minute on a busy
-    # disk: the folder is moved aside and removed in the background, which nothing waits for.
-    if [ -e "$dir" ]; then
-      gone="$dir.gone.$$"
-      mv "$dir" "$gone"
-      setsid rm -rf "$gone" </dev/null >/dev/null 2>&1 &
-    fi
+    remove_folder "$dir"
     ;;
   *) echo "usage: $0 start|stop|restart|halt|resume|pause|continue DIR, start-run|stop-run BASE" >&2; exit 2 ;;
 esac

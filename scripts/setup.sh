@@ -31,22 +31,53 @@ case "$what" in
   sanitize) packages+=("${test_packages[@]}") ;;
 esac
 
+# Only the package installs and the locale need root: the rest runs as the user, so build/
+# and demo/ stay the user's.
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then
+    "$@"
+  elif command -v sudo >/dev/null 2>&1; then
+    echo "(sudo) $*"
+    sudo "$@"
+  else
+    echo "This step needs root and there is no sudo here: run as root once: $*" >&2
+    exit 1
+  fi
+}
+
+# apt-get waits for a package manager that holds the lock (unattended upgrades on a fresh
+# desktop) instead of failing, at most ten minutes.
+apt_get() {
+  local tries=0 log status
+  log=$(mktemp)
+  while :; do
+    status=0
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 "$@" 2>&1 | tee "$log" || status=${PIPESTATUS[0]}
+    if [ "$status" -ne 0 ] && grep -q "Could not get lock" "$log" && [ "$tries" -lt 60 ]; then
+      [ "$tries" -eq 0 ] && echo "Another package manager holds the lock; waiting for it (at most 10 min)..."
+      tries=$((tries + 1))
+      sleep 10
+      continue
+    fi
+    rm -f "$log"
+    return "$status"
+  done
+}
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
-  sudo=""; [ "$(id -u)" -ne 0 ] && sudo="sudo"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  apt_get update -qq
+  apt_get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
 # The users' locale for the tests (CI runs a pass under LANG=cs_CZ.UTF-8): compiled when
 # the system lacks it.
 if [ "$what" = test ] && ! grep -qix 'cs_CZ\.utf-\?8' <<<"$(locale -a 2>/dev/null)"; then
-  sudo=""; [ "$(id -u)" -ne 0 ] && sudo="sudo"
-  $sudo localedef -i cs_CZ -f UTF-8 cs_CZ.UTF-8
+  as_root localedef -i cs_CZ -f UTF-8 cs_CZ.UTF-8
 fi
 
 jobs=$(nproc)
@@ -70,7 +101,11 @@ fi
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${VOLARION_BUILD_TYPE:-Release}" "${werror[@]}" >/dev/null
 # AUTOMOC misses a Q_OBJECT added to a file it already knows; make it look again.
 find "$build" -path '*_autogen/timestamp' -delete 2>/dev/null || true
-cmake --build "$build" -j "$jobs"
+# run and demo build the programs they start; build and test build everything
+case "$what" in
+  run|demo) cmake --build "$build" -j "$jobs" --target Volarion VolarionData LockPurge StatePurge ;;
+  *) cmake --build "$build" -j "$jobs" ;;
+esac
 
 demo=${VOLARION_DEMO:-$here/demo}
 make_demo() {

@@ -3,6 +3,7 @@
 #include "framework/TaskManager_DM.h"
 #include "platform/engine/Engine.h"
 #include "tools/statepurge/StatePurge_DM.h"
+#include "platform/ui/CommandLine.h"
 #include "platform/ui/Translations.h"
 #include <QApplication>
 #include <QDir>
@@ -33,13 +34,28 @@ bool PrepareSmokeFolder(const QString& dir)
     return true;
 }
 
+// The program takes no options but the help.
+int ReadCommandLine(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Smaže uložená rozložení oken této pracovní stanice."));
+    return ParseProgramCommandLine(parser, arguments, QStringLiteral("StatePurge"), [](const QString&) { return false; });
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
+    UseRuntimeDirWithoutSession();
+    if (AsksForHelp(argc, argv)) {
+        QCoreApplication core(argc, argv);
+        return ReadCommandLine(QCoreApplication::arguments());
+    }
     UseCzechSystemDates();
     QApplication app(argc, argv);
     QApplication::setApplicationName("StatePurge");
+    if (const int code = ReadCommandLine(QCoreApplication::arguments()); code >= 0)
+        return code;
     TMainSettings().ApplyFileSharing(); // who may read the files made from here on
     InstallCzechTranslations(app);
     QString programDir = QCoreApplication::applicationDirPath();

@@ -21,7 +21,9 @@
 #include "core/Settings.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/PgStore.h"
+#include "platform/engine/RunFolder.h"
 #include "platform/registry/Registry.h"
+#include "platform/ui/CommandLine.h"
 #include "maintenance/demo/DemoClub.h"
 #include <QApplication>
 #include <QCommandLineParser>
@@ -75,17 +77,6 @@ struct Options {
     bool Demo = false, GroupShared = false, Migrate = false, Join = false;
 };
 
-// Qt's help text with its few headings in Czech where no translation gave them.
-QString CzechHelp(const QCommandLineParser& parser)
-{
-    QString text = parser.helpText();
-    text.replace(QStringLiteral("Usage:"), QStringLiteral("Použití:"));
-    text.replace(QStringLiteral("Options:"), QStringLiteral("Volby:"));
-    text.replace(QStringLiteral("Arguments:"), QStringLiteral("Argumenty:"));
-    text.replace(QStringLiteral("[options]"), QStringLiteral("[volby]"));
-    return text;
-}
-
 // Reads the command line into o; -1 to go on, else the exit code (the help printed, or an
 // error said in Czech).
 int ParseOptions(const QStringList& arguments, Options& o)
@@ -96,7 +87,6 @@ int ParseOptions(const QStringList& arguments, Options& o)
         "Vytvoří nový datový adresář Volarionu a připraví pro něj pracovní stanici tohoto počítače;\n"
         "přesune data mezi adresářem a serverem PostgreSQL nebo připojí tento počítač k datům na serveru.\n"
         "Heslo k serveru se nezadává na příkazové řádce: .pgpass, ověření přes Unix socket nebo dotaz na terminálu."));
-    const QCommandLineOption help({"h", "help"}, QStringLiteral("Vypíše tuto nápovědu."));
     const QCommandLineOption demo("demo", QStringLiteral("Nový datový adresář naplní ukázkovým klubem."),
                                   QStringLiteral("ADRESÁŘ"));
     const QCommandLineOption password("password", QStringLiteral("Heslo správce (jinak se vygeneruje a vypíše)."),
@@ -116,27 +106,10 @@ int ParseOptions(const QStringList& arguments, Options& o)
     const QCommandLineOption user("user", QStringLiteral("Uživatel serveru PostgreSQL."), QStringLiteral("UŽIVATEL"));
     const QCommandLineOption sslMode("sslmode", QStringLiteral("Režim šifrování spojení se serverem (sslmode)."),
                                      QStringLiteral("REŽIM"));
-    parser.addOptions({help, demo, password, organisation, groupShared, server, migrate, joinOption, user, sslMode});
+    parser.addOptions({demo, password, organisation, groupShared, server, migrate, joinOption, user, sslMode});
     parser.addPositionalArgument(QStringLiteral("ADRESÁŘ"), QStringLiteral("Nový datový adresář (u --migrate cíl KAM)."));
-    if (!parser.parse(arguments)) {
-        const QStringList unknown = parser.unknownOptionNames();
-        QString message;
-        if (!unknown.isEmpty()) {
-            message = QStringLiteral("Neznámá volba --%1.").arg(unknown.first());
-        } else {
-            // Qt names the option whose value is missing in quotes.
-            const QRegularExpression quoted(QStringLiteral("'([^']+)'"));
-            const QRegularExpressionMatch m = quoted.match(parser.errorText());
-            message = m.hasMatch() ? QStringLiteral("Volba %1 potřebuje hodnotu.").arg(m.captured(1))
-                                   : QStringLiteral("Chybná volba: %1").arg(parser.errorText());
-        }
-        std::fprintf(stderr, "%s\nVolarionData --help vypíše volby.\n", qPrintable(message));
-        return 2;
-    }
-    if (parser.isSet(help)) {
-        std::printf("%s", qPrintable(CzechHelp(parser)));
-        return 0;
-    }
+    if (const int code = ParseProgramCommandLine(parser, arguments, QStringLiteral("VolarionData")); code >= 0)
+        return code;
     const QStringList positional = parser.positionalArguments();
     o.Password = parser.value(password);
     o.Organisation = parser.value(organisation);
@@ -144,10 +117,7 @@ int ParseOptions(const QStringList& arguments, Options& o)
     o.Server = parser.value(server);
     o.User = parser.value(user);
     o.SslMode = parser.value(sslMode);
-    const auto fail = [](const QString& message) {
-        std::fprintf(stderr, "%s\nVolarionData --help vypíše volby.\n", qPrintable(message));
-        return 2;
-    };
+    const auto fail = [](const QString& message) { return RefuseCommandLine(QStringLiteral("VolarionData"), message); };
     const int modes = int(parser.isSet(demo)) + int(parser.isSet(migrate)) + int(parser.isSet(joinOption));
     if (modes > 1)
         return fail(QStringLiteral("Volby --demo, --migrate a --join nelze zadat spolu."));
@@ -182,6 +152,7 @@ int ParseOptions(const QStringList& arguments, Options& o)
 
 int main(int argc, char* argv[])
 {
+    UseRuntimeDirWithoutSession();
     // The report templates are laid out with fonts: a GUI application without a screen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -191,6 +162,7 @@ int main(int argc, char* argv[])
     Options o;
     if (const int code = ParseOptions(QCoreApplication::arguments(), o); code >= 0)
         return code;
+    engine::RemoveDeadRunFolders(QDir::tempPath(), QStringLiteral("Volarion"));
     QString& dir = o.Dir;
     const QString &password = o.Password, &server = o.Server, &user = o.User, &migrateTo = o.MigrateTo;
     QString& organisation = o.Organisation;

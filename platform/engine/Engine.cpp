@@ -256,7 +256,9 @@ static QString NetDirUnusable(const QString& net)
 
 QString Session::NetDir() const
 {
-    return NetDirPath.isEmpty() ? QDir::tempPath() + QStringLiteral("/VLNet") : NetDirPath;
+    // A server's directories have no folder: its sessions are told apart by the server, and a
+    // path "pg:..." is never made into a folder of the working directory.
+    return NetDirPath.isEmpty() || IsServerPath(NetDirPath) ? QDir::tempPath() + QStringLiteral("/VLNet") : NetDirPath;
 }
 
 void Session::Open()

@@ -1,7 +1,12 @@
 #include "platform/ui/Guard.h"
 #include "platform/data/DbExceptions.h"
 #include "platform/ui/Prompter.h"
+#include <QSocketNotifier>
 #include <QString>
+#include <atomic>
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 
@@ -87,3 +92,35 @@ void InstallTerminateGuard(std::function<void()> cleanup)
     TerminateCleanup() = std::move(cleanup);
     std::set_terminate(GuardTerminate);
 }
+
+namespace {
+int TerminationPipe[2] = {-1, -1};
+std::atomic<bool> Terminated{false};
+
+void OnTerminationSignal(int)
+{
+    Terminated = true;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(TerminationPipe[1], &byte, 1); // all a handler may do
+}
+} // namespace
+
+void InstallQuitOnTermination()
+{
+    if (TerminationPipe[0] >= 0 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, TerminationPipe) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(TerminationPipe[0], QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
+        char byte = 0;
+        [[maybe_unused]] const ssize_t n = ::read(TerminationPipe[0], &byte, 1);
+        QCoreApplication::exit(0);
+    });
+    struct sigaction sa = {};
+    sa.sa_handler = OnTerminationSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP})
+        ::sigaction(sig, &sa, nullptr);
+}
+
+bool TerminationRequested() { return Terminated; }

@@ -49,3 +49,10 @@ public:
 // What ends the process through std::terminate: the message on stderr, the cleanup (the
 // engine's session with its lock files), then abort.
 void InstallTerminateGuard(std::function<void()> cleanup);
+
+// SIGTERM, SIGINT and SIGHUP (a logout, kill, Ctrl+C) end the program as its close does: every
+// event loop is left, so the program's objects are freed and give their files back. Needs the
+// application object.
+void InstallQuitOnTermination();
+// True once such a signal came: the main loop is not to start.
+bool TerminationRequested();

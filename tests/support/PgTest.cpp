@@ -42,7 +42,7 @@ QString PgServerFolder(QString* error)
         return suite;
     OwnServer& own = Own();
     if (!own.Started && own.Error.isEmpty()) {
-        own.Folder = SharedTempPath() + QStringLiteral("/vlpg-%1").arg(::getpid());
+        own.Folder = SocketFolderBase() + QStringLiteral("/vlpg-%1").arg(::getpid());
         QProcess p;
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.start(QStringLiteral(VL_SOURCE_DIR "/scripts/pgtest.sh"), {QStringLiteral("start"), own.Folder});
@@ -86,7 +86,7 @@ QString NewPgDatabase()
 PgOwnServer::PgOwnServer()
 {
     static int counter = 0;
-    Dir = SharedTempPath() + QStringLiteral("/vlpg-%1-own%2").arg(::getpid()).arg(++counter);
+    Dir = SocketFolderBase() + QStringLiteral("/vlpg-%1-own%2").arg(::getpid()).arg(++counter);
     if (!Run(QStringLiteral("start")))
         Dir.clear();
 }

@@ -55,6 +55,12 @@ QString SharedTempPath()
     return shared.isEmpty() ? QDir::tempPath() : shared;
 }
 
+QString SocketFolderBase()
+{
+    const QString shared = SharedTempPath();
+    return QFile::encodeName(shared).size() <= 60 ? shared : QStringLiteral("/tmp");
+}
+
 ScopedEnv::ScopedEnv(const char* name, const QString& value)
     : Name(name), Saved(qgetenv(name)), WasSet(qEnvironmentVariableIsSet(name))
 {

@@ -39,6 +39,9 @@ private:
 // The temporary folder the first test program was started with: the PostgreSQL servers'
 // folders lie there, since the server's own user cannot enter a private home.
 QString SharedTempPath();
+// Where a server's socket folder goes: SharedTempPath(), or /tmp when that is too long for a
+// socket's path (107 bytes).
+QString SocketFolderBase();
 
 // Sets an environment variable (a null value unsets it) until the end of the scope.
 class ScopedEnv {

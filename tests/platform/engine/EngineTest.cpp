@@ -2249,3 +2249,21 @@ TEST_F(EngineTest, AFileWhoseEngineTablesCannotBeMadeIsRefused)
     EXPECT_EQ(error, "V souboru " + QDir::toNativeSeparators(dir + "/" + TablesFileName)
                          + " nelze založit tabulky programu, soubor proto nebyl otevřen.");
 }
+
+// A server's directory given as the network directory makes no folder "pg:..." in the working
+// directory: the session lives in the engine's own network folder.
+TEST_F(EngineTest, AServerPathIsNeverMadeIntoANetworkFolder)
+{
+    const QString saved = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(Tmp.Path()));
+    {
+        Engine e;
+        e.GetSession().SetNetDir("pg:test/Net");
+        e.GetSession().Open();
+        EXPECT_TRUE(e.GetSession().IsOpen());
+        EXPECT_FALSE(e.GetSession().NetDir().startsWith("pg:"));
+        e.GetSession().Close();
+    }
+    QDir::setCurrent(saved);
+    EXPECT_FALSE(QFileInfo::exists(Tmp.File("pg:test")));
+}

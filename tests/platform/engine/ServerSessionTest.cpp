@@ -4,6 +4,7 @@
 #include "tests/platform/engine/EngineFixture.h"
 #include "platform/data/DBTables.h"
 #include "platform/engine/PgConnect.h"
+#include <QTemporaryDir>
 #include <libpq-fe.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -475,9 +476,12 @@ TEST_F(ServerSession, ARefusedConnectionSaysWhyInCzech)
     };
     const QByteArray passFile = qgetenv("PGPASSFILE");
     qputenv("PGPASSFILE", Tmp.File("zadny.pgpass").toUtf8()); // none of the user's own
+    // the sockets in a folder whose path fits a socket's, whatever TMPDIR is
+    QTemporaryDir sockets(vltest::SocketFolderBase() + "/vlss-XXXXXX");
+    ASSERT_TRUE(sockets.isValid());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
-        const QString folder = Tmp.File(QString("server-%1").arg(&c - cases));
+        const QString folder = sockets.filePath(QString("server-%1").arg(&c - cases));
         QDir().mkpath(folder);
         ScriptedServer server(folder, c.First, c.AfterPassword);
         ServerSettings s;
