@@ -5,6 +5,8 @@
 #include "accounts/money/DataFin_f.h"
 #include "accounts/money/FinEvData_f.h"
 #include "accounts/money/VlozPod_f.h"
+#include "accounts/workhours/JobsDlg_f.h"
+#include "accounts/workhours/Jobs_DM.h"
 #include "core/Dizizave_f.h"
 #include "core/SingeltonForm_f.h"
 #include "flights/FlightMenu.h"
@@ -40,7 +42,7 @@
 namespace {
 
 // A document series: the menu item of its list window, its table (the number is the first
-// field), the table of its account rows, and what a user types into a new document.
+// field), the table of its account rows (if any), and what a user types into a new document.
 struct TSeries {
     const char* Menu;
     const char* Table;
@@ -91,6 +93,17 @@ void FillFlight(TDataDlg& d, const char* registration)
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
 }
 
+// A work record as typed: worker, debit account, hours to be rewarded.
+void FillWork(TDataDlg& d)
+{
+    auto& dlg = dynamic_cast<TJobsDlg&>(d);
+    Type(dlg.dedtKontoBrig->Edit(), QStringLiteral("1"));
+    Type(dlg.dedtKontoDebet->Edit(), QStringLiteral("26"));
+    Type(dlg.dedtOdmenitHod, QStringLiteral("3"));
+    dlg.dmemPoznamka->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+}
+
 class NumberClashTest : public ::testing::TestWithParam<bool> {
 protected:
     vltest::TempDir Tmp;
@@ -109,7 +122,16 @@ protected:
         TClubSize club{20, 5, 10, 1};
         club.BankDocuments = club.CashDocuments = club.InternalMovements = 4;
         club.Flights = 12;
-        FillClub(e.OpenDatabase("data", Storage.Dir("data")), club);
+        engine::Database& year = e.OpenDatabase("data", Storage.Dir("data"));
+        FillClub(year, club);
+        CreateJobsTables(year);
+        year.InsertRow("BHParametry", {"ObdobDelka", "OdmenCentral", "HranOdmenJedn", "PovinnostHod", "HranOdmenHod",
+                                       "BodZaHodPrum", "ProplatSDluh", "CenaJedn"},
+                       {12, "T", "H", 0, 0, 10, "F", qlonglong(100 * 10000)});
+        year.InsertRow("BHObdobi", {"CisObdobi", "Otevreno"}, {1, "T"});
+        year.InsertRow("BHCinnost", {"CisDokl", "Datum", "KontoBrig", "CisObdobi", "PovinnostHod", "OdmenitHod", "OdmenitBod",
+                                     "OdmenitBodZaHod", "KontoDebet"},
+                       {"BH-000001", QDate(2004, 5, 1), "002", 1, 2, 0, 0, 10, "026"});
         Other.GetSession().SetPrivateDir(Tmp.File("priv2"));
         Other.GetSession().SetNetDir(Tmp.File("Net"));
         Other.OpenDatabase("data", Storage.Dir("data"));
@@ -183,6 +205,7 @@ TEST_P(NumberClashTest, TheSecondToConfirmANumberIsToldDuplicitniIndexAndSavesUn
         {"mnuBanka", "VnejPohB", "PodB", [](TDataDlg& d) { FillMoney(d, "250"); }},
         {"mnuPokladna", "VnejPohP", "PodP", [](TDataDlg& d) { FillMoney(d, "120"); }},
         {"mnuVnitrniPohyby", "FinEv", "Platci", [](TDataDlg& d) { FillMoney(d, "80"); }},
+        {"mnuOdpracovaneHodiny", "BHCinnost", nullptr, FillWork},
     };
     for (const TSeries& s : series) {
         SCOPED_TRACE(s.Menu);
@@ -221,7 +244,9 @@ TEST_P(NumberClashTest, TheSecondToConfirmANumberIsToldDuplicitniIndexAndSavesUn
         const QString key = engine::QuoteIdent(engine::Engine::Default().GetDatabase("data").GetTableDef(s.Table).Fields.first().Name);
         EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = :N").arg(s.Table, key), {{"N", saved}}), 1);
         EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = :N").arg(s.Table, key), {{"N", taken}}), 1);
-        EXPECT_GE(Count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE Doklad = :N").arg(s.Accounts), {{"N", saved}}), 1);
+        if (s.Accounts) {
+            EXPECT_GE(Count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE Doklad = :N").arg(s.Accounts), {{"N", saved}}), 1);
+        }
         list->close();
         QApplication::processEvents();
     }
