@@ -1,6 +1,7 @@
 #include "core/Dialog_f.h"
 #include "core/Prompter.h"
 #include "platform/Exception.h"
+#include "platform/ui/Guard.h"
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -60,7 +61,7 @@ void TAk_dialog::done(int r)
         } catch (const EAbort&) {
             return;
         } catch (const std::exception& e) {
-            ShowError(ErrorText(e));
+            ShowError(ExceptionMessage(e));
             return;
         }
     } else if (r == Rejected) {

@@ -6,6 +6,7 @@
 #include "core/Prompter.h"
 #include "platform/Exception.h"
 #include "platform/engine/Engine.h"
+#include "platform/ui/Guard.h"
 #include <QAction>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -268,7 +269,7 @@ void THlavni::RunHandler(const QString& name)
             ShowInfo(QString::fromUtf8(NotAvailableText));
     } catch (const EAbort&) {
     } catch (const std::exception& e) {
-        ShowError(ErrorText(e));
+        ShowError(ExceptionMessage(e));
     }
 }
 

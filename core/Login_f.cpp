@@ -1,6 +1,7 @@
 #include "core/Login_f.h"
 #include "core/Prompter.h"
 #include "platform/Exception.h"
+#include "platform/ui/Guard.h"
 #include <exception>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -78,7 +79,7 @@ void TfrmLogin::TryLogin()
             std::rethrow_exception(failure);
         } catch (const EAbort&) {
         } catch (const std::exception& e) {
-            ShowError(ErrorText(e));
+            ShowError(ExceptionMessage(e));
             edtPassword->selectAll();
             edtPassword->setFocus();
         }

@@ -223,12 +223,7 @@ void TMain::HandleException(std::exception_ptr e)
         std::rethrow_exception(e);
     } catch (const EAbort&) {
     } catch (const engine::EEngineError& x) {
-        try {
-            if (!TBDERun::TranslateError(x))
-                ShowError(x.Message());
-        } catch (const std::exception& translated) {
-            ShowError(ErrorText(translated));
-        }
+        ShowError(ExceptionMessage(x));
     } catch (const EDatabaseError& x) {
         if (!x.Message().startsWith(QString::fromUtf8(DbText::EmptyDataSet)))
             ShowError(x.Message());

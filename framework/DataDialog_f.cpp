@@ -7,10 +7,12 @@
 #include "framework/u_TTableCopy.h"
 #include "platform/engine/EngineError.h"
 #include "platform/ui/DBControls.h"
+#include "platform/ui/Guard.h"
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 
 namespace {
 const char SDocumentOutsideYear[] = "Datum dokladu %1 neleží v otevřeném roce %2. Přejete si doklad přesto uložit?";
@@ -75,7 +77,12 @@ void TDataDlg::PrintDefault(bool list)
 
 void TDataDlg::PostInsertedMaster()
 {
-    Module->PostInsertedMaster();
+    try {
+        Module->PostInsertedMaster();
+    } catch (const engine::EEngineError& e) {
+        if (ReportKeyClash(e)) throw EAbort(); // the action that needed the stored number ends
+        throw;
+    }
     UpdateKeyState();
 }
 
@@ -148,6 +155,27 @@ void TDataDlg::ValidateRecord()
 
 void TDataDlg::PostRecord() { Module->PostRecord(); }
 
+bool TDataDlg::ReportKeyClash(const std::exception& e)
+{
+    auto* x = dynamic_cast<const engine::EEngineError*>(&e);
+    if (!x || x->ErrorCode() != engine::Code::KeyViolation) return false;
+    UpdateKeyState();
+    if (dedtKey->isVisible() && dedtKey->isEnabled()) dedtKey->setFocus();
+    ShowError(QString::fromUtf8(SDuplicateIndex));
+    return true;
+}
+
+void TDataDlg::DoValidate()
+{
+    // checks that post the new master early meet the clash of numbers here
+    try {
+        ValidateRecord();
+    } catch (const engine::EEngineError& e) {
+        if (ReportKeyClash(e)) throw EAbort();
+        throw;
+    }
+}
+
 void TDataDlg::DoCommit()
 {
     // after every check: the question is the last word before the save
@@ -155,9 +183,11 @@ void TDataDlg::DoCommit()
     try {
         PostRecord();
     } catch (const engine::EEngineError& e) {
-        if (e.ErrorCode() != engine::Code::KeyViolation) throw;
-        if (dedtKey->isVisible() && dedtKey->isEnabled()) dedtKey->setFocus();
-        ShowError(QString::fromUtf8(SDuplicateIndex));
+        if (ReportKeyClash(e)) throw EAbort();
+        if (Module->Operation != opCancelled) throw;
+        // the commit failed and the engine undid the document: nothing is left to confirm
+        ShowError(ExceptionMessage(e));
+        QTimer::singleShot(0, this, &QDialog::reject);
         throw EAbort();
     }
     FClosedByOK = true;
@@ -170,6 +200,6 @@ void TDataDlg::DoCancel()
     try {
         Module->CancelRecord();
     } catch (const std::exception& e) {
-        ShowError(ErrorText(e));
+        ShowError(ExceptionMessage(e));
     }
 }

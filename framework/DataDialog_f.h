@@ -32,16 +32,22 @@ public:
     TDM_Main* DataModule() const { return Module; }
     int fGetOperation() const;
     void PrintDefault(bool list);
+    // A new master posted and reopened, so that details can be entered; a number taken
+    // meanwhile is told (ReportKeyClash) and ends the action silently (EAbort).
     void PostInsertedMaster();
     void UpdateKeyState();
     bool ClosedByOK() const { return FClosedByOK; }
 
     // The bound control of a field among the dialog's controls, or nullptr.
     QWidget* ControlOfField(const TField* field) const;
+    // A number another workstation took meanwhile, met by any write of the open document:
+    // "Duplicitní index" with the focus on the key; the row stays as typed in its
+    // transaction. False (nothing shown) for any other error.
+    bool ReportKeyClash(const std::exception& e);
 
 protected:
     void showEvent(QShowEvent* e) override;
-    void DoValidate() override { ValidateRecord(); }
+    void DoValidate() override;
     void DoCommit() override;
     void DoCancel() override;
 

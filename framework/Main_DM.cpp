@@ -95,7 +95,12 @@ void TDM_Main::RollbackIfActive()
     engine::Database& db = ModuleDatabase();
     if (!db.InTransaction()) return;
     db.Rollback();
-    // What the rollback removed must not stay in the loaded rows.
+    ReadRowsAgain();
+}
+
+void TDM_Main::ReadRowsAgain()
+{
+    // What a rollback removed must not stay in the loaded rows.
     try {
         if (T_Master->Active() && T_Master->State() == dsBrowse) T_Master->Refresh();
         for (TDataSet* d : Details)
@@ -342,8 +347,16 @@ void TDM_Main::PostRecord()
         }
         throw;
     }
-    if (UseTransactions && InTransaction())
-        ModuleDatabase().Commit();
+    if (UseTransactions && InTransaction()) {
+        try {
+            ModuleDatabase().Commit();
+        } catch (...) {
+            // the engine gave the document up with its transaction: nothing is left to post
+            Operation = opCancelled;
+            ReadRowsAgain();
+            throw;
+        }
+    }
     Operation = opPosted;
     AfterPost();
 }

@@ -120,6 +120,8 @@ protected:
     void StartTransactionIfNone();
     // Rolls back when transactions are used and one is open; tables re-read (errors ignored).
     void RollbackIfActive();
+    // The master and detail rows read again after the engine undid the transaction.
+    void ReadRowsAgain();
     void AppendFromSource(TTable& table);
     QVariant MasterIndexValues() const;
     QVariantList OldKeyList() const;

@@ -5,6 +5,7 @@
 #include "platform/Exception.h"
 #include <QDialog>
 #include "platform/Clock.h"
+#include "platform/ui/Guard.h"
 
 namespace {
 TClosedPeriodRights DefaultRights;
@@ -72,7 +73,7 @@ void RunShowingErrors(const std::function<void()>& f) noexcept
         f();
     } catch (const EAbort&) {
     } catch (const std::exception& e) {
-        try { ShowError(ErrorText(e)); } catch (...) {}
+        try { ShowError(ExceptionMessage(e)); } catch (...) {}
     } catch (...) {
     }
 }

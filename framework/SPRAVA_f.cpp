@@ -8,6 +8,7 @@
 #include "platform/data/DbExceptions.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/Guard.h"
 #include <QFormLayout>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -183,7 +184,7 @@ void TSpravaDom::done(int r)
         }
         SelectedValue = Table1->Active() && !Table1->IsEmpty() ? Table1->Fields(0)->AsString() : QString();
     } catch (const std::exception& e) {
-        ShowError(ErrorText(e));
+        ShowError(ExceptionMessage(e));
         return; // the row stays in its state, the window open
     }
     TSingeltonForm::done(r);

@@ -7,6 +7,7 @@
 #include "framework/ModuleHooks.h"
 #include "framework/TaskManager_DM.h"
 #include "platform/engine/Engine.h"
+#include "platform/ui/Guard.h"
 #include <QDialog>
 #include <QGuiApplication>
 #include <QScreen>
@@ -235,7 +236,7 @@ void TTaskManager::FinishTask(QWidget*& window)
             SaveTask(*client);
         } catch (const ETaskNotExist&) {
         } catch (const std::exception& e) {
-            ShowError(ErrorText(e));
+            ShowError(ExceptionMessage(e));
         }
     }
     if (TRegFormInfo* info = Registry.Find(cls)) {
@@ -411,7 +412,7 @@ void RenewAgendaWindows()
             if (r.Minimized) w->showMinimized();
             if (r.Active) active = w;
         } catch (const std::exception& e) {
-            ShowError(ErrorText(e)); // that window stays closed; the others open
+            ShowError(ExceptionMessage(e)); // that window stays closed; the others open
         }
     }
     if (active) {
@@ -439,7 +440,7 @@ void RunTempAgendaTask(int agenda, const TTaskWindowFactory& create, const std::
                     TaskManager->FinishTask(Window);
                 TaskManager->RestoreAgenda();
             } catch (const std::exception& e) {
-                ShowError(ErrorText(e));
+                ShowError(ExceptionMessage(e));
             }
         }
     } finish{w};

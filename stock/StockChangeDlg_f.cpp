@@ -8,6 +8,7 @@
 #include "framework/EditControls.h"
 #include "framework/u_TFilterQuery.h"
 #include "framework/u_TTableCopy.h"
+#include "platform/ui/Guard.h"
 #include "stock/StockChange_DM.h"
 #include "stock/StockCodeLists_f.h"
 #include "stock/StockUnitDlg_f.h"
@@ -48,7 +49,7 @@ void ShowingErrors(bool& busy, const std::function<void()>& f)
         f();
     } catch (const EAbort&) {
     } catch (const std::exception& x) {
-        ShowError(ErrorText(x));
+        ShowError(ExceptionMessage(x));
     }
 }
 } // namespace

@@ -10,6 +10,7 @@
 #include "framework/u_TFilterQuery.h"
 #include "framework/u_TTableCopy.h"
 #include "framework/u_TaskManager.h"
+#include "platform/ui/Guard.h"
 #include "stock/StockCommon.h"
 #include "platform/data/DataSource.h"
 #include "platform/ui/DBControls.h"
@@ -236,7 +237,7 @@ bool TStockPlaceDlg::eventFilter(QObject* o, QEvent* e)
             try {
                 LeaveChecks.value(o)();
             } catch (const std::exception& x) {
-                ShowError(ErrorText(x));
+                ShowError(ExceptionMessage(x));
             }
         }
     }

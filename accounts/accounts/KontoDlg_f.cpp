@@ -11,6 +11,7 @@
 #include "platform/data/DataSource.h"
 #include "platform/engine/EngineError.h"
 #include "platform/ui/DBControls.h"
+#include "platform/ui/Guard.h"
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QLabel>
@@ -142,7 +143,7 @@ void TKontoDlg::DoCancel()
     try {
         DataModule()->T_Master->Cancel();
     } catch (const std::exception& e) {
-        ShowError(ErrorText(e));
+        ShowError(ExceptionMessage(e));
     }
 }
 

@@ -7,7 +7,6 @@
 #include "framework/u_TPayments.h"
 #include "framework/u_TTableCopy.h"
 #include "platform/data/DataSource.h"
-#include "platform/engine/EngineError.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
 #include <QGridLayout>
@@ -144,15 +143,7 @@ void TDataFin::RunShares(TPayments* table, bool insert)
         }
     };
     if (insert) {
-        try {
-            PostInsertedMaster();
-        } catch (const engine::EEngineError& e) {
-            // another workstation took the number meanwhile
-            if (e.ErrorCode() != engine::Code::KeyViolation) throw;
-            dedtKey->setFocus();
-            ShowError(QString::fromUtf8(SDuplicateIndex));
-            return;
-        }
+        PostInsertedMaster();
         next();
     } else {
         table->Edit();

@@ -209,7 +209,7 @@ void FreeLeftovers(void (*free)())
     try {
         free();
     } catch (const std::exception& e) {
-        ShowError(ErrorText(e));
+        ShowError(ExceptionMessage(e));
     }
 }
 } // namespace

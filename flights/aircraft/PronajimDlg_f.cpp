@@ -8,6 +8,7 @@
 #include "platform/engine/EngineError.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/Guard.h"
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -170,7 +171,7 @@ void TPronDruh::DoCancel()
         TTableCopy* kind = Module->T_PronDruh;
         if (kind->State() == dsInsert || kind->State() == dsEdit) kind->Cancel();
     } catch (const std::exception& e) {
-        ShowError(ErrorText(e));
+        ShowError(ExceptionMessage(e));
     }
 }
 

@@ -71,8 +71,8 @@ void TActivityCtl::TimesLeft(const QString& start, const QString& landing, const
     put("CasPrist", l);
     put("CasLetu", d);
     Book.ComputePrice();
-    Book.EnsureDefaultPayment();
     Book.ComputeRentalPrice();
+    Book.EnsureDefaultPayment(); // posts the new flight: last, a refusal leaves the values computed
 }
 
 void TActivityCtl::PriceFactorLeft()
@@ -352,6 +352,8 @@ bool TActivityCtl::Validate(QString& focusField)
         return true;
     }
     Book.PostTowLink();
+    // the default payer of a flight whose early post was refused (a number taken meanwhile)
+    Book.EnsureDefaultPayment();
     if (Glider()) {
         required("Sazba", "Sazba ");
     } else {

@@ -22,6 +22,7 @@
 #include "platform/data/DataSource.h"
 #include "platform/engine/Engine.h"
 #include "platform/ui/DBControls.h"
+#include "platform/ui/Guard.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
@@ -600,12 +601,16 @@ void TActivityDlg::Leave(QWidget* edit, const std::function<void()>& rule)
         rule();
     } catch (const EAbort&) {
     } catch (const std::exception& ex) {
-        ShowError(ErrorText(ex));
+        // a rule that posts the new flight early may meet a number taken meanwhile: then
+        // the number is corrected, the left field keeps its value
+        QWidget* back = edit;
+        if (ReportKeyClash(ex)) back = dedtKey;
+        else ShowError(ExceptionMessage(ex));
         // the refused value is corrected where it was typed; the field left meanwhile
         // runs no rule of its own on the way back
-        QTimer::singleShot(0, edit, [this, edit] {
+        QTimer::singleShot(0, back, [this, back] {
             InLeave = true;
-            edit->setFocus();
+            back->setFocus();
             InLeave = false;
         });
     }
@@ -751,7 +756,7 @@ void TActivityDlg::done(int r)
             QString focus;
             Ctl->PrePostCheck(focus);
         } catch (const std::exception& e) {
-            ShowError(ErrorText(e));
+            ShowError(ExceptionMessage(e));
             QString focus;
             try { Ctl->PrePostCheck(focus); } catch (...) {}
             FocusField(focus);

@@ -256,7 +256,7 @@ void TPaBillDlg::RunService(bool insert)
 {
     TDM_PaBill* b = Bill();
     if (dedtKey->DataLink().IsModified()) dedtKey->DataLink().UpdateRecord();
-    b->PostInsertedMaster();
+    PostInsertedMaster();
     if (insert) b->T_PaUcetSluz->Append();
     else if (b->T_PaUcetSluz->IsEmpty()) return;
     else b->T_PaUcetSluz->Edit();

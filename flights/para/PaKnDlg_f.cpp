@@ -28,6 +28,7 @@
 #include "platform/data/DataSource.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/Guard.h"
 #include "platform/ui/Prompter.h"
 #include <QApplication>
 #include <QEvent>
@@ -113,7 +114,7 @@ void TParaRules::Leave(QWidget* edit)
     } catch (const std::exception& ex) {
         // refused here: the edit does not offer the same text again as it loses the focus
         if (e && e->DataLink().IsModified()) e->DataLink().Reset();
-        ShowError(ErrorText(ex));
+        ShowError(ExceptionMessage(ex));
         // corrected where it was typed: the field left meanwhile runs no rule on the way back
         QTimer::singleShot(0, edit, [this, edit] {
             InLeave = true;
@@ -649,6 +650,7 @@ void TPaKnDlg::btnVlozitClick()
 {
     TDM_PaKn* m = Drop();
     if (dedtKey->DataLink().IsModified()) dedtKey->DataLink().UpdateRecord();
+    PostInsertedMaster(); // the drop's number first: a clash is told as the number's
     m->InsertJumper();
     if (!m->IsShared() && !PilotPayer.isEmpty()) m->GetShare(TBPayments::Pilot).SetAccount(PilotPayer);
     ShowJumper(0);

@@ -68,12 +68,16 @@ bool TBDERun::TranslateError(const EEngineError& error)
         case engine::Code::KeyViolation:
             throw ETranslatedError(QStringLiteral("Duplicitní index"));
         case engine::Code::MasterMissing:
+            // a table's refusal that already names the referring field stays whole
+            if (e.Message.startsWith(QStringLiteral("Záznam, na který odkazuje pole"))) throw ETranslatedError(e.Message);
             throw ETranslatedError(QStringLiteral("Záznam, na který je odkazováno, neexistuje"));
         case engine::Code::MasterHasDetails:
             // a table's refusal that already names the referring table stays whole
             if (e.Message.startsWith(QStringLiteral("Na záznam je odkaz"))) throw ETranslatedError(e.Message);
             throw ETranslatedError(QStringLiteral("Na záznam je odkaz. Nemohu smazat"));
         case engine::Code::RecordLocked:
+            // a refusal that says more (the row changed meanwhile, the lock went) stays whole
+            if (!e.Message.startsWith(QStringLiteral("Záznam je uzamčen"))) throw ETranslatedError(e.Message);
             throw ETranslatedError(QStringLiteral("Záznam je uzamčen jiným uživatelem"));
         case engine::Code::TableBusy:
             throw ETranslatedError(QStringLiteral("Jedna z tabulek je obsazena jiným uživatelem. Pro provedení operace "

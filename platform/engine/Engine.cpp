@@ -743,6 +743,7 @@ void Database::StartTransaction()
         Need(Conn, AliasName);
     if (InTransaction())
         throw EEngineError(Code::InTransaction, QStringLiteral("Transakce databáze %1 již běží.").arg(AliasName));
+    TxnGivenUp = false;
     // A transaction never starts on a dead session's work.
     if (Pg) {
         // On a quiet connection the check rides with the transaction's first statement.
@@ -761,11 +762,36 @@ void Database::StartTransaction()
 
 void Database::Commit()
 {
-    if (Pg)
-        return PgCommit();
-    Connection& c = Need(Conn, AliasName);
-    if (!InTransaction())
+    if (!InTransaction()) {
+        if (!Pg)
+            Need(Conn, AliasName);
         throw EEngineError(Code::NotInTransaction, QStringLiteral("Databáze %1 nemá otevřenou transakci.").arg(AliasName));
+    }
+    // A commit that fails leaves no transaction behind: what it wrote is undone, so the
+    // next document starts afresh.
+    try {
+        if (Pg)
+            PgCommit();
+        else
+            FileCommit();
+    } catch (...) {
+        if (InTransaction()) {
+            try {
+                Rollback();
+            } catch (...) {
+                // given up all the same
+            }
+            TxnId = 0;
+            TxnDirty = false;
+        }
+        TxnGivenUp = true;
+        throw;
+    }
+}
+
+void Database::FileCommit()
+{
+    Connection& c = Need(Conn, AliasName);
     const auto refuseLost = [&] {
         const QString lost = c.LostWrite(TxnId);
         if (!lost.isEmpty())
@@ -783,6 +809,10 @@ void Database::Commit()
 
 void Database::Rollback()
 {
+    if (TxnGivenUp && !InTransaction()) {
+        TxnGivenUp = false;
+        return;
+    }
     if (Pg)
         return PgRollback();
     Connection& c = Need(Conn, AliasName);

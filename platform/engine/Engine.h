@@ -298,6 +298,7 @@ private:
     QString PgSchemaFor(const QString& alias);
     QString PgStatement(const QString& sql, QVariantList& values, const ParamList& params,
                         QHash<QString, QString>* names, bool* mentionsRowid);
+    void FileCommit();
     void PgCommit();
     void PgRollback();
     bool PgTableExists(const QString& table);
@@ -348,6 +349,9 @@ private:
     std::shared_ptr<Connection> Conn;
     int64_t TxnId = 0;
     bool TxnDirty = false;
+    // A commit failed and undid its transaction: the caller's rollback that follows is
+    // answered as done.
+    bool TxnGivenUp = false;
     int64_t TxnEpoch = 0; // the server connection the transaction started on
     QHash<QPair<QString, RowId>, int64_t> PgLocks; // the record locks taken: the connection of each
     struct TableUse { QString Table; bool Exclusive = false; };

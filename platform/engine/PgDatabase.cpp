@@ -291,6 +291,8 @@ void Database::PgCommit()
             // The connection broke since the transaction began: what it wrote before was undone
             // then, what it wrote afterwards goes now; only a rollback ends it.
             Pg->ReplayUndo(Pg->SessionId, TxnId);
+            TxnId = 0;
+            TxnDirty = false;
             throw EEngineError(Code::DatabaseMissing,
                                QStringLiteral("Spojení s databázovým serverem se přerušilo, rozepsaný doklad nebyl uložen"
                                               " a byl vrácen zpět."));
@@ -298,6 +300,8 @@ void Database::PgCommit()
         const QString lost = Pg->TakeLostWrite(TxnId);
         if (!lost.isEmpty()) { // its first row went with it: only a rollback ends it
             Pg->ReplayUndo(Pg->SessionId, TxnId);
+            TxnId = 0;
+            TxnDirty = false;
             EEngineError e(Code::General, QStringLiteral("Zápis transakce databáze %1 se na databázovém serveru nezdařil,"
                                                          " doklad nebyl uložen a byl vrácen zpět.").arg(AliasName));
             e.Add(Code::General, lost); // the server's own words

@@ -1,5 +1,7 @@
 #include "platform/ui/Guard.h"
 #include "platform/data/DbExceptions.h"
+#include "platform/engine/BDERun.h"
+#include "platform/engine/EngineError.h"
 #include "platform/ui/Prompter.h"
 #include <QSocketNotifier>
 #include <QString>
@@ -20,14 +22,25 @@ TExceptionHandler& Handler()
 
 void SetApplicationExceptionHandler(TExceptionHandler handler) { Handler() = std::move(handler); }
 
+QString ExceptionMessage(const std::exception& e)
+{
+    if (auto* x = dynamic_cast<const engine::EEngineError*>(&e)) {
+        try {
+            TBDERun::TranslateError(*x);
+        } catch (const ETranslatedError& translated) {
+            return translated.Message();
+        }
+        return x->Message();
+    }
+    return ErrorText(e);
+}
+
 QString ExceptionMessage(std::exception_ptr e)
 {
     try {
         std::rethrow_exception(e);
-    } catch (const Exception& x) {
-        return x.Message();
     } catch (const std::exception& x) {
-        return QString::fromUtf8(x.what());
+        return ExceptionMessage(x);
     } catch (...) {
         return QStringLiteral("Neznámá chyba");
     }

@@ -12,9 +12,11 @@ using TExceptionHandler = std::function<void(std::exception_ptr)>;
 // The application-wide handler (by default: the message through the prompter).
 void SetApplicationExceptionHandler(TExceptionHandler handler);
 void HandleException(std::exception_ptr e);
-// The message of an exception as shown to the user.
+// The message of an exception as shown to the user: an engine refusal of a known code in
+// its Czech text (TBDERun::TranslateError), any other error by its own message.
 class QString;
 QString ExceptionMessage(std::exception_ptr e);
+QString ExceptionMessage(const std::exception& e);
 
 template <class F> void Guarded(F&& f) noexcept
 {

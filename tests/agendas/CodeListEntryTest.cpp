@@ -137,5 +137,55 @@ TEST_P(CodeListEntryTest, ANewOrChangedRowCanBeGivenUpAndClosingPostsOnlyAValidO
     }
 }
 
+// The same new code entered on two computers: the second to post is told "Duplicitní
+// index", keeps the row as typed and posts it once renamed.
+TEST_P(CodeListEntryTest, ACodeTakenMeanwhileIsADuplicateAndPostsRenamed)
+{
+    struct TCase {
+        const char* Menu;
+        const char* Table;
+        const char* Field;
+        std::function<TSpravaDom*()> Make;
+    };
+    engine::Engine other;
+    QDir().mkpath(Tmp.File("priv2"));
+    other.GetSession().SetPrivateDir(Tmp.File("priv2"));
+    other.GetSession().SetNetDir(Tmp.File("Net"));
+    engine::Database& second = other.OpenDatabase("data", Storage.Dir("data"));
+    THlavni main;
+    RegisterAccountAgendas(main);
+    for (const TCase& c : {TCase{"mnuKvalifikace", "KvalLook", "Kval", [] { return new TSprKvalif; }},
+                           TCase{"mnuPrukazy", "PrukLook", "NAZEV", [] { return new TSprPruk; }},
+                           TCase{"mnuOdbornosti", "OdboLook", "Odbor", [] { return new TSprOdbo; }}}) {
+        const QString table = QString::fromLatin1(c.Table), field = QString::fromLatin1(c.Field);
+        std::unique_ptr<TSpravaDom>(c.Make())->CreateTable();
+        Prompts.Messages.clear();
+        bool walked = false;
+        QTimer::singleShot(0, [&] {
+            auto* w = qobject_cast<TSpravaDom*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(w) << c.Menu;
+            TTable& t = *w->Table1;
+            w->Button1->click();
+            t.FieldByName(field).SetAsString("Instruktor");
+            second.InsertRow(table, {field}, {QStringLiteral("Instruktor")});
+            w->Button4->click();
+            EXPECT_TRUE(w->isVisible());
+            EXPECT_EQ(Prompts.Messages, QStringList{"Duplicitní index"});
+            EXPECT_EQ(t.State(), dsInsert);
+            EXPECT_EQ(t.FieldByName(field).AsString(), "Instruktor");
+            t.FieldByName(field).SetAsString("Instruktor 2");
+            w->Button4->click();
+            EXPECT_FALSE(w->isVisible()) << Prompts.Messages.join('|').toStdString();
+            walked = true;
+        });
+        main.MenuItem(QString::fromLatin1(c.Menu))->trigger();
+        EXPECT_TRUE(walked) << c.Menu;
+        EXPECT_EQ(Rows(table, field), QStringList({"Instruktor", "Instruktor 2"})) << c.Menu;
+        EXPECT_EQ(Prompts.Messages.size(), 1) << c.Menu;
+        Db().Exec(QStringLiteral("DELETE FROM %1").arg(table));
+    }
+    other.RemoveDatabase("data");
+}
+
 INSTANTIATE_TEST_SUITE_P(Storages, CodeListEntryTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "PostgreSQL" : "SQLite"; });

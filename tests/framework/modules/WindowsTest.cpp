@@ -160,7 +160,7 @@ TEST_F(WindowTest, SecondEditOfARowInEditGetsTheLockMessageAndNoDialog)
     const int shown = TTestBookDlg::Shown;
     v->btnDetail->click();
     EXPECT_EQ(TTestBookDlg::Shown, shown);
-    EXPECT_EQ(Prompts.Messages, QStringList({"Záznam je uzamčen jiným uživatelem."}));
+    EXPECT_EQ(Prompts.Messages, QStringList({"Záznam je uzamčen jiným uživatelem"}));
     EXPECT_FALSE(M->InTransaction());
     EXPECT_EQ(M->T_Master->State(), dsBrowse);
     child.kill();

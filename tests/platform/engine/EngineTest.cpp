@@ -872,8 +872,12 @@ TEST_F(OwnServerTest, RestartedServerIsReconnectedByTheNextActionAndTheOpenDocum
     EXPECT_EQ(Keys(db), QStringList({"001"}));
     db.InsertRow("Lide", {"Indx"}, {"003"}); // posted after the restart in the lost transaction
     EXPECT_TRUE(MessageOf([&] { db.Commit(); }).contains("nebyl uložen a byl vrácen zpět"));
-    db.Rollback();
+    EXPECT_FALSE(db.InTransaction()); // the next document starts afresh
+    db.Rollback();                    // the caller's rollback after it is answered as done
+    EXPECT_THROW(db.Rollback(), engine::EEngineError);
     EXPECT_EQ(Keys(db), QStringList({"001"}));
+    db.StartTransaction();
+    db.Rollback();
 
     // While the server is away every action says so; back, the work goes on.
     ASSERT_TRUE(Server.Run("halt"));

@@ -1,5 +1,6 @@
 #include "platform/data/DbExceptions.h"
 #include "platform/data/MemoryDataSet.h"
+#include "platform/engine/EngineError.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSetModel.h"
@@ -262,6 +263,45 @@ TEST(UiGuard, ExceptionsGoToTheHandlerAndAbortIsSilent)
     delete script;
 }
 
+// What a user is shown of an engine refusal: a known code in its Czech text wherever it lies
+// in the stack, never the storage's own words; any other error by its message.
+TEST(UiGuard, EngineRefusalsAreShownInTheirCzechText)
+{
+    using engine::EEngineError;
+    namespace Code = engine::Code;
+    EEngineError stacked(4242, "neznámá");
+    stacked.Add(Code::KeyViolation, "Porušení klíče: MoKn.CisDokl");
+    EEngineError server(Code::KeyViolation, "Porušení klíče: duplicate key value violates unique constraint \"mokn$primarykey\"");
+    server.Add(Code::General, "ERROR:  duplicate key value");
+    const struct {
+        std::exception_ptr Error;
+        const char* Shown;
+    } cases[] = {
+        {std::make_exception_ptr(server), "Duplicitní index"},
+        {std::make_exception_ptr(stacked), "Duplicitní index"},
+        {std::make_exception_ptr(EEngineError(Code::MasterMissing, "Záznam, na který odkazuje vazba Konto1, neexistuje.")),
+         "Záznam, na který je odkazováno, neexistuje"},
+        {std::make_exception_ptr(EEngineError(Code::MasterMissing, "Záznam, na který odkazuje pole Konto, neexistuje.")),
+         "Záznam, na který odkazuje pole Konto, neexistuje."},
+        {std::make_exception_ptr(EEngineError(Code::RecordLocked, "Záznam je uzamčen jiným uživatelem.")),
+         "Záznam je uzamčen jiným uživatelem"},
+        {std::make_exception_ptr(EEngineError(Code::RecordLocked, "Záznam mezitím změnil jiný uživatel. Upravte jej znovu.")),
+         "Záznam mezitím změnil jiný uživatel. Upravte jej znovu."},
+        {std::make_exception_ptr(EEngineError(Code::RequiredField, "Pole KontoDebet musí mít hodnotu.")),
+         "Pole KontoDebet musí mít hodnotu."},
+        {std::make_exception_ptr(EEngineError(Code::MaxValue, "Hodnota pole Podil je větší než povolené maximum.")),
+         "Hodnota pole Podil je větší než povolené maximum."},
+        {std::make_exception_ptr(Exception("Pole Datum musí mít hodnotu")), "Pole Datum musí mít hodnotu"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ExceptionMessage(c.Error), QString::fromUtf8(c.Shown));
+        try {
+            std::rethrow_exception(c.Error);
+        } catch (const std::exception& e) {
+            EXPECT_EQ(ExceptionMessage(e), QString::fromUtf8(c.Shown));
+        }
+    }
+}
 
 // A refused value: one Czech message, however the focus leaves (the message box itself
 // takes the focus once more), and the focus back on the edit with the typed text kept.

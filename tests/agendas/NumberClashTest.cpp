@@ -1,0 +1,256 @@
+// Two workstations offered the same document number: whoever confirms second meets
+// "Duplicitní index" in the record dialog opened from the menu, keeps what was typed, takes
+// another number and saves the document with its account rows, on both storages.
+#include "accounts/AccountMenu.h"
+#include "accounts/money/DataFin_f.h"
+#include "accounts/money/FinEvData_f.h"
+#include "accounts/money/VlozPod_f.h"
+#include "accounts/workhours/JobsDlg_f.h"
+#include "accounts/workhours/Jobs_DM.h"
+#include "core/Dizizave_f.h"
+#include "core/SingeltonForm_f.h"
+#include "flights/FlightMenu.h"
+#include "flights/books/ActivityDlg_f.h"
+#include "flights/books/FlightPrice.h"
+#include "framework/DataDialog_f.h"
+#include "framework/Main_DM.h"
+#include "framework/RecordView_f.h"
+#include "framework/DBEditControls.h"
+#include "framework/TaskManager_DM.h"
+#include "framework/u_TPayments.h"
+#include "framework/u_TTableCopy.h"
+#include "framework/u_TaskManager.h"
+#include "maintenance/demo/DemoClub.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/SqlDialect.h"
+#include "platform/ui/DBControls.h"
+#include "tests/core/shell/ShellTestSupport.h"
+#include "tests/support/ModalAnswer.h"
+#include "tests/support/RecordingPrompter.h"
+#include "tests/support/TestStorage.h"
+#include "tests/support/TestSupport.h"
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSet>
+#include <QTest>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A document series: the menu item of its list window, its table (the number is the first
+// field), the table of its account rows (if any), and what a user types into a new document.
+struct TSeries {
+    const char* Menu;
+    const char* Table;
+    const char* Accounts;
+    std::function<void(TDataDlg&)> Fill;
+};
+
+void Type(QLineEdit* e, const QString& text)
+{
+    e->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    e->selectAll();
+    QTest::keyClicks(e, text);
+}
+
+// One account row of the whole amount through the share dialog.
+void AddShare(TDataFin& dlg, QPushButton* insert, const char* account)
+{
+    vltest::TModalAnswer<TVlozPod> answer([&](TVlozPod& d) {
+        d.dedtIndx->setText(QString::fromLatin1(account));
+        d.dedtIndx->DataLink().Modified();
+        d.Button1->click();
+    });
+    insert->click();
+}
+
+void FillMoney(TDataDlg& d, const char* amount)
+{
+    auto& dlg = dynamic_cast<TDataFin&>(d);
+    Type(dlg.dedtCastka, QString::fromLatin1(amount));
+    AddShare(dlg, dlg.btnInsertPayers, "4");
+    // the first account row posts the document: refused, the payees wait for another number
+    if (dlg.Payers->IsEmpty()) return;
+    if (auto* internal = dynamic_cast<TFinEvData*>(&d)) AddShare(dlg, internal->btnInsertPayees, "5");
+}
+
+// A flight as typed: aircraft, member, rate, take-off and landing; leaving the landing
+// prices the flight and posts it with its payer.
+void FillFlight(TDataDlg& d, const char* registration)
+{
+    auto& dlg = dynamic_cast<TActivityDlg&>(d);
+    Type(dlg.bdedtImatrikulace->Edit(), QString::fromLatin1(registration));
+    Type(dlg.bdedt1Clen->Edit(), QStringLiteral("1"));
+    Type(dlg.bdedtSazba->Edit(), QStringLiteral("C"));
+    Type(dlg.dedtCasStartu, QStringLiteral("1000"));
+    Type(dlg.dedtCasPrist, QStringLiteral("1030"));
+    dlg.dedtCasLetu->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+}
+
+// A work record as typed: worker, debit account, hours to be rewarded.
+void FillWork(TDataDlg& d)
+{
+    auto& dlg = dynamic_cast<TJobsDlg&>(d);
+    Type(dlg.dedtKontoBrig->Edit(), QStringLiteral("1"));
+    Type(dlg.dedtKontoDebet->Edit(), QStringLiteral("26"));
+    Type(dlg.dedtOdmenitHod, QStringLiteral("3"));
+    dlg.dmemPoznamka->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+}
+
+class NumberClashTest : public ::testing::TestWithParam<bool> {
+protected:
+    vltest::TempDir Tmp;
+    vltest::TestStorage Storage{Tmp, GetParam()};
+    vltest::TRecordingPrompter Prompts;
+    std::unique_ptr<TTaskManager> Tm;
+    std::unique_ptr<THlavni> Main;
+    engine::Engine Other; // the second workstation
+
+    void SetUp() override
+    {
+        engine::Engine& e = engine::Engine::Default();
+        for (const char* d : {"Net", "Nastaveni", "priv2"}) QDir().mkpath(Tmp.File(d));
+        e.GetSession().SetNetDir(Tmp.File("Net"));
+        CreateTaskManagerTables(e.OpenDatabase("ClientSettings", Tmp.File("Nastaveni")));
+        TClubSize club{20, 5, 10, 1};
+        club.BankDocuments = club.CashDocuments = club.InternalMovements = 4;
+        club.Flights = 12;
+        engine::Database& year = e.OpenDatabase("data", Storage.Dir("data"));
+        FillClub(year, club);
+        CreateJobsTables(year);
+        year.InsertRow("BHParametry", {"ObdobDelka", "OdmenCentral", "HranOdmenJedn", "PovinnostHod", "HranOdmenHod",
+                                       "BodZaHodPrum", "ProplatSDluh", "CenaJedn"},
+                       {12, "T", "H", 0, 0, 10, "F", qlonglong(100 * 10000)});
+        year.InsertRow("BHObdobi", {"CisObdobi", "Otevreno"}, {1, "T"});
+        year.InsertRow("BHCinnost", {"CisDokl", "Datum", "KontoBrig", "CisObdobi", "PovinnostHod", "OdmenitHod", "OdmenitBod",
+                                     "OdmenitBodZaHod", "KontoDebet"},
+                       {"BH-000001", QDate(2004, 5, 1), "002", 1, 2, 0, 0, 10, "026"});
+        Other.GetSession().SetPrivateDir(Tmp.File("priv2"));
+        Other.GetSession().SetNetDir(Tmp.File("Net"));
+        Other.OpenDatabase("data", Storage.Dir("data"));
+        SetPrompter(&Prompts);
+        SetCurrentPeriodNumberHook([] { return 1; });
+        SetFlightRoundingModeHook([] { return 0; });
+        Tm = std::make_unique<TTaskManager>();
+        Tm->SetDatabase("ClientSettings");
+        Tm->SetUserName("1");
+        Tm->SetActive(true);
+        TaskManager = Tm.get();
+        SetSingeltonFormTaskManager(Tm.get());
+        InstallTaskDialogs(Tm.get());
+        Main = std::make_unique<THlavni>();
+        RegisterAccountAgendas(*Main);
+        RegisterFlightCodeLists(*Main);
+        RegisterFlightAgendas(*Main);
+    }
+    void TearDown() override
+    {
+        FinishAgendaWindows();
+        InstallTaskDialogs(nullptr);
+        SetSingeltonFormTaskManager(nullptr);
+        TaskManager = nullptr;
+        Tm.reset();
+        Main.reset();
+        SetCurrentPeriodNumberHook({});
+        SetFlightRoundingModeHook({});
+        SetPrompter(nullptr);
+        Other.RemoveDatabase("data");
+        engine::Engine::Default().RemoveDatabase("data");
+        engine::Engine::Default().RemoveDatabase("ClientSettings");
+    }
+    int64_t Count(const QString& sql, const engine::ParamList& params)
+    {
+        engine::Cursor c = engine::Engine::Default().GetDatabase("data").Query(sql, params);
+        return c.Next() ? c.Int(0) : -1;
+    }
+    // The other workstation saves a document under the number first (a copy of a stored one).
+    void TakeNumber(const QString& table, const QString& number)
+    {
+        engine::Database& db = Other.GetDatabase("data");
+        QStringList fields;
+        for (const engine::FieldDef& f : db.GetTableDef(table).Fields)
+            if (f.Type != engine::FieldType::AutoInc) fields << engine::QuoteIdent(f.Name);
+        const QString key = fields.takeFirst();
+        db.Exec(QStringLiteral("INSERT INTO %1 (%2, %3) SELECT :N, %3 FROM %1 WHERE %2 = (SELECT MIN(%2) FROM %1)")
+                    .arg(engine::QuoteIdent(table), key, fields.join(QStringLiteral(", "))),
+                {{QStringLiteral("N"), number}});
+    }
+    TRecordView* OpenList(const char* menu)
+    {
+        QSet<QWidget*> before;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible()) before << w;
+        Main->MenuItem(QString::fromLatin1(menu))->trigger();
+        QApplication::processEvents();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* v = qobject_cast<TRecordView*>(w); v && v->isVisible() && !before.contains(v)) return v;
+        return nullptr;
+    }
+};
+
+} // namespace
+
+TEST_P(NumberClashTest, TheSecondToConfirmANumberIsToldDuplicitniIndexAndSavesUnderAnother)
+{
+    const TSeries series[] = {
+        {"mnuMotorova", "MoKn", "MoUhr", [](TDataDlg& d) { FillFlight(d, "OKMUA"); }},
+        {"mnuPlachtarska", "PlKn", "PlUhr", [](TDataDlg& d) { FillFlight(d, "OK801"); }},
+        {"mnuBanka", "VnejPohB", "PodB", [](TDataDlg& d) { FillMoney(d, "250"); }},
+        {"mnuPokladna", "VnejPohP", "PodP", [](TDataDlg& d) { FillMoney(d, "120"); }},
+        {"mnuVnitrniPohyby", "FinEv", "Platci", [](TDataDlg& d) { FillMoney(d, "80"); }},
+        {"mnuOdpracovaneHodiny", "BHCinnost", nullptr, FillWork},
+    };
+    for (const TSeries& s : series) {
+        SCOPED_TRACE(s.Menu);
+        TRecordView* list = OpenList(s.Menu);
+        ASSERT_TRUE(list);
+        Prompts.Messages.clear();
+        QString taken, saved;
+        bool walked = false;
+        vltest::TModalAnswer<TDataDlg> answer([&](TDataDlg& dlg) {
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+            TDM_Main* m = dlg.DataModule();
+            taken = dlg.dedtKey->text();
+            TakeNumber(QString::fromLatin1(s.Table), taken);
+            s.Fill(dlg);
+            // the clash meets an early post of the document or the OK
+            if (Prompts.Messages.isEmpty()) dlg.btnOK->click();
+            for (int i = 0; i < 3; ++i) QApplication::processEvents();
+            EXPECT_EQ(Prompts.Messages, QStringList{"Duplicitní index"});
+            EXPECT_TRUE(dlg.isVisible());
+            EXPECT_EQ(dlg.focusWidget(), dlg.dedtKey);
+            EXPECT_EQ(m->T_Master->State(), dsInsert);
+            EXPECT_FALSE(dlg.dedtKey->isReadOnly());
+            EXPECT_TRUE(m->InTransaction());
+            saved = taken.left(taken.size() - 4) + QStringLiteral("9990");
+            Type(dlg.dedtKey, saved);
+            // what an early post did not do is done once the number is free
+            if (auto* money = dynamic_cast<TDataFin*>(&dlg); money && money->Payers->IsEmpty()) s.Fill(dlg);
+            dlg.btnOK->click();
+            EXPECT_FALSE(dlg.isVisible()) << Prompts.Messages.join('|').toStdString();
+            EXPECT_EQ(Prompts.Messages.size(), 1) << Prompts.Messages.join('|').toStdString();
+            EXPECT_FALSE(m->InTransaction());
+            walked = true;
+        });
+        list->btnInsert->click();
+        ASSERT_TRUE(walked);
+        const QString key = engine::QuoteIdent(engine::Engine::Default().GetDatabase("data").GetTableDef(s.Table).Fields.first().Name);
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = :N").arg(s.Table, key), {{"N", saved}}), 1);
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = :N").arg(s.Table, key), {{"N", taken}}), 1);
+        if (s.Accounts) {
+            EXPECT_GE(Count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE Doklad = :N").arg(s.Accounts), {{"N", saved}}), 1);
+        }
+        list->close();
+        QApplication::processEvents();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Storages, NumberClashTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "PostgreSQL" : "SQLite"; });
