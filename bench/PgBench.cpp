@@ -7,9 +7,14 @@
 #include "bench/PgBenchServer.h"
 #include "tests/support/PgTest.h"
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
+#include <unistd.h>
 
 using namespace engine;
 
@@ -52,6 +57,58 @@ PGconn* PgBenchRaw(const ServerSettings& s)
 }
 
 } // namespace
+
+namespace {
+// CPU time a process has used so far, in seconds (user and system), from /proc.
+double PgProcessCpuSeconds(long pid)
+{
+    QFile f(QString("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray stat = f.readAll();
+    // the fields after the command's closing parenthesis: state is the 3rd, utime the 14th
+    const QList<QByteArray> rest = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    if (rest.size() < 13)
+        return -1;
+    return double(rest[11].toLongLong() + rest[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
+}
+} // namespace
+
+// A computer with the program open and nothing to do: its session's backend and the program
+// over one minute of the event loop, with the watch's look every WatchMs (5 s). Counters: the
+// backend's and the program's share of one core, in per cent.
+static void BM_PgIdleSession(benchmark::State& state)
+{
+    ServerSettings s;
+    if (!PgBenchServer(state, s))
+        return;
+    PgBenchEngine b;
+    TableDef d;
+    d.Name = "Lide";
+    d.Fields = {FieldDef("Indx", FieldType::String, 5)};
+    b.Db->CreateTable(d);
+    const int use = b.Db->UseTable("Lide"); // as an open list holds it
+    Cursor c = b.Db->Query("SELECT pg_backend_pid()");
+    const long backend = c.Next() ? long(c.Int(0)) : 0;
+    c.Close();
+    const int ms = BenchN(60000, 600);
+    double backendCpu = 0, programCpu = 0, wall = 0;
+    for (auto _ : state) {
+        const double b0 = PgProcessCpuSeconds(backend), p0 = PgProcessCpuSeconds(::getpid());
+        QElapsedTimer t;
+        t.start();
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+        wall += t.elapsed() / 1000.0;
+        backendCpu += PgProcessCpuSeconds(backend) - b0;
+        programCpu += PgProcessCpuSeconds(::getpid()) - p0;
+    }
+    b.Db->ReleaseTable(use);
+    state.counters["backend_core_pct"] = wall > 0 ? 100 * backendCpu / wall : 0;
+    state.counters["program_core_pct"] = wall > 0 ? 100 * programCpu / wall : 0;
+}
+BENCHMARK(BM_PgIdleSession)->Iterations(1)->Unit(benchmark::kSecond);
 
 // 10,000 posts of one row, each in its own engine transaction with undo.
 static void BM_PgEnginePostTransactions(benchmark::State& state)

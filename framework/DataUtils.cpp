@@ -158,6 +158,26 @@ void YesNoDisplayText(TField& field, QString& text, bool)
     text = field.IsNull() ? QString() : field.AsBoolean() ? QStringLiteral("Ano") : QStringLiteral("Ne");
 }
 
+THeldRow RowHeldNaming(engine::Database& db, const QString& name, const QStringList& references)
+{
+    if (name.isEmpty()) return {};
+    for (const QString& r : references) {
+        const QString table = r.section(QLatin1Char('.'), 0, 0), field = r.section(QLatin1Char('.'), 1);
+        if (!db.TableExists(table)) continue;
+        const engine::TableDef def = db.GetTableDef(table);
+        QString document;
+        for (const char* f : {"CisDokl", "Doklad"})
+            if (document.isEmpty() && def.Field(QString::fromLatin1(f))) document = QString::fromLatin1(f);
+        engine::Cursor c = db.Query(QStringLiteral("SELECT rowid%1 FROM %2 WHERE %3 = :N")
+                                        .arg(document.isEmpty() ? QString() : QStringLiteral(", ") + engine::QuoteIdent(document),
+                                             engine::QuoteIdent(table), engine::QuoteIdent(field)),
+                                    {{QStringLiteral("N"), name}});
+        while (c.Next())
+            if (db.RowHeldByOthers(table, c.Int(0))) return {def.Name, document.isEmpty() ? QString() : c.Text(1).trimmed()};
+    }
+    return {};
+}
+
 void CarryRenamedName(engine::Database& db, const QString& from, const QString& to, const QStringList& references)
 {
     if (from.isEmpty() || from == to) return;

@@ -33,6 +33,16 @@ void ReplaceInSQL(TQuery& query, const QString& oldText, const QString& newText)
 // table link: each reference "Table.Field" whose table the database holds. Runs in the
 // caller's transaction, if any.
 void CarryRenamedName(engine::Database& db, const QString& from, const QString& to, const QStringList& references);
+// Of the rows the references name the code in, the first that another session holds (its
+// record lock, or its open transaction's change of the row, as the engine's lock tells): its
+// table and its document number ("CisDokl" or "Doklad", empty where the table has neither);
+// an empty table when none is held. A rename carried into rows held elsewhere would be
+// written over by their post.
+struct THeldRow {
+    QString Table;
+    QString Document;
+};
+THeldRow RowHeldNaming(engine::Database& db, const QString& name, const QStringList& references);
 
 enum TBatchMode { batAppend, batCopy, batUpdate };
 

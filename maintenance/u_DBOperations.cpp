@@ -44,13 +44,12 @@ QString DboThree(int number) { return PadLeftZeros(QString::number(number), 3); 
 QString DboYearDir(const QString& numberText) { return GetDataRootDir() + TDirectoryMan::GetYearDirName(numberText); }
 bool DboOnServer(const QString& dir) { return engine::IsServerPath(dir); }
 
-// Whether the directory holds anything: a folder that exists, a server schema with tables.
+// Whether the directory is there: a folder, a server schema (made by its first table).
 bool DboDirExists(const QString& dir)
 {
     if (!DboOnServer(dir))
         return QFileInfo::exists(dir);
-    TDirectoryDatabase probe(dir);
-    return !probe.Db().TableNames().isEmpty();
+    return DboEngine().ServerDirectoryExists(dir);
 }
 
 // The remains of a closing that was killed: its marker table is still there.
@@ -73,6 +72,8 @@ bool DboIsUnfinished(const QString& dir)
         && (QDir(dir).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)
             || QFileInfo::exists(DboMarkerFileOf(dir))))
         return true;
+    if (DboOnServer(dir) && TDirectoryDatabase(dir).Db().TableNames().isEmpty())
+        return true; // the schema of a closing cut before its marker table
     return DboIsLeftover(dir);
 }
 
@@ -82,14 +83,7 @@ void DboRemoveDir(const QString& dir, const QString& numberText)
         DirectoryMan->DeleteYearDir(numberText);
         return;
     }
-    TDirectoryDatabase t(dir);
-    for (int round = 0; round < 8 && !t.Db().TableNames().isEmpty(); ++round)
-        for (const QString& table : t.Db().TableNames()) {
-            try {
-                t.Db().DeleteTable(table); // children first: a parent with children waits a round
-            } catch (...) {
-            }
-        }
+    DboEngine().RemoveServerDirectory(dir); // the schema with its tables and its listing
 }
 
 // The new year's directory with its marker: the marker file from the folder's first moment
@@ -277,8 +271,10 @@ void TDBOperations::CloseYear(const QString& newName, const TInstanceParams* par
 {
     if (!DM_Term || !DM_Data)
         throw Exception(QStringLiteral("Období nejsou načtena."));
+    // A server may take long over the whole year; one given up is not asked again before the
+    // end, the exclusive use's release included (the next start removes what is left).
+    const engine::LongServerWork longWork;
     TDataSetAlone alone;
-    const engine::LongServerWork longWork; // a server may take long over the whole year
     DM_Term->RequireNewTermName(newName);
     TBlockingProgress progress;
     TfrmWaiting& w = progress.Window();

@@ -13,6 +13,12 @@
 TDM_Pronajim* DM_Pronajim = nullptr;
 
 namespace {
+// The rows that name a lessor: aircraft and flights.
+const QStringList LessorReferences = {QStringLiteral("Letadla.Pronajim"), QStringLiteral("PlKn.Pronajim"),
+                                      QStringLiteral("MoKn.Pronajim")};
+constexpr char SLessorHeld[] = "Pronajímatele %s nyní nelze přejmenovat: uvádí ho %s, který je otevřen k úpravě na jiném"
+                               " počítači. Ten nejdříve uložte nebo zrušte.";
+
 // Makes a lessors module and holds it as the one in use until the end of the scope.
 struct TLessorsInUse {
     std::unique_ptr<TDM_Pronajim> Module;
@@ -36,6 +42,16 @@ TDM_Pronajim::TDM_Pronajim(QObject* owner) : TDM_Main(owner)
     T_Master->SetIndexFieldNames(QStringLiteral("Nazev"));
     T_Master->AfterEdit = [this](TDataSet&) { EditedName = T_Master->FieldByName("Nazev").AsString(); };
     T_Master->AfterCancel = [this](TDataSet&) { EditedName.clear(); };
+    // a rename waits while another computer holds a row that names the lessor
+    T_Master->BeforePost = [this, inherited = T_Master->BeforePost](TDataSet& ds) {
+        const QString name = T_Master->FieldByName("Nazev").AsString();
+        if (!EditedName.isEmpty() && EditedName != name)
+            if (const THeldRow held = RowHeldNaming(ModuleDatabase(), EditedName, LessorReferences); !held.Table.isEmpty())
+                throw Exception(Format(QString::fromUtf8(SLessorHeld), EditedName.trimmed(),
+                                       held.Document.isEmpty() ? QStringLiteral("záznam tabulky %1").arg(held.Table)
+                                                               : QStringLiteral("doklad %1").arg(held.Document)));
+        if (inherited) inherited(ds);
+    };
 
     T_PronDruh = new TTableCopy(this, QStringLiteral("T_PronDruh"), QStringLiteral("PronDruh.DB"));
     T_PronDruh->SetDatabaseName(QStringLiteral("data"));
@@ -133,8 +149,7 @@ void TDM_Pronajim::T_MasterAfterPost(TDataSet& ds)
 {
     TDM_Main::T_MasterAfterPost(ds);
     const QString name = T_Master->FieldByName("Nazev").AsString();
-    CarryRenamedName(ModuleDatabase(), EditedName, name,
-                     {QStringLiteral("Letadla.Pronajim"), QStringLiteral("PlKn.Pronajim"), QStringLiteral("MoKn.Pronajim")});
+    CarryRenamedName(ModuleDatabase(), EditedName, name, LessorReferences);
     EditedName.clear();
 }
 

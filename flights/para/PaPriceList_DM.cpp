@@ -88,6 +88,12 @@ void TDM_PaPriceList::AddNameHolder(QObject* holder, std::function<QString(const
     Holders.insert(holder, std::move(held));
 }
 
+namespace {
+// The rows that name a price list: jumpers, receipts and their jumps.
+const QStringList PriceListReferences = {QStringLiteral("Para.Cenik"), QStringLiteral("PaUcet.Cenik"),
+                                         QStringLiteral("PaUcetSesk.Cenik")};
+} // namespace
+
 void TDM_PaPriceList::CheckRenameFree() const
 {
     const QString old = EditedName.trimmed();
@@ -95,13 +101,15 @@ void TDM_PaPriceList::CheckRenameFree() const
     for (const auto& held : std::as_const(Holders))
         if (const QString document = held(old); !document.isEmpty())
             throw Exception(Format(QString::fromUtf8(SParaPriceListHeld), old, document));
+    // a document of another computer
+    if (const THeldRow held = RowHeldNaming(ModuleDatabase(), EditedName, PriceListReferences); !held.Table.isEmpty())
+        throw Exception(Format(QString::fromUtf8(SParaPriceListHeld), old, held.Document));
 }
 
 void TDM_PaPriceList::T_MasterAfterPost(TDataSet& ds)
 {
     TDM_Main::T_MasterAfterPost(ds);
-    CarryRenamedName(ModuleDatabase(), EditedName, T_Master->FieldByName("Nazev").AsString(),
-                     {QStringLiteral("Para.Cenik"), QStringLiteral("PaUcet.Cenik"), QStringLiteral("PaUcetSesk.Cenik")});
+    CarryRenamedName(ModuleDatabase(), EditedName, T_Master->FieldByName("Nazev").AsString(), PriceListReferences);
     EditedName.clear();
 }
 

@@ -415,4 +415,27 @@ Cursor::Cursor(std::shared_ptr<PgServer> pg, PgRes answer, const QHash<QString, 
     }
 }
 
+bool Cursor::PgHasColumnsOfNoTable() const
+{
+    for (int k = 0; Res && k < Columns; ++k)
+        if (PQftable(Res.Get(), PgColumn[k]) == InvalidOid)
+            return true;
+    return false;
+}
+
+void Cursor::PgTypeAsFirstPart(const std::vector<std::pair<unsigned, int>>& first)
+{
+    for (int k = 0; Res && k < Columns; ++k) {
+        const size_t i = size_t(PgColumn[k]);
+        if (PQftable(Res.Get(), int(i)) != InvalidOid || i >= first.size() || first[i].first == 0)
+            continue;
+        int size = 0;
+        const FieldType t = Pg->ColumnType(first[i].first, first[i].second, &size, nullptr);
+        if (t != FieldType::Unknown) {
+            Types[k] = t;
+            Sizes[k] = size;
+        }
+    }
+}
+
 } // namespace engine

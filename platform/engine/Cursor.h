@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QVariant>
 #include <memory>
+#include <vector>
 #include <string_view>
 
 struct sqlite3_stmt;
@@ -84,6 +85,10 @@ public:
     // An answer of the server storage; names: spelling of the statement's own column names
     // by lower-case name; hideRowid: the row ids of "*" are left out.
     Cursor(std::shared_ptr<PgServer> pg, PgRes res, const QHash<QString, QString>& names, bool hideRowid);
+    // The columns of no table (a union's) typed by the first part's table columns, as a file
+    // types a union: (table oid, column) per column of the answer, 0 where none.
+    bool PgHasColumnsOfNoTable() const;
+    void PgTypeAsFirstPart(const std::vector<std::pair<unsigned, int>>& first);
 
 private:
     friend class Connection;

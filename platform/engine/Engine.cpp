@@ -1514,6 +1514,23 @@ void Database::LockRecord(const QString& table, RowId row)
     }
 }
 
+bool Database::RowHeldByOthers(const QString& table, RowId row)
+{
+    if (Pg)
+        return PgRowHeldByOthers(table, row);
+    Connection& c = Need(Conn, AliasName);
+    const QString me = Owner.GetSession().Id();
+    Q q(c, QStringLiteral("SELECT session, 0 FROM _vl_locks WHERE tbl=?1 AND rid=?2 UNION SELECT session, txn FROM"
+                          " _vl_undo WHERE tbl=?1 COLLATE NOCASE AND (rid=?2 OR rid2=?2)"),
+        {CachedDef(table).Name, qlonglong(row)});
+    while (q.Row()) {
+        const QString s = q.Text(0);
+        if (s != me && !(q.Int(1) != 0 && c.IsCommitted(s, q.Int(1))) && Owner.GetSession().IsSessionAlive(s))
+            return true;
+    }
+    return false;
+}
+
 void Database::UnlockRecord(const QString& table, RowId row)
 {
     if (Pg)

@@ -240,6 +240,9 @@ public:
     // the transaction ends, whatever UnlockRecord says.
     void LockRecord(const QString& table, RowId row);
     void UnlockRecord(const QString& table, RowId row);
+    // Whether another live session holds the row, as LockRecord would find it, without taking
+    // the lock (the session's own locks are never touched).
+    bool RowHeldByOthers(const QString& table, RowId row);
     // Table use: shared by default, exclusive on request; refused with TableBusy when in
     // conflict with another live session. Returns a handle for ReleaseTable.
     int UseTable(const QString& table, bool exclusive = false);
@@ -325,6 +328,7 @@ private:
     void PgDeleteRow(const QString& table, RowId row);
     RowId PgFindRow(const QString& table, const QVariantList& key);
     void PgLockRecord(const QString& table, RowId row);
+    bool PgRowHeldByOthers(const QString& table, RowId row);
     void PgUnlockRecord(const QString& table, RowId row);
     // Refuses the write of a row whose lock went with an earlier connection (the reconnection
     // gave it back: another session may have changed the row since).
@@ -421,6 +425,9 @@ public:
     // --- the directories of a database server as a whole (PgMaintenance.cpp) ---
     // Whether the directory "pg:<server>/<dir>" is on the server.
     bool ServerDirectoryExists(const QString& path);
+    // Drops the directory "pg:<server>/<dir>" with every table and all the engine notes of it
+    // (a year a cut closing began), in one server transaction.
+    void RemoveServerDirectory(const QString& path);
     // Whether a live session other than this one works on the directory's server (its Temp,
     // table use, record locks or open work); what dead sessions left is cleaned up first.
     bool ServerInUse(const QString& path);

@@ -200,6 +200,8 @@ bool Database::PgRegisterAgain()
             || lost;
     if (lost)
         Defs.clear(); // work tables may be gone
+    if (TxnId && !TxnDirty) // a transaction that wrote nothing lost nothing with the connection
+        TxnEpoch = Pg->Epoch();
     return lost;
 }
 
@@ -278,7 +280,11 @@ Cursor Database::PgQuery(const QString& sql, const ParamList& params)
     bool rowid = false;
     PgNoticeDeadSessions(true);
     const QString s = PgStatement(sql, values, params, &names, &rowid);
-    return Cursor(Pg, Pg->Run(s, values, Schema), names, !rowid);
+    Cursor c(Pg, Pg->Run(s, values, Schema), names, !rowid);
+    if (c.PgHasColumnsOfNoTable())
+        if (const QString first = PgFirstUnionPart(s); !first.isEmpty())
+            c.PgTypeAsFirstPart(Pg->DescribeColumns(first, Schema));
+    return c;
 }
 
 void Database::PgCommit()
@@ -644,6 +650,8 @@ void Database::PgCheckExclusive(const QString& table)
                 throw EEngineError(Code::TableBusy, QStringLiteral("Tabulka %1 je používána jiným uživatelem.").arg(table));
             recovered = true;
         }
+        if (Pg->OthersMayComeBack(Schema, t))
+            throw EEngineError(Code::TableBusy, QStringLiteral("Tabulka %1 je používána jiným uživatelem.").arg(table));
         if (!recovered)
             return;
     }
@@ -909,6 +917,23 @@ void Database::PgLockRecord(const QString& table, RowId row)
     throw EEngineError(Code::RecordLocked, QStringLiteral("Záznam je uzamčen jiným uživatelem."));
 }
 
+bool Database::PgRowHeldByOthers(const QString& table, RowId row)
+{
+    PgNoticeDeadSessions(false);
+    PgRes q(Pg->Run(QStringLiteral("SELECT session FROM _vl.locks WHERE sch=$1 AND tbl=$2 AND rid=$3 UNION"
+                                   " SELECT session FROM _vl.undo WHERE sch=$1 AND tbl=$2 AND (rid=$3 OR rid2=$3)"),
+                    {Schema, PgName(PgDef(table).Name), qlonglong(row)}, Schema));
+    QStringList others;
+    for (int i = 0; i < q.Rows(); ++i)
+        if (q.Text(i, 0) != Pg->SessionId)
+            others << q.Text(i, 0);
+    q.Reset();
+    for (const QString& s : std::as_const(others))
+        if (Pg->IsSessionAlive(s))
+            return true;
+    return false;
+}
+
 void Database::PgUnlockRecord(const QString& table, RowId row)
 {
     const QString name = PgName(PgDef(table).Name);
@@ -947,12 +972,16 @@ int Database::PgUseTable(const QString& table, bool exclusive)
             // One decision at a time per table: two sessions asking at once do not both win.
             PgRes(Pg->Run(QStringLiteral("SELECT pg_advisory_xact_lock(hashtextextended($1, 1))"),
                           {Schema + '.' + name}, Schema));
-            PgRes q(Pg->Run(QStringLiteral("SELECT session, exclusive FROM _vl.use WHERE sch=$1 AND tbl=$2"), {Schema, name}, Schema));
+            // with the use of a session taken for ended that may yet come back
+            PgRes q(Pg->Run(QStringLiteral("SELECT session, exclusive, false FROM _vl.use WHERE sch=$1 AND tbl=$2 UNION ALL"
+                                           " SELECT session, exclusive, true FROM _vl.gone WHERE sch=$1 AND tbl=$2 AND %1")
+                                .arg(PgServer::WithinComebackSql(3)),
+                            {Schema, name, Pg->ComebackMs()}, Schema));
             for (int i = 0; i < q.Rows(); ++i) {
                 const QString s = q.Text(i, 0);
                 if (s == me || !(exclusive || q.Text(i, 1) == QLatin1String("t")))
                     continue;
-                if (Pg->IsSessionAlive(s))
+                if (q.Text(i, 2) == QLatin1String("t") || Pg->IsSessionAlive(s))
                     throw EEngineError(Code::TableBusy, QStringLiteral("Tabulka %1 je používána jiným uživatelem.").arg(def.Name));
                 dead << s;
             }

@@ -68,6 +68,17 @@ bool Engine::ServerDirectoryExists(const QString& path)
     return pg->Run(QStringLiteral("SELECT 1 FROM pg_namespace WHERE nspname=$1"), {ServerSchemaOf(path)}).Rows() > 0;
 }
 
+void Engine::RemoveServerDirectory(const QString& path)
+{
+    const QString schema = ServerSchemaOf(path);
+    if (schema.isEmpty() || schema.startsWith(QLatin1String("_vl")))
+        throw EEngineError(Code::General, QStringLiteral("Adresář %1 nelze odstranit.").arg(path));
+    ServerFor(ServerNameOf(path))->DropWorkSchema(schema);
+    for (const std::unique_ptr<Database>& db : Databases)
+        if (db->Pg && db->Schema == schema)
+            db->Defs.clear();
+}
+
 bool Engine::ServerInUse(const QString& path)
 {
     if (!GetSession().IsOpen())
@@ -78,7 +89,8 @@ bool Engine::ServerInUse(const QString& path)
     for (const QString& s : std::as_const(sessions))
         if (s != pg->SessionId && !pg->RecoverIfDead(s))
             return true;
-    return false;
+    // a computer whose connection the server ended comes back with its watch
+    return pg->OthersMayComeBack();
 }
 
 void Engine::SnapshotServerDirectories(const QStringList& serverDirs, const QStringList& folders)

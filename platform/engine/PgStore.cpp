@@ -15,7 +15,10 @@
 #include <QDeadlineTimer>
 #include <QLocale>
 #include <cerrno>
+#include <atomic>
 #include <climits>
+#include <mutex>
+#include <thread>
 #include <arpa/inet.h>
 #include <libpq-fe.h>
 #ifdef _WIN32
@@ -29,6 +32,7 @@ namespace engine {
 namespace {
 
 QMutex PgServersMutex;
+std::atomic<int> PgSettingsGeneration{0}; // counts SetServer
 QHash<QString, ServerSettings>& PgServers()
 {
     static QHash<QString, ServerSettings> servers;
@@ -61,6 +65,11 @@ const char* const PgEngineSetupSql =
     "CREATE TABLE IF NOT EXISTS _vl.schemas(sch text PRIMARY KEY, session text NOT NULL);"
     // The directories with their own spelling (schemas are in lower case).
     "CREATE TABLE IF NOT EXISTS _vl.dirs(sch text PRIMARY KEY, name text NOT NULL);"
+    // The table use of sessions taken for ended, kept for a while: a computer whose connection
+    // the server ended (a restart) makes it again and comes back within its watch's interval.
+    "CREATE TABLE IF NOT EXISTS _vl.gone(session text NOT NULL, sch text NOT NULL, tbl text NOT NULL,"
+    " exclusive boolean NOT NULL, at timestamptz NOT NULL);"
+    "CREATE INDEX IF NOT EXISTS gone_session ON _vl.gone(session);"
     "CREATE OR REPLACE FUNCTION _vl.undo_fn() RETURNS trigger LANGUAGE plpgsql AS $f$"
     " DECLARE t bigint := coalesce(nullif(current_setting('vl.txn', true), ''), '0')::bigint;"
     " BEGIN"
@@ -238,6 +247,7 @@ void SetServer(const QString& name, const ServerSettings& settings)
 {
     QMutexLocker l(&PgServersMutex);
     PgServers().insert(name.toLower(), settings);
+    ++PgSettingsGeneration;
 }
 
 bool HasServer(const QString& name)
@@ -609,7 +619,7 @@ QString PgDialect(const QString& s, QHash<QString, QString>* outNames)
 // ---------------------------------------------------------------- PgServer
 
 PgServer::PgServer(Engine& owner, const QString& name, const ServerSettings& s)
-    : Owner(owner), ServerName(name), Limits(s)
+    : Owner(owner), ServerName(name), Limits(s), LimitsGeneration(PgSettingsGeneration.load())
 {
     SessionId = owner.GetSession().Id();
     C = ConnectServer(name);
@@ -643,25 +653,47 @@ void PgServer::TakeSessionLock()
 
 namespace {
 thread_local int LongWorkDepth = 0;
+// The long work's limit ran out: the work ends without the server, once.
+thread_local bool LongWorkGivenUp = false;
 } // namespace
 
 LongServerWork::LongServerWork() { ++LongWorkDepth; }
-LongServerWork::~LongServerWork() { --LongWorkDepth; }
+LongServerWork::~LongServerWork()
+{
+    if (--LongWorkDepth == 0)
+        LongWorkGivenUp = false;
+}
 
-int PgServer::AnswerLimitMs() const { return std::max(LongWorkDepth > 0 ? Limits.LongAnswerMs : Limits.AnswerMs, 1); }
+const ServerSettings& PgServer::Settings() const
+{
+    // the settings registered last, for an engine already connected too
+    if (const int generation = PgSettingsGeneration.load(); generation != LimitsGeneration) {
+        Limits = ServerSettingsOf(ServerName);
+        LimitsGeneration = generation;
+    }
+    return Limits;
+}
+
+int PgServer::AnswerLimitMs() const { return std::max(LongWorkDepth > 0 ? Settings().LongAnswerMs : Settings().AnswerMs, 1); }
+
+[[noreturn]] static void FailNoAnswer(int limit)
+{
+    throw EEngineError(Code::DatabaseMissing,
+                       QStringLiteral("Databázový server neodpovídá ani po %1 s, spojení s ním bylo ukončeno. Při další akci"
+                                      " se program připojí znovu.").arg(PgSeconds(limit)));
+}
 
 void PgServer::GiveUp()
 {
     const int limit = AnswerLimitMs();
+    LongWorkGivenUp = LongWorkDepth > 0;
     EndOpenWrite(); // its server transaction goes with the connection
     WatchSent = false;
     PQfinish(C);
     C = nullptr;
     Lost = true;
     qWarning("engine: server %s gave no answer within %d ms, connection dropped", qPrintable(ServerName), limit);
-    throw EEngineError(Code::DatabaseMissing,
-                       QStringLiteral("Databázový server neodpovídá ani po %1 s, spojení s ním bylo ukončeno. Při další akci"
-                                      " se program připojí znovu.").arg(PgSeconds(limit)));
+    FailNoAnswer(limit);
 }
 
 PGresult* PgServer::Answer()
@@ -710,7 +742,13 @@ void PgServer::EnsureConnected()
 {
     if (!IsBroken())
         return;
-    PGconn* fresh = ConnectServer(ServerName);
+    if (LongWorkGivenUp) // the rest of the long work goes without the server
+        FailNoAnswer(AnswerLimitMs());
+    TakeConnection(ConnectServer(ServerName));
+}
+
+void PgServer::TakeConnection(PGconn* fresh)
+{
     if (C)
         PQfinish(C);
     C = fresh;
@@ -718,6 +756,7 @@ void PgServer::EnsureConnected()
     EndOpenWrite(); // gone with the old connection
     Prepared.clear();
     Types.clear();
+    Described.clear();
     SentTxn = -1;
     SentSchema.clear();
     ++ConnectionEpoch;
@@ -725,10 +764,83 @@ void PgServer::EnsureConnected()
     ReplayUndo(SessionId, 0, true);
     // Before anything else: others see the session at work again.
     Owner.RegisterAgain(*this);
+    Run(QStringLiteral("DELETE FROM _vl.gone WHERE session=$1"), {SessionId}, SentSchema);
+}
+
+struct PgServer::PendingConnect {
+    std::mutex M;
+    PGconn* Conn = nullptr;
+    bool Done = false;
+    bool Abandoned = false; // the session went meanwhile: the connection is closed unused
+};
+
+void PgServer::StartReconnectAside()
+{
+    auto pending = std::make_shared<PendingConnect>();
+    std::thread([pending, s = ServerSettingsOf(ServerName)] {
+        PgConnectOutcome why; // a refusal is the next statement's to tell
+        PGconn* c = PgTryConnect(s, &why);
+        const std::lock_guard<std::mutex> l(pending->M);
+        if (pending->Abandoned) {
+            if (c)
+                PQfinish(c);
+            return;
+        }
+        pending->Conn = c;
+        pending->Done = true;
+    }).detach();
+    Reconnecting = std::move(pending);
+}
+
+void PgServer::TakeReconnected()
+{
+    PGconn* fresh = nullptr;
+    {
+        const std::lock_guard<std::mutex> l(Reconnecting->M);
+        if (!Reconnecting->Done)
+            return;
+        fresh = Reconnecting->Conn;
+    }
+    Reconnecting.reset();
+    if (!fresh)
+        return; // the server is still away: tried again at the next look
+    if (!IsBroken() || InAtomic > 0 || OpenTxn) { // a statement connected meanwhile
+        PQfinish(fresh);
+        return;
+    }
+    try {
+        TakeConnection(fresh);
+    } catch (...) { // the next statement connects again and tells why it cannot
+    }
+}
+
+qlonglong PgServer::ComebackMs() const { return qlonglong(std::max(Settings().WatchMs, 1)) * 2 + std::max(Settings().ConnectMs, 1); }
+
+QString PgServer::WithinComebackSql(int n)
+{
+    return QStringLiteral("at>clock_timestamp()-make_interval(secs => $%1::bigint/1000.0)").arg(n);
+}
+
+bool PgServer::OthersMayComeBack(const QString& schema, const QString& table, bool exclusive)
+{
+    return Run(QStringLiteral("SELECT 1 FROM _vl.gone WHERE session<>$1 AND %1 AND ($3::text IS NULL OR (sch=$3 AND tbl=$4"
+                              " AND ($5::boolean OR exclusive))) LIMIT 1").arg(WithinComebackSql(2)),
+               {SessionId, ComebackMs(), schema.isEmpty() ? QVariant() : QVariant(schema), table,
+                exclusive ? QStringLiteral("true") : QStringLiteral("false")},
+               SentSchema)
+               .Rows()
+        > 0;
 }
 
 PgServer::~PgServer()
 {
+    if (Reconnecting) {
+        const std::lock_guard<std::mutex> l(Reconnecting->M);
+        Reconnecting->Abandoned = true;
+        if (Reconnecting->Conn)
+            PQfinish(Reconnecting->Conn);
+        Reconnecting->Conn = nullptr;
+    }
     try {
         EndSession();
     } catch (...) { // a server that does not answer: the next session cleans up
@@ -763,6 +875,7 @@ void PgServer::EndSession()
                           " t AS (DELETE FROM _vl.tables WHERE sch IN (SELECT sch FROM s)),"
                           " d AS (DELETE FROM _vl.dirs WHERE sch IN (SELECT sch FROM s)),"
                           " u AS (DELETE FROM _vl.use WHERE session=$1)"
+                          " , g AS (DELETE FROM _vl.gone WHERE session=$1)"
                           " DELETE FROM _vl.locks WHERE session=$1",
                        1, idv));
 }
@@ -804,6 +917,10 @@ QString WatchSql() { return QStringLiteral("SELECT s FROM _vl.dead_sessions($1) 
 
 void PgServer::WatchTick()
 {
+    if (Reconnecting) {
+        TakeReconnected();
+        return;
+    }
     if (WatchSent) {
         if (IsBroken()) {
             WatchSent = false;
@@ -813,12 +930,19 @@ void PgServer::WatchTick()
             FinishWatch();
         return;
     }
-    if (!WatchDue.hasExpired() || InAtomic > 0 || OpenWriter || IsBroken() || PQtransactionStatus(C) != PQTRANS_IDLE
-        || PQpipelineStatus(C) != PQ_PIPELINE_OFF)
+    if (!WatchDue.hasExpired() || InAtomic > 0 || OpenWriter || LongWorkGivenUp)
+        return;
+    if (IsBroken()) { // ended by the server (a restart): made again without waiting for it
+        WatchDue.setRemainingTime(std::max(Settings().WatchMs, 1));
+        if (MayOpenWrite())
+            StartReconnectAside();
+        return;
+    }
+    if (PQtransactionStatus(C) != PQTRANS_IDLE || PQpipelineStatus(C) != PQ_PIPELINE_OFF)
         return;
     const QByteArray sql = WatchSql().toUtf8(), id = SessionId.toUtf8();
     const char* v[1] = {id.constData()};
-    WatchDue.setRemainingTime(std::max(Limits.WatchMs, 1));
+    WatchDue.setRemainingTime(std::max(Settings().WatchMs, 1));
     WatchSent = PQsendQueryParams(C, sql.constData(), 1, nullptr, v, nullptr, nullptr, 0) == 1;
 }
 
@@ -1117,6 +1241,7 @@ void PgServer::ForgetPrepared()
         PgRes(Exec("DEALLOCATE ALL"));
     Prepared.clear();
     Types.clear();
+    Described.clear();
 }
 
 void PgServer::EnsureSchema(const QString& schema, const QString& dirName)
@@ -1210,6 +1335,12 @@ bool PgServer::ReplayUndo(const QString& session, int64_t txn, bool keepWork)
         if (txn == 0) {
             Run(QStringLiteral("DELETE FROM _vl.locks WHERE session=$1"), {session}, SentSchema);
             if (!keepWork) { // a dead session's table use and work tables
+                // kept aside a while: the session may only have lost its connection
+                if (session != SessionId)
+                        Run(QStringLiteral("INSERT INTO _vl.gone(session, sch, tbl, exclusive, at) SELECT session, sch, tbl, exclusive,"
+                                       " clock_timestamp() FROM _vl.use WHERE session=$1 UNION ALL SELECT $1, '', '', false,"
+                                       " clock_timestamp() WHERE EXISTS(SELECT 1 FROM _vl.schemas WHERE session=$1)"),
+                        {session}, SentSchema);
                 Run(QStringLiteral("DELETE FROM _vl.use WHERE session=$1"), {session}, SentSchema);
                 for (const QString& sch : FirstColumn(QStringLiteral("SELECT sch FROM _vl.schemas WHERE session=$1"), {session}))
                     DropWorkSchemaNow(sch);
@@ -1249,6 +1380,7 @@ QStringList PgServer::FirstColumn(const QString& sql, const QVariantList& values
 
 void PgServer::RecoverDeadSessions()
 {
+    Run(QStringLiteral("DELETE FROM _vl.gone WHERE at<clock_timestamp()-interval '1 day'"), {}, SentSchema);
     // Staging schemas of a restore that ran under no session of this build's registry.
     for (const QString& sch : FirstColumn(QStringLiteral("SELECT nspname FROM pg_namespace WHERE left(nspname, 11)='_vl_obnova_'"
                                                          " AND nspname NOT IN (SELECT sch FROM _vl.schemas)")))
@@ -1287,7 +1419,7 @@ bool PgServer::NoticeDeadSessions(bool reconnect)
         return false;
     const QStringList dead = FirstColumn(WatchSql(), {SessionId});
     CheckOwed = false;
-    WatchDue.setRemainingTime(std::max(Limits.WatchMs, 1));
+    WatchDue.setRemainingTime(std::max(Settings().WatchMs, 1));
     // The lock itself decides for each one found.
     bool undone = false;
     for (const QString& s : dead)
@@ -1328,6 +1460,50 @@ bool PgServer::IsQuiet() const
 #else
     return ::poll(&p, 1, 0) == 0;
 #endif
+}
+
+QString PgFirstUnionPart(const QString& sql)
+{
+    int depth = 0;
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        const QChar c = sql[i];
+        if (c == '\'' || c == '"') {
+            const qsizetype end = sql.indexOf(c, i + 1);
+            if (end < 0)
+                return {};
+            i = end;
+        } else if (c == '(') {
+            ++depth;
+        } else if (c == ')') {
+            --depth;
+        } else if (depth == 0 && (c == 'U' || c == 'u') && (i == 0 || !PgIdentChar(sql[i - 1]))
+                   && sql.mid(i, 5).compare(QLatin1String("UNION"), Qt::CaseInsensitive) == 0
+                   && (i + 5 >= sql.size() || !PgIdentChar(sql[i + 5]))) {
+            return sql.left(i).trimmed();
+        }
+    }
+    return {};
+}
+
+std::vector<std::pair<unsigned, int>> PgServer::DescribeColumns(const QString& sql, const QString& schema)
+{
+    const QString key = schema + '\n' + sql;
+    if (const auto it = Described.constFind(key); it != Described.constEnd())
+        return *it;
+    std::vector<std::pair<unsigned, int>> out;
+    // a refused statement would end a server transaction
+    if (IsBroken() || OpenTxn || PQtransactionStatus(C) != PQTRANS_IDLE)
+        return out;
+    UseSchema(schema);
+    const QByteArray name = "vl" + QByteArray::number(NextStatement++);
+    if (PgRes(Prepare(name, sql.toUtf8(), 0, nullptr)).Ok()) {
+        const PgRes d(C && PQsendDescribePrepared(C, name.constData()) == 1 ? Answer() : nullptr);
+        for (int i = 0; d.Ok() && i < PQnfields(d.Get()); ++i)
+            out.emplace_back(unsigned(PQftable(d.Get(), i)), PQftablecol(d.Get(), i));
+        PgRes(Exec(("DEALLOCATE " + name).constData()));
+    }
+    Described.insert(key, out);
+    return out;
 }
 
 FieldType PgServer::ColumnType(unsigned tableOid, int column, int* size, QString* name)
@@ -1449,12 +1625,28 @@ QString PgFailureText(const QString& sql, const QString& state, const QString& p
 
 } // namespace
 
+QString PgServer::DeclaredName(const QString& schema, const QString& table, const QString& column)
+{
+    // read only outside a server transaction, which a refusal may have ended
+    if (schema.isEmpty() || table.isEmpty() || !C || PQstatus(C) != CONNECTION_OK || PQtransactionStatus(C) != PQTRANS_IDLE)
+        return column;
+    const QByteArray sch = schema.toUtf8(), tbl = table.toUtf8();
+    const char* v[2] = {sch.constData(), tbl.constData()};
+    const PgRes r(ExecParams("SELECT def FROM _vl.tables WHERE sch=$1 AND name=$2", 2, v));
+    if (!r.Ok() || r.Rows() == 0)
+        return column;
+    const FieldDef* f = TableDefFromJson(r.Text(0, 0).toUtf8()).Field(column);
+    return f ? f->Name : column;
+}
+
 void PgServer::Fail(PgRes answer, const QString& context)
 {
     PGresult* r = answer.Get();
     const QString state = DiagField(r, PG_DIAG_SQLSTATE);
     const QString primary = r ? DiagField(r, PG_DIAG_MESSAGE_PRIMARY) : PgMessage(C, r);
     const QString full = PgMessage(C, r);
+    const QString schemaName = DiagField(r, PG_DIAG_SCHEMA_NAME), tableName = DiagField(r, PG_DIAG_TABLE_NAME),
+                  columnName = DiagField(r, PG_DIAG_COLUMN_NAME);
     answer.Reset();
     int code = Code::General;
     QString text = full;
@@ -1472,7 +1664,8 @@ void PgServer::Fail(PgRes answer, const QString& context)
         text = QStringLiteral("Porušení klíče: %1").arg(primary);
     } else if (state == QLatin1String("23502")) {
         code = Code::RequiredField;
-        text = QStringLiteral("Pole %1 musí mít hodnotu.").arg(primary.section('"', 1, 1));
+        text = QStringLiteral("Pole %1 musí mít hodnotu.")
+                   .arg(DeclaredName(schemaName, tableName, columnName.isEmpty() ? primary.section('"', 1, 1) : columnName));
     } else if (state == QLatin1String("23514")) {
         const QString what = primary.section('"', 3, 3).isEmpty() ? primary.section('"', 1, 1) : primary.section('"', 3, 3);
         const QString field = what.section(':', 1);

@@ -122,8 +122,17 @@ public:
     bool NoticeDeadSessions(bool reconnect = true);
     // The watch timer's look for ended sessions, due every WatchMs: sent without waiting for
     // its answer, which a later turn (or the next statement) reads, so a server that does not
-    // answer never holds up the main thread. Any work found is undone then.
+    // answer never holds up the main thread. Any work found is undone then. A connection the
+    // server ended is made again aside (a thread of its own) and taken in at a later turn, so
+    // an idle computer is registered again within the interval.
     void WatchTick();
+    // Whether a session other than this one was taken for ended so recently that it may still
+    // come back (its connection being made again): table: that table's use only (exclusive:
+    // any use, else exclusive use), else any. The grace is the time a computer's watch takes.
+    bool OthersMayComeBack(const QString& schema = QString(), const QString& table = QString(), bool exclusive = true);
+    // The grace in ms, and the condition on a row of _vl.gone that it is within it ($n: the grace).
+    qlonglong ComebackMs() const;
+    static QString WithinComebackSql(int n);
     // A transaction start leaves the check to its first statement: a row insert carries it in
     // the same statement (NoDeadSessionsSql), any other statement runs it first.
     void OweDeadSessionCheck() { CheckOwed = true; }
@@ -163,11 +172,16 @@ public:
     // Why a flushed write of the transaction was lost (empty: none); forgets it.
     QString TakeLostWrite(int64_t txn);
 
+    // The table column (PQftable, PQftablecol) of each column a statement would answer, by
+    // the server's description of it; none when the server cannot describe it alone.
+    std::vector<std::pair<unsigned, int>> DescribeColumns(const QString& sql, const QString& schema);
     // Field type of a column of a stored table (PQftable, PQftablecol), Unknown otherwise.
     FieldType ColumnType(unsigned tableOid, int column, int* size, QString* name);
-    void ForgetTypes() { Types.clear(); }
+    void ForgetTypes() { Types.clear(); Described.clear(); }
 
     [[noreturn]] void Fail(PgRes answer, const QString& context = QString());
+    // A column's name as the table's layout spells it (the server's is in lower case).
+    QString DeclaredName(const QString& schema, const QString& table, const QString& column);
     // The texts of an answer's first column.
     QStringList FirstColumn(const QString& sql, const QVariantList& values = {});
 
@@ -184,10 +198,20 @@ public:
 
 private:
     QString ServerName;
-    ServerSettings Limits;
+    mutable ServerSettings Limits;
+    mutable int LimitsGeneration = 0;
+    const ServerSettings& Settings() const; // the limits as registered now
     PGconn* C = nullptr;
     bool WatchSent = false; // the watch's look is on its way
     QDeadlineTimer WatchDue;
+    // A connection the watch makes again aside, taken in by a later tick.
+    struct PendingConnect;
+    std::shared_ptr<PendingConnect> Reconnecting;
+    void StartReconnectAside();
+    void TakeReconnected();
+    // The fresh connection in place of the broken one: the lock taken again, what was open
+    // undone, the session registered again.
+    void TakeConnection(PGconn* fresh);
     // Every statement goes through these: sent, then its answers awaited within the limit.
     PGresult* Exec(const char* sql);
     PGresult* ExecParams(const char* sql, int n, const char* const* values);
@@ -227,12 +251,16 @@ private:
     int NextStatement = 1;
     struct ColumnInfo { FieldType Type = FieldType::Unknown; int Size = 0; QString Name; };
     QHash<unsigned, std::vector<ColumnInfo>> Types;
+    QHash<QString, std::vector<std::pair<unsigned, int>>> Described; // schema + sql -> columns
 };
 
 // The program's dialect for the server: schemas instead of attached files, $n values, the
 // lower-case names that unquoted names fold to, a LIKE that ignores case. outNames gets the
 // spelling of the names the statement gives its columns ("AS Name").
 QString PgDialect(const QString& translated, QHash<QString, QString>* outNames = nullptr);
+
+// The statement before its first UNION outside parentheses and quotes; empty without one.
+QString PgFirstUnionPart(const QString& sql);
 
 // Column and table names on the server are lower case (so that unquoted names find them).
 inline QString PgName(const QString& name) { return name.toLower(); }

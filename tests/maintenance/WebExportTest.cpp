@@ -110,6 +110,9 @@ TEST_F(WebExport, TheFirstExportMakesTheFileAndEveryTableOfTheChosenAccounts)
         EXPECT_TRUE(konta.contains(c)) << c << " in " << konta.join(", ").toStdString();
     EXPECT_TRUE(Columns("FALetKn").contains("Datum DATETIME"));
     EXPECT_TRUE(Columns("FALetKn").contains("VDanDokl YESNO"));
+    // a pilot log's columns as their tables declare them, whatever the storage
+    EXPECT_TRUE(Columns("ZapisnikKluz").contains("PocetKM NUMBER")) << Columns("ZapisnikKluz").join(", ").toStdString();
+    EXPECT_TRUE(Columns("ZapisnikKluz").contains("Datum DATETIME"));
     EXPECT_EQ(Columns("DBUsers"), QStringList({"Login TEXT(30)", "Pswd TEXT(120)", "HashPswd YESNO", "Root YESNO"}));
     // the chosen accounts only, their balances as money
     EXPECT_EQ(Web("SELECT Cislo_Faktury, Indx FROM FAKonta ORDER BY Indx"), QStringList({"001|001", "002|002"}));

@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QListWidget>
 #include <QProcess>
 #include <QThread>
@@ -38,6 +39,8 @@ protected:
         s << "current " + QString::number(DM_Term->GetCurrentTerm().GetNumber()) << "data " + Year().Path();
         s << "currency " + GetCurrencyString();
         s << "working " + StoredWorkingNumber();
+        if (OnServer) // the years' schemas, each with its listing
+            s << engine::ServerDirectories(engine::ServerNameOf(SupportDir()));
         return s;
     }
     static QString StoredWorkingNumber()
@@ -207,6 +210,74 @@ TEST_F(YearClose, AnExistingYearDirectoryIsRefusedAndKeptWhileAKilledClosingsRem
     EXPECT_EQ(DM_Term->GetCurrentTerm().GetNumber(), 2);
     TDirectoryDatabase old(YearDir(1));
     EXPECT_EQ(Count(Year(), "KontaOzn"), Count(old.Db(), "KontaOzn"));
+}
+
+// What a closing cut off left of the new year the next start removes, on a folder and on
+// the server alike: the directory with the marker alone, with tables and the marker, or
+// without a table (on the server a schema still listed); the next closing then runs.
+TEST_F(YearClose, TheNextStartRemovesWhatACutClosingLeftOfTheNewYear)
+{
+    const QStringList before = State();
+    engine::TableDef marker;
+    marker.Name = "VLUzaverka";
+    marker.Fields = {engine::FieldDef("Obdobi", engine::FieldType::Integer)};
+    const struct {
+        const char* What;
+        bool Marker, Tables;
+    } cases[] = {{"the marker", true, false}, {"tables and the marker", true, true}, {"no table", false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        if (!OnServer) QDir().mkpath(YearDir(2));
+        if (OnServer || c.Marker) {
+            TDirectoryDatabase cut(YearDir(2));
+            cut.Db().CreateTable(marker);
+            if (c.Tables) cut.Db().CreateTable(Year().GetTableDef("KontaOzn"));
+            if (!c.Marker) cut.Db().DeleteTable("VLUzaverka");
+        }
+        ASSERT_NE(State(), before);
+        TDBOperations::RemoveInterruptedWork();
+        EXPECT_EQ(State(), before);
+    }
+    Close("2099");
+    EXPECT_EQ(DM_Term->GetCurrentTerm().GetNumber(), 2);
+}
+
+// A closing whose backend stops answering ends once, at the long limit, with its message, and
+// asks the server nothing more meanwhile; once the server answers again, the next action and
+// the next start leave the periods and the years as they were.
+TEST_F(YearClose, AClosingWhoseServerStopsAnsweringEndsOnceAtTheLimit)
+{
+    if (!OnServer) GTEST_SKIP() << "the limit of a server's answer";
+    DM_Term->StoreWorkingNumber();
+    const QStringList before = State();
+    const QString server = engine::ServerNameOf(SupportDir());
+    const engine::ServerSettings kept = engine::ServerSettingsOf(server);
+    engine::ServerSettings s = kept;
+    s.LongAnswerMs = 1500;
+    engine::SetServer(server, s);
+    const pid_t backend = Rows(Year(), "SELECT pg_backend_pid()").value(0).toInt();
+    ASSERT_GT(backend, 0);
+    TDBOperations ops;
+    QElapsedTimer took;
+    ops.OnStep = [&](const QString& step) {
+        if (step != "Rules") return; // the new year's tables made, its period row written
+        ::kill(backend, SIGSTOP);
+        took.start();
+    };
+    const QString error = Fails([&] { ops.CloseYear("2099", DialogParams().get()); });
+    const qint64 ms = took.elapsed();
+    ::kill(backend, SIGCONT);
+    engine::SetServer(server, kept);
+    EXPECT_EQ(error, "Databázový server neodpovídá ani po 1,5 s, spojení s ním bylo ukončeno. Při další akci se program"
+                     " připojí znovu.");
+    EXPECT_GE(ms, 1500);
+    EXPECT_LT(ms, 1500 + 1000) << "given up once, at the limit";
+    EXPECT_FALSE(DM_Term->IsCreatingNewYear());
+    TDBOperations::RemoveInterruptedWork(); // the next start, on the stored working period
+    DM_Term->SwitchTerm(StoredWorkingNumber().toInt());
+    EXPECT_EQ(State(), before);
+    Close("2099");
+    EXPECT_EQ(DM_Term->GetCurrentTerm().GetNumber(), 2);
 }
 
 namespace {

@@ -635,6 +635,45 @@ TEST_F(AircraftTest, FilterPanelsNarrowTheAircraftList)
     EXPECT_FALSE(f.QueryPanel_PronDruh->ActiveCondition->isEnabled()); // only with a lessor
 }
 
+// A lessor named by an aircraft that another computer holds open is not renamed under it:
+// refused with the reason, the edit kept for Zpět; once the row is free the rename goes.
+TEST_F(AircraftTest, ALessorNamedByARowHeldOnAnotherComputerIsNotRenamed)
+{
+    Club();
+    QDir().mkpath(Tmp.File("privY"));
+    engine::Engine y;
+    y.GetSession().SetPrivateDir(Tmp.File("privY"));
+    y.GetSession().SetNetDir(Eng.GetSession().NetDir());
+    y.GetSession().Open();
+    engine::Database& onY = y.OpenDatabase("data", Db().Path());
+    const engine::RowId aircraft = Count("SELECT rowid FROM Letadla WHERE Imatrikulace = 'OKD21'");
+    onY.LockRecord("Letadla", aircraft); // the aircraft's dialog on Y
+
+    std::unique_ptr<TDM_Pronajim> m(new TDM_Pronajim);
+    m->Engine = &Eng;
+    m->DM_FinEvCreate();
+    m->OpenDatasets(true);
+    m->Q_Read->ReopenWithSQL(true);
+    const auto rename = [&] {
+        m->RefreshRead();
+        EXPECT_TRUE(m->Q_Read->Locate("Nazev", "Letiště Hořovice"));
+        m->EditCurrent();
+        m->T_Master->FieldByName("Nazev").SetAsString("Letiště Hořovice 2");
+        const QString refused = Error([&] { m->PostRecord(); });
+        if (!refused.isEmpty()) m->CancelRecord();
+        return refused;
+    };
+    EXPECT_EQ(rename(), "Pronajímatele Letiště Hořovice nyní nelze přejmenovat: uvádí ho záznam tabulky Letadla, který je"
+                        " otevřen k úpravě na jiném počítači. Ten nejdříve uložte nebo zrušte.");
+    EXPECT_FALSE(Db().InTransaction());
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Pronajim WHERE Nazev = 'Letiště Hořovice'"), 1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Letadla WHERE Pronajim = 'Letiště Hořovice'"), 3);
+
+    onY.UnlockRecord("Letadla", aircraft);
+    EXPECT_EQ(rename(), QString());
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Letadla WHERE Pronajim = 'Letiště Hořovice 2'"), 3);
+}
+
 // A lease kind an aircraft uses is not deleted and keeps its rates, also when the lessor's
 // edit is then stored; a renamed lessor is carried into the aircraft that name it.
 TEST_F(AircraftTest, LessorEditsKeepTheAircraftsLease)

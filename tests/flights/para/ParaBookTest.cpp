@@ -1341,6 +1341,53 @@ TEST_P(ParaBookStorageTest, APriceListTheOpenDropNamesIsNotRenamedUnderIt)
     d->CancelRecord();
 }
 
+// A jumper that another computer holds open (its drop in edit, the jumper's row in its
+// dialog) keeps the price list it names from being renamed under it: the rename is refused
+// naming the drop, so that computer's OK cannot write back a name that no longer exists. Once
+// it saved, the rename goes and is carried into the jumper.
+TEST_P(ParaBookStorageTest, APriceListAJumperOnAnotherComputerNamesIsNotRenamedUnderIt)
+{
+    Db().InsertRow("PaCenik", {"Nazev", "SazbaDPH", "PodPilPara", "ZaSeskok"}, {"Z", 5, 0, qlonglong(Kc(50).ToRaw())});
+    QString drop;
+    {
+        auto d = Drops();
+        NewDrop(*d);
+        Jumper(*d, "001", 1000);
+        d->T_Para->Edit();
+        P(*d, "Cenik").SetAsString("Z");
+        d->T_Para->Post();
+        drop = D(*d, "CisDokl").AsString();
+        d->PostRecord();
+    }
+    // computer Y: the drop open, the jumper in its dialog
+    QDir().mkpath(Tmp.File("privY"));
+    engine::Engine y;
+    y.GetSession().SetPrivateDir(Tmp.File("privY"));
+    y.GetSession().SetNetDir(Eng.GetSession().NetDir());
+    y.GetSession().Open();
+    y.OpenDatabase("data", Db().Path());
+    auto onY = std::make_unique<TDM_PaKn>();
+    onY->Engine = &y;
+    onY->DM_FinEvCreate();
+    onY->OpenDatasets(true);
+    onY->Q_Read->ReopenWithSQL(true);
+    ASSERT_TRUE(onY->LocateKey(drop));
+    onY->EditRecord();
+    onY->T_Para->Edit();
+
+    auto lists = Opened(std::make_unique<TDM_PaPriceList>()); // "Ceníky seskoků" on X
+    EXPECT_EQ(RenamePriceList(*lists, "Z", "Z2"), Format(QString::fromUtf8(SParaPriceListHeld), QStringLiteral("Z"), drop));
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM PaCenik WHERE Nazev = 'Z'"), 1);
+
+    onY->T_Para->Post(); // OK on Y
+    onY->PostRecord();
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Para WHERE Cenik = 'Z'"), 1);
+    EXPECT_EQ(RenamePriceList(*lists, "Z", "Z2"), QString());
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Para WHERE Cenik = 'Z2'"), 1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM PaCenik WHERE Nazev = 'Z2'"), 1);
+    onY.reset();
+}
+
 // A receipt open for editing that names a price list keeps it from being renamed under it,
 // as a drop does; saved, the rename goes and is carried into it.
 TEST_P(ParaBillStorageTest, APriceListTheOpenReceiptNamesIsNotRenamedUnderIt)

@@ -1030,6 +1030,72 @@ TEST_F(OwnServerTest, AServerThatDoesNotAnswerHoldsNoWindowUp)
     EXPECT_EQ(Keys(next->OpenDatabase("data2", dir)), QStringList({"001"}));
 }
 
+// After the server ended their connections (a restart, a backend terminated) every computer
+// with the program open is registered again within its watch's interval, whether it works
+// or sits idle; until then a restore from a third computer and every use of a table that
+// needs it alone is refused, and once all have ended they are free again.
+TEST_F(OwnServerTest, EveryComputerIsCountedAgainAfterTheServerEndedItsConnection)
+{
+    engine::ServerSettings s = engine::ServerSettingsOf("own");
+    s.WatchMs = 100;
+    s.ConnectMs = 3000;
+    engine::SetServer("own", s);
+    enum Order { YWorksZIdle, BothIdle, ZBackendEnded };
+    int n = 0;
+    for (const Order order : {YWorksZIdle, BothIdle, ZBackendEnded}) {
+        SCOPED_TRACE(order == YWorksZIdle ? "restart, Y works, Z idle" : order == BothIdle ? "restart, both idle"
+                                                                                           : "Z's backend ended");
+        const QString dir = engine::ServerPath("own", QString("ROK.00%1").arg(++n));
+        auto y = NewEngine(), z = NewEngine();
+        Database& dy = y->OpenDatabase("data", dir);
+        dy.CreateTable(Persons());
+        Database& dz = z->OpenDatabase("data", dir);
+        dy.UseTable("Lide");
+        dz.UseTable("Lide");
+        if (order == ZBackendEnded) {
+            Cursor pid = dz.Query("SELECT pg_backend_pid()");
+            ASSERT_TRUE(pid.Next());
+            const qlonglong backend = pid.Int(0);
+            pid.Close();
+            Cursor end = dy.Query("SELECT pg_terminate_backend(:P)", {{"P", backend}});
+            ASSERT_TRUE(end.Next());
+            end.Close();
+            ASSERT_TRUE(RunLoopUntil([&] { // gone, and Z has not looked yet
+                Cursor c = dy.Query("SELECT count(*) FROM pg_stat_activity WHERE pid = :P", {{"P", backend}});
+                return c.Next() && c.Int(0) == 0;
+            }, 5000));
+        } else {
+            ASSERT_TRUE(Server.Run("restart")) << qPrintable(Server.Error());
+        }
+        if (order == YWorksZIdle) {
+            EXPECT_EQ(Keys(dy), QStringList()); // Y's next action takes idle Z for ended
+        }
+
+        auto x = NewEngine(); // the computer that would restore
+        Database& dx = x->OpenDatabase("data", dir);
+        const auto others = [&] { return EngineRows(dx, "use", x->GetSession().Id()); };
+        const auto aloneRefused = [&] {
+            try {
+                dx.ReleaseTable(dx.UseTable("Lide", true));
+            } catch (const EEngineError& e) {
+                return e.ErrorCode() == Code::TableBusy;
+            }
+            return false;
+        };
+        EXPECT_TRUE(x->ServerInUse(dir)) << "refused until every computer is back";
+        EXPECT_TRUE(aloneRefused());
+        EXPECT_TRUE(RunLoopUntil([&] { return others() == 2; }, 10 * s.WatchMs + s.ConnectMs)) << "both registered again";
+        EXPECT_TRUE(x->ServerInUse(dir));
+        EXPECT_TRUE(aloneRefused());
+        EXPECT_EQ(Keys(dz), QStringList()) << "Z goes on over its new connection";
+
+        y.reset();
+        z.reset();
+        EXPECT_FALSE(x->ServerInUse(dir)) << "both ended";
+        EXPECT_FALSE(aloneRefused());
+    }
+}
+
 // A restore killed midway, or staging left by an older build, is never listed as a directory
 // and is gone once the next session starts.
 TEST_F(EngineTest, KilledRestoreLeavesNoDirectoryListed)
@@ -1642,13 +1708,22 @@ TEST_P(StorageTest, RowsChangedInATransactionStayLockedUntilItEnds)
     da.CreateTable(Persons());
     const RowId row = da.InsertRow("Lide", {"Indx"}, {"001"}).Row;
     Database& db = b->OpenDatabase("data", dir);
+    EXPECT_FALSE(db.RowHeldByOthers("Lide", row));
     da.StartTransaction();
     da.LockRecord("Lide", row);
+    // held for the other session, not for the holder, and asking takes nothing
+    EXPECT_TRUE(db.RowHeldByOthers("Lide", row));
+    EXPECT_FALSE(da.RowHeldByOthers("Lide", row));
+    EXPECT_TRUE(db.RowHeldByOthers("Lide", row));
     da.UpdateRow("Lide", row, {"Jmeno"}, {"A"});
     da.UnlockRecord("Lide", row); // posted, but the transaction is still open
+    EXPECT_TRUE(db.RowHeldByOthers("Lide", row));
     EXPECT_EQ(CodeOf([&] { db.LockRecord("Lide", row); }), Code::RecordLocked);
     da.Commit();
+    EXPECT_FALSE(db.RowHeldByOthers("Lide", row));
     EXPECT_NO_THROW(db.LockRecord("Lide", row));
+    EXPECT_FALSE(db.RowHeldByOthers("Lide", row)) << "its own lock";
+    EXPECT_TRUE(da.RowHeldByOthers("Lide", row));
 }
 
 TEST_P(StorageTest, DialogLengthTransactionBlocksNoOtherAliasNorProcess)
@@ -1728,7 +1803,17 @@ TEST_P(StorageTest, FiveErrorCodesAriseFromRealStatementsAndTranslate)
     od.ReleaseTable(use);
     EXPECT_NO_THROW(db.ReleaseTable(db.UseTable("Lide", true)));
     EXPECT_EQ(CodeOf([&] { db.Exec("UPDATE Mouhr SET Cena = -1"); }), Code::MinValue);
-    EXPECT_EQ(CodeOf([&] { db.Exec("INSERT INTO Mouhr(Indx) VALUES('001')"); }), Code::RequiredField);
+    // a required field is named as its table declares it, from SQL and from a row write
+    for (const std::function<void()>& write : {std::function<void()>([&] { db.Exec("INSERT INTO Mouhr(Indx) VALUES('001')"); }),
+                                               std::function<void()>([&] { db.InsertRow("Mouhr", {"Indx"}, {"001"}); })}) {
+        try {
+            write();
+            ADD_FAILURE() << "not refused";
+        } catch (const EEngineError& err) {
+            EXPECT_EQ(err.ErrorCode(), Code::RequiredField);
+            EXPECT_EQ(err.Errors().first().Message, "Pole Doklad musí mít hodnotu.");
+        }
+    }
     EXPECT_EQ(CodeOf([&] { db.Query("SELECT * FROM Neni"); }), Code::TableMissing);
     // Dates written by SQL or bound must be real days; the one shown as empty before is refused.
     for (const char* bad : {"2026-02-31", "2025-02-29", "2026-13-01", "31.1.2026", "x"}) {
@@ -1885,6 +1970,13 @@ TEST_P(StorageTest, SavedAnswersKeepTheStatementsTypesWithAndWithoutRows)
         }
         EXPECT_EQ(Dump(temp, "Prima"), has ? Dump(data, "Typy") : QStringList());
 
+        // a union of table columns takes its first part's declared types
+        EXPECT_EQ(data.SaveQueryResult("SELECT S, SI, C, B, D FROM Typy WHERE 1 = :Has UNION ALL SELECT S, SI, C, B, D FROM Typy"
+                                       " WHERE 1 = :Has", p, ":Temp:Spojeni"), 2 * has);
+        const TableDef joined = temp.GetTableDef("Spojeni");
+        ASSERT_EQ(joined.Fields.size(), 5);
+        for (int i = 0; i < joined.Fields.size(); ++i)
+            EXPECT_EQ(joined.Fields[i].Type, all.Field(joined.Fields[i].Name)->Type) << qPrintable(joined.Fields[i].Name);
         EXPECT_EQ(data.SaveQueryResult(lines, p, ":Temp:Obrat"), 2 * has);
         const TableDef turnover = temp.GetTableDef("Obrat");
         const FieldType numbers[] = {FieldType::Integer, FieldType::Integer, FieldType::Integer,
