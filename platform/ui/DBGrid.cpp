@@ -101,8 +101,6 @@ void TDBGrid::OnDataSetRow(int row)
     const QModelIndex idx = FModel->index(row, std::max(currentIndex().column(), 0));
     if (selectionMode() == QAbstractItemView::SingleSelection)
         selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    else if (Selected.Count() == 1)
-        SelectOnly(row); // one selected row is the current one, wherever the data set goes
     else
         selectionModel()->setCurrentIndex(idx, QItemSelectionModel::NoUpdate);
 }

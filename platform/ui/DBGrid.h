@@ -1,8 +1,8 @@
 #pragma once
 // A data-aware grid: the current row follows the data set both ways; with several rows
 // selectable the selection is a bookmark list. The row a user moves to is the one selected:
-// a key without Shift selects the row it moves to, a lone selected row follows the data set's
-// current row, and only several rows marked on purpose stay marked while the current row moves.
+// a click or a key without Shift selects the row it comes to, a typed search the row it found
+// (SelectCurrentRow); rows marked on purpose stay marked while code moves the current row.
 #include "platform/data/DataSet.h"
 #include <QHash>
 #include <QAbstractButton>
@@ -26,7 +26,7 @@ public:
     void SyncSelection();
     void SelectAllRows();
     // The current row becomes the selection (after a typed search), unless several rows are
-    // marked.
+    // marked on purpose.
     void SelectCurrentRow();
     // Sets the width of every column from its field's display width, or to the width the
     // column of that field was given (by the user or a saved layout) since the grid exists.

@@ -84,8 +84,9 @@ TEST_F(UiFixture, GridSelectionIsABookmarkListAndCurrentRowFollows)
 }
 
 // The row a user moves to is the marked one: a click, a key without Shift (Ctrl or not) and a
-// move of the data set (a typed search) carry a lone marked row along; rows marked on purpose
-// stay marked until a key or a click moves; the view and the bookmark list always agree.
+// typed search (a move of the data set, then SelectCurrentRow) mark the row they come to; rows
+// marked on purpose stay marked until a key or a click moves; code that moves the data set
+// changes no marks; the view and the bookmark list always agree.
 TEST_F(UiFixture, TheRowAUserMovesToIsTheMarkedOne)
 {
     TDBGrid grid;
@@ -114,7 +115,9 @@ TEST_F(UiFixture, TheRowAUserMovesToIsTheMarkedOne)
     EXPECT_EQ(marked(), ""); // a list just opened marks nothing
     click(1);
     EXPECT_EQ(marked(), "002");
-    Ds.SetRecNo(4); // a typed search moves the data set
+    Ds.SetRecNo(4); // a typed search moves the data set, then marks what it found
+    EXPECT_EQ(marked(), "002");
+    grid.SelectCurrentRow();
     EXPECT_EQ(marked(), "004");
     struct TKey { Qt::Key Key; Qt::KeyboardModifiers Mods; const char* Current; const char* Marked; };
     for (const TKey& k : {TKey{Qt::Key_Down, Qt::NoModifier, "005", "005"}, TKey{Qt::Key_Up, Qt::ControlModifier, "004", "004"},
@@ -124,14 +127,24 @@ TEST_F(UiFixture, TheRowAUserMovesToIsTheMarkedOne)
         EXPECT_EQ(current(), k.Current) << k.Key << " " << k.Mods.toInt();
         EXPECT_EQ(marked(), k.Marked) << k.Key << " " << k.Mods.toInt();
     }
-    // with nothing marked a move by the data set marks nothing; a search marks what it found
+    // with nothing marked a search marks what it found
     grid.SelectedRows().Clear();
     grid.SyncSelection();
     Ds.SetRecNo(2);
     EXPECT_EQ(marked(), "");
     grid.SelectCurrentRow();
     EXPECT_EQ(marked(), "002");
+    // rows marked by code stay so, wherever the data set goes
+    grid.SelectedRows().Clear();
+    for (int row : {2, 5}) {
+        Ds.SetRecNo(row);
+        grid.SelectedRows().Select(Ds.GetBookmark(), true);
+    }
+    grid.SyncSelection();
+    Ds.SetRecNo(2);
+    EXPECT_EQ(marked(), "002 005");
     // rows marked on purpose stay through moves of the data set and a search
+    click(1);
     click(4, Qt::ControlModifier);
     EXPECT_EQ(marked(), "002 005");
     Ds.SetRecNo(1);
