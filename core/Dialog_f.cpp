@@ -1,6 +1,7 @@
 #include "core/Dialog_f.h"
 #include "core/Prompter.h"
 #include "platform/Exception.h"
+#include "platform/ui/DBControls.h"
 #include "platform/ui/Guard.h"
 #include <QFrame>
 #include <QHBoxLayout>
@@ -29,6 +30,7 @@ TAk_dialog::TAk_dialog(QWidget* parent) : TAKGeneral(parent)
     Button2 = new QPushButton(QStringLiteral("Zpět"), panel);
     Button2->setObjectName(QStringLiteral("Button2"));
     Button2->setAutoDefault(false);
+    Button2->setProperty(GivesUpEditsProperty, true);
     for (QPushButton* b : {Button1, Button2}) {
         b->setMinimumWidth(80);
         buttons->addWidget(b);
@@ -65,6 +67,8 @@ void TAk_dialog::done(int r)
             return;
         }
     } else if (r == Rejected) {
+        // what the edits hold and their fields refused goes with the dialog
+        GiveUpTypedValues(*this);
         try {
             DoCancel();
         } catch (...) {

@@ -346,6 +346,7 @@ void TDataView::mskSearchChange()
     TFilterQuery* q = Module->Q_Read;
     if (q->FindField(q->SearchFieldName) != f) q->SearchFieldName = f->FieldName();
     SearchTypedInQuery(*q, mskSearch->text());
+    dgrRecords->SelectCurrentRow(); // the found row is the one the buttons act on
 }
 
 void TDataView::EndSearch()

@@ -578,11 +578,9 @@ bool TActivityDlg::eventFilter(QObject* o, QEvent* e)
         // a message box or a pop-up took the focus: the user has not left the field
         if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return TDataDlg::eventFilter(o, e);
         auto* edit = qobject_cast<QWidget*>(o);
-        // "Zpět" leaves whatever the field holds: the change is dropped, no rule runs
-        if (QApplication::focusWidget() == Button2) {
-            if (auto* db = qobject_cast<TDBEdit*>(edit)) db->DataLink().Reset();
+        // "Zpět" leaves whatever the field holds: the edit drops the change, no rule runs
+        if (const QWidget* to = QApplication::focusWidget(); to && to->property(GivesUpEditsProperty).toBool())
             return TDataDlg::eventFilter(o, e);
-        }
         // the edit takes its value first (a refusal is its one message), then the rule
         InLeave = true;
         QCoreApplication::sendEvent(o, e);

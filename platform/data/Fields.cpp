@@ -346,10 +346,10 @@ bool TField::IsNumeric() const
     }
 }
 
-int TField::DisplayWidth() const
+int TField::DisplayWidth() const { return Width > 0 ? Width : StoredWidth(); }
+
+int TField::StoredWidth() const
 {
-    if (Width > 0)
-        return Width;
     switch (Type) {
     case TFieldType::String: return FSize > 0 ? FSize : 20;
     case TFieldType::SmallInt: return 6;

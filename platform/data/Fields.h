@@ -68,8 +68,13 @@ public:
     QString DisplayLabel() const { return Label.isEmpty() ? Name : Label; }
     void SetDisplayLabel(const QString& text) { Label = text; }
     QString DisplayName() const { return DisplayLabel(); }
+    // Characters the field is shown in: as set (a grid column may be widened to its
+    // caption), else its stored width.
     int DisplayWidth() const;
     void SetDisplayWidth(int chars) { Width = chars; }
+    // Characters (digits of a number or an amount) the stored field holds, whatever width
+    // it is shown in: a string's size, else its type's width.
+    int StoredWidth() const;
     bool IsBlob() const { return Type == TFieldType::Memo || Type == TFieldType::Blob || Type == TFieldType::Graphic; }
     bool IsNumeric() const;
 

@@ -1,4 +1,5 @@
 #include "platform/ui/DBControls.h"
+#include <QApplication>
 #include <algorithm>
 #include "platform/ui/Guard.h"
 #include "platform/data/DbExceptions.h"
@@ -136,9 +137,9 @@ struct ShowScope {
 };
 bool Editable(TFieldDataLink& l) { return l.Field() && l.CanModify(); }
 
-// A money edit takes what its field holds, the same at every font: an amount with more
-// digits than the field's width is refused before it reaches the field; a long amount
-// scrolls in the edit.
+// A money edit takes what its field holds, the same at every font and whatever width a
+// grid gives the field: an amount with more digits than the stored field's width is refused
+// before it reaches the field; a long amount scrolls in the edit.
 void CheckShownWhole(QLineEdit& edit, const TField& field)
 {
     const bool money = field.DataType() == TFieldType::Currency || field.DataType() == TFieldType::Bcd;
@@ -146,7 +147,7 @@ void CheckShownWhole(QLineEdit& edit, const TField& field)
     if (!money || field.OnSetText || typed.isEmpty()) return;
     const QString shown = field.FormatValue(field.Convert(typed), true);
     const auto digits = std::count_if(shown.cbegin(), shown.cend(), [](QChar c) { return c.isDigit(); });
-    if (digits > field.DisplayWidth())
+    if (digits > field.StoredWidth())
         DatabaseError(QStringLiteral("Hodnota %1 se do pole %2 nevejde celá").arg(typed, field.DisplayLabel()));
 }
 } // namespace
@@ -219,8 +220,20 @@ void TDBEdit::focusInEvent(QFocusEvent* e)
         selectAll();
 }
 
+void TDBEdit::GiveUp()
+{
+    if (Link.IsModified()) Link.Reset();
+}
+
+void GiveUpTypedValues(QWidget& root)
+{
+    for (TDBEdit* e : root.findChildren<TDBEdit*>()) e->GiveUp();
+}
+
 void TDBEdit::focusOutEvent(QFocusEvent* e)
 {
+    const QWidget* to = QApplication::focusWidget();
+    if (to && to != this && to->property(GivesUpEditsProperty).toBool()) GiveUp();
     // the message box of a refused value takes the focus too: no second attempt then
     if (!Committing) Commit();
     // the value as the field took it (a padded index, a completed date); a refused text

@@ -24,6 +24,13 @@ inline constexpr char OwnCaretProperty[] = "OwnCaret";
 // Where typing into a masked edit starts: its first blank place, else its first place.
 int FirstEditablePosition(const QLineEdit& edit);
 
+// A button with this property set (a dialog's "Zpět") gives up what the edit it takes the
+// focus from holds: the typed value is dropped, not written into the field nor refused.
+inline constexpr char GivesUpEditsProperty[] = "GivesUpEdits";
+// Drops the typed values the bound edits below the widget hold and have not written into
+// their fields (a dialog closed without OK).
+void GiveUpTypedValues(QWidget& root);
+
 class TDBEdit : public QLineEdit {
     Q_OBJECT
 public:
@@ -35,6 +42,8 @@ public:
     // Writes a typed value into the field; a refused one is shown once and the focus comes
     // back to the edit. False when refused.
     bool Commit();
+    // Drops a typed value not yet written: the edit shows the field again.
+    void GiveUp();
 protected:
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;

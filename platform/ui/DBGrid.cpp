@@ -26,8 +26,11 @@ TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent), FModel(new TDataSetModel
         if (TField* f = FModel->ColumnField(column)) GivenWidths.insert(f->FieldName().toUpper(), width);
     });
     connect(FModel, &QAbstractItemModel::modelReset, this, Guard([this] {
-        Selected.SetDataSet(FModel->DataSet());
+        // the marked rows still listed stay marked (a list sorted anew, a print's row filter)
+        if (Selected.DataSet() == FModel->DataSet()) Selected.Refresh();
+        else Selected.SetDataSet(FModel->DataSet());
         ApplyColumnWidths();
+        if (Selected.Count() > 0) SyncSelection();
         OnDataSetRow(FModel->CurrentRow());
     }));
 }
@@ -43,6 +46,7 @@ TDataSource* TDBGrid::DataSource() const { return FModel->DataSource(); }
 void TDBGrid::SetMultiSelect(bool on)
 {
     setSelectionMode(on ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+    if (on) SyncSelection(); // the row a single selection marked is marked no longer
 }
 
 void TDBGrid::KeepColumnWidth(int column, int width)
@@ -99,6 +103,42 @@ void TDBGrid::OnDataSetRow(int row)
         selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     else
         selectionModel()->setCurrentIndex(idx, QItemSelectionModel::NoUpdate);
+}
+
+void TDBGrid::SelectOnly(int row)
+{
+    TDataSet* ds = FModel->DataSet();
+    const int viewRow = FModel->ViewRow(row);
+    const QModelIndex idx = FModel->index(row, std::max(currentIndex().column(), 0));
+    if (!ds || !ds->Active() || viewRow < 0 || !idx.isValid()) {
+        selectionModel()->setCurrentIndex(idx, QItemSelectionModel::NoUpdate);
+        return;
+    }
+    const bool syncing = Syncing;
+    Syncing = true;
+    struct R { bool& b; bool was; ~R() { b = was; } } r{Syncing, syncing};
+    selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    Selected.Clear();
+    Selected.Select(ds->BookmarkAt(viewRow), true);
+}
+
+void TDBGrid::SelectCurrentRow()
+{
+    if (selectionMode() == QAbstractItemView::SingleSelection || Selected.Count() > 1) return;
+    const int row = FModel->CurrentRow();
+    if (row >= 0 && row < FModel->rowCount()) SelectOnly(row);
+}
+
+QItemSelectionModel::SelectionFlags TDBGrid::selectionCommand(const QModelIndex& index, const QEvent* event) const
+{
+    // a key moving the current row without Shift selects the row it comes to, Ctrl or not
+    if (selectionMode() == QAbstractItemView::ExtendedSelection && event && event->type() == QEvent::KeyPress) {
+        const auto* k = static_cast<const QKeyEvent*>(event);
+        static const int moves[] = {Qt::Key_Up, Qt::Key_Down, Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Home, Qt::Key_End};
+        if (!(k->modifiers() & Qt::ShiftModifier) && std::find(std::begin(moves), std::end(moves), k->key()) != std::end(moves))
+            return QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
+    }
+    return QTableView::selectionCommand(index, event);
 }
 
 void TDBGrid::OnSelectionChanged()

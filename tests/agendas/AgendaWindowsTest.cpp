@@ -1,6 +1,11 @@
 // The main menu's agenda windows and code lists through the task manager: one window per
 // agenda, and layouts kept per user, agenda and task.
 #include "accounts/AccountMenu.h"
+#include "framework/Main_DM.h"
+#include "framework/u_TTableCopy.h"
+#include "framework/DataDialog_f.h"
+#include "accounts/common/AllItemsFlt_f.h"
+#include "accounts/activity/Activity_f.h"
 #include "accounts/common/AccountsCommon.h"
 #include "accounts/money/FinEvView_f.h"
 #include "accounts/money/VnejPohView_f.h"
@@ -46,6 +51,7 @@ protected:
     TRecordingPrompter Prompts;
     std::unique_ptr<TTaskManager> Tm;
     std::unique_ptr<THlavni> Main;
+    TClubSize Club{20, 5, 10, 1};
 
     void SetUp() override
     {
@@ -53,7 +59,7 @@ protected:
         for (const char* d : {"Net", "Nastaveni"}) QDir().mkpath(Tmp.File(d));
         e.GetSession().SetNetDir(Tmp.File("Net"));
         CreateTaskManagerTables(e.OpenDatabase("ClientSettings", Tmp.File("Nastaveni")));
-        FillClub(e.OpenDatabase("data", Storage.Dir("data")), {20, 5, 10, 1});
+        FillClub(e.OpenDatabase("data", Storage.Dir("data")), Club);
         SetCurrentPeriodNumberHook([] { return 1; });
         Login("1");
         Main = std::make_unique<THlavni>();
@@ -393,4 +399,166 @@ TEST_F(AgendaWindowsTest, AircraftOpenOnceFromTheAccountsMenuAndKeepTheirLayout)
     ASSERT_TRUE(others);
     for (const QString& reg : ClubFleet()) EXPECT_FALSE(others->DataModule()->LocateKey(reg)) << reg.toStdString();
     EXPECT_TRUE(Prompts.Texts.isEmpty()) << Prompts.Texts.join('|').toStdString();
+}
+
+namespace {
+// A list window's rows clicked and typed as a user does, over a club with a bank book.
+class FoundRowTest : public AgendaWindowsTest {
+protected:
+    FoundRowTest() { Club.BankDocuments = 8; }
+    void SetUp() override
+    {
+        AgendaWindowsTest::SetUp();
+        engine::Engine::Default().OpenDatabase("Temp", Storage.Dir("temp"));
+    }
+    void TearDown() override
+    {
+        AgendaWindowsTest::TearDown();
+        engine::Engine::Default().RemoveDatabase("Temp");
+    }
+    template <class T> static T* Shown(const QString& title = {})
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* v = qobject_cast<T*>(w); v && v->isVisible() && (title.isEmpty() || v->windowTitle() == title)) return v;
+        return nullptr;
+    }
+    // Sorts the list by the field as a click on its title does; its values in list order.
+    static QStringList SortedBy(TDataView& v, const QString& field)
+    {
+        TDataSetModel* m = v.dgrRecords->Model();
+        for (int c = 0; c < m->columnCount(); ++c)
+            if (m->ColumnField(c)->FieldName().compare(field, Qt::CaseInsensitive) == 0) v.HeaderClick(c);
+        return Values(*v.DataModule(), field);
+    }
+    static QStringList Values(TDM_Read& m, const QString& field)
+    {
+        QStringList out;
+        const TBookmark at = m.Q_Read->GetBookmark();
+        for (m.Q_Read->First(); !m.Q_Read->Eof(); m.Q_Read->Next()) out << m.Q_Read->FieldByName(field).AsString();
+        m.Q_Read->GotoBookmark(at);
+        return out;
+    }
+    static void ClickRow(TDBGrid& g, int row, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        g.scrollTo(g.model()->index(row, 0));
+        QTest::mouseClick(g.viewport(), Qt::LeftButton, mods, g.visualRect(g.model()->index(row, 0)).center());
+    }
+    static void TypeSearch(TDataView& v, const QString& text)
+    {
+        QTest::keyClick(v.dgrRecords, text.at(0).toLatin1());
+        QTest::keyClicks(v.mskSearch, text.mid(1));
+    }
+    // The marked rows' values of the field, in list order.
+    static QStringList Marked(TDBGrid& g, TDM_Read& m, const QString& field)
+    {
+        QStringList out;
+        m.ForEachSelected([&](bool&) { out << m.Q_Read->FieldByName(field).AsString(); });
+        QStringList view;
+        for (const QModelIndex& i : g.selectionModel()->selectedRows())
+            view << g.model()->index(i.row(), 0).data().toString();
+        EXPECT_EQ(view.size(), g.SelectedRows().Count());
+        return out;
+    }
+};
+} // namespace
+
+// "Banka": one document clicked, another typed; "Vyjmout" › Ano deletes the typed one only,
+// and "Opravit" and "Kopírovat" open it.
+TEST_F(FoundRowTest, TheBankBookDeletesTheDocumentFoundByTyping)
+{
+    Main->MenuItem("mnuBanka")->trigger();
+    QApplication::processEvents();
+    auto* v = Shown<TVnejPohView>("Finanční pohyby - Banka");
+    ASSERT_TRUE(v);
+    TDM_Read& m = *v->DataModule();
+    const QStringList docs = SortedBy(*v, "CisDokl");
+    ASSERT_EQ(docs.size(), 8);
+    ClickRow(*v->dgrRecords, 5);
+    TypeSearch(*v, docs[2]);
+    EXPECT_EQ(m.Q_Read->FieldByName("CisDokl").AsString(), docs[2]);
+    EXPECT_EQ(Marked(*v->dgrRecords, m, "CisDokl"), QStringList{docs[2]});
+    for (QPushButton* b : {v->btnDetail, v->btnCopy}) {
+        QString opened;
+        QTimer::singleShot(0, [&] {
+            TDataDlg* d = v->DataDialog();
+            ASSERT_TRUE(d);
+            opened = v->MainModule()->T_Master->FieldByName("Popis").AsString();
+            d->btnStorno->click();
+        });
+        b->click();
+        EXPECT_FALSE(opened.isEmpty()) << b->text().toStdString();
+        EXPECT_EQ(opened, m.Q_Read->FieldByName("Popis").AsString()) << b->text().toStdString();
+        EXPECT_EQ(m.Q_Read->FieldByName("CisDokl").AsString(), docs[2]) << b->text().toStdString();
+    }
+    ClickRow(*v->dgrRecords, 5);
+    TypeSearch(*v, docs[2]);
+    v->btnDelete->click();
+    QStringList left = docs;
+    left.removeAt(2);
+    EXPECT_EQ(Values(m, "CisDokl"), left);
+    EXPECT_EQ(Prompts.Questions, QStringList{"Opravdu si přejete smazat vybrané položky?"});
+    EXPECT_TRUE(Prompts.Texts.isEmpty()) << Prompts.Texts.join('|').toStdString();
+    Close(v);
+}
+
+// "Lidé": a member clicked, another typed; "Aktivita" makes the statement of the typed one.
+TEST_F(FoundRowTest, ThePersonsActivityIsTheFoundMembers)
+{
+    Main->MenuItem("mnuLide")->trigger();
+    QApplication::processEvents();
+    auto* v = qobject_cast<TPersonsView*>(OpenAgendaWindowOf(1));
+    ASSERT_TRUE(v);
+    const QStringList members = SortedBy(*v, "Indx");
+    ASSERT_GE(members.size(), 15);
+    ClickRow(*v->dgrRecords, 7);
+    TypeSearch(*v, members[14]);
+    EXPECT_EQ(Marked(*v->dgrRecords, *v->DataModule(), "Indx"), QStringList{members[14]});
+    bool shown = false;
+    std::function<void()> answer = [&] {
+        QWidget* d = QApplication::activeModalWidget();
+        if (auto* dates = qobject_cast<TAllItemsFlt*>(d)) {
+            dates->Button1->click();
+        } else if (auto* activity = qobject_cast<TActivity*>(d)) {
+            shown = true;
+            activity->reject();
+            return;
+        }
+        QTimer::singleShot(10, answer);
+    };
+    QTimer::singleShot(0, answer);
+    v->btnActivity->click();
+    EXPECT_TRUE(shown);
+    engine::Cursor c = engine::Engine::Default().GetDatabase("Temp").Query("SELECT Indx FROM CEKontaVyb");
+    QStringList stored;
+    while (c.Next()) stored << c.Text(0).trimmed();
+    EXPECT_EQ(stored, QStringList{members[14]});
+    Close(v);
+}
+
+// A code list ("Pronajímatelé"): the row a key moves to is the one "Opravit" opens.
+TEST_F(FoundRowTest, ACodeListActsOnTheRowTheKeysMoveTo)
+{
+    QStringList seen;
+    QTimer::singleShot(0, [&] {
+        auto* w = qobject_cast<TSpravaMD*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(w);
+        TDM_Main& m = *w->DataModule();
+        const QStringList names = Values(m, "Nazev");
+        ASSERT_GE(names.size(), 2);
+        ClickRow(*w->dgrRecords, 0);
+        QTest::keyClick(w->dgrRecords, Qt::Key_Down);
+        seen << names[1] << Marked(*w->dgrRecords, m, "Nazev");
+        QTimer::singleShot(0, [&] {
+            auto* d = qobject_cast<TDataDlg*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(d);
+            seen << m.T_Master->FieldByName("Nazev").AsString();
+            d->btnStorno->click();
+        });
+        w->btnEdit->click();
+        w->reject();
+    });
+    Main->MenuItem("mnuPronajimatele")->trigger();
+    ASSERT_EQ(seen.size(), 3);
+    EXPECT_EQ(seen[1], seen[0]);
+    EXPECT_EQ(seen[2], seen[0]);
 }

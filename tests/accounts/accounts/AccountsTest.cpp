@@ -356,6 +356,39 @@ TEST_P(AccountsStorageTest, ChooserFindsByTypedIndexAndByName)
     EXPECT_EQ(m->Q_Read->FieldByName("Indx").AsString(), "400");
 }
 
+// An account clicked, another typed: the chooser marks the typed one, "Opravit" opens it and
+// OK chooses it.
+TEST_P(AccountsStorageTest, ChooserActsOnTheAccountFoundByTyping)
+{
+    FillClub(Db(), {30, 0, 0, 2});
+    auto m = Module<TDM_NabKont>();
+    TNabKont ch;
+    ch.SetAccountModule(m.get());
+    ch.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ch));
+    TDBGrid* g = ch.dgrRecords;
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, Qt::NoModifier, g->visualRect(g->model()->index(3, 0)).center());
+    EXPECT_EQ(m->Q_Read->FieldByName("Indx").AsString(), "004");
+    QTest::keyClicks(g, "2");
+    QTest::keyClicks(ch.mskSearch, "1");
+    EXPECT_EQ(m->Q_Read->FieldByName("Indx").AsString(), "021");
+    const QModelIndexList marked = g->selectionModel()->selectedRows();
+    ASSERT_EQ(marked.size(), 1);
+    EXPECT_EQ(marked.first().data().toString(), "021");
+    QString opened;
+    QTimer::singleShot(0, [&] {
+        auto* d = qobject_cast<TKontoDlg*>(ch.DataDialog());
+        ASSERT_TRUE(d);
+        opened = d->dedtKey->text();
+        d->btnStorno->click();
+    });
+    ch.btnEdit->click();
+    EXPECT_EQ(opened, "021");
+    ch.Button1->click();
+    EXPECT_EQ(ch.result(), QDialog::Accepted);
+    EXPECT_EQ(m->Q_Read->FieldByName("Indx").AsString(), "021");
+}
+
 TEST_F(AccountsTest, ChooserAddsAnAccountThroughTheDialogWithTheProposedNumber)
 {
     FillClub(Db(), {5, 0, 0, 2});

@@ -14,6 +14,7 @@
 #include "flights/aircraft/Ltd_DM.h"
 #include "flights/books/NabLtd_DM.h"
 #include "flights/aircraft/Pronajim_DM.h"
+#include "flights/aircraft/PronajimDlg_f.h"
 #include "flights/common/RateTypes_f.h"
 #include "flights/aircraft/Sazby_f.h"
 #include "framework/DBEditControls.h"
@@ -351,6 +352,76 @@ TEST_F(AircraftTest, RatesOfTheDialogFollowItsTransaction)
     EXPECT_EQ(Count("SELECT COUNT(*) FROM Sazby WHERE Letadlo = 'OKMUA' AND \"Typ sazby\" IN ('C', 'N', 'S')"), 3);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM Sazby WHERE Letadlo = 'OKMUA'"), 3);
     EXPECT_FALSE(m->InTransaction());
+}
+
+namespace {
+// Every money edit of a dialog takes the largest amount its stored field holds and refuses
+// one digit more, whatever width the field is shown in; gives the edits' captions checked.
+QStringList CheckMoneyLimits(QWidget& dialog, vltest::TRecordingPrompter& prompts)
+{
+    QStringList checked;
+    for (TDBEdit* e : dialog.findChildren<TDBEdit*>()) {
+        TField* f = e->Field();
+        if (!f || (f->DataType() != TFieldType::Currency && f->DataType() != TFieldType::Bcd) || e->isReadOnly()) continue;
+        const QVariant before = f->Value();
+        for (const auto& [typed, taken] : {std::pair{"9 999 999 999,99", true}, {"10 000 000 000", false}}) {
+            prompts.Messages.clear();
+            e->setText(QString::fromUtf8(typed));
+            emit e->textEdited(e->text());
+            EXPECT_EQ(e->Commit(), taken) << f->DisplayLabel().toStdString() << " " << typed;
+            EXPECT_EQ(prompts.Messages.size(), taken ? 0 : 1) << f->DisplayLabel().toStdString() << " " << typed;
+            if (taken) {
+                EXPECT_EQ(f->AsCurrency().ToString(2), "9999999999.99") << f->DisplayLabel().toStdString();
+            }
+            e->GiveUp();
+        }
+        f->SetValue(before);
+        checked << f->DisplayLabel();
+    }
+    prompts.Messages.clear();
+    return checked;
+}
+} // namespace
+
+// The aircraft card shows its rate fields as wide as their grid captions: the money edits of
+// the aircraft, its rate and a lessor's rate still hold what their stored fields hold, alike.
+TEST_P(AircraftStorageTest, EveryMoneyEditOfTheAircraftAndRateDialogsHoldsWhatItsFieldHolds)
+{
+    Club();
+    auto m = Module();
+    ASSERT_TRUE(m->Q_Read->Locate("Indx", "OKMUA"));
+    m->EditCurrent();
+    TLtdDlg d;
+    d.SetDataModule(m.get());
+    d.show();
+    CheckMoneyLimits(d, Prompts);
+    QStringList rate;
+    QTimer::singleShot(0, [&] {
+        auto* s = qobject_cast<TSazby*>(d.RateDialog);
+        ASSERT_TRUE(s);
+        rate = CheckMoneyLimits(*s, Prompts);
+        s->reject();
+    });
+    d.Rates.Edit->click();
+    EXPECT_TRUE(rate.contains("Za letovou hodinu")) << rate.join('|').toStdString();
+    EXPECT_TRUE(rate.contains("Za start")) << rate.join('|').toStdString();
+    d.btnStorno->click();
+    EXPECT_FALSE(m->InTransaction());
+
+    std::unique_ptr<TDM_Pronajim> lessors(new TDM_Pronajim);
+    lessors->Engine = &Eng;
+    lessors->DM_FinEvCreate();
+    lessors->OpenDatasets(true);
+    lessors->Q_Read->ReopenWithSQL(true);
+    ASSERT_TRUE(lessors->Q_Read->Locate("Nazev", "Letiště Hořovice"));
+    lessors->EditCurrent();
+    ASSERT_FALSE(lessors->T_PronSaz->IsEmpty());
+    lessors->T_PronSaz->Edit();
+    TPronSaz lessorRate(nullptr, lessors.get());
+    lessorRate.show();
+    EXPECT_EQ(CheckMoneyLimits(lessorRate, Prompts).size(), 2);
+    lessorRate.reject();
+    lessors->CancelRecord();
 }
 
 TEST_F(AircraftTest, AddingAnAircraftThroughTheDialog)

@@ -3,6 +3,7 @@
 #include "core/WorkingDate.h"
 #include "flights/books/ActivityCtl.h"
 #include "flights/books/ActivityDlg_f.h"
+#include "framework/DBEditControls.h"
 #include "flights/books/KnihaFlt_f.h"
 #include "flights/books/MoKn_DM.h"
 #include "flights/books/PlKn_DM.h"
@@ -411,6 +412,54 @@ TEST_F(FlightEntryTest, ALandingBeforeTheTakeOffIsRefusedOnceAndZpetLeaves)
     EXPECT_FALSE(dlg.isVisible());
     EXPECT_EQ(box.Messages.size(), 1) << box.Messages.join("; ").toStdString();
     EXPECT_NE(m->T_Master->State(), dsInsert);
+    SetPrompter(&Prompts);
+}
+
+// A money, date or time edit holding a value its field refused (said once, when it was left):
+// "Zpět", Escape and the close box each close the dialog at once, the value given up with the
+// flight, and say nothing more.
+TEST_P(FlightEntryStorageTest, ZpetEscapeAndTheCloseBoxGiveUpARefusedValue)
+{
+    InstallMaskedEditCaret(*qApp);
+    TBoxPrompter box;
+    SetPrompter(&box);
+    struct TEditCase { const char* Name; const char* Typed; };
+    enum TLeave { ByZpet, ByEscape, ByCloseBox };
+    auto m = Book<TDM_Mokn>();
+    const int flights = m->Q_Read->RecordCount();
+    for (const TEditCase& c : {TEditCase{"dedtSazLetH", "99999999999999"}, TEditCase{"bdedtDatum", "35132026"},
+                               TEditCase{"dedtCasStartu", "2599"}})
+        for (TLeave leave : {ByZpet, ByEscape, ByCloseBox}) {
+            const std::string where = std::string(c.Name) + " " + std::to_string(int(leave));
+            box.Messages.clear();
+            m->InsertRecord();
+            TActivityDlg dlg;
+            dlg.SetDataModule(m.get());
+            dlg.show();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+            QWidget* named = dlg.findChild<QWidget*>(QString::fromLatin1(c.Name));
+            ASSERT_TRUE(named) << where;
+            auto* edit = qobject_cast<TDBEdit*>(named);
+            if (auto* b = qobject_cast<tButtonDBEdit*>(named)) edit = b->Edit();
+            ASSERT_TRUE(edit) << where;
+            edit->setFocus(Qt::TabFocusReason);
+            QApplication::processEvents();
+            QTest::keyClicks(edit, QString::fromLatin1(c.Typed));
+            QTest::keyClick(edit, Qt::Key_Tab);
+            for (int i = 0; i < 5; ++i) QApplication::processEvents();
+            ASSERT_EQ(box.Messages.size(), 1) << where << ": " << box.Messages.join("; ").toStdString();
+            EXPECT_EQ(QApplication::focusWidget(), edit) << where;
+            if (leave == ByZpet) QTest::mouseClick(dlg.Button2, Qt::LeftButton);
+            else if (leave == ByEscape) QTest::keyClick(edit, Qt::Key_Escape);
+            else dlg.close();
+            for (int i = 0; i < 5; ++i) QApplication::processEvents();
+            EXPECT_FALSE(dlg.isVisible()) << where;
+            EXPECT_EQ(box.Messages.size(), 1) << where << ": " << box.Messages.join("; ").toStdString();
+            EXPECT_EQ(m->T_Master->State(), dsBrowse) << where;
+            EXPECT_FALSE(m->InTransaction()) << where;
+        }
+    m->RefreshRead();
+    EXPECT_EQ(m->Q_Read->RecordCount(), flights);
     SetPrompter(&Prompts);
 }
 

@@ -2,6 +2,7 @@
 #include "framework/DataDialog_f.h"
 #include "core/u_InstanceParams.h"
 #include "framework/RecordView_f.h"
+#include "framework/Report_DM.h"
 #include "framework/SPRAVA_f.h"
 #include "framework/TransferAdded_DM.h"
 #include "framework/drdbgrid.h"
@@ -245,6 +246,107 @@ TEST_F(WindowTest, AModuleOutlivingItsListWindowLetsGoOfTheWindowsSelection)
         M->ForEachSelected([&](bool&) { visited << M->Q_Read->FieldByName("CisDokl").AsString(); });
         EXPECT_EQ(visited.size(), 1); // the current row, as for a module without a window
     }
+}
+
+namespace {
+// The rows a print job or an export is handed, by document number.
+class TKeysReport : public TDM_Report {
+public:
+    explicit TKeysReport(QStringList& seen) : Seen(seen) {}
+    void Execute(const QString&, bool) override
+    {
+        TDataSet& q = *ReadModule->Q_Read;
+        for (q.First(); !q.Eof(); q.Next()) Seen << q.FieldByName("CisDokl").AsString();
+    }
+    void ProcessRecord(const QString&) override {}
+    QStringList& Seen;
+};
+class TKeysExport : public IExportModule {
+public:
+    explicit TKeysExport(QStringList& seen) : Seen(seen) {}
+    void SetTarget(const QString&, const QString&) override {}
+    void SetSource(TDataSet* source) override { Source = source; }
+    void CreateTarget() override {}
+    void CopyRecord(bool& stop) override { stop = false; Seen << Source->FieldByName("CisDokl").AsString(); }
+    QStringList& Seen;
+    TDataSet* Source = nullptr;
+};
+} // namespace
+
+// A row clicked, then another found by typing: every button acts on the found row, which is
+// the one marked; rows marked on purpose stay marked through a search, and are what is deleted.
+TEST_F(WindowTest, TheButtonsActOnTheRowFoundByTyping)
+{
+    QStringList printed, exported;
+    SetReportModuleFactory([&](TDM_Read&) { return std::make_unique<TKeysReport>(printed); });
+    SetExportModuleFactory([&](TDM_Read&) { return std::make_unique<TKeysExport>(exported); });
+    struct Reset { ~Reset() { SetReportModuleFactory({}); SetExportModuleFactory({}); } } reset;
+    auto v = View();
+    v->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(v.get()));
+    TDrawDBGrid* g = v->dgrRecords;
+    const auto click = [&](int row, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, mods, g->visualRect(g->model()->index(row, 1)).center());
+    };
+    const auto type = [&](const QString& text) {
+        QTest::keyClick(g, text.at(0).toLatin1());
+        QTest::keyClicks(v->mskSearch, text.mid(1));
+    };
+    const auto marked = [&] {
+        QStringList out;
+        for (const QModelIndex& i : g->selectionModel()->selectedRows()) out << g->model()->index(i.row(), 0).data().toString();
+        out.sort();
+        return out;
+    };
+    const auto visited = [&] {
+        QStringList out;
+        M->ForEachSelected([&](bool&) { out << M->Q_Read->FieldByName("CisDokl").AsString(); });
+        return out;
+    };
+    const auto dialogKey = [&](QPushButton* b) {
+        QString key;
+        QTimer::singleShot(0, [&] {
+            TDataDlg* d = v->DataDialog();
+            ASSERT_TRUE(d);
+            key = M->T_Master->FieldByName("Popis").AsString();
+            d->btnStorno->click();
+        });
+        b->click();
+        return key;
+    };
+
+    click(0);
+    type("MO-040003");
+    EXPECT_EQ(M->Q_Read->FieldByName("CisDokl").AsString(), "MO-040003");
+    EXPECT_EQ(marked(), QStringList{"MO-040003"});
+    EXPECT_EQ(visited(), QStringList{"MO-040003"});
+    EXPECT_EQ(dialogKey(v->btnDetail), "doklad MO-040003"); // Opravit
+    EXPECT_EQ(dialogKey(v->btnCopy), "doklad MO-040003");   // Kopírovat
+    v->PrintDefault(false); // Tisk › dokladu
+    EXPECT_EQ(printed, QStringList{"MO-040003"});
+    v->ExportTo(Tmp.File("export.dbf"));
+    EXPECT_EQ(exported, QStringList{"MO-040003"});
+    EXPECT_EQ(marked(), QStringList{"MO-040003"});
+    v->btnDelete->click(); // Vyjmout › Ano
+    EXPECT_EQ(Prompts.Messages, QStringList{"Opravdu si přejete smazat vybrané položky?"});
+    EXPECT_EQ(Count("Kniha"), 2);
+    EXPECT_TRUE(M->LocateKey("MO-040001"));
+    EXPECT_TRUE(M->LocateKey("MO-040002"));
+
+    // marked on purpose: a search finds a row, the marked rows stay what the buttons act on
+    AddDoc("MO-040004");
+    Reread();
+    click(0);
+    click(1, Qt::ControlModifier);
+    EXPECT_EQ(marked(), QStringList({"MO-040001", "MO-040002"}));
+    type("MO-040004");
+    EXPECT_EQ(M->Q_Read->FieldByName("CisDokl").AsString(), "MO-040004");
+    EXPECT_EQ(marked(), QStringList({"MO-040001", "MO-040002"}));
+    EXPECT_EQ(visited(), QStringList({"MO-040001", "MO-040002"}));
+    Prompts.Messages.clear();
+    v->btnDelete->click();
+    EXPECT_EQ(Count("Kniha"), 1);
+    EXPECT_TRUE(M->LocateKey("MO-040004"));
 }
 
 class TCodes : public TSpravaDom {

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
 #include <limits>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -81,6 +82,85 @@ TEST_F(UiFixture, GridSelectionIsABookmarkListAndCurrentRowFollows)
     grid.SelectAllRows();
     EXPECT_EQ(grid.SelectedRows().Count(), 5);
     EXPECT_EQ(grid.selectionModel()->selectedRows().size(), 5);
+}
+
+// The row a user moves to is the marked one: a click, a key without Shift (Ctrl or not) and a
+// typed search (a move of the data set, then SelectCurrentRow) mark the row they come to; rows
+// marked on purpose stay marked until a key or a click moves; code that moves the data set
+// changes no marks; the view and the bookmark list always agree.
+TEST_F(UiFixture, TheRowAUserMovesToIsTheMarkedOne)
+{
+    TDBGrid grid;
+    grid.SetDataSource(&Src);
+    grid.SetMultiSelect(true);
+    grid.resize(400, 300);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    const auto marked = [&] {
+        QStringList view, kept;
+        QList<int> rows;
+        for (const QModelIndex& i : grid.selectionModel()->selectedRows()) rows << i.row();
+        std::sort(rows.begin(), rows.end());
+        for (int r : rows) view << grid.model()->index(r, 0).data().toString();
+        for (const TBookmark& b : grid.SelectedRows().List())
+            kept << grid.model()->index(Ds.BookmarkRow(b), 0).data().toString();
+        EXPECT_EQ(view, kept);
+        return view.join(' ');
+    };
+    const auto click = [&](int row, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        const QRect r = grid.visualRect(grid.model()->index(row, 1));
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, mods, r.center());
+    };
+    const auto current = [&] { return Ds.FieldByName("Indx").AsString(); };
+
+    EXPECT_EQ(marked(), ""); // a list just opened marks nothing
+    click(1);
+    EXPECT_EQ(marked(), "002");
+    Ds.SetRecNo(4); // a typed search moves the data set, then marks what it found
+    EXPECT_EQ(marked(), "002");
+    grid.SelectCurrentRow();
+    EXPECT_EQ(marked(), "004");
+    struct TKey { Qt::Key Key; Qt::KeyboardModifiers Mods; const char* Current; const char* Marked; };
+    for (const TKey& k : {TKey{Qt::Key_Down, Qt::NoModifier, "005", "005"}, TKey{Qt::Key_Up, Qt::ControlModifier, "004", "004"},
+                          TKey{Qt::Key_Home, Qt::ControlModifier, "001", "001"}, TKey{Qt::Key_PageDown, Qt::NoModifier, "005", "005"},
+                          TKey{Qt::Key_Up, Qt::ShiftModifier, "004", "004 005"}, TKey{Qt::Key_Up, Qt::NoModifier, "003", "003"}}) {
+        QTest::keyClick(&grid, k.Key, k.Mods);
+        EXPECT_EQ(current(), k.Current) << k.Key << " " << k.Mods.toInt();
+        EXPECT_EQ(marked(), k.Marked) << k.Key << " " << k.Mods.toInt();
+    }
+    // with nothing marked a search marks what it found
+    grid.SelectedRows().Clear();
+    grid.SyncSelection();
+    Ds.SetRecNo(2);
+    EXPECT_EQ(marked(), "");
+    grid.SelectCurrentRow();
+    EXPECT_EQ(marked(), "002");
+    // rows marked by code stay so, wherever the data set goes
+    grid.SelectedRows().Clear();
+    for (int row : {2, 5}) {
+        Ds.SetRecNo(row);
+        grid.SelectedRows().Select(Ds.GetBookmark(), true);
+    }
+    grid.SyncSelection();
+    Ds.SetRecNo(2);
+    EXPECT_EQ(marked(), "002 005");
+    // rows marked on purpose stay through moves of the data set and a search
+    click(1);
+    click(4, Qt::ControlModifier);
+    EXPECT_EQ(marked(), "002 005");
+    Ds.SetRecNo(1);
+    grid.SelectCurrentRow();
+    EXPECT_EQ(current(), "001");
+    EXPECT_EQ(marked(), "002 005");
+    grid.SelectAllRows();
+    Ds.Last();
+    EXPECT_EQ(marked(), "001 002 003 004 005");
+    // until the user moves
+    QTest::keyClick(&grid, Qt::Key_Up);
+    EXPECT_EQ(marked(), "004");
+    click(1, Qt::ControlModifier);
+    click(2);
+    EXPECT_EQ(marked(), "003");
 }
 
 TEST_F(UiFixture, ThePendingInsertRowIsARowOfItsOwnUntilPostOrCancel)
@@ -363,9 +443,10 @@ TEST(UiValidation, ARefusedValueIsShownOnceAndTheFocusComesBack)
     SetPrompter(nullptr);
 }
 
-// A money edit takes what its field's width holds whatever the screen font: the same amounts
-// pass at 9 and at 14 points in a narrow edit, which scrolls; a longer one is refused.
-TEST(UiValidation, AMoneyEditTakesWhatItsFieldHoldsAtEveryFont)
+// A money edit takes what its stored field holds whatever the screen font and the width a
+// grid gives the field: the same amounts pass at 9 and at 14 points in a narrow edit, which
+// scrolls, with the field shown narrower or widened to a long caption; a longer one is refused.
+TEST(UiValidation, AMoneyEditTakesWhatItsFieldHoldsAtEveryFontAndShownWidth)
 {
     TMemoryDataSet ds(nullptr, "Sazby");
     ds.AddFields({CurrencyField("SazLetH"), BCDField("Hodiny")});
@@ -394,7 +475,8 @@ TEST(UiValidation, AMoneyEditTakesWhatItsFieldHoldsAtEveryFont)
         bool AskYesNo(const QString&) override { return true; }
     } messages;
     SetPrompter(&messages);
-    for (int points : {9, 14}) {
+    for (const auto& [shownWidth, points] : {std::pair{0, 9}, {0, 14}, {9, 9}, {9, 14}, {18, 9}, {18, 14}}) {
+        for (const char* name : {"SazLetH", "Hodiny"}) ds.FieldByName(name).SetDisplayWidth(shownWidth);
         QFont font = edit->font();
         font.setPointSize(points);
         edit->setFont(font);
@@ -406,7 +488,7 @@ TEST(UiValidation, AMoneyEditTakesWhatItsFieldHoldsAtEveryFont)
             edit->setText(QString::fromUtf8(c.Typed));
             emit edit->textEdited(edit->text());
             edit->Commit();
-            const QString where = QString("%1 pt, %2 %3").arg(points).arg(c.Field, c.Typed);
+            const QString where = QString("%1 pt, width %2, %3 %4").arg(points).arg(shownWidth).arg(c.Field, c.Typed);
             if (c.Taken) {
                 EXPECT_EQ(messages.Seen, QStringList()) << where.toStdString();
                 EXPECT_FALSE(f.IsNull()) << where.toStdString();
