@@ -73,14 +73,50 @@ void TArchive::DeleteArchive(const QString& file, bool recycle)
 
 namespace {
 constexpr char RunMarkerText[] = "Dočasná složka programu Volarion. Program ji smaže, až ji nebude potřebovat.\n";
+constexpr char RunRecordText[] = "Dočasný soubor programu Volarion. Program ho smaže, až ho nebude potřebovat.\n";
 }
 
-// The folder that kept the old archive, once empty but for its marker.
-static void RemoveKeptDir(const QString& dir)
+TArchive::TRunFolder::TRunFolder(const QString& pattern)
 {
-    if (TArchive::IsRunFolder(dir))
-        QFile::remove(QDir(dir).filePath(QString::fromLatin1(TArchive::RunMarkerName)));
-    QDir().rmdir(dir);
+    QTemporaryDir dir(pattern);
+    if (!dir.isValid())
+        return;
+    dir.setAutoRemove(false);
+    Path = dir.path();
+    // held before the marker, so that no clean-up takes the folder for a killed run's
+    Lock = std::make_unique<engine::LockFile>(QDir(Path).filePath(QString::fromLatin1(RunLockName)));
+    if (!Lock->Lock(true) || !MarkRunFolder(Path)) {
+        Lock.reset();
+        QDir(Path).removeRecursively();
+        Path.clear();
+    }
+}
+
+TArchive::TRunFolder::~TRunFolder()
+{
+    Lock.reset();
+    if (!Path.isEmpty())
+        QDir(Path).removeRecursively();
+}
+
+QString TArchive::TRunFolder::File(const QString& name) const { return QDir(Path).filePath(name); }
+
+bool TArchive::IsKilledRunFolder(const QString& dir)
+{
+    return IsRunFolder(dir) && !engine::LockFile::IsHeld(QDir(dir).filePath(QString::fromLatin1(RunLockName)));
+}
+
+bool TArchive::WriteRunRecord(QFile& file)
+{
+    const QByteArray text(RunRecordText);
+    return file.write(text) == text.size() && file.flush();
+}
+
+bool TArchive::IsRunRecord(const QString& file)
+{
+    QFile f(file);
+    const QByteArray text(RunRecordText);
+    return !QFileInfo(file).isSymLink() && f.open(QIODevice::ReadOnly) && f.read(text.size() + 1) == text;
 }
 
 bool TArchive::MarkRunFolder(const QString& dir)
@@ -106,68 +142,49 @@ void TArchive::CleanKilledRuns(const QString& target, const QString& tempDir)
     // Scratch folders of runs (backups, restores to a server) that no longer hold their lock.
     if (!tempDir.isEmpty())
         for (const QString& name : QDir(tempDir).entryList({QStringLiteral("vlzaloha-*"), QStringLiteral("vlobnova-*")},
-                                                           QDir::Dirs | QDir::Hidden)) {
-            const QString dir = QDir(tempDir).filePath(name);
-            const QString lock = QDir(dir).filePath(QString::fromLatin1(RunLockName));
-            if (!IsRunFolder(dir) || engine::LockFile::IsHeld(lock))
-                continue;
-            QDir(dir).removeRecursively(); // a restore's has a folder per directory
-        }
-    // Parts of the archive that a killed run left beside it (ours and libzip's).
+                                                           QDir::Dirs | QDir::Hidden))
+            if (const QString dir = QDir(tempDir).filePath(name); IsKilledRunFolder(dir))
+                QDir(dir).removeRecursively(); // a restore's has a folder per directory
+    // The folders beside the archive where killed runs wrote it; a file of any name is the user's.
     if (!target.isEmpty()) {
         const QFileInfo t(target);
-        for (const QFileInfo& f : t.dir().entryInfoList({t.fileName() + QStringLiteral(".part*")},
-                                                       QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System)) {
-            if (f.isDir()) {
-                if (!IsRunFolder(f.filePath()))
-                    continue;
-                for (const QString& inner : QDir(f.filePath()).entryList(QDir::Files | QDir::Hidden | QDir::System))
-                    QFile::remove(QDir(f.filePath()).filePath(inner));
-                QDir().rmdir(f.filePath());
-            } else {
-                QFile::remove(f.filePath());
-            }
-        }
+        for (const QFileInfo& f : t.dir().entryInfoList({t.fileName() + QStringLiteral(".part*")}, QDir::Dirs | QDir::Hidden))
+            if (IsKilledRunFolder(f.filePath()))
+                QDir(f.filePath()).removeRecursively();
     }
 }
 
-void TArchive::PutInPlace(const QString& part, const QString& target)
+QString TArchive::FreeBackupName(const QString& target)
+{
+    QString bak = target + QStringLiteral(".bak");
+    for (int n = 1; QFileInfo::exists(bak) || QFileInfo(bak).isSymLink(); ++n)
+        bak = target + QStringLiteral(".%1.bak").arg(n);
+    return bak;
+}
+
+void TArchive::PutInPlace(const QString& part, const QString& target, const TRunFolder& run)
 {
     namespace fs = std::filesystem;
     std::error_code ec;
     const fs::path targetPath(QFile::encodeName(target).toStdString());
-    // The old archive is kept under a second name (a hard link, or a copy) until the new one
-    // has taken its place in one rename; only then does it go to the recycle bin, or to
-    // "name.bak" when there is none.
-    QString keptDir, kept;
+    // The old archive is kept under a second name in the run's folder (a hard link, or a
+    // copy) until the new one has taken its place in one rename; only then does it go to the
+    // recycle bin, or to "name.bak" (or the first free "name.n.bak") when there is none.
+    QString kept;
     if (QFileInfo(target).isFile()) {
-        keptDir = target + QStringLiteral(".part.old");
-        const bool made = !QFileInfo::exists(keptDir);
-        if (QDir().mkpath(keptDir) && made)
-            MarkRunFolder(keptDir);
-        kept = QDir(keptDir).filePath(QFileInfo(target).fileName());
-        QFile::remove(kept);
+        kept = run.File(QFileInfo(target).fileName()); // so named in the recycle bin
         fs::create_hard_link(targetPath, fs::path(QFile::encodeName(kept).toStdString()), ec);
         if (ec && !QFile::copy(target, kept))
             throw Exception(Format(SFileRenameFailed, Shown(target), Shown(kept)));
     }
     fs::rename(fs::path(QFile::encodeName(part).toStdString()), targetPath, ec);
-    if (ec) {
-        if (!kept.isEmpty()) {
-            QFile::remove(kept);
-            RemoveKeptDir(keptDir);
-        }
+    if (ec)
         throw Exception(Format(SFileRenameFailed, Shown(part), Shown(target)) + QStringLiteral(": ")
                         + QString::fromLocal8Bit(ec.message().c_str()));
-    }
     if (!kept.isEmpty()) {
         Report(0, 0, QString::fromUtf8(SRecycleProgress));
-        if (!MoveToTrash(kept)) {
-            const QString bak = target + QStringLiteral(".bak");
-            QFile::remove(bak);
-            QFile::rename(kept, bak);
-        }
-        RemoveKeptDir(keptDir);
+        if (!MoveToTrash(kept))
+            QFile::rename(kept, FreeBackupName(target));
         Report(2, 0, QString::fromUtf8(SRecycleProgress));
     }
 }
@@ -178,11 +195,9 @@ void TArchive::Backup()
     const QString temp = TempDir.isEmpty() ? QDir::tempPath() : TempDir;
     QDir().mkpath(temp);
     CleanKilledRuns(SafetyCopy ? QString() : FileName, temp);
-    QTemporaryDir scratch(QDir(temp).filePath(QStringLiteral("vlzaloha-XXXXXX")));
-    if (!scratch.isValid() || !MarkRunFolder(scratch.path()))
+    const TRunFolder scratch(QDir(temp).filePath(QStringLiteral("vlzaloha-XXXXXX")));
+    if (!scratch.IsValid())
         throw Exception(Format(SFileNotFound, Shown(temp)));
-    engine::LockFile running(QDir(scratch.path()).filePath(QString::fromLatin1(RunLockName)));
-    running.Lock(true);
 
     qint64 dataBytes = 0;
     for (const TSurveyedGroup* g : groups)
@@ -199,7 +214,7 @@ void TArchive::Backup()
             throw Exception(Format(SFileNotFound, Shown(TablesFileOf(path))));
         if (engine::IsServerPath(path)) {
             serverDirs << path;
-            folders << QDir(scratch.path()).filePath(QStringLiteral("server%1").arg(i + 1));
+            folders << scratch.File(QStringLiteral("server%1").arg(i + 1));
             copied.insert(i, folders.last());
         }
     }
@@ -209,7 +224,7 @@ void TArchive::Backup()
     QList<ZipSource> sources;
     for (int i = 0; i < groups.size(); ++i) {
         const TSurveyedGroup& g = *groups[i];
-        const QString copy = QDir(scratch.path()).filePath(QString::number(i + 1) + QStringLiteral(".vldb"));
+        const QString copy = scratch.File(QString::number(i + 1) + QStringLiteral(".vldb"));
         engine::Engine::Default().SnapshotDirectory(copied.value(i, g.Path()), copy);
         sources << ZipSource{copy, EntryName(g)};
         Report(1, i + 1, QString::fromUtf8(SArchiveListProgress));
@@ -224,16 +239,22 @@ void TArchive::Backup()
             throw Exception(Format(SFileNotFound, Shown(temp)));
         target = name.fileName();
     }
-    const QString part = target + QStringLiteral(".part");
-    QFile::remove(part);
+    // The archive is written in a folder of this run beside the target (libzip's own
+    // temporary file with it), so that nothing of the user's beside the archive is touched.
+    const TRunFolder beside(target + QStringLiteral(".part-XXXXXX"));
+    if (!beside.IsValid()) {
+        if (SafetyCopy)
+            QFile::remove(target); // the placeholder of the unique name
+        throw Exception(Format(SFileNotFound, Shown(QFileInfo(target).absolutePath())));
+    }
+    const QString part = beside.File(QFileInfo(target).fileName() + QStringLiteral(".part"));
     const ZipProgress relay = [this](int kind, qint64 value, const QString& text) { Report(kind, value, text); };
     try {
         ZipCreate(part, sources, relay, QString::fromUtf8(SCompressProgress));
         if (SafetyCopy)
             QFile::remove(target); // the placeholder of the unique name
-        PutInPlace(part, target);
+        PutInPlace(part, target, beside);
     } catch (...) {
-        QFile::remove(part);
         if (SafetyCopy)
             QFile::remove(target);
         throw;
@@ -463,15 +484,13 @@ void TArchive::RestoreToServer(const QList<ZipEntry>& entries)
     { TExclusiveUse alone(dirs, QString::fromUtf8(SRestoreDataInUse)); }
 
     // Every group's file is extracted and checked in a folder of its own ...
-    QTemporaryDir scratch(QDir(temp).filePath(QStringLiteral("vlobnova-XXXXXX")));
-    if (!scratch.isValid() || !MarkRunFolder(scratch.path()))
+    const TRunFolder scratch(QDir(temp).filePath(QStringLiteral("vlobnova-XXXXXX")));
+    if (!scratch.IsValid())
         throw Exception(Format(SFileNotFound, Shown(temp)));
-    engine::LockFile running(QDir(scratch.path()).filePath(QString::fromLatin1(RunLockName)));
-    running.Lock(true);
     QStringList folders;
     Report(0, groups.size(), QString::fromUtf8(SDecompressProgress));
     for (int i = 0; i < groups.size(); ++i) {
-        folders << QDir(scratch.path()).filePath(QString::number(i + 1));
+        folders << scratch.File(QString::number(i + 1));
         if (!QDir().mkpath(folders.last()) || ZipExtract(FileName, folders.last(), {names[i]}, false) != 1)
             throw Exception(Format(SRestoreFileFailed, names[i], Shown(FileName)));
         QStringList expected;

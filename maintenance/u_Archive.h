@@ -6,8 +6,11 @@
 #include "platform/engine/TableDef.h"
 #include <QObject>
 #include <QStringList>
+#include <memory>
 
+class QFile;
 class TSurvey;
+namespace engine { class LockFile; }
 class TSurveyedGroup;
 struct ZipEntry;
 
@@ -30,8 +33,9 @@ public:
     // an archive of that name, which then goes to the recycle bin (or to "name.bak" when
     // there is none). What killed runs left (parts, scratch copies) goes first.
     void Backup();
-    // Removes the parts of the target and the scratch folders in the temporary directory
-    // that runs no longer working left behind (a running one holds RunLockName in its folder).
+    // Removes the run folders beside the target ("name.part-…") and the scratch folders in
+    // the temporary directory that runs no longer working left behind (a running one holds
+    // RunLockName in its folder); only folders with the marker, never a file.
     static void CleanKilledRuns(const QString& target, const QString& tempDir);
     static constexpr char RunLockName[] = "zaloha.lck";
     // A scratch folder a run makes carries RunMarkerName from its making on; the clean-up of
@@ -39,6 +43,30 @@ public:
     static constexpr char RunMarkerName[] = "volarion-docasne.txt";
     static bool MarkRunFolder(const QString& dir); // false when the marker cannot be written
     static bool IsRunFolder(const QString& dir);
+    // A run folder whose run no longer works (its lock free).
+    static bool IsKilledRunFolder(const QString& dir);
+    // A folder of this run, from a QTemporaryDir pattern: made, its lock held, then marked;
+    // removed whole with the object. Not valid when it cannot be made.
+    class TRunFolder {
+    public:
+        explicit TRunFolder(const QString& pattern);
+        ~TRunFolder();
+        TRunFolder(const TRunFolder&) = delete;
+        bool IsValid() const { return !Path.isEmpty(); }
+        QString Dir() const { return Path; }
+        QString File(const QString& name) const;
+
+    private:
+        QString Path;
+        std::unique_ptr<engine::LockFile> Lock;
+    };
+    // A single file a run makes beside others (a lock file) records that it is the run's by
+    // its text; a clean-up removes such a file, and what it names, only with that text.
+    static bool WriteRunRecord(QFile& file);
+    static bool IsRunRecord(const QString& file);
+    // The name the old archive gets where there is no recycle bin: "name.bak", or the first
+    // free "name.n.bak", so no file of the user's is replaced.
+    static QString FreeBackupName(const QString& target);
     // Checks the archive's bounds and content, extracts every group's file into its
     // directory's stage, checks each whole and then replaces the files of all groups through
     // a journal (TRestoreSwap); when anything fails, every directory keeps (or gets back) its
@@ -83,7 +111,7 @@ protected:
     virtual void ServerDirectorySwapped(const QString& dir) { Q_UNUSED(dir); }
 
 private:
-    void PutInPlace(const QString& part, const QString& target);
+    void PutInPlace(const QString& part, const QString& target, const TRunFolder& run);
     // An extracted file: whole, with the tables expected, and for "Podpora" of the program's
     // data version.
     void CheckArchivedFile(const QString& file, const QStringList& expected, const TSurveyedGroup& group,

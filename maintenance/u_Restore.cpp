@@ -25,18 +25,18 @@ void TRestore::Execute()
 
     // The archived central file: its data version and its periods.
     QDir().mkpath(GetTempDir());
-    QTemporaryDir scratch(QDir(GetTempDir()).filePath(QStringLiteral("obnova-XXXXXX")));
-    const QString scratchDir = QDir::toNativeSeparators(scratch.path());
+    const TArchive::TRunFolder scratch(QDir(GetTempDir()).filePath(QStringLiteral("obnova-XXXXXX")));
+    const QString scratchDir = QDir::toNativeSeparators(scratch.Dir());
     const QString mask = QStringLiteral("*/") + QString::fromLatin1(SupportDirName) + '/'
                          + QString::fromLatin1(engine::TablesFileName);
-    if (!scratch.isValid() || !TArchive::MarkRunFolder(scratch.path()) || archive.ExtractFile(mask, scratch.path()) != 1)
+    if (!scratch.IsValid() || archive.ExtractFile(mask, scratch.Dir()) != 1)
         throw Exception(Format(SRestoreTableFailed, QStringLiteral("Verze"), FileName, scratchDir));
-    if (const QString problem = engine::CheckTablesFile(TablesFileOf(scratch.path()), {QStringLiteral("Verze"), QStringLiteral("Obdobi")});
+    if (const QString problem = engine::CheckTablesFile(TablesFileOf(scratch.Dir()), {QStringLiteral("Verze"), QStringLiteral("Obdobi")});
         !problem.isEmpty())
         throw Exception(Format(SArchiveFileUnfit, QString::fromLatin1(SupportDirName) + '/' + QString::fromLatin1(engine::TablesFileName),
                                QDir::toNativeSeparators(FileName), problem));
     {
-        TDirectoryDatabase archived(scratch.path());
+        TDirectoryDatabase archived(scratch.Dir());
         TDM_Version version;
         try {
             version.SetDatabase(archived.Alias());
@@ -77,7 +77,7 @@ void TRestore::Execute()
     QDir().mkpath(TempDir);
     QTemporaryFile lockName(QDir(TempDir).filePath(QStringLiteral("tmpXXXXXX.zip") + QLatin1String(SafetyLockSuffix)));
     lockName.setAutoRemove(false);
-    if (!lockName.open())
+    if (!lockName.open() || !TArchive::WriteRunRecord(lockName))
         throw Exception(Format(SFileNotFound, QDir::toNativeSeparators(TempDir)));
     struct TRunning {
         engine::LockFile Lock;
@@ -124,19 +124,21 @@ void TRestore::RemoveKilledRuns(const QString& tempDir)
 {
     // The scratch folders of the archive's checks lie in this program's own Temp folder.
     for (const QFileInfo& d : QDir(GetTempDir()).entryInfoList({QStringLiteral("obnova-*")}, QDir::Dirs | QDir::Hidden))
-        if (TArchive::IsRunFolder(d.filePath()))
+        if (TArchive::IsKilledRunFolder(d.filePath()))
             QDir(d.filePath()).removeRecursively();
     if (tempDir.isEmpty())
         return;
     const QString suffix = QLatin1String(SafetyLockSuffix);
     for (const QString& name : QDir(tempDir).entryList({QStringLiteral("tmp*.zip") + suffix}, QDir::Files | QDir::Hidden)) {
         const QString lock = QDir(tempDir).filePath(name);
+        if (!TArchive::IsRunRecord(lock))
+            continue; // not the lock of a restore
         engine::LockFile probe(lock);
         if (!probe.Lock(true))
             continue; // a restore is running
         const QString archive = lock.chopped(int(suffix.size()));
         QFile::remove(archive);
-        QFile::remove(archive + QStringLiteral(".part"));
+        TArchive::CleanKilledRuns(archive, QString());
         QFile::remove(lock);
     }
 }

@@ -2,6 +2,7 @@
 #include "accounts/statements/StatementTexts.h"
 #include "core/Konstanty.h"
 #include "platform/Exception.h"
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -10,6 +11,7 @@
 #include <QXmlStreamReader>
 #include <array>
 #include <vector>
+#include <cstdio>
 #include <cstdlib>
 extern "C" {
 #include <paradox.h>
@@ -455,6 +457,20 @@ void CheckParadoxHeader(const QString& path, QFile& f)
     for (int i = 0; i < fieldCount; ++i)
         fieldsSize += info[2 * i] == pxfBCD ? 17 : static_cast<unsigned char>(info[2 * i + 1]);
     if (fieldsSize != recordSize) truncated();
+    // the field names where this version puts them: after the name pointers and the table
+    // name, whose length the version sets; a header of another version's layout is not read
+    const qint64 namesAt = fieldsAt + 2 * fieldCount + 4 + 4 * fieldCount + (version >= 12 ? 261 : 79);
+    if (!f.seek(namesAt)) truncated();
+    const QByteArray names = f.read(qMax<qint64>(0, headerSize - namesAt));
+    qint64 at = 0;
+    for (int i = 0; i < fieldCount; ++i) {
+        const qsizetype end = names.indexOf('\0', at);
+        bool text = end > at;
+        for (qsizetype j = at; text && j < end; ++j)
+            text = static_cast<unsigned char>(names[j]) >= 0x20;
+        if (!text) FailStatement(path, Format(QString::fromUtf8(SImportParadoxLayout), version));
+        at = end + 1;
+    }
     // The chain of data blocks visits each block once, ends, and holds whole records, as
     // many as the header counts. Each step marks a block, so there are at most "blocks".
     std::vector<bool> visited(size_t(blocks) + 1, false);
@@ -473,22 +489,73 @@ void CheckParadoxHeader(const QString& path, QFile& f)
 }
 } // namespace
 
+namespace {
+// The file as the library reads it, within bounds: blocks visited (each visit is a seek),
+// bytes read, and a time limit. Past any of them every read and seek fails, which ends the
+// library's reading with an error however the file's chains lie. Unbuffered, so that every
+// read and seek of the library comes here.
+struct TPxBoundedFile {
+    QFile File;
+    qint64 Seeks = 0, SeekLimit = 0, Bytes = 0, ByteLimit = 0;
+    QDeadlineTimer Deadline;
+    bool Exceeded = false;
+    FILE* Stream = nullptr;
+    ~TPxBoundedFile() { if (Stream) std::fclose(Stream); }
+    bool Spend(qint64 seeks, qint64 bytes)
+    {
+        Seeks += seeks;
+        Bytes += bytes;
+        Exceeded = Exceeded || Seeks > SeekLimit || Bytes > ByteLimit || Deadline.hasExpired();
+        return !Exceeded;
+    }
+    FILE* Open()
+    {
+        cookie_io_functions_t io{};
+        io.read = [](void* self, char* buffer, size_t n) -> ssize_t {
+            auto* f = static_cast<TPxBoundedFile*>(self);
+            return f->Spend(0, qint64(n)) ? ssize_t(f->File.read(buffer, qint64(n))) : -1;
+        };
+        io.seek = [](void* self, off64_t* offset, int whence) -> int {
+            auto* f = static_cast<TPxBoundedFile*>(self);
+            const qint64 to = whence == SEEK_SET ? *offset : whence == SEEK_CUR ? f->File.pos() + *offset : f->File.size() + *offset;
+            if (!f->Spend(1, 0) || to < 0 || !f->File.seek(to)) return -1;
+            *offset = to;
+            return 0;
+        };
+        Stream = fopencookie(this, "rb", io);
+        if (Stream) std::setvbuf(Stream, nullptr, _IONBF, 0);
+        return Stream;
+    }
+};
+} // namespace
+
 QList<TStatementDocument> ReadParadoxStatement(const QString& path)
 {
-    {
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly)) FailStatement(path, QString::fromUtf8(SImportCannotOpen));
-        CheckStatementSize(path, f.size());
-        CheckParadoxHeader(path, f);
-    }
+    TPxBoundedFile file;
+    file.Deadline = QDeadlineTimer(ParadoxReadLimitMs);
+    file.File.setFileName(path);
+    if (!file.File.open(QIODevice::ReadOnly)) FailStatement(path, QString::fromUtf8(SImportCannotOpen));
+    const qint64 size = file.File.size();
+    CheckStatementSize(path, size);
+    if (CheckParadoxHeaders)
+        CheckParadoxHeader(path, file.File);
+    // A sound table is read with its block visited and read a few times per record at most.
+    file.SeekLimit = 4 * (size / 64) + 4096;
+    file.ByteLimit = 64 * size + (1 << 20);
+    if (!file.File.seek(0) || !file.Open()) FailStatement(path, QString::fromUtf8(SImportCannotOpen));
     static const bool booted = [] { PX_boot(); return true; }();
     Q_UNUSED(booted);
     TPxError error;
     pxdoc_t* doc = PX_new3(PxErrorHandler, nullptr, nullptr, nullptr, &error);
     if (!doc) FailStatement(path, QString::fromUtf8(SImportCannotOpen));
     struct TDelete { pxdoc_t* D; bool Open = false; ~TDelete() { if (Open) PX_close(D); PX_delete(D); } } del{doc};
-    if (PX_open_file(doc, QFile::encodeName(path).constData()) < 0 || !error.Text.isEmpty())
+    const auto failed = [&] { return !error.Text.isEmpty() || file.Exceeded; };
+    if (PX_open_fp(doc, file.Stream) < 0 || failed()) {
+        // a failed index keeps the pointer it freed: PX_delete would free it again
+        doc->px_indexdata = nullptr;
+        doc->px_indexdatalen = 0;
         FailStatement(path, QString::fromUtf8(SImportTruncated));
+    }
     del.Open = true;
     const int fieldCount = PX_get_num_fields(doc);
     struct TPxField { QString Name; char Type; int Length; int Offset; };
@@ -509,9 +576,11 @@ QList<TStatementDocument> ReadParadoxStatement(const QString& path)
     }
     QByteArray data(recordSize, '\0');
     QList<TStatementDocument> docs;
+    // no more records than the file has room for
     const int n = PX_get_num_records(doc);
+    if (n < 0 || recordSize < 1 || n > size / recordSize) FailStatement(path, QString::fromUtf8(SImportTruncated));
     for (int r = 0; r < n; ++r) {
-        if (!PX_get_record(doc, r, data.data()) || !error.Text.isEmpty())
+        if (!PX_get_record(doc, r, data.data()) || failed())
             FailStatement(path, QString::fromUtf8(SImportTruncated));
         TStatementRecord rec;
         for (const TPxField& f : fields) {
@@ -556,7 +625,16 @@ QList<TStatementDocument> ReadParadoxStatement(const QString& path)
             case pxfNumber: {
                 double value = 0;
                 const int got = PX_get_data_double(doc, p, f.Length, &value);
-                if (got > 0) rec.Values.insert(f.Name, qlonglong(Currency::FromDouble(value).ToRaw()));
+                if (got > 0) {
+                    // a value no amount can hold is a file that lies about its fields
+                    qlonglong raw = 0;
+                    try {
+                        raw = qlonglong(Currency::FromDouble(value).ToRaw());
+                    } catch (const std::exception&) {
+                        FailStatement(path, QString::fromUtf8(SImportTruncated));
+                    }
+                    rec.Values.insert(f.Name, raw);
+                }
                 else rec.Values.insert(f.Name, f.Name == u"CELKEM" ? QVariant() : QVariant(qlonglong(0)));
                 break;
             }

@@ -30,6 +30,11 @@ QList<TStatementDocument> ReadStatementFile(const QString& path, bool bank);
 QList<TStatementDocument> ReadMoneyDataXml(const QString& path, bool bank);
 QList<TStatementDocument> ReadDbaseStatement(const QString& path);
 QList<TStatementDocument> ReadParadoxStatement(const QString& path);
+// Whether a Paradox table's header is checked against the file before the library reads
+// it; only a test turns it off, to meet the library's own bounded reading.
+inline bool CheckParadoxHeaders = true;
+// The library's reading of one table ends in a refusal after this long.
+inline constexpr int ParadoxReadLimitMs = 10000;
 
 // An XML element with its text and child elements (whitespace between elements dropped).
 struct TXmlNode {

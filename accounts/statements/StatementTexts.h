@@ -19,6 +19,7 @@ inline constexpr char SImportBadXml[] = "chybný zápis XML na řádku %d ve slo
 inline constexpr char SImportXmlEnds[] = "soubor XML končí předčasně na řádku %d ve sloupci %d";
 inline constexpr char SImportXmlDeep[] = "příliš hluboké vnoření prvků XML na řádku %d ve sloupci %d";
 inline constexpr char SImportParadoxVersion[] = "neznámá verze tabulky Paradox (%d)";
+inline constexpr char SImportParadoxLayout[] = "tabulku Paradox verze %d program nečte (její hlavička má jiné uspořádání, než tato verze určuje)";
 inline constexpr char SImportNotParadoxTable[] = "soubor není datová tabulka Paradox";
 inline constexpr char SImportEncrypted[] = "soubor je zašifrovaný nebo má poškozenou hlavičku";
 inline constexpr char SImportDtd[] = "soubor obsahuje definici typu dokumentu (DTD), ta není dovolena";

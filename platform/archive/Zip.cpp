@@ -58,8 +58,11 @@ ZipPtr OpenForReading(const QString& zipPath)
 {
     int code = 0;
     zip_t* z = zip_open(QFile::encodeName(zipPath).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
-    if (!z)
-        throw EZipError(QString("Archiv %1 nelze otevřít: %2").arg(QDir::toNativeSeparators(zipPath), ErrorText(code)));
+    if (!z) // libzip's "file exists" here is a name that its central directory lists twice
+        throw EZipError(QString("Archiv %1 nelze otevřít: %2")
+                            .arg(QDir::toNativeSeparators(zipPath),
+                                 code == ZIP_ER_EXISTS ? QStringLiteral("obsahuje více souborů stejného jména, není to záloha programu")
+                                                       : ErrorText(code)));
     return ZipPtr(z);
 }
 

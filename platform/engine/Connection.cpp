@@ -6,10 +6,14 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QStorageInfo>
+#include <QSet>
 #include <QThread>
 #include <chrono>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
@@ -21,6 +25,7 @@
 #include <sqlite3.h>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <unistd.h>
 
 namespace engine {
@@ -291,11 +296,60 @@ void RefreshCollation(sqlite3* db)
     }
 }
 
-QString DiskFullText(const QString& dir)
+QString DiskFullText(const QString& dir, qint64 needed)
 {
-    return QStringLiteral("Data nelze zapsat: na disku se složkou %1 není dost volného místa. Uvolněte prosím místo na disku"
-                          " a akci opakujte.")
+    constexpr qint64 MB = 1024 * 1024;
+    const qint64 free = FreeBytes(dir);
+    const QString room = needed > 0 && free >= 0
+        ? QStringLiteral(" (potřeba je asi %1 MB, volných je %2 MB)").arg((needed + MB - 1) / MB).arg(free / MB)
+        : QString();
+    return QStringLiteral("Data nelze zapsat: na disku se složkou %1 není dost volného místa%2. Uvolněte prosím místo na"
+                          " disku a akci opakujte.")
+        .arg(QDir::toNativeSeparators(dir), room);
+}
+
+qint64 FreeBytes(const QString& dir)
+{
+    const QStorageInfo disk(dir);
+    return disk.isValid() ? disk.bytesAvailable() : -1;
+}
+
+bool IsDiskFull(int rc, const QString& dir)
+{
+    constexpr qint64 Little = 4 * 1024 * 1024;
+    if ((rc & 0xFF) == SQLITE_FULL)
+        return true;
+    const qint64 free = FreeBytes(dir);
+    return (rc & 0xFF) == SQLITE_IOERR && free >= 0 && free < Little;
+}
+
+// json_object over name/value pairs ("'name',value"), merged from parts so that a table of
+// many fields stays below the functions' limit of arguments.
+QString JsonObjectSql(const QStringList& pairs)
+{
+    constexpr int PerPart = 50;
+    QString sql;
+    for (int i = 0; i < pairs.size() || i == 0; i += PerPart) {
+        const QString part = QStringLiteral("json_object(%1)").arg(pairs.mid(i, PerPart).join(','));
+        sql = sql.isEmpty() ? part : QStringLiteral("json_patch(%1,%2)").arg(sql, part);
+    }
+    return sql;
+}
+
+bool IsNoWriteError(int error) { return error == EACCES || error == EPERM || error == EROFS; }
+
+QString FolderNotWritableText(const QString& dir)
+{
+    return QStringLiteral("Data ve složce %1 nelze používat: do složky nelze zapisovat, je jen pro čtení nebo k ní nemáte"
+                          " právo zápisu. Požádejte prosím správce počítače o právo zápisu do složky.")
         .arg(QDir::toNativeSeparators(dir));
+}
+
+QString FileNotWritableText(const QString& file)
+{
+    return QStringLiteral("Soubor %1 nelze používat: je jen pro čtení nebo k němu nemáte právo zápisu. Požádejte prosím"
+                          " správce počítače o právo zápisu do souboru.")
+        .arg(QDir::toNativeSeparators(file));
 }
 
 // A file there that is empty or no engine file is never made into a new one: its data
@@ -362,6 +416,12 @@ static void RequireWal(sqlite3* db, const QString& file, bool made)
         QFile::remove(file);
     if (rc != SQLITE_ROW && IsDamageCode(rc)) // the schema or a page does not read: not the disk's doing
         ThrowDamagedFile(file, why);
+    if (rc != SQLITE_ROW && IsDiskFull(rc, QFileInfo(file).absolutePath())) { // the log or its index has no room
+        EEngineError e(Code::General, QStringLiteral("Soubor %1 nelze otevřít. %2")
+                                          .arg(QDir::toNativeSeparators(file), DiskFullText(QFileInfo(file).absolutePath())));
+        e.Add(Code::General, why);
+        throw e;
+    }
     EEngineError e(Code::General,
                    QStringLiteral("Data ve složce %1 nelze používat: disk se složkou nepodporuje režim zápisu WAL, který program"
                                   " potřebuje (bývá to síťový disk). Umístěte prosím data na místní disk počítače nebo na disk,"
@@ -387,8 +447,20 @@ sqlite3* OpenTablesFile(const QString& file, bool create)
                            QStringLiteral("Soubor %1 nelze otevřít: %2").arg(file, msg));
     }
     sqlite3_extended_result_codes(db, 1);
+    // SQLite opens a file it may not write to for reading only: the first save would fail.
+    const QString dir = QFileInfo(file).absolutePath();
+    if (sqlite3_db_readonly(db, "main") == 1) {
+        sqlite3_close_v2(db);
+        throw EEngineError(Code::General, ::access(QFile::encodeName(dir).constData(), W_OK) != 0 && IsNoWriteError(errno)
+                                              ? FolderNotWritableText(dir) : FileNotWritableText(file));
+    }
     sqlite3_busy_timeout(db, 10000);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 1, nullptr);
+    // the log and its index are files beside the data file
+    if (::access(QFile::encodeName(dir).constData(), W_OK) != 0 && IsNoWriteError(errno)) {
+        sqlite3_close_v2(db);
+        throw EEngineError(Code::General, FolderNotWritableText(dir));
+    }
     RequireWal(db, file, made);
     sqlite3_exec(db, "PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF; PRAGMA legacy_alter_table=ON;", nullptr, nullptr,
                  nullptr);
@@ -1336,8 +1408,10 @@ void Connection::Fail(int rc, const QString& context)
     } else if ((ext & 0xFF) == SQLITE_BUSY || (ext & 0xFF) == SQLITE_LOCKED) {
         code = Code::TableBusy;
         text = QStringLiteral("Tabulka je obsazena jiným uživatelem.");
-    } else if ((ext & 0xFF) == SQLITE_FULL) {
+    } else if (IsDiskFull(ext, DirPath)) {
         text = DiskFullText(DirPath);
+    } else if ((ext & 0xFF) == SQLITE_READONLY) {
+        text = FileNotWritableText(QDir(DirPath).filePath(QString::fromLatin1(TablesFileName)));
     } else if (sqliteMsg == QLatin1String("integer overflow")) {
         code = Code::MaxValue;
         text = QString::fromUtf8(OverflowText);
@@ -1406,8 +1480,17 @@ void Connection::DropUndo(int64_t txn, bool keepOpenWrite)
 
 namespace {
 
-// Replays the undo records of a session (one transaction, or all with txn 0) in one schema.
-void ReplaySchema(Connection& c, sqlite3* db, const QString& schema, const QByteArray& session, int64_t txn)
+// An undo step the table refused (a key taken meanwhile, a record that no longer fits the
+// table): the row's former state, kept in the file's rejected rows once the replay is done.
+struct RefusedUndo {
+    QString Schema, Table, Reason, Data;
+    int64_t Rid = 0;
+};
+
+// Replays the undo records of a session (one transaction, or all with txn 0) in one schema;
+// the steps a table refuses are added to refused.
+void ReplaySchema(Connection& c, sqlite3* db, const QString& schema, const QByteArray& session, int64_t txn,
+                  QList<RefusedUndo>& refused)
 {
     const QString q = QuoteIdent(schema);
     Stmt sel(db, QStringLiteral("SELECT tbl, op, rid, rid2, data FROM %1._vl_undo WHERE session=?1"
@@ -1416,7 +1499,7 @@ void ReplaySchema(Connection& c, sqlite3* db, const QString& schema, const QByte
         c.Fail(sqlite3_extended_errcode(db));
     sqlite3_bind_text(sel.S, 1, session.constData(), int(session.size()), SQLITE_STATIC);
     sqlite3_bind_int64(sel.S, 2, txn);
-    struct TableStmts { std::unique_ptr<Stmt> Del, Ins; int Columns = 0; };
+    struct TableStmts { std::unique_ptr<Stmt> Del, Ins, Json; int Columns = 0; };
     std::map<QString, TableStmts> tables;
     int rc;
     while ((rc = sqlite3_step(sel.S)) == SQLITE_ROW) {
@@ -1424,15 +1507,19 @@ void ReplaySchema(Connection& c, sqlite3* db, const QString& schema, const QByte
         const int op = sqlite3_column_int(sel.S, 1);
         const int64_t rid = sqlite3_column_int64(sel.S, 2);
         const int64_t rid2 = sqlite3_column_int64(sel.S, 3);
+        const char* packed = static_cast<const char*>(sqlite3_column_blob(sel.S, 4));
+        const int packedBytes = sqlite3_column_bytes(sel.S, 4);
         TableStmts& t = tables[tbl.toLower()];
         if (!t.Del) {
-            QStringList cols;
+            QStringList cols, pairs;
             Stmt info(db, QStringLiteral("SELECT name FROM pragma_table_info(?1, ?2)"));
             const QByteArray tu = tbl.toUtf8(), su = schema.toUtf8();
             sqlite3_bind_text(info.S, 1, tu.constData(), int(tu.size()), SQLITE_STATIC);
             sqlite3_bind_text(info.S, 2, su.constData(), int(su.size()), SQLITE_STATIC);
-            while (sqlite3_step(info.S) == SQLITE_ROW)
+            while (sqlite3_step(info.S) == SQLITE_ROW) {
                 cols << QuoteIdent(Utf8Text(info.S, 0));
+                pairs << QStringLiteral("%1,quote(?%2)").arg(QuoteText(Utf8Text(info.S, 0))).arg(cols.size());
+            }
             t.Columns = int(cols.size());
             const QString target = q + '.' + QuoteIdent(tbl);
             t.Del = std::make_unique<Stmt>(db, QStringLiteral("DELETE FROM %1 WHERE rowid=?1").arg(target));
@@ -1443,25 +1530,39 @@ void ReplaySchema(Connection& c, sqlite3* db, const QString& schema, const QByte
                                                    .arg(target, cols.join(','), marks));
             if (!*t.Del || !*t.Ins)
                 c.Fail(sqlite3_extended_errcode(db));
+            t.Json = std::make_unique<Stmt>(db, QStringLiteral("SELECT %1").arg(JsonObjectSql(pairs)));
         }
+        // the former values as the rejected rows keep them
+        const auto former = [&]() -> QString {
+            if (!packed)
+                return {};
+            if (t.Json && *t.Json && BindPacked(t.Json->S, 1, packed, packedBytes) == t.Columns
+                && sqlite3_step(t.Json->S) == SQLITE_ROW) {
+                const QString json = Utf8Text(t.Json->S, 0);
+                sqlite3_reset(t.Json->S);
+                return json;
+            }
+            if (t.Json && *t.Json)
+                sqlite3_reset(t.Json->S);
+            return QStringLiteral("X'%1'").arg(QString::fromLatin1(QByteArray(packed, packedBytes).toHex()));
+        };
         const auto run = [&](sqlite3_stmt* s) {
             const int r = sqlite3_step(s);
+            const QString why = r == SQLITE_DONE ? QString() : QString::fromUtf8(sqlite3_errmsg(db));
             sqlite3_reset(s);
             if (r != SQLITE_DONE)
-                qWarning("engine: undo of a row of %s failed: %s", qPrintable(tbl), sqlite3_errmsg(db));
+                refused << RefusedUndo{schema, tbl, why, former(), rid};
+            return r == SQLITE_DONE;
         };
         sqlite3_bind_int64(t.Del->S, 1, op == 2 ? rid2 : rid);
-        run(t.Del->S);
-        if (op == 2 || op == 3) {
-            sqlite3_clear_bindings(t.Ins->S);
-            sqlite3_bind_int64(t.Ins->S, 1, rid);
-            const int n = BindPacked(t.Ins->S, 2, static_cast<const char*>(sqlite3_column_blob(sel.S, 4)),
-                                     sqlite3_column_bytes(sel.S, 4));
-            if (n == t.Columns)
-                run(t.Ins->S);
-            else
-                qWarning("engine: undo record of %s does not fit the table", qPrintable(tbl));
-        }
+        if (!run(t.Del->S) || !(op == 2 || op == 3))
+            continue;
+        sqlite3_clear_bindings(t.Ins->S);
+        sqlite3_bind_int64(t.Ins->S, 1, rid);
+        if (BindPacked(t.Ins->S, 2, packed, packedBytes) == t.Columns)
+            run(t.Ins->S);
+        else
+            refused << RefusedUndo{schema, tbl, QStringLiteral("záznam neodpovídá tabulce"), former(), rid};
     }
     if (rc != SQLITE_DONE)
         c.Fail(sqlite3_extended_errcode(db));
@@ -1472,13 +1573,55 @@ void ReplaySchema(Connection& c, sqlite3* db, const QString& schema, const QByte
         c.Fail(sqlite3_extended_errcode(db));
 }
 
+// The refused steps into the rejected rows of their files.
+void KeepRefusedUndo(Connection& c, sqlite3* db, const QList<RefusedUndo>& refused)
+{
+    QSet<QString> made;
+    for (const RefusedUndo& r : refused) {
+        const QString rejected = QuoteIdent(r.Schema) + '.' + QString::fromLatin1(RejectedTableName);
+        if (!made.contains(r.Schema)) {
+            made.insert(r.Schema);
+            if (sqlite3_exec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS %1(seq INTEGER PRIMARY KEY, tbl TEXT NOT NULL,"
+                                                " rid INTEGER, rowkey TEXT, reason TEXT, data TEXT)")
+                                     .arg(rejected).toUtf8().constData(),
+                             nullptr, nullptr, nullptr) != SQLITE_OK)
+                c.Fail(sqlite3_extended_errcode(db));
+        }
+        Stmt ins(db, QStringLiteral("INSERT INTO %1(tbl, rid, reason, data) VALUES(?1, ?2, ?3, ?4)").arg(rejected));
+        const QByteArray tbl = r.Table.toUtf8(), reason = QStringLiteral("změnu nelze vrátit zpět: %1").arg(r.Reason).toUtf8(),
+                         data = r.Data.toUtf8();
+        sqlite3_bind_text(ins.S, 1, tbl.constData(), int(tbl.size()), SQLITE_STATIC);
+        sqlite3_bind_int64(ins.S, 2, r.Rid);
+        sqlite3_bind_text(ins.S, 3, reason.constData(), int(reason.size()), SQLITE_STATIC);
+        if (r.Data.isEmpty())
+            sqlite3_bind_null(ins.S, 4);
+        else
+            sqlite3_bind_text(ins.S, 4, data.constData(), int(data.size()), SQLITE_STATIC);
+        if (!ins || sqlite3_step(ins.S) != SQLITE_DONE)
+            c.Fail(sqlite3_extended_errcode(db));
+    }
+}
+
 } // namespace
+
+// The error of an undo that a table refused in part: each table with its count, and where the
+// rows' former states are kept.
+EEngineError RefusedUndoError(const QList<std::pair<QString, int>>& tables, const QString& where)
+{
+    QList<ErrorEntry> entries;
+    for (const auto& [table, rows] : tables)
+        entries << ErrorEntry{Code::UndoKeptAside, QStringLiteral("Změny tabulky %1 nebylo možné vrátit zpět (záznamů: %2); původní"
+                                                            " stav těchto záznamů je uschován v tabulce %3 (%4).")
+                                                 .arg(table).arg(rows).arg(QString::fromLatin1(RejectedTableName), where)};
+    return EEngineError(entries);
+}
 
 void Connection::ReplayUndo(const QString& session, int64_t txn)
 {
     const QByteArray s = session.toUtf8();
     const QStringList schemas = txn == 0 ? QStringList{QStringLiteral("main")} : UndoSchemas();
     const QString log = CommitLogPath(session);
+    QList<RefusedUndo> refused;
     Atomic([&] {
         if (txn == 0) { // a session that is gone: what it committed stays
             Stmt del(Db, DropMainUndoSql);
@@ -1491,9 +1634,11 @@ void Connection::ReplayUndo(const QString& session, int64_t txn)
             }
         }
         Replaying = true;
+        refused.clear();
         try {
             for (const QString& schema : schemas)
-                ReplaySchema(*this, Db, schema, s, txn);
+                ReplaySchema(*this, Db, schema, s, txn, refused);
+            KeepRefusedUndo(*this, Db, refused);
         } catch (...) {
             Replaying = false;
             throw;
@@ -1510,6 +1655,18 @@ void Connection::ReplayUndo(const QString& session, int64_t txn)
     });
     if (txn == 0)
         QFile::remove(log);
+    if (!refused.isEmpty()) {
+        QList<std::pair<QString, int>> tables;
+        for (const RefusedUndo& r : std::as_const(refused)) {
+            auto it = std::find_if(tables.begin(), tables.end(), [&](const auto& t) { return t.first == r.Table; });
+            if (it == tables.end())
+                tables << std::pair{r.Table, 1};
+            else
+                ++it->second;
+        }
+        throw RefusedUndoError(tables, QStringLiteral("soubor %1").arg(QDir::toNativeSeparators(QDir(DirPath).filePath(
+                                           QString::fromLatin1(TablesFileName)))));
+    }
 }
 
 bool Connection::RecoverIfDead(const QString& session)
@@ -1572,9 +1729,8 @@ QStringList Connection::DeadSessionsWithUndo(bool* noOthers)
     return dead;
 }
 
-void Connection::NoticeDeadSessions()
+void Connection::RecoverNoticedDeadSessions()
 {
-    std::lock_guard<std::recursive_mutex> l(StateLock);
     // When the last row write found no other session's records and nobody has committed
     // since (the WAL index as that commit left it), there are still none: no read at all.
     if (NoOthersKnown && !InRowWrite && WalUnchangedSince(Db, NoOthersMark))
@@ -1583,14 +1739,30 @@ void Connection::NoticeDeadSessions()
     if (dead.isEmpty())
         return;
     FlushPending(); // the replay runs in an SQLite transaction of its own
-    for (const QString& s : dead)
-        RecoverIfDead(s);
+    for (const QString& s : dead) {
+        try {
+            RecoverIfDead(s);
+        } catch (const EEngineError& e) {
+            if (!e.HasCode(Code::UndoKeptAside))
+                throw;
+            KeptAside << e.Errors();
+        }
+    }
+}
+
+void Connection::NoticeDeadSessions()
+{
+    std::lock_guard<std::recursive_mutex> l(StateLock);
+    RecoverNoticedDeadSessions();
+    if (!KeptAside.isEmpty())
+        throw EEngineError(std::exchange(KeptAside, {}));
 }
 
 void Connection::NoticeDeadSessionsBetweenStatements()
 {
+    std::lock_guard<std::recursive_mutex> l(StateLock);
     if (!InRowWrite && !Replaying)
-        NoticeDeadSessions();
+        RecoverNoticedDeadSessions();
 }
 
 } // namespace engine

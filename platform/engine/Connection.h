@@ -1,6 +1,7 @@
 #pragma once
 // One physical SQLite connection per directory and session (internal to the engine).
 #include "platform/engine/Cursor.h"
+#include "platform/engine/EngineError.h"
 #include "platform/engine/SqlDialect.h"
 #include "platform/engine/TableDef.h"
 #include <QHash>
@@ -156,6 +157,7 @@ public:
     // statement of this session runs: one index probe per session that has any.
     void NoticeDeadSessions();
     // The same from the engine's watch timer: nothing while a row write of this connection runs.
+    // Rows a replay had to keep aside are told to the next statement (NoticeDeadSessions).
     void NoticeDeadSessionsBetweenStatements();
     // The other sessions with undo records in this file that are no longer alive; noOthers:
     // set when no other session has any.
@@ -165,6 +167,9 @@ public:
     int64_t CurrentTxn = 0;
     bool Replaying = false;
     QByteArray SessionUtf8;
+    // The errors of dead sessions' replays that kept rows aside, not yet told to a statement.
+    QList<ErrorEntry> KeptAside;
+    void RecoverNoticedDeadSessions();
 
     Engine& Owner;
 
@@ -289,8 +294,24 @@ bool IsDamageCode(int rc);
 // The pages of src as they are at one moment (one read transaction; writers go on meanwhile)
 // into a new file destFile; only pages are read, the schema is never parsed.
 void CopyPages(sqlite3* src, const QString& dirPath, const QString& destFile);
-// The message of a write that found the disk of the directory full.
-QString DiskFullText(const QString& dir);
+// The message of a write that found the disk of the directory full; with the room a step
+// needs (bytes, 0: unknown) it says how much that is and how much is free.
+QString DiskFullText(const QString& dir, qint64 needed = 0);
+// The room left on the disk of a folder (-1: unknown).
+qint64 FreeBytes(const QString& dir);
+// Whether an engine's failure (a result code) in dir is the disk's lack of room: it says so,
+// or a write or the log's index failed with less than a little room left.
+bool IsDiskFull(int rc, const QString& dir);
+// json_object over name/value pairs ("'name',value"), merged from parts so that a table of
+// many fields stays below the functions' limit of arguments.
+QString JsonObjectSql(const QStringList& pairs);
+// The error of an undo that tables refused in part: (table, rows) and where the rejected rows are.
+EEngineError RefusedUndoError(const QList<std::pair<QString, int>>& tables, const QString& where);
+// Whether a system error says that a file or folder may not be written (rights, a read-only disk).
+bool IsNoWriteError(int error);
+// The messages of a data folder, or a file of it, that the program may not write to.
+QString FolderNotWritableText(const QString& dir);
+QString FileNotWritableText(const QString& file);
 
 } // namespace engine
 

@@ -381,10 +381,15 @@ void Session::TakeDirLocks(const QString& dir)
         for (int attempt = 0; attempt < 50 && !ok; ++attempt) { // a stale file may be being removed
             auto lf = std::make_unique<LockFile>(path);
             ok = lf->Lock(false);
-            if (ok)
+            if (ok) {
                 locks.push_back(std::move(lf));
-            else
+            } else if (IsNoWriteError(lf->OpenError())) {
+                DirUse.remove(dir);
+                const bool folderWritable = ::access(QFile::encodeName(dir).constData(), W_OK) == 0;
+                throw EEngineError(Code::General, folderWritable ? FileNotWritableText(path) : FolderNotWritableText(dir));
+            } else {
                 QThread::msleep(10);
+            }
         }
         if (!ok) {
             DirUse.remove(dir);
@@ -819,11 +824,21 @@ void Database::Rollback()
     if (!InTransaction())
         throw EEngineError(Code::NotInTransaction, QStringLiteral("Databáze %1 nemá otevřenou transakci.").arg(AliasName));
     c.RollbackOpenWrite(TxnId);
-    if (TxnDirty)
-        c.ReplayUndo(Owner.GetSession().Id(), TxnId);
-    c.ForgetTxn(TxnId);
-    TxnId = 0;
-    TxnDirty = false;
+    const auto end = [&] {
+        c.ForgetTxn(TxnId);
+        TxnId = 0;
+        TxnDirty = false;
+    };
+    if (TxnDirty) {
+        try {
+            c.ReplayUndo(Owner.GetSession().Id(), TxnId);
+        } catch (const EEngineError& e) {
+            if (e.HasCode(Code::UndoKeptAside))
+                end(); // undone but for the rows kept aside
+            throw;
+        }
+    }
+    end();
 }
 
 int64_t Database::Exec(const QString& sql, const ParamList& params)

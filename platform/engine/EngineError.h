@@ -25,6 +25,7 @@ constexpr int DatabaseMissing = 10025;  // unknown alias or directory
 constexpr int Corrupt = 8961;           // damaged file
 constexpr int AccessDenied = 10498;     // protected table without its password
 constexpr int RecordDeleted = 8708;     // the row was deleted meanwhile
+constexpr int UndoKeptAside = 8709;     // an undo done but for rows a table refused, kept aside
 constexpr int General = 13059;          // any other engine or SQL error
 } // namespace Code
 

@@ -1,5 +1,6 @@
 #include "platform/engine/LockFile.h"
 #include <QFile>
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@ bool LockFile::Lock(bool exclusive)
 {
     if (Handle < 0) {
         Handle = ::open(QFile::encodeName(FilePath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        OpenErrno = Handle < 0 ? errno : 0;
         if (Handle < 0)
             return false;
     }

@@ -18,6 +18,8 @@ public:
     void Unlock();
     bool IsLocked() const { return Handle >= 0 && Held; }
     QString Path() const { return FilePath; }
+    // The system's error of the file's opening in the last Lock (0: it opened).
+    int OpenError() const { return OpenErrno; }
 
     // Whether some open file (of any process, this one included) holds a lock on the file.
     static bool IsHeld(const QString& path);
@@ -26,6 +28,7 @@ private:
     QString FilePath;
     int Handle = -1;
     bool Held = false;
+    int OpenErrno = 0;
 };
 
 // The table use of one session on a directory: one byte of a shared file per table name,

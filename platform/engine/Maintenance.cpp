@@ -179,19 +179,6 @@ QStringList MissingSchemaObjects(sqlite3* db, const TableDef& def, bool undo)
     return missing;
 }
 
-// json_object over name/value pairs ("'name',value"), merged from parts so that a table of
-// many fields stays below the functions' limit of arguments.
-QString JsonObjectSql(const QStringList& pairs)
-{
-    constexpr int PerPart = 50;
-    QString sql;
-    for (int i = 0; i < pairs.size() || i == 0; i += PerPart) {
-        const QString part = QStringLiteral("json_object(%1)").arg(pairs.mid(i, PerPart).join(','));
-        sql = sql.isEmpty() ? part : QStringLiteral("json_patch(%1,%2)").arg(sql, part);
-    }
-    return sql;
-}
-
 QString ColumnsMatch(const QStringList& a, const QString& pa, const QStringList& b, const QString& pb)
 {
     QStringList out;
@@ -210,6 +197,38 @@ QString ColumnsMatch(const QStringList& a, const QString& pa, const QStringList&
     if (!detail.isEmpty())
         e.Add(Code::General, detail);
     throw e;
+}
+
+// The room a rebuild of the file may need: the new file and its log, each up to the size of
+// the old one with its log, and a copy of it with a mended header or schema.
+qint64 RebuildRoom(const QString& file)
+{
+    const qint64 size = QFileInfo(file).size() + QFileInfo(file + QStringLiteral("-wal")).size();
+    return 3 * size + 1024 * 1024;
+}
+
+// Called while a failure of the rebuild is handled, everything of it removed: with less room on
+// the disk than the rebuild needs, that is named as the cause (the failure as its detail).
+void RebuildFailsForRoom(const QString& file, qint64 needed)
+{
+    const QString dir = QFileInfo(file).absolutePath();
+    const qint64 free = FreeBytes(dir);
+    if (free < 0 || free >= needed)
+        return;
+    QList<ErrorEntry> entries{{Code::General, QStringLiteral("Soubor %1 nelze opravit. %2")
+                                                  .arg(QDir::toNativeSeparators(file), DiskFullText(dir, needed))}};
+    try {
+        throw;
+    } catch (const EEngineError& e) {
+        // the failure's own entries, but for a full disk named without the room
+        for (const ErrorEntry& entry : e.Errors())
+            if (!entry.Message.contains(QStringLiteral("není dost volného místa")))
+                entries << ErrorEntry{Code::General, entry.Message};
+    } catch (const std::exception& e) {
+        entries << ErrorEntry{Code::General, QString::fromUtf8(e.what())};
+    } catch (...) {
+    }
+    throw EEngineError(entries);
 }
 
 // A step of the rebuild the engine refused: the reason in Czech by the engine's code, its own
@@ -850,6 +869,7 @@ QList<RebuildResult> Database::Rebuild(const std::function<void(int done, int to
     QList<RebuildResult> results;
     sqlite3* from = nullptr;
     const QString rejected = QString::fromLatin1(RejectedTableName);
+    const qint64 rebuildRoom = RebuildRoom(file);
     const auto removeFresh = [&fresh, &mended] {
         for (const char* suffix : {"", "-wal", "-shm", "-journal"})
             QFile::remove(fresh + suffix);
@@ -1073,6 +1093,7 @@ QList<RebuildResult> Database::Rebuild(const std::function<void(int done, int to
         alone.Unlock();
         for (Database* db : reopen)
             db->Connect();
+        RebuildFailsForRoom(file, rebuildRoom);
         throw;
     }
     // The old file (with its log) is kept beside as the backup.

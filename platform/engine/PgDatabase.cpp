@@ -350,8 +350,16 @@ void Database::PgRollback()
     } else if (TxnDirty) {
         try {
             Pg->ReplayUndo(Pg->SessionId, TxnId);
-        } catch (...) {
+        } catch (const EEngineError& e) {
+            if (e.HasCode(Code::UndoKeptAside)) { // undone but for the rows kept aside
+                TxnId = 0;
+                TxnDirty = false;
+                throw;
+            }
             if (!Pg->IsBroken()) // else the next connection undoes it
+                throw;
+        } catch (...) {
+            if (!Pg->IsBroken())
                 throw;
         }
     }

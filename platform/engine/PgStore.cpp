@@ -9,6 +9,7 @@
 #include <QCryptographicHash>
 #include <QLocale>
 #include <QMutex>
+#include <QSet>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QThread>
@@ -19,6 +20,7 @@
 #include <climits>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <arpa/inet.h>
 #include <libpq-fe.h>
 #ifdef _WIN32
@@ -958,8 +960,15 @@ void PgServer::FinishWatch()
     for (int i = 0; i < r.Rows(); ++i)
         dead << r.Text(i, 0);
     r.Reset();
-    for (const QString& s : std::as_const(dead))
-        RecoverIfDead(s);
+    for (const QString& s : std::as_const(dead)) {
+        try {
+            RecoverIfDead(s);
+        } catch (const EEngineError& e) {
+            if (!e.HasCode(Code::UndoKeptAside))
+                throw;
+            KeptAside << e.Errors();
+        }
+    }
 }
 
 void PgServer::UseSchema(const QString& schema)
@@ -999,6 +1008,8 @@ PgRes PgServer::Run(const QString& sql, const QVariantList& values, const QStrin
         OpenWriter->FlushOpenWrite();
     if (InAtomic == 0 && IsBroken())
         EnsureConnected();
+    if (InAtomic == 0 && !KeptAside.isEmpty())
+        throw EEngineError(std::exchange(KeptAside, {}));
     const PgValues v(values);
     const QString key = schema + '\n' + sql;
     PgRes ahead; // the statement's answer, sent with the open write's commit
@@ -1293,7 +1304,7 @@ bool PgServer::IsSessionAlive(const QString& id)
     return !got;
 }
 
-void PgApplyUndo(PgServer& pg, const PgRes& sel, const QStringList& schemas)
+void PgApplyUndo(PgServer& pg, const PgRes& sel, const QStringList& schemas, QList<PgRefusedUndo>* refused)
 {
     const int rows = sel.Rows();
     for (int i = 0; i < rows; ++i) {
@@ -1304,17 +1315,32 @@ void PgApplyUndo(PgServer& pg, const PgRes& sel, const QStringList& schemas)
         const int64_t op = sel.Int(i, 2);
         const qlonglong rid = sel.Int(i, 3);
         const qlonglong rid2 = sel.Int(i, 4);
-        pg.Run(QStringLiteral("DELETE FROM %1 WHERE rowid=$1").arg(target), {op == 2 ? rid2 : rid});
-        if (op == 2 || op == 3)
-            pg.Run(QStringLiteral("INSERT INTO %1 OVERRIDING SYSTEM VALUE SELECT * FROM"
-                                  " jsonb_populate_record(NULL::%1, $1::jsonb)").arg(target),
-                   {sel.Text(i, 5)});
+        const auto apply = [&] {
+            pg.Run(QStringLiteral("DELETE FROM %1 WHERE rowid=$1").arg(target), {op == 2 ? rid2 : rid});
+            if (op == 2 || op == 3)
+                pg.Run(QStringLiteral("INSERT INTO %1 OVERRIDING SYSTEM VALUE SELECT * FROM"
+                                      " jsonb_populate_record(NULL::%1, $1::jsonb)").arg(target),
+                       {sel.Text(i, 5)});
+        };
+        if (!refused) {
+            apply();
+            continue;
+        }
+        pg.RunPlain(QStringLiteral("SAVEPOINT vl_undo_row"));
+        try {
+            apply();
+            pg.RunPlain(QStringLiteral("RELEASE SAVEPOINT vl_undo_row"));
+        } catch (const EEngineError& e) {
+            pg.RunPlain(QStringLiteral("ROLLBACK TO SAVEPOINT vl_undo_row"));
+            *refused << PgRefusedUndo{sch, sel.Text(i, 1), e.Errors().last().Message, sel.Text(i, 5), rid};
+        }
     }
 }
 
 bool PgServer::ReplayUndo(const QString& session, int64_t txn, bool keepWork)
 {
     bool back = false;
+    QList<PgRefusedUndo> refused;
     Atomic([&] {
         // Another session's work is undone under its lock: a session that comes back meanwhile
         // (its connection made again) registers afresh only after this.
@@ -1325,11 +1351,29 @@ bool PgServer::ReplayUndo(const QString& session, int64_t txn, bool keepWork)
             return;
         }
         Run(QStringLiteral("SELECT set_config('vl.replay', '1', true)"), {}, SentSchema);
+        refused.clear();
         PgApplyUndo(*this,
                     Run(QStringLiteral("SELECT sch, tbl, op, rid, rid2, data::text FROM _vl.undo WHERE session=$1"
                                        " AND ($2::bigint=0 OR txn=$2::bigint) ORDER BY seq DESC"),
                         {session, qlonglong(txn)}, SentSchema),
-                    {});
+                    {}, &refused);
+        // what a table refused is kept in the rejected rows of its directory
+        QSet<QString> made;
+        for (PgRefusedUndo& r : refused) {
+            // the table as it was defined, not as the server spells it
+            const PgRes named = Run(QStringLiteral("SELECT def FROM _vl.tables WHERE sch=$1 AND name=$2"),
+                                    {r.Schema, r.Table}, SentSchema);
+            if (named.Rows() > 0)
+                r.Table = TableDefFromJson(named.Text(0, 0).toUtf8()).Name;
+            const QString rejected = QuoteIdent(r.Schema) + '.' + QuoteIdent(QString::fromLatin1(RejectedTableName));
+            if (!made.contains(r.Schema)) {
+                made.insert(r.Schema);
+                RunPlain(QStringLiteral("CREATE TABLE IF NOT EXISTS %1(seq bigserial PRIMARY KEY, tbl text NOT NULL,"
+                                        " rid bigint, rowkey text, reason text, data text)").arg(rejected));
+            }
+            Run(QStringLiteral("INSERT INTO %1(tbl, rid, reason, data) VALUES($1, $2, $3, $4)").arg(rejected),
+                {r.Table, r.Rid, QStringLiteral("změnu nelze vrátit zpět: %1").arg(r.Reason), r.Data}, SentSchema);
+        }
         Run(QStringLiteral("DELETE FROM _vl.undo WHERE session=$1 AND ($2::bigint=0 OR txn=$2::bigint)"),
             {session, qlonglong(txn)}, SentSchema);
         if (txn == 0) {
@@ -1347,6 +1391,20 @@ bool PgServer::ReplayUndo(const QString& session, int64_t txn, bool keepWork)
             }
         }
     });
+    if (!refused.isEmpty()) {
+        QList<std::pair<QString, int>> tables;
+        QStringList schemas;
+        for (const PgRefusedUndo& r : std::as_const(refused)) {
+            auto it = std::find_if(tables.begin(), tables.end(), [&](const auto& t) { return t.first == r.Table; });
+            if (it == tables.end())
+                tables << std::pair{r.Table, 1};
+            else
+                ++it->second;
+            if (!schemas.contains(r.Schema))
+                schemas << r.Schema;
+        }
+        throw RefusedUndoError(tables, QStringLiteral("adresář %1 na serveru %2").arg(schemas.join(QStringLiteral(", ")), ServerName));
+    }
     return !back;
 }
 

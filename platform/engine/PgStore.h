@@ -3,6 +3,7 @@
 // Paths of server directories read "pg:<server>/<directory>"; the server's settings are
 // registered by name (SetServer). Internal to the engine apart from the settings.
 #include "platform/engine/Cursor.h"
+#include "platform/engine/EngineError.h"
 #include "platform/engine/PgRes.h"
 #include "platform/engine/TableDef.h"
 #include <QDeadlineTimer>
@@ -228,6 +229,8 @@ private:
     void EndSession();
     int64_t ConnectionEpoch = 1;
     int InAtomic = 0;
+    // The errors of replays in the watch's answer that kept rows aside, for the next statement.
+    QList<ErrorEntry> KeptAside;
     bool Lost = false; // the server ended the connection
     bool CheckOwed = false;
     void TakeSessionLock();

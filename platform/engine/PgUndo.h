@@ -8,9 +8,16 @@ namespace engine {
 
 class PgServer;
 
+// An undo record a table refused (a key taken meanwhile, a row that no longer fits).
+struct PgRefusedUndo {
+    QString Schema, Table, Reason, Data;
+    qlonglong Rid = 0;
+};
+
 // Applies the selected undo records (sch, tbl, op, rid, rid2, data), in the order given, to
 // the rows; only those of the schemas given (all when empty). The caller's server
-// transaction has vl.replay set.
-void PgApplyUndo(PgServer& pg, const PgRes& sel, const QStringList& schemas);
+// transaction has vl.replay set. With refused given, a record a table refuses is left out
+// and added there; without, it fails the whole.
+void PgApplyUndo(PgServer& pg, const PgRes& sel, const QStringList& schemas, QList<PgRefusedUndo>* refused = nullptr);
 
 } // namespace engine

@@ -567,20 +567,28 @@ TEST_F(Backup, KilledBackupsLeaveNothingAndTheArchiveIsNeverMissing)
     MakeBackup();
     const QByteArray first = [&] { QFile f(Archive); f.open(QIODevice::ReadOnly); return f.readAll(); }();
     const QString temp = GetWorkstationDir() + "/Temp";
-    // What killed runs leave: parts beside the archive, the folder of the old archive and a
-    // scratch copy in Temp, each folder with the run's marker; a user's folder of a name
-    // alike has none and stays.
-    const QStringList user = {Archive + ".part-moje/foto.jpg", temp + "/vlzaloha-moje/foto.jpg"};
-    for (const QString& f : QStringList{Archive + ".part", Archive + ".part.Ab12Cd", Archive + ".part.old/klub.zip",
-                                        temp + "/vlzaloha-Xy12Zq/1.vldb"} + user) {
+    // What killed runs leave: their folders beside the archive and a scratch copy in Temp,
+    // each with the run's marker and its lock free.
+    const QStringList killed = {Archive + ".part-Ab12Cd/klub.zip", Archive + ".part-Ab12Cd/klub.zip.Xy12Zq",
+                                Archive + ".part.old/klub.zip", temp + "/vlzaloha-Xy12Zq/1.vldb"};
+    // The user's files and folders of every name alike stay as they are: files are never a
+    // run's, a folder without the marker is not, nor is one whose run still holds its lock.
+    const QStringList user = {Archive + ".part",          Archive + ".part1",         Archive + ".party.txt",
+                              Archive + ".part.Ab12Cd",   Archive + ".part-",         Archive + ".Ab12Cd",
+                              Archive + ".bak",           Archive + ".1",             Archive + ".part-moje/foto.jpg",
+                              Archive + ".part-bezi/klub.zip", temp + "/vlzaloha-moje/foto.jpg"};
+    for (const QString& f : killed + user) {
         QDir().mkpath(QFileInfo(f).absolutePath());
         QFile part(f);
         ASSERT_TRUE(part.open(QIODevice::WriteOnly));
-        part.write("zbytek");
+        part.write(f.toUtf8());
     }
-    for (const QString& d : {Archive + ".part.old", temp + "/vlzaloha-Xy12Zq"})
+    for (const QString& d : {Archive + ".part-Ab12Cd", Archive + ".part.old", temp + "/vlzaloha-Xy12Zq", Archive + ".part-bezi"})
         ASSERT_TRUE(TArchive::MarkRunFolder(d));
-    // Without a recycle bin the old archive is kept as "name.bak".
+    engine::LockFile running(Archive + ".part-bezi/" + TArchive::RunLockName);
+    ASSERT_TRUE(running.Lock(true));
+    // Without a recycle bin the old archive is kept as "name.bak", or the first free
+    // "name.n.bak" when the user has a file of that name.
     class TNoTrashArchive : public TArchive {
     public:
         using TArchive::TArchive;
@@ -594,17 +602,26 @@ TEST_F(Backup, KilledBackupsLeaveNothingAndTheArchiveIsNeverMissing)
     TNoTrashArchive archive(Archive, &inventory, temp, false, {});
     archive.BaseDir = Data;
     archive.Backup();
-    EXPECT_EQ(QDir(Tmp.File("zalohy")).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot),
-              QStringList({"klub.zip", "klub.zip.bak", "klub.zip.part-moje"}));
-    QFile bak(Archive + ".bak");
+    QStringList listed = QDir(Tmp.File("zalohy")).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    QStringList expected = {"klub.zip", "klub.zip.1", "klub.zip.1.bak", "klub.zip.Ab12Cd", "klub.zip.bak", "klub.zip.part",
+                            "klub.zip.part-", "klub.zip.part-bezi", "klub.zip.part-moje", "klub.zip.part.Ab12Cd",
+                            "klub.zip.part1", "klub.zip.party.txt"};
+    listed.sort();
+    expected.sort();
+    EXPECT_EQ(listed, expected);
+    QFile bak(Archive + ".1.bak");
     ASSERT_TRUE(bak.open(QIODevice::ReadOnly));
     EXPECT_EQ(bak.readAll(), first);
-    EXPECT_FALSE(QFileInfo::exists(temp + "/vlzaloha-Xy12Zq"));
-    for (const QString& f : user)
-        EXPECT_TRUE(QFileInfo::exists(f)) << f.toStdString();
-    QStringList left = Leftovers();
-    left.removeAll(temp + "/vlzaloha-moje");
-    left.removeAll(temp + "/vlzaloha-moje/foto.jpg");
+    for (const QString& f : killed)
+        EXPECT_FALSE(QFileInfo::exists(f)) << f.toStdString();
+    for (const QString& f : user) {
+        QFile kept(f);
+        EXPECT_TRUE(kept.open(QIODevice::ReadOnly) && kept.readAll() == f.toUtf8()) << f.toStdString();
+    }
+    QStringList left;
+    for (const QString& f : Leftovers())
+        if (!f.contains("-moje"))
+            left << f;
     EXPECT_EQ(left, QStringList());
 }
 
@@ -662,20 +679,27 @@ TEST_F(Backup, TheNextStartRemovesWhatKilledRestoresAndBackupsLeft)
     const QString temp = GetWorkstationDir() + "/Temp";
     const QString own = GetTempDir();
     const QStringList killed = {temp + "/tmpAb12Cd.zip",           temp + "/tmpAb12Cd.zip.lck",
-                                temp + "/tmpEf34Gh.zip.part",      temp + "/tmpEf34Gh.zip.lck",
+                                temp + "/tmpEf34Gh.zip.part-Gh56Ij/tmpEf34Gh.zip", temp + "/tmpEf34Gh.zip.lck",
                                 own + "/obnova-Ij56Kl/Tables.vldb", temp + "/vlzaloha-Mn78Op/1.vldb",
                                 temp + "/vlobnova-Qr90St/1/Tables.vldb"};
     const QStringList kept = {temp + "/tmpUv12Wx.zip", temp + "/tmpYz34Ab.zip", temp + "/tmpYz34Ab.zip.lck"};
-    // A user's folders of names alike, without the program's marker, stay whatever they hold.
+    // A user's files and folders of names alike, without the program's marker or record, stay
+    // whatever they hold.
     const QStringList user = {temp + "/vlzaloha-moje/foto.jpg", temp + "/vlobnova-moje/1/Tables.vldb",
-                              own + "/obnova-moje-fotky/foto.jpg"};
+                              own + "/obnova-moje-fotky/foto.jpg", temp + "/tmpMoje.zip", temp + "/tmpMoje.zip.lck",
+                              temp + "/tmpEf34Gh.zip.part", temp + "/tmpEf34Gh.zip.party.txt"};
+    const QStringList records = {temp + "/tmpAb12Cd.zip.lck", temp + "/tmpEf34Gh.zip.lck", temp + "/tmpYz34Ab.zip.lck"};
     for (const QString& f : killed + kept + user) {
         QDir().mkpath(QFileInfo(f).absolutePath());
         QFile w(f);
         ASSERT_TRUE(w.open(QIODevice::WriteOnly)) << f.toStdString();
-        w.write("zbytek");
+        if (records.contains(f))
+            ASSERT_TRUE(TArchive::WriteRunRecord(w));
+        else
+            w.write("zbytek");
     }
-    for (const QString& d : {own + "/obnova-Ij56Kl", temp + "/vlzaloha-Mn78Op", temp + "/vlobnova-Qr90St"})
+    for (const QString& d : {own + "/obnova-Ij56Kl", temp + "/vlzaloha-Mn78Op", temp + "/vlobnova-Qr90St",
+                             temp + "/tmpEf34Gh.zip.part-Gh56Ij"})
         ASSERT_TRUE(TArchive::MarkRunFolder(d));
     engine::LockFile running(temp + "/tmpYz34Ab.zip.lck");
     ASSERT_TRUE(running.Lock(true));
@@ -683,7 +707,7 @@ TEST_F(Backup, TheNextStartRemovesWhatKilledRestoresAndBackupsLeft)
     Start();
     QStringList left;
     for (const QString& f : Leftovers())
-        if (!f.contains("-moje"))
+        if (!f.contains("-moje") && !f.contains("Moje"))
             left << f;
     left.sort();
     EXPECT_EQ(left, QStringList({temp + "/tmpUv12Wx.zip", temp + "/tmpYz34Ab.zip"}));

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcessEnvironment>
+#include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -88,6 +89,28 @@ QProcessEnvironment ProgramEnvironment(const TempDir& tmp, const QString& smoke)
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("VOLARION_SMOKE"), smoke);
     return env;
+}
+
+TimeBound::TimeBound(int seconds, std::string what)
+    : Watch([this, seconds, what = std::move(what)] {
+          std::unique_lock lock(Mutex);
+          if (!Left.wait_for(lock, std::chrono::seconds(seconds), [this] { return Done; })) {
+              std::fprintf(stderr, "FAILED: %s did not end within %d s\n", what.c_str(), seconds);
+              std::fflush(stderr);
+              std::_Exit(1);
+          }
+      })
+{
+}
+
+TimeBound::~TimeBound()
+{
+    {
+        std::lock_guard lock(Mutex);
+        Done = true;
+    }
+    Left.notify_all();
+    Watch.join();
 }
 
 } // namespace vltest

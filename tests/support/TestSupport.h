@@ -2,7 +2,11 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <condition_variable>
+#include <mutex>
 #include <ostream>
+#include <string>
+#include <thread>
 
 class QProcessEnvironment;
 
@@ -59,6 +63,21 @@ private:
 // The environment of a program the tests start: settings and workstation folders in tmp,
 // no display, and VOLARION_SMOKE set to smoke (the program ends where it says).
 QProcessEnvironment ProgramEnvironment(const TempDir& tmp, const QString& smoke);
+
+// Ends the program with a failure when the scope is not left within the seconds given, so
+// that code which loops fails its test instead of hanging it.
+class TimeBound {
+public:
+    TimeBound(int seconds, std::string what);
+    ~TimeBound();
+    TimeBound(const TimeBound&) = delete;
+
+private:
+    std::mutex Mutex;
+    std::condition_variable Left;
+    bool Done = false;
+    std::thread Watch;
+};
 
 } // namespace vltest
 

@@ -476,13 +476,19 @@ TEST_P(StatementTest, BrokenAndHostileFilesChangeNothing)
     EXPECT_TRUE(Prompts.Messages.isEmpty()); // refused before the question
 }
 
-// A Paradox table's header is checked against the file before the library reads it: every
-// version byte with either key, record counts, sizes and block chains the file does not
-// have. Each file is staged whole or refused in Czech, with nothing on the terminal and the
-// staging as it was; a chain that loops ends at the check's bound, not in the library.
-TEST_P(StatementTest, ParadoxHeadersAreCheckedAgainstTheFile)
+namespace {
+// Paradox tables of the hostile kinds: record counts, sizes and block chains the file does
+// not have, and every version byte with either key. Says: the refusal's reason; empty: staged;
+// "?": refused for any Czech reason.
+struct TParadoxCase {
+    QString Name;
+    QByteArray Bytes;
+    bool Many = false; // of the table of 250 documents, else of five
+    QString Says;
+};
+
+QList<TParadoxCase> HostileParadoxTables(const QString& folder)
 {
-    // a table of three data blocks beside the one of five documents
     static const QList<QByteArray> numbers = [] {
         QList<QByteArray> out;
         for (int i = 1; i <= 250; ++i) out << QByteArray("M-") + QByteArray::number(i);
@@ -490,24 +496,24 @@ TEST_P(StatementTest, ParadoxHeadersAreCheckedAgainstTheFile)
     }();
     QList<TSourceDoc> manyDocs;
     for (const QByteArray& n : numbers) manyDocs << TSourceDoc{n.constData(), "2004-03-01", "1", false, "Platba", "Novák"};
-    WriteParadox(In("five.db"), FiveDocs);
-    WriteParadox(In("many.db"), manyDocs);
-    const auto bytesOf = [&](const char* name) {
-        QFile f(In(name));
+    const auto written = [&](const QString& name, const QList<TSourceDoc>& docs) {
+        const QString path = QDir(folder).filePath(name);
+        WriteParadox(path, docs);
+        QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     };
-    const QByteArray five = bytesOf("five.db"), many = bytesOf("many.db");
+    const QByteArray five = written("five.db", FiveDocs), many = written("many.db", manyDocs);
     const auto le = [](const QByteArray& b, int at, int size) {
         qint64 v = 0;
         for (int i = size - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(b[at + i]);
         return v;
     };
-    ASSERT_EQ(le(many, 0x0C, 2), 3) << "the writer's blocks";
+    EXPECT_EQ(le(many, 0x0C, 2), 3) << "the writer's blocks";
     const int header = int(le(many, 2, 2)), block = int(many[5]) * 1024;
     const auto blockAt = [&](int n, int field) { return header + (n - 1) * block + field; }; // next 0, used 4
 
     struct TPatch { int At; int Size; qint64 Value; };
-    struct TCase { QString Name; QByteArray Base; QList<TPatch> Patches; QString Says; }; // Says empty: staged
+    struct TCase { QString Name; QByteArray Base; QList<TPatch> Patches; QString Says; };
     const QString truncated = QString::fromUtf8(SImportTruncated), encrypted = QString::fromUtf8(SImportEncrypted);
     QList<TCase> cases = {
         {"good", five, {}, {}},
@@ -547,7 +553,8 @@ TEST_P(StatementTest, ParadoxHeadersAreCheckedAgainstTheFile)
         {"cut", many.left(many.size() / 2), {}, truncated},
     };
     // every version byte with both key fields: none, "the second counts" with the second
-    // empty or set, a first key of its own
+    // empty or set, a first key of its own; the writer's table has the layout of version 12,
+    // which the bytes 5 to 11 do not have
     for (int version = 0; version <= 15; ++version)
         for (const auto& [key1, key2] : {std::pair<qint64, qint64>{0, 0}, {0xff00ff00, 0}, {0xff00ff00, 0x5a5a5a5a}, {0x5a5a5a5a, 0}}) {
             TCase c{QStringLiteral("v%1-%2-%3").arg(version).arg(key1, 0, 16).arg(key2, 0, 16), five,
@@ -559,25 +566,43 @@ TEST_P(StatementTest, ParadoxHeadersAreCheckedAgainstTheFile)
                 c.Says = encrypted;
             else if (version == 12)
                 c.Says.clear();
+            else if (version >= 5)
+                c.Says = Format(QString::fromUtf8(SImportParadoxLayout), version);
             cases << c;
         }
+    QList<TParadoxCase> out;
+    for (const TCase& c : cases) {
+        QByteArray bytes = c.Base;
+        for (const TPatch& p : c.Patches)
+            for (int i = 0; i < p.Size; ++i) bytes[p.At + i] = char((p.Value >> (8 * i)) & 0xff);
+        out << TParadoxCase{c.Name, bytes, c.Base == many, c.Says};
+    }
+    return out;
+}
+} // namespace
+
+// A Paradox table's header is checked against the file before the library reads it. Each
+// file is staged whole or refused in Czech, with nothing on the terminal and the staging as
+// it was; a chain that loops ends at the check's bound, not in the library.
+TEST_P(StatementTest, ParadoxHeadersAreCheckedAgainstTheFile)
+{
+    const vltest::TimeBound bound(120, "the Paradox tables' import");
+    const QList<TParadoxCase> cases = HostileParadoxTables(Tmp.File("in"));
     // the reasons a refusal may give, each Czech
-    const QStringList reasons = {truncated, encrypted, QStringLiteral("neznámá verze tabulky Paradox"),
-                                 QString::fromUtf8(SImportNotParadoxTable), QStringLiteral("v tabulce chybí pole")};
+    const QStringList reasons = {QString::fromUtf8(SImportTruncated), QString::fromUtf8(SImportEncrypted),
+                                 QStringLiteral("neznámá verze tabulky Paradox"), QString::fromUtf8(SImportNotParadoxTable),
+                                 QStringLiteral("v tabulce chybí pole"), QStringLiteral("tabulku Paradox verze")};
 
     auto m = Module<TDM_VnpohIm>(0);
     ASSERT_TRUE(m->ImportFile(In("five.db")));
     const QStringList staged = Staged();
     ASSERT_EQ(staged.size(), 5);
-    for (const TCase& c : cases) {
-        QByteArray bytes = c.Base;
-        for (const TPatch& p : c.Patches)
-            for (int i = 0; i < p.Size; ++i) bytes[p.At + i] = char((p.Value >> (8 * i)) & 0xff);
+    for (const TParadoxCase& c : cases) {
         const QString name = c.Name + QStringLiteral(".db");
         {
             QFile f(Tmp.File("in/" + name));
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(bytes);
+            f.write(c.Bytes);
         }
         bool imported = false;
         QString message;
@@ -589,8 +614,8 @@ TEST_P(StatementTest, ParadoxHeadersAreCheckedAgainstTheFile)
         if (message.isEmpty()) {
             EXPECT_TRUE(imported) << what;
             EXPECT_TRUE(c.Says.isEmpty() || c.Says == u"?") << what << " was staged";
-            EXPECT_EQ(Staged().size(), c.Base == many ? 250 : 5) << what;
-            if (c.Base == five) {
+            EXPECT_EQ(Staged().size(), c.Many ? 250 : 5) << what;
+            if (!c.Many) {
                 EXPECT_EQ(Staged(), staged) << what;
             }
             ASSERT_TRUE(m->ImportFile(In("five.db")));
@@ -605,6 +630,41 @@ TEST_P(StatementTest, ParadoxHeadersAreCheckedAgainstTheFile)
         }
         EXPECT_EQ(Staged(), staged) << what;
     }
+}
+
+// With the header check undone the library's own reading is bounded: every table whose
+// chain loops or whose counts lie is refused, none reads on without end.
+TEST(ParadoxReading, IsBoundedWithoutTheHeaderCheck)
+{
+    const vltest::TimeBound bound(120, "the Paradox tables' reading without the header check");
+    vltest::TempDir tmp;
+    struct TUnchecked {
+        TUnchecked() { CheckParadoxHeaders = false; }
+        ~TUnchecked() { CheckParadoxHeaders = true; }
+    } unchecked;
+    const QStringList looping = {"chainToItself", "chainBack", "recordsMax"};
+    int refused = 0;
+    for (const TParadoxCase& c : HostileParadoxTables(tmp.Path())) {
+        const QString path = tmp.File(c.Name + QStringLiteral(".db"));
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.Bytes);
+        }
+        QString message;
+        StderrOf([&] { message = StatementMessageOf([&] { ReadParadoxStatement(path); }); });
+        if (!message.isEmpty()) {
+            ++refused;
+            EXPECT_TRUE(message.startsWith(QStringLiteral("Soubor %1.db nelze načíst: ").arg(c.Name))) << message.toStdString();
+        }
+        if (looping.contains(c.Name)) {
+            EXPECT_EQ(message, QStringLiteral("Soubor %1.db nelze načíst: %2").arg(c.Name, QString::fromUtf8(SImportTruncated)));
+        }
+        if (c.Name == u"good" || c.Name == u"many") {
+            EXPECT_EQ(message, QString()) << c.Name.toStdString();
+        }
+    }
+    EXPECT_GT(refused, 20);
 }
 
 // "Zaúčtovat": a new number is inserted, a booked one asks (Yes replaces, No keeps the

@@ -152,6 +152,32 @@ TEST_F(ZipFixture, ErrorsOfTheZipLibraryAreCzech)
     EXPECT_TRUE(notZip.endsWith("soubor není archivem zip")) << notZip.toStdString();
 }
 
+// An archive whose central directory lists one name twice (made by renaming the second
+// entry in place) is refused by every reader as such, naming the archive.
+TEST_F(ZipFixture, AnArchiveWithANameTwiceIsRefusedAsSuch)
+{
+    ZipCreate(Zip, {{Files[0].FilePath, "ROK.001/Tables.vldb"}, {Files[1].FilePath, "ROK.002/Tables.vldb"}});
+    QByteArray bytes = Read(Zip);
+    ASSERT_EQ(bytes.count("ROK.002/Tables.vldb"), 2) << "the local header and the central directory";
+    bytes.replace("ROK.002/Tables.vldb", "ROK.001/Tables.vldb");
+    Write(Zip, bytes);
+    const QString expected = "Archiv " + QDir::toNativeSeparators(Zip)
+                             + " nelze otevřít: obsahuje více souborů stejného jména, není to záloha programu";
+    for (const auto& [what, run] : std::initializer_list<std::pair<const char*, std::function<void()>>>{
+             {"list", [&] { ZipList(Zip); }},
+             {"test", [&] { ZipTest(Zip); }},
+             {"extract", [&] { ZipExtract(Zip, Tmp.File("out")); }}}) {
+        QString message;
+        try {
+            run();
+        } catch (const EZipError& e) {
+            message = e.Message();
+        }
+        EXPECT_EQ(message, expected) << what;
+    }
+    EXPECT_FALSE(QFileInfo::exists(Tmp.File("out")));
+}
+
 TEST_F(ZipFixture, FailedCreateLeavesTheOldArchive)
 {
     ZipCreate(Zip, Files);

@@ -6,10 +6,12 @@
 #include <QEventLoop>
 #include <QTimer>
 #include "platform/engine/PgStore.h"
+#include <QDir>
 #include <QFile>
 #include <QThread>
 #include <csignal>
 #include <cstdio>
+#include <grp.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <unistd.h>
@@ -47,6 +49,66 @@ TEST(EngineChild, Run)
         try {
             ro.GetSession().Open();
             std::printf("OPENED\n");
+        } catch (const EEngineError& error) {
+            std::printf("MESSAGE %s\n", error.Message().toUtf8().constData());
+        }
+        std::fflush(stdout);
+        return;
+    }
+    if (action == "full-disk") { // repairs, or opens, a copy of a data file on a small disk with little room left
+        const QByteArray mnt = QFile::encodeName(QString::fromLocal8Bit(qgetenv("VL_ENGINE_MNT")));
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || mount("tmpfs", mnt.constData(), "tmpfs", 0, "size=16m") != 0) {
+            std::printf("NO TMPFS\n");
+            return;
+        }
+        const QString dir = QFile::decodeName(mnt) + "/ROK.001", file = dir + "/" + TablesFileName;
+        QDir().mkpath(dir);
+        QFile::copy(QString::fromLocal8Bit(qgetenv("VL_ENGINE_DIR")) + "/" + TablesFileName, file);
+        const auto digest = [&] {
+            QFile f(file);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        const QByteArray before = digest();
+        {
+            QFile filler(QFile::decodeName(mnt) + "/plno");
+            filler.open(QIODevice::WriteOnly);
+            const QByteArray block(64 * 1024, 'x');
+            const qint64 leave = qgetenv("VL_ENGINE_EXTRA").toLongLong();
+            for (qint64 free = FreeBytes(dir); free - block.size() >= leave; free -= block.size())
+                if (filler.write(block) != block.size() || !filler.flush())
+                    break;
+            if (const qint64 rest = FreeBytes(dir) - leave; rest > 0)
+                filler.write(QByteArray(rest, 'x'));
+        }
+        Engine e;
+        e.GetSession().SetNetDir(QString::fromLocal8Bit(qgetenv("VL_ENGINE_NET")));
+        try {
+            e.GetSession().Open();
+            if (qgetenv("VL_ENGINE_STEP") == "open")
+                e.OpenDatabase("data", dir).TableNames();
+            else
+                Database::RebuildDirectory(e, dir, {}, {});
+            std::printf("DONE\n");
+        } catch (const EEngineError& error) {
+            std::printf("MESSAGE %s\n", error.Errors().first().Message.toUtf8().constData());
+            std::printf("%s\n", digest() == before ? "SAME" : "CHANGED");
+        }
+        std::fflush(stdout);
+        return;
+    }
+    if (action == "unwritable") { // a user other than root opens the data and saves a row
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
+            std::printf("NO USER\n");
+            return;
+        }
+        Engine user;
+        try {
+            user.GetSession().SetNetDir(QString::fromLocal8Bit(qgetenv("VL_ENGINE_NET")));
+            user.GetSession().Open();
+            Database& db = user.OpenDatabase("data", QString::fromLocal8Bit(qgetenv("VL_ENGINE_DIR")));
+            db.InsertRow("Lide", {"Indx", "Jmeno"}, {"999", "nový"});
+            std::printf("SAVED\n");
         } catch (const EEngineError& error) {
             std::printf("MESSAGE %s\n", error.Message().toUtf8().constData());
         }

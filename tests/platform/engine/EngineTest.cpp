@@ -13,6 +13,7 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <QFileInfo>
 #include <QProcess>
 #include <QDir>
@@ -360,6 +361,56 @@ TEST_F(EngineTest, AReadOnlyDataFolderIsNamedAsReadOnly)
     }
 }
 
+// A year file or folder that a user other than root may not write to is named as such when
+// the data are opened, not by the engine's English at the first save (the child drops to the
+// user "nobody" when it runs as root).
+TEST_F(EngineTest, AFileOrFolderThatMayNotBeWrittenIsNamedAsSuch)
+{
+    QTemporaryDir shared(vltest::SharedTempPath() + "/vlnezapis-XXXXXX");
+    ASSERT_TRUE(shared.isValid());
+    const QString net = shared.filePath("Net"), data = shared.filePath("ROK.001"), file = data + "/" + TablesFileName;
+    ASSERT_TRUE(QDir().mkpath(net) && QDir().mkpath(data));
+    {
+        Engine e;
+        e.GetSession().SetNetDir(net);
+        e.GetSession().Open();
+        Database& db = e.OpenDatabase("data", data);
+        db.CreateTable(Persons());
+        db.InsertRow("Lide", {"Indx", "Jmeno"}, {"001", "Novák"});
+    }
+    const auto mode = [](const QString& path, mode_t m) { return ::chmod(QFile::encodeName(path).constData(), m) == 0; };
+    ASSERT_TRUE(mode(shared.path(), 0755) && mode(net, 0777));
+    const auto bytes = [&] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray before = bytes();
+    struct TCase { const char* Name; mode_t Folder, File; QString Says; };
+    const TCase cases[] = {{"file 444", 0777, 0444, FileNotWritableText(file)},
+                           {"folder 555", 0555, 0666, FolderNotWritableText(data)},
+                           {"both", 0555, 0444, FolderNotWritableText(data)}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (const QString& f : QDir(data).entryList(QDir::Files))
+            ASSERT_TRUE(mode(QDir(data).filePath(f), 0666));
+        ASSERT_TRUE(mode(file, c.File) && mode(data, c.Folder));
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("VL_ENGINE_CHILD", "unwritable");
+        env.insert("VL_ENGINE_DIR", data);
+        env.insert("VL_ENGINE_NET", net);
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=EngineChild.Run"});
+        ASSERT_TRUE(child.waitForFinished(60000));
+        const QString out = QString::fromUtf8(child.readAllStandardOutput());
+        ASSERT_TRUE(mode(data, 0777) && mode(file, 0666));
+        if (out.contains("NO USER"))
+            GTEST_SKIP() << "the child cannot become another user here";
+        EXPECT_TRUE(out.contains("MESSAGE " + c.Says)) << out.toStdString();
+        EXPECT_EQ(bytes(), before);
+    }
+}
+
 // A write that finds the disk full says so in Czech, naming the folder.
 TEST_F(EngineTest, AFullDiskIsReportedInCzech)
 {
@@ -380,6 +431,73 @@ TEST_F(EngineTest, AFullDiskIsReportedInCzech)
     EXPECT_TRUE(message.startsWith("Data nelze zapsat: na disku se složkou " + QDir::toNativeSeparators(Dir("ROK.001"))))
         << message.toStdString();
     EXPECT_FALSE(message.contains("disk is full")) << message.toStdString();
+}
+
+// A repair, and the opening before it, on a disk with little room left name the full disk
+// whichever step runs out of room (with the room the repair needs), never another cause, and
+// leave the file as it was; with room enough the repair is made. The disk is a small one of
+// a child's own (skipped where the child cannot make it).
+TEST_F(EngineTest, ARepairOnAFullDiskNamesTheFullDiskAtEveryStep)
+{
+    const QString source = Dir("zdroj");
+    {
+        auto e = NewEngine();
+        Database& db = e->OpenDatabase("data", source);
+        db.CreateTable(Persons());
+        db.Exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < 400)"
+                " INSERT INTO Lide(Indx, Jmeno, Foto) SELECT printf('%05d', i), 'Jméno ' || i, zeroblob(900) FROM n");
+    }
+    {
+        // one page amid the rows overwritten: the file needs its repair
+        QFile f(QDir(source).filePath(TablesFileName));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_GT(f.size(), 40 * 4096);
+        f.seek(f.size() / 2 / 4096 * 4096);
+        f.write(QByteArray(4096, char(0x5A)));
+    }
+    const QString mnt = Tmp.File("disk");
+    ASSERT_TRUE(QDir().mkpath(mnt));
+    const auto run = [&](const char* step, qint64 leave) {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("VL_ENGINE_CHILD", "full-disk");
+        env.insert("VL_ENGINE_DIR", source);
+        env.insert("VL_ENGINE_NET", NetDir());
+        env.insert("VL_ENGINE_MNT", mnt);
+        env.insert("VL_ENGINE_STEP", step);
+        env.insert("VL_ENGINE_EXTRA", QString::number(leave));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=EngineChild.Run"});
+        return child.waitForFinished(120000) ? QString::fromUtf8(child.readAllStandardOutput()) : QStringLiteral("HUNG");
+    };
+    const QString file = QDir::toNativeSeparators(mnt + "/ROK.001/" + TablesFileName);
+    const QString full = QDir::toNativeSeparators(mnt + "/ROK.001") + " není dost volného místa";
+    bool repaired = false;
+    for (const qint64 leave : {qint64(0), qint64(16) << 10, qint64(64) << 10, qint64(200) << 10, qint64(400) << 10,
+                               qint64(700) << 10, qint64(1000) << 10, qint64(1500) << 10, qint64(2500) << 10,
+                               qint64(8) << 20}) {
+        for (const char* step : {"repair", "open"}) {
+            SCOPED_TRACE(std::string(step) + " with " + std::to_string(leave / 1024) + " kB free");
+            const QString out = run(step, leave);
+            if (out.contains("NO TMPFS"))
+                GTEST_SKIP() << "no disk of its own for a child here";
+            if (out.contains("DONE")) {
+                repaired = repaired || std::string(step) == "repair";
+                continue;
+            }
+            EXPECT_TRUE(out.contains("SAME")) << out.toStdString();
+            if (std::string(step) == "repair") {
+                EXPECT_TRUE(out.contains("MESSAGE Soubor " + file + " nelze opravit. Data nelze zapsat: na disku se složkou " + full
+                                         + " (potřeba je asi "))
+                    << out.toStdString();
+            } else {
+                EXPECT_TRUE(out.contains("MESSAGE ") && out.contains(full)) << out.toStdString();
+            }
+            for (const char* wrong : {"WAL", "odmítl", "uzavřít", "disk is full", "database"})
+                EXPECT_FALSE(out.contains(wrong)) << out.toStdString();
+        }
+    }
+    EXPECT_TRUE(repaired) << "with room enough the repair is made";
 }
 
 TEST_P(StorageTest, TypedValuesRoundTripAndOneNameGetsOneValue)
@@ -412,6 +530,73 @@ TEST_P(StorageTest, TypedValuesRoundTripAndOneNameGetsOneValue)
                             {{"Od", QDate(2024, 1, 1)}, {"Do", QDate(2024, 12, 31)}});
     ASSERT_TRUE(range.Next());
     EXPECT_EQ(range.Int(0), 1);
+}
+
+// An undo that a table refuses for a row (its key taken by another session meanwhile) is done
+// for the rest; the refused row's former state is kept in the rejected rows and the error
+// names the table: at a rollback, and for a dead session's work at the next statement.
+TEST_P(StorageTest, AnUndoATableRefusesKeepsTheRowAsideAndNamesTheTable)
+{
+    const QString dir = Dir("ROK.001");
+    const QString rejected = "_vl_rejected";
+    const auto keptAside = [&](Database& db) {
+        QStringList out;
+        Cursor c = db.Query("SELECT tbl, reason, data FROM " + rejected + " ORDER BY seq");
+        while (c.Next())
+            out << c.Text(0) + "|" + (c.Text(1).startsWith("změnu nelze vrátit zpět: ") ? "důvod" : c.Text(1)) + "|"
+                       + (c.Text(2).contains("původní") ? "původní" : c.Text(2));
+        return out;
+    };
+    const QString says = "Změny tabulky Lide nebylo možné vrátit zpět (záznamů: 1); původní stav těchto záznamů je"
+                         " uschován v tabulce _vl_rejected (";
+    auto e = NewEngine();
+    Database& db = e->OpenDatabase("data", dir);
+    db.CreateTable(Persons());
+    for (const char* k : {"001", "002", "003"})
+        db.InsertRow("Lide", {"Indx", "Jmeno", "Foto"}, {k, "původní", QByteArray("blob")});
+    {
+        SCOPED_TRACE("rollback");
+        auto other = NewEngine();
+        Database& odb = other->OpenDatabase("data", dir);
+        db.StartTransaction();
+        db.Exec("DELETE FROM Lide WHERE Indx = '001'");
+        db.Exec("UPDATE Lide SET Jmeno = 'změněno' WHERE Indx = '002'");
+        odb.InsertRow("Lide", {"Indx", "Jmeno"}, {"001", "nový"});
+        const QString message = MessageOf([&] { db.Rollback(); });
+        EXPECT_TRUE(message.startsWith(says)) << message.toStdString();
+        EXPECT_FALSE(db.InTransaction());
+        Cursor c = db.Query("SELECT Indx, Jmeno FROM Lide ORDER BY Indx");
+        QStringList rows;
+        while (c.Next())
+            rows << c.Text(0) + " " + c.Text(1);
+        EXPECT_EQ(rows, QStringList({"001 nový", "002 původní", "003 původní"}));
+        EXPECT_EQ(keptAside(db), QStringList({"Lide|důvod|původní"}));
+        EXPECT_EQ(EngineRows(db, "undo"), 0);
+    }
+    {
+        SCOPED_TRACE("a dead session's work");
+        db.Exec("DELETE FROM Lide WHERE Indx = '001'");
+        db.InsertRow("Lide", {"Indx", "Jmeno", "Foto"}, {"001", "původní", QByteArray("blob")});
+        auto child = StartChild("txn-kill", dir); // deletes 002 among its changes
+        db.InsertRow("Lide", {"Indx", "Jmeno"}, {"002", "nový"});
+        KillChild(*child);
+        // the next statement (on a server the one after the watch has seen the session gone)
+        QString message;
+        RunLoopUntil([&] {
+            if (message.isEmpty())
+                message = MessageOf([&] { db.Query("SELECT count(*) FROM Lide").Next(); });
+            return !message.isEmpty();
+        }, 30000);
+        EXPECT_TRUE(message.startsWith(says)) << message.toStdString();
+        EXPECT_EQ(MessageOf([&] { db.Query("SELECT count(*) FROM Lide").Next(); }), QString()) << "told once";
+        Cursor c = db.Query("SELECT Indx, Jmeno FROM Lide ORDER BY Indx");
+        QStringList rows;
+        while (c.Next())
+            rows << c.Text(0) + " " + c.Text(1);
+        EXPECT_EQ(rows, QStringList({"001 původní", "002 nový", "003 původní"}));
+        EXPECT_EQ(keptAside(db), QStringList({"Lide|důvod|původní", "Lide|důvod|původní"}));
+        EXPECT_EQ(EngineRows(db, "undo"), 0);
+    }
 }
 
 // A date's parts as text, as the year carry-overs read a closing date's year.
