@@ -84,6 +84,9 @@ public:
     // An answer of the server storage; names: spelling of the statement's own column names
     // by lower-case name; hideRowid: the row ids of "*" are left out.
     Cursor(std::shared_ptr<PgServer> pg, PgRes res, const QHash<QString, QString>& names, bool hideRowid);
+    // Of a server answer: the column's place among the server's columns and its type's oid.
+    int ServerColumn(int i) const { return PgColumn[i]; }
+    unsigned ServerType(int i) const;
 
 private:
     friend class Connection;
