@@ -1,5 +1,6 @@
 // The flight books on a season of 12,000 glider and motor flights with their tows: opening
-// each book's window, filtering it by a member, entering one motor flight through the module.
+// each book's window, filtering it by a member, entering one motor flight through the module;
+// the memory of the glider book's window on ten seasons.
 #include "bench/BenchSize.h"
 #include "accounts/common/AccountsCommon.h"
 #include "flights/books/FlightPrice.h"
@@ -16,14 +17,17 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 namespace {
 struct TFlightClub {
     QTemporaryDir Dir;
     engine::Engine Eng;
-    TFlightClub()
+    // times: the season's flights that many times over
+    explicit TFlightClub(int times = 1)
     {
         for (const char* d : {"priv", "net", "data", "temp", "reg"}) QDir().mkpath(Dir.filePath(d));
         registry::SetLocation(Dir.filePath("reg"));
@@ -32,7 +36,9 @@ struct TFlightClub {
         Eng.GetSession().Open();
         Eng.OpenDatabase("data", Dir.filePath("data"));
         Eng.OpenDatabase("Temp", Dir.filePath("temp"));
-        FillClub(Eng.GetDatabase("data"), BenchClub(ClubFlightYear()));
+        TClubSize size = ClubFlightYear();
+        size.Flights *= times;
+        FillClub(Eng.GetDatabase("data"), BenchClub(size));
         SetCurrentPeriodNumberHook([] { return 1; });
         SetFlightRoundingModeHook([] { return 0; });
     }
@@ -42,10 +48,10 @@ TFlightClub& FlightClub()
     static TFlightClub c;
     return c;
 }
-template <class T> T* NewBook(QObject* owner)
+template <class T> T* NewBook(QObject* owner, TFlightClub& club = FlightClub())
 {
     auto* m = new T(owner);
-    m->Engine = &FlightClub().Eng;
+    m->Engine = &club.Eng;
     m->DM_FinEvCreate();
     m->OpenDatasets(true);
     return m;
@@ -97,7 +103,46 @@ template <class TView, class TModule> void FilterBook(benchmark::State& state)
         state.ResumeTiming();
     }
 }
+// Resident memory of the process (Linux; 0 elsewhere), in MB.
+double ResidentMB()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    const QList<QByteArray> parts = f.readAll().split(' ');
+    return parts.size() > 1 ? parts[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / 1e6 : 0;
+}
 } // namespace
+
+// The glider book of a club with ten seasons of flights (60,000 glider flights): the memory
+// the open window holds per row of its list, and what stays once it is closed and the event
+// loop has turned, against the process before the window opened.
+static void BM_GliderBookMemory10x(benchmark::State& state)
+{
+    static TFlightClub club(10);
+    double before = 0, open = 0, after = 0;
+    int rows = 0;
+    for (auto _ : state) {
+        QApplication::processEvents();
+        before = ResidentMB();
+        {
+            TPlKnView v;
+            TDM_PlKn* m = NewBook<TDM_PlKn>(&v, club);
+            v.SetDataModule(m);
+            v.show();
+            QApplication::processEvents();
+            rows = m->Q_Read->RecordCount();
+            open = ResidentMB();
+        }
+        QApplication::processEvents();
+        after = ResidentMB();
+    }
+    state.counters["rows"] = rows;
+    state.counters["before_MB"] = before;
+    state.counters["open_MB"] = open;
+    state.counters["after_MB"] = after;
+    state.counters["row_KB"] = rows ? (open - before) * 1e6 / 1024 / rows : 0;
+}
+BENCHMARK(BM_GliderBookMemory10x)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
 static void BM_GliderBookOpen(benchmark::State& state) { OpenBook<TPlKnView, TDM_PlKn>(state, BenchClub(ClubFlightYear()).Flights / 2); }
 BENCHMARK(BM_GliderBookOpen)->Unit(benchmark::kMillisecond);

@@ -20,3 +20,24 @@ inline bool PgBenchServer(benchmark::State& state, engine::ServerSettings& s, co
     engine::SetServer(name, s);
     return true;
 }
+
+// The year's and the work tables' directories of a benchmark's club: folders of dir, or on
+// the server schemas of a fresh database registered under the name given; false when no
+// server runs.
+inline bool BenchClubDirs(const QString& dir, bool server, const QString& name, QString& data, QString& temp)
+{
+    data = dir + QStringLiteral("/data");
+    temp = dir + QStringLiteral("/temp");
+    if (!server)
+        return true;
+    engine::ServerSettings s;
+    s.Host = vltest::PgServerFolder();
+    if (s.Host.isEmpty())
+        return false;
+    s.DatabaseName = vltest::NewPgDatabase();
+    s.User = vltest::PgTestUser();
+    engine::SetServer(name, s);
+    data = engine::ServerPath(name, QStringLiteral("data/ROK.001"));
+    temp = engine::ServerPath(name, QStringLiteral("Temp"));
+    return true;
+}

@@ -40,6 +40,32 @@ QString TextOfUtf8(std::string_view b)
     return s;
 }
 
+// The texts of one column of a load: a text met again shares the first one's characters, so
+// a long list holds each name, mark or code once. A column whose texts rarely repeat (a
+// document number) stops looking after its first rows.
+class TSharedTexts {
+public:
+    QString Text(std::string_view b)
+    {
+        if (Off || b.size() > 64)
+            return TextOfUtf8(b);
+        ++Looks;
+        if (auto it = Seen.constFind(QByteArray::fromRawData(b.data(), qsizetype(b.size()))); it != Seen.constEnd())
+            return it.value();
+        QString s = TextOfUtf8(b);
+        Seen.insert(QByteArray(b.data(), qsizetype(b.size())), s);
+        if (Looks >= 512 && Seen.size() * 2 > Looks) { // most texts new: no use
+            Off = true;
+            Seen.clear();
+        }
+        return s;
+    }
+private:
+    QHash<QByteArray, QString> Seen;
+    qsizetype Looks = 0;
+    bool Off = false;
+};
+
 QString Ident(const QString& name) { return '"' + QString(name).replace('"', QLatin1String("\"\"")) + '"'; }
 
 } // namespace
@@ -126,6 +152,7 @@ void TDBDataSet::LoadRows(engine::Cursor& c, int firstColumn, bool withRowId)
     }
     using Cell = engine::Cursor::Cell;
     std::vector<Cell> cells(static_cast<size_t>(n));
+    std::vector<TSharedTexts> texts(static_cast<size_t>(n));
     while (c.Next()) {
         TRecord r{NewValues()};
         r.Serial = NewSerial();
@@ -145,7 +172,7 @@ void TDBDataSet::LoadRows(engine::Cursor& c, int firstColumn, bool withRowId)
                 break;
             case TFieldType::String: case TFieldType::Memo:
                 if (cell.Kind == engine::Cursor::CellText)
-                    r.Values.emplace_back(TextOfUtf8(cell.Bytes));
+                    r.Values.emplace_back(texts[size_t(i)].Text(cell.Bytes));
                 else
                     r.Values.emplace_back(c.Text(col));
                 break;

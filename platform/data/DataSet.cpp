@@ -2,12 +2,17 @@
 #include "platform/data/DataSource.h"
 #include "platform/data/DbExceptions.h"
 #include "platform/data/Filter.h"
+#include <QCoreApplication>
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <exception>
 #include <mutex>
 #ifdef __linux__
 #include <sys/mman.h>
+#endif
+#ifdef __GLIBC__
+#include <malloc.h>
 #endif
 #include <numeric>
 
@@ -23,8 +28,45 @@ template <class T> struct Restore {
 } // namespace
 
 namespace {
-// Freed large blocks of row pools, kept (up to a limit) for the next list that opens: a
-// list opened again then touches no fresh memory, which costs a page fault per page.
+constexpr size_t HugeBlock = size_t(2) << 20;
+
+// A large block of its own pages, on huge pages where the system offers them, so that its
+// memory goes back to the system whole when it is given back.
+void* MapBlock(size_t size)
+{
+#ifdef __linux__
+    void* raw = mmap(nullptr, size + HugeBlock, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) throw std::bad_alloc();
+    const uintptr_t at = (reinterpret_cast<uintptr_t>(raw) + HugeBlock - 1) & ~(uintptr_t(HugeBlock) - 1);
+    const size_t head = at - reinterpret_cast<uintptr_t>(raw);
+    if (head) munmap(raw, head);
+    if (HugeBlock - head) munmap(reinterpret_cast<char*>(at) + size, HugeBlock - head);
+    void* p = reinterpret_cast<void*>(at);
+#ifdef MADV_HUGEPAGE
+    madvise(p, size, MADV_HUGEPAGE);
+#endif
+    return p;
+#else
+    void* p = std::aligned_alloc(HugeBlock, size);
+    if (!p) throw std::bad_alloc();
+    return p;
+#endif
+}
+
+void UnmapBlock(void* p, size_t size)
+{
+#ifdef __linux__
+    munmap(p, size);
+#else
+    (void)size;
+    std::free(p);
+#endif
+}
+
+// Freed large blocks of row pools, kept (up to a limit) for a list opened again before the
+// event loop turns (a refresh closes and opens in one handler): it then touches no fresh
+// memory, which costs a page fault per page. At the next turn they go back to the system, so
+// a closed list leaves nothing behind; without an event loop nothing is kept.
 class TBlockCache {
 public:
     static constexpr size_t Limit = size_t(64) << 20;
@@ -43,12 +85,40 @@ public:
     }
     bool Keep(void* p, size_t size)
     {
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app || app->closingDown())
+            return false;
         std::lock_guard<std::mutex> lock(M);
         if (Bytes + size > Limit)
             return false;
         Free.emplace_back(p, size);
         Bytes += size;
+        if (!ReleasePosted) {
+            ReleasePosted = true;
+            QMetaObject::invokeMethod(app, [] { Get().Release(); }, Qt::QueuedConnection);
+        }
         return true;
+    }
+    void Release()
+    {
+        std::vector<std::pair<void*, size_t>> blocks;
+        {
+            std::lock_guard<std::mutex> lock(M);
+            blocks.swap(Free);
+            Bytes = 0;
+            ReleasePosted = false;
+        }
+        for (const auto& [p, size] : blocks)
+            UnmapBlock(p, size);
+#ifdef __GLIBC__
+        if (!blocks.empty())
+            malloc_trim(0); // the rows' texts, freed with them, leave whole free pages behind
+#endif
+    }
+    size_t Kept()
+    {
+        std::lock_guard<std::mutex> lock(M);
+        return Bytes;
     }
     // Never destroyed: data sets of static lifetime may give blocks back at exit.
     static TBlockCache& Get() { static TBlockCache* c = new TBlockCache; return *c; }
@@ -56,35 +126,29 @@ private:
     std::mutex M;
     std::vector<std::pair<void*, size_t>> Free;
     size_t Bytes = 0;
+    bool ReleasePosted = false;
 };
 
-// Large blocks for the row pool, on huge pages where the system offers them: a list of
-// tens of thousands of rows then costs few page faults.
+// The row pool's upstream: small blocks from the heap, large ones mapped (or kept ones).
 class TBlockResource : public std::pmr::memory_resource {
-    static constexpr size_t Huge = size_t(2) << 20;
     void* do_allocate(size_t bytes, size_t align) override
     {
-        if (bytes < Huge)
+        if (bytes < HugeBlock)
             return std::pmr::new_delete_resource()->allocate(bytes, align);
-        const size_t size = (bytes + Huge - 1) / Huge * Huge;
+        const size_t size = (bytes + HugeBlock - 1) / HugeBlock * HugeBlock;
         if (void* kept = TBlockCache::Get().Take(size))
             return kept;
-        void* p = std::aligned_alloc(Huge, size);
-        if (!p) throw std::bad_alloc();
-#ifdef MADV_HUGEPAGE
-        madvise(p, size, MADV_HUGEPAGE);
-#endif
-        return p;
+        return MapBlock(size);
     }
     void do_deallocate(void* p, size_t bytes, size_t align) override
     {
-        if (bytes < Huge) {
+        if (bytes < HugeBlock) {
             std::pmr::new_delete_resource()->deallocate(p, bytes, align);
             return;
         }
-        const size_t size = (bytes + Huge - 1) / Huge * Huge;
+        const size_t size = (bytes + HugeBlock - 1) / HugeBlock * HugeBlock;
         if (!TBlockCache::Get().Keep(p, size))
-            std::free(p);
+            UnmapBlock(p, size);
     }
     bool do_is_equal(const std::pmr::memory_resource& o) const noexcept override { return this == &o; }
 };
@@ -97,6 +161,8 @@ TDataSet::TDataSet(QObject* owner, const QString& name)
     if (!name.isEmpty())
         setObjectName(name);
 }
+
+size_t TDataSet::KeptRowBlockBytes() { return TBlockCache::Get().Kept(); }
 
 TDataSet::~TDataSet()
 {

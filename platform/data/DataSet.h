@@ -41,6 +41,8 @@ class TDataSet : public QObject {
 public:
     explicit TDataSet(QObject* owner = nullptr, const QString& name = {});
     ~TDataSet() override;
+    // Bytes of freed row blocks kept for a list opened again before the event loop turns.
+    static size_t KeptRowBlockBytes();
 
     // --- fields ---
     TField& AddField(TFieldType type, const QString& name, int size = 0, bool required = false);

@@ -363,6 +363,8 @@ QVariant Cursor::Value(int i) const
     }
 }
 
+unsigned Cursor::ServerType(int i) const { return PQftype(Res.Get(), PgColumn[i]); }
+
 Cursor::Cursor(std::shared_ptr<PgServer> pg, PgRes answer, const QHash<QString, QString>& names, bool hideRowid)
     : Pg(std::move(pg)), Res(std::move(answer))
 {

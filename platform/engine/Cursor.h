@@ -89,6 +89,9 @@ public:
     // types a union: (table oid, column) per column of the answer, 0 where none.
     bool PgHasColumnsOfNoTable() const;
     void PgTypeAsFirstPart(const std::vector<std::pair<unsigned, int>>& first);
+    // Of a server answer: the column's place among the server's columns and its type's oid.
+    int ServerColumn(int i) const { return PgColumn[i]; }
+    unsigned ServerType(int i) const;
 
 private:
     friend class Connection;

@@ -1,6 +1,8 @@
 // Batch move between tables and saved query answers.
 #include "platform/engine/Connection.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/PgStore.h"
+#include "platform/engine/SqlDialect.h"
 #include <sqlite3.h>
 
 namespace engine {
@@ -83,7 +85,21 @@ FieldDef FieldOf(const Cursor& cur, int i, const QString& name)
     return f;
 }
 
-// ":Alias:Table" or a plain name of the given database.
+// The table an answer is saved into: its columns' names (a repeated name numbered) and types.
+TableDef AnswerTable(const Cursor& cur, const QString& name, QList<Column>& cols)
+{
+    TableDef def;
+    def.Name = name;
+    for (int i = 0; i < cur.ColumnCount(); ++i) {
+        QString n = cur.ColumnName(i);
+        for (int k = 1; def.Field(n); ++k)
+            n = cur.ColumnName(i) + QStringLiteral("_%1").arg(k);
+        def.Fields << FieldOf(cur, i, n);
+        cols << Column{n, i};
+    }
+    return def;
+}
+
 // The same copy through the engine's row writes, for the server storage (either side):
 // one transaction of the destination, so that a refused row undoes the whole move.
 int64_t CopyRowsThroughRows(Cursor& cur, bool hasRow, Database& dest, const QString& table,
@@ -131,6 +147,7 @@ int64_t CopyRowsThroughRows(Cursor& cur, bool hasRow, Database& dest, const QStr
     return n;
 }
 
+// ":Alias:Table" or a plain name of the given database.
 std::pair<Database*, QString> Target(Engine& engine, Database& self, const QString& name)
 {
     if (name.startsWith(':')) {
@@ -146,22 +163,71 @@ std::pair<Database*, QString> Target(Engine& engine, Database& self, const QStri
 int64_t Database::SaveQueryResult(const QString& sql, const ParamList& params, const QString& table)
 {
     auto [dest, name] = Target(Owner, *this, table);
+    if (Pg && dest->Pg == Pg) { // the same server: the rows stay on it
+        const int64_t n = PgSaveAnswer(sql, params, *dest, name);
+        if (n >= 0)
+            return n;
+    }
     Cursor cur = Query(sql, params);
     const bool hasRow = cur.Next();
-    TableDef def;
-    def.Name = name;
     QList<Column> cols;
-    for (int i = 0; i < cur.ColumnCount(); ++i) {
-        QString n = cur.ColumnName(i);
-        for (int k = 1; def.Field(n); ++k)
-            n = cur.ColumnName(i) + QStringLiteral("_%1").arg(k);
-        def.Fields << FieldOf(cur, i, n);
-        cols << Column{n, i};
-    }
+    const TableDef def = AnswerTable(cur, name, cols);
     dest->RenewTable(def); // the last answer of the same query: only emptied
-    if (Pg || dest->Pg)
+    if (dest->Pg)
+        return dest->PgCopyRows(def, cur, hasRow);
+    if (Pg)
         return CopyRowsThroughRows(cur, hasRow, *dest, name, cols, QString(), false);
     return CopyRows(cur, hasRow, *dest, Engine::Need(*dest), name, cols, dest->TxnTag());
+}
+
+int64_t Database::PgSaveAnswer(const QString& sql, const ParamList& params, Database& dest, const QString& table)
+{
+    QVariantList values;
+    QHash<QString, QString> names;
+    bool rowid = false;
+    PgNoticeDeadSessions(true);
+    const QString s = PgStatement(sql, values, params, &names, &rowid);
+    const Cursor shape(Pg, Pg->Describe(s, int(values.size()), Schema), names, !rowid);
+    QList<Column> cols;
+    const TableDef def = AnswerTable(shape, table, cols);
+    // Each column as a row write stores it: empty text and blobs as null, text cut to its size.
+    // A numeric is typed by its rows and a float4 widens otherwise than its text: those go
+    // through the client.
+    QStringList to, from;
+    int last = 0;
+    for (int i = 0; i < shape.ColumnCount(); ++i) {
+        const QString c = QStringLiteral("q._vl_c%1").arg(shape.ServerColumn(i));
+        last = std::max(last, shape.ServerColumn(i));
+        const FieldDef& f = def.Fields[i];
+        QString e;
+        switch (shape.ServerType(i)) {
+        case 20: case 21: case 23: case 701: case 1082: case 1083: case 1114: e = c; break;
+        case 17: e = QStringLiteral("NULLIF(%1, ''::bytea)").arg(c); break;
+        case 25: case 1043: e = QStringLiteral("NULLIF(%1, '')").arg(c); break;
+        case 1042: // only a boolean field's "T" / "F"
+            if (f.Type != FieldType::Boolean)
+                return -1;
+            e = QStringLiteral("NULLIF(%1, '')").arg(c);
+            break;
+        default: return -1;
+        }
+        if (f.Type == FieldType::String)
+            e = QStringLiteral("CAST(%1 AS varchar(%2))").arg(e).arg(f.Size);
+        to << PgIdent(f.Name);
+        from << e;
+    }
+    QStringList alias;
+    for (int k = 0; k <= last; ++k)
+        alias << QStringLiteral("_vl_c%1").arg(k);
+    dest.RenewTable(def);
+    if (cols.isEmpty())
+        return 0;
+    const QString insert = QStringLiteral("INSERT INTO %1.%2(%3) SELECT %4 FROM (%5) AS q(%6)")
+                               .arg(QuoteIdent(dest.Schema), PgIdent(table), to.join(','), from.join(','), s, alias.join(','));
+    Pg->SetTxn(dest.TxnTag());
+    if (dest.TxnId)
+        dest.TxnDirty = true;
+    return PgRes(Pg->Run(insert, values, Schema)).Changed();
 }
 
 int64_t Engine::BatchMove(const BatchMoveSpec& batch)
@@ -171,8 +237,15 @@ int64_t Engine::BatchMove(const BatchMoveSpec& batch)
     Database& src = *batch.Source;
     Database& dest = *batch.Dest;
     const QString destName = PlainTableName(batch.DestTable);
+    // A table appended to another table of this engine on the same storage (the same file
+    // set, or the same server): the destination reads it itself, one statement for all the
+    // rows (each row still meets the table's rules); a server's table is not read here.
+    const bool sameStorage = src.Pg ? src.Pg == dest.Pg : !dest.Pg;
+    const bool whole = batch.Mode == BatchMode::Append && batch.SourceSql.isEmpty() && !batch.SkipProblems
+                       && &src.Owner == this && sameStorage;
     Cursor cur = batch.SourceSql.isEmpty()
-        ? src.Query(QStringLiteral("SELECT * FROM %1").arg(QuoteIdent(PlainTableName(batch.SourceTable))))
+        ? src.Query(QStringLiteral("SELECT * FROM %1%2").arg(QuoteIdent(PlainTableName(batch.SourceTable)),
+                                                             whole && src.Pg ? QStringLiteral(" LIMIT 0") : QString()))
         : src.Query(batch.SourceSql, batch.Params);
     const bool hasRow = cur.Next();
     QList<Column> cols;
@@ -231,12 +304,8 @@ int64_t Engine::BatchMove(const BatchMoveSpec& batch)
             dest.DeleteTable(destName);
         dest.CreateTable(def);
     }
-    if (src.Pg || dest.Pg)
-        return CopyRowsThroughRows(cur, hasRow, dest, destName, cols, QString::fromUtf8(update), batch.SkipProblems);
-    // A table appended to another file of this engine: the destination's connection reads it
-    // itself, one statement for all the rows (each row still meets the table's rules).
-    if (batch.Mode == BatchMode::Append && batch.SourceSql.isEmpty() && !batch.SkipProblems && &src.Owner == this) {
-        if (!hasRow)
+    if (whole) {
+        if (!hasRow && !src.Pg)
             return 0;
         QStringList to, from;
         for (const Column& c : cols) {
@@ -244,10 +313,13 @@ int64_t Engine::BatchMove(const BatchMoveSpec& batch)
             from << QuoteIdent(cur.ColumnName(c.Source));
         }
         cur = Cursor();
-        return dest.Exec(QStringLiteral("INSERT INTO %1(%2) SELECT %3 FROM :%4:%5")
+        return dest.Exec(QStringLiteral("INSERT INTO %1(%2) SELECT %3 FROM :%4:%5%6")
                              .arg(QuoteIdent(destName), to.join(','), from.join(','), src.Alias(),
-                                  QuoteIdent(PlainTableName(batch.SourceTable))));
+                                  QuoteIdent(PlainTableName(batch.SourceTable)),
+                                  dest.Pg ? QStringLiteral(" ORDER BY rowid") : QString()));
     }
+    if (src.Pg || dest.Pg)
+        return CopyRowsThroughRows(cur, hasRow, dest, destName, cols, QString::fromUtf8(update), batch.SkipProblems);
     return CopyRows(cur, hasRow, dest, Need(dest), destName, cols, dest.TxnTag(), update, batch.SkipProblems);
 }
 

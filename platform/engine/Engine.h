@@ -315,6 +315,12 @@ private:
     // A new table with the rows of the cursor (the def's fields in order): made, filled by one
     // COPY and given its keys, indexes and links after the rows, in one server transaction.
     int64_t PgCopyTable(const TableDef& def, Cursor& rows);
+    // The cursor's rows (from its current one when hasRow) appended by COPY to a table made
+    // as def, with undo inside a transaction.
+    int64_t PgCopyRows(const TableDef& def, Cursor& rows, bool hasRow);
+    // An answer of this server saved on the same server in one statement; -1 when its
+    // columns need the client (nothing done then).
+    int64_t PgSaveAnswer(const QString& sql, const ParamList& params, Database& dest, const QString& table);
     void PgFinishTable(const TableDef& def);
     void PgDropTriggers(const QString& table);
     void PgCheckExclusive(const QString& table);

@@ -508,6 +508,27 @@ int64_t Database::PgCopyTable(const TableDef& input, Cursor& rows)
     return n;
 }
 
+int64_t Database::PgCopyRows(const TableDef& def, Cursor& rows, bool hasRow)
+{
+    QStringList cols;
+    for (const FieldDef& f : def.Fields)
+        cols << PgIdent(f.Name);
+    Pg->SetTxn(TxnTag());
+    if (TxnId)
+        TxnDirty = true;
+    bool onRow = hasRow, ended = !hasRow;
+    return Pg->CopyIn(QStringLiteral("COPY %1.%2(%3) FROM STDIN").arg(QuoteIdent(Schema), PgIdent(PlainTableName(def.Name)), cols.join(',')),
+                      [&](QByteArray& line) {
+                          if (ended || (!onRow && !rows.Next())) {
+                              ended = true;
+                              return false;
+                          }
+                          onRow = false;
+                          PgCopyLine(line, def, rows);
+                          return true;
+                      });
+}
+
 void Database::PgBuildIndexes(const TableDef& def, const QString& sqlName)
 {
     if (!def.PrimaryKey.isEmpty())

@@ -1198,6 +1198,27 @@ void PgServer::RunPlain(const QString& sql)
         Fail(std::move(r), sql);
 }
 
+PgRes PgServer::Describe(const QString& sql, int values, const QString& schema)
+{
+    FlushOpenWrites();
+    if (InAtomic == 0 && IsBroken())
+        EnsureConnected();
+    UseSchema(schema);
+    const QByteArray u = sql.toUtf8();
+    PgRes p(Prepare(QByteArray(), u, 0, nullptr));
+    if (!p.Ok() && DiagField(p.Get(), PG_DIAG_SQLSTATE) == QLatin1String("42P18") && PQtransactionStatus(C) == PQTRANS_IDLE) {
+        const std::vector<Oid> text(size_t(values), Oid(25)); // as PreparedName: untyped values are text
+        p.Reset(Prepare(QByteArray(), u, values, text.data()));
+    }
+    if (!p.Ok())
+        Fail(std::move(p), sql);
+    FinishWatch();
+    PgRes d(C && PQsendDescribePrepared(C, "") == 1 ? Answer() : nullptr);
+    if (!d.Ok())
+        Fail(std::move(d), sql);
+    return d;
+}
+
 int64_t PgServer::CopyIn(const QString& sql, const std::function<bool(QByteArray& line)>& nextRow)
 {
     FlushOpenWrites();

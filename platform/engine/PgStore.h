@@ -101,6 +101,9 @@ public:
     // COPY ... FROM STDIN fed with lines of COPY's text format; nextRow appends one line and
     // returns false when there are no more. Returns the lines sent.
     int64_t CopyIn(const QString& sql, const std::function<bool(QByteArray& line)>& nextRow);
+    // The columns of a statement's answer without running it (an unnamed statement, prepared
+    // afresh, so a table changed meanwhile is seen as it is now).
+    PgRes Describe(const QString& sql, int values, const QString& schema);
     // Undo tag that the triggers of the following statements write (0: none).
     void SetTxn(int64_t txn);
     void ForgetPrepared();

@@ -5,6 +5,7 @@
 #include "platform/engine/PgStore.h"
 #include "tests/support/PgTest.h"
 #include "tests/support/TestSupport.h"
+#include <QCoreApplication>
 #include <QDir>
 #include <gtest/gtest.h>
 
@@ -383,6 +384,41 @@ TEST_P(TableFixture, QueryParametersReadOnlyAndSaveAnswer)
     saved.Open();
     EXPECT_EQ(saved.RecordCount(), 2);
     EXPECT_EQ(saved.FieldByName("Doklad").AsString(), "MO-040002");
+}
+
+// A long list holds a repeated text once, and its large row blocks go back once it is closed
+// and the event loop turns; a list opened again before that takes them up.
+TEST_P(TableFixture, ALongListSharesItsTextsAndGivesItsBlocksBack)
+{
+    engine::Database& db = Eng.GetDatabase("data");
+    db.Exec("DELETE FROM Doklady");
+    db.Exec("INSERT INTO Doklady (Doklad, Kod) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60000) "
+            "SELECT 'D' || CAST(i AS VARCHAR(9)), CASE WHEN i % 2 = 0 THEN 'A' ELSE 'B' END FROM n");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    TQuery q(nullptr, "Q");
+    q.SetEngine(&Eng);
+    q.SetDatabaseName("data");
+    q.SetSQL("SELECT Doklad, Kod, Castka, Datum FROM Doklady ORDER BY Doklad");
+    q.Open();
+    ASSERT_EQ(q.RecordCount(), 60000);
+    QStringList kinds, numbers;
+    for (int i = 0; i < 4; ++i, q.Next()) {
+        kinds << q.FieldByName("Kod").AsString();
+        numbers << q.FieldByName("Doklad").AsString();
+    }
+    EXPECT_EQ(numbers, (QStringList{"D1", "D10", "D100", "D1000"}));
+    EXPECT_EQ(kinds, (QStringList{"B", "A", "A", "A"}));
+    EXPECT_TRUE(kinds[1].isSharedWith(kinds[2])) << "a repeated text is held once";
+
+    q.Close();
+    const size_t kept = TDataSet::KeptRowBlockBytes();
+    EXPECT_GT(kept, 0u) << "kept for a list opened again at once";
+    q.Open();
+    EXPECT_LT(TDataSet::KeptRowBlockBytes(), kept) << "taken up again";
+    q.Close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(TDataSet::KeptRowBlockBytes(), 0u) << "given back at the event loop's turn";
 }
 
 } // namespace

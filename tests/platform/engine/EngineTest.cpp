@@ -2181,6 +2181,77 @@ TEST_P(StorageTest, SavedAnswersKeepTheStatementsTypesWithAndWithoutRows)
     }
 }
 
+// A saved answer and a table appended whole hold what row writes would: the answer's order,
+// texts with tabs, blobs with any byte, dates and booleans whole; a refused row moves nothing.
+// On the server an answer also crosses from a folder database of the same engine.
+TEST_P(StorageTest, SavedAnswersAndWholeAppendsHoldWhatRowWritesWould)
+{
+    auto e = NewEngine();
+    Database& data = e->OpenDatabase("data", Dir("ROK.002"));
+    Database& old = e->OpenDatabase("OldYear", Dir("ROK.001"));
+    Database& temp = e->OpenDatabase("Temp", Dir("Temp"));
+    for (Database* db : {&data, &old})
+        db->CreateTable(Persons());
+    const QByteArray photo("\x00\x01\\N\t", 5);
+    old.InsertRow("Lide", {"Indx", "Jmeno", "Castka", "Datum", "Clen", "Foto"},
+                  {"001", "Žluťoučký kůň", qlonglong(12345), QDate(2024, 2, 29), true, photo});
+    old.InsertRow("Lide", {"Indx", "Jmeno", "Clen"}, {"002", "Tab\tzde", false});
+    old.InsertRow("Lide", {"Indx"}, {"003"});
+    const QString answer = "SELECT Indx, Jmeno, Castka, Castka * 2 AS Dvakrat, Datum, Clen, Foto FROM Lide "
+                           "WHERE Indx <> :Bez ORDER BY Indx DESC";
+    // the answer's rows as Dump shows a table's, numbered in the answer's order
+    const auto rows = [&](Database& db, const QString& sql, const ParamList& p) {
+        QStringList out;
+        Cursor c = db.Query(sql, p);
+        while (c.Next()) {
+            QStringList row{QString::number(out.size() + 1)};
+            for (int i = 0; i < c.ColumnCount(); ++i)
+                row << (c.IsNull(i) ? QString("<null>") : c.Value(i).toString() + (c.ColumnType(i) == FieldType::Blob ? c.Blob(i).toHex() : QByteArray()));
+            out << row.join('|');
+        }
+        return out;
+    };
+    EXPECT_EQ(old.SaveQueryResult(answer, {{"Bez", "x"}}, ":Temp:Kopie"), 3);
+    const QStringList saved = Dump(temp, "Kopie");
+    EXPECT_EQ(saved, rows(old, answer, {{"Bez", "x"}}));
+    EXPECT_TRUE(saved.value(0).startsWith("1|003|<null>|")) << saved.join(';').toStdString();
+    EXPECT_TRUE(saved.value(1).contains("Tab\tzde")) << saved.join(';').toStdString();
+    // saved again into the emptied table (whose row ids go on, on the server)
+    const auto values = [](QStringList dump) {
+        for (QString& row : dump)
+            row = row.section('|', 1);
+        return dump;
+    };
+    EXPECT_EQ(old.SaveQueryResult(answer, {{"Bez", "002"}}, ":Temp:Kopie"), 2);
+    EXPECT_EQ(values(Dump(temp, "Kopie")), values(rows(old, answer, {{"Bez", "002"}})));
+
+    // a whole table appended keeps its rows' order and values; a refused row moves none
+    BatchMoveSpec move;
+    move.Source = &old;
+    move.SourceTable = "Lide";
+    move.Dest = &data;
+    move.DestTable = "Lide";
+    EXPECT_EQ(e->BatchMove(move), 3);
+    QStringList oldRows = Dump(old, "Lide"), newRows = Dump(data, "Lide");
+    EXPECT_EQ(newRows, oldRows);
+    old.Exec("DELETE FROM Lide WHERE Indx = '001'");
+    old.InsertRow("Lide", {"Indx"}, {"004"});
+    EXPECT_EQ(CodeOf([&] { e->BatchMove(move); }), Code::KeyViolation);
+    EXPECT_EQ(Dump(data, "Lide"), newRows);
+
+    if (!OnServer)
+        return;
+    // from a folder database into the server's work tables
+    QDir().mkpath(Tmp.File("Mistni"));
+    Database& local = e->OpenDatabase("Mistni", Tmp.File("Mistni"));
+    local.CreateTable(Persons());
+    for (const QString& row : {QString("001"), QString("002")})
+        local.InsertRow("Lide", {"Indx", "Jmeno", "Foto"}, {row, row == "001" ? QVariant("Já\nty") : QVariant(""), photo});
+    const QString across = "SELECT Indx, Jmeno, Foto FROM Lide ORDER BY Indx DESC";
+    EXPECT_EQ(local.SaveQueryResult(across, {}, ":Temp:Zvenku"), 2);
+    EXPECT_EQ(Dump(temp, "Zvenku"), rows(local, across, {}));
+}
+
 // ROUND, the casts and the text of a date give on the server what they give on a file: the
 // decimal value rounded half away from zero, 64-bit integers cut toward zero, doubles where a
 // file has doubles, a date's parts as of "yyyy-MM-dd".
