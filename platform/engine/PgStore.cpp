@@ -779,9 +779,20 @@ struct PgServer::PendingConnect {
 void PgServer::StartReconnectAside()
 {
     auto pending = std::make_shared<PendingConnect>();
-    std::thread([pending, s = ServerSettingsOf(ServerName)] {
+    std::thread([pending, s = ServerSettingsOf(ServerName), id = SessionId.toUtf8()] {
         PgConnectOutcome why; // a refusal is the next statement's to tell
         PGconn* c = PgTryConnect(s, &why);
+        if (c) {
+            // the session's lock free: an old backend that still holds it (stopped, not yet
+            // ended) would keep the window waiting when the connection is taken in
+            const char* v[1] = {id.constData()};
+            const PgRes got(PQexecParams(c, "SELECT pg_try_advisory_lock(hashtextextended($1, 0))", 1, nullptr, v, nullptr,
+                                         nullptr, 0));
+            if (!got.Ok() || got.Rows() != 1 || got.Text(0, 0) != QLatin1String("t")) {
+                PQfinish(c);
+                c = nullptr;
+            }
+        }
         const std::lock_guard<std::mutex> l(pending->M);
         if (pending->Abandoned) {
             if (c)
