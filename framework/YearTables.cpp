@@ -366,6 +366,8 @@ QByteArray YearTableCatalogueStamp()
     return digest.result().toHex();
 }
 
+bool YearTableCatalogueMade() { return bool(CatalogueStore()); }
+
 void ResetYearTableCatalogue()
 {
     CatalogueStore().reset();

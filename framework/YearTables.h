@@ -74,6 +74,8 @@ void CreateYearDatabaseFromCatalogue(engine::Database& year);
 bool PlaceEmptyYearFile(const QString& dir);
 // Drops the catalogue made so far (after a registration; tests).
 void ResetYearTableCatalogue();
+// Whether this process has made (or read) the catalogue.
+bool YearTableCatalogueMade();
 // What the catalogue is made of, told without making it: the running program's build and
 // the creators registered. Two equal stamps stand for the same catalogue.
 QByteArray YearTableCatalogueStamp();
