@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+int RunYearCloseChild(); // YearCloseBench.cpp
+
 namespace {
 
 // Pairs of figures compared as ratios: the program's way against the plain one, both
@@ -74,6 +76,14 @@ const Pair Pairs[] = {
      "BM_CloseFlightYear/iterations:1/real_time", "BM_CopyFlightYearFile/real_time", 15},
     {"year closing of a year with 12,000 flights on the PostgreSQL server / the same closing in a folder",
      "BM_CloseFlightYearOnServer/iterations:1/real_time", "BM_CloseFlightYear/iterations:1/real_time", 2},
+    {"from the login to a closed year in a fresh process (12,000 flights) / a second closing in that process",
+     "BM_LoginToClosedYear/iterations:1/manual_time", "BM_SecondClosingAfterLogin/iterations:1/manual_time", 1.5},
+    {"the same on the PostgreSQL server / a second closing there",
+     "BM_LoginToClosedYearOnServer/iterations:1/manual_time", "BM_SecondClosingAfterLoginOnServer/iterations:1/manual_time", 1.5},
+    {"from the login to a closed year on the PostgreSQL server / the same in a folder",
+     "BM_LoginToClosedYearOnServer/iterations:1/manual_time", "BM_LoginToClosedYear/iterations:1/manual_time", 1.5},
+    {"CPU time of a logged-in program left alone for 10 s, on the PostgreSQL server / in a folder",
+     "BM_IdleLoggedInOnServer/iterations:1/manual_time", "BM_IdleLoggedIn/iterations:1/manual_time", 0},
     {"start-up of Volarion to the login window / a minimal Qt dialog program",
      "BM_StartupToLoginWindow/real_time", "BM_StartupMinimalDialog/real_time", 1.3},
 };
@@ -230,6 +240,8 @@ int main(int argc, char** argv)
     if (::benchmark::ReportUnrecognizedArguments(n, argp.data()))
         return 1;
     QApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet("VL_BENCH_YEAR"))
+        return RunYearCloseChild();
     RatioReporter reporter;
     reporter.AggregatesOnly = pairs;
     ::benchmark::RunSpecifiedBenchmarks(&reporter);

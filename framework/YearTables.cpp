@@ -1,9 +1,14 @@
 #include "framework/YearTables.h"
+#include "core/Databases.h"
+#include "core/Settings.h"
 #include "core/Term_DM.h"
 #include "framework/SearchCondStoreBDE_DM.h"
 #include "platform/Exception.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/PgStore.h"
+#include "platform/registry/Registry.h"
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +18,8 @@
 #include <QSet>
 #include "platform/engine/RunFolder.h"
 #include <algorithm>
+#include <cstring>
+#include <link.h>
 #include <memory>
 
 namespace {
@@ -161,6 +168,38 @@ std::unique_ptr<engine::RunFolder>& EmptyYearStore()
     return store;
 }
 
+// The catalogue's file of this program build and these creators, kept in the workstation
+// folder: later processes read the catalogue from a copy of it instead of running the
+// creators again. Empty without a workstation folder.
+QString YtKeptCatalogueFile()
+{
+    const QString ws = GetWorkstationDir();
+    if (ws.isEmpty() || !QFileInfo(ws).isDir())
+        return {};
+    return QDir(ws).filePath(QStringLiteral("YearTables-%1.vldb").arg(QString::fromLatin1(YearTableCatalogueStamp())));
+}
+
+// Keeps the scratch file (closed, no WAL) as kept, written whole under another name first;
+// the files of other builds go. A failure keeps nothing: the next process makes it again.
+void YtKeepCatalogueFile(const QString& file, const QString& kept)
+{
+    QFile source(file);
+    if (QFileInfo::exists(file + QStringLiteral("-wal")) || !source.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray bytes = source.readAll();
+    QSaveFile target(kept);
+    if (bytes.size() != source.size() || !target.open(QIODevice::WriteOnly) || target.write(bytes) != bytes.size()) {
+        target.cancelWriting();
+        return;
+    }
+    if (!target.commit())
+        return;
+    const QFileInfo keptInfo(kept);
+    for (const QFileInfo& old : keptInfo.dir().entryInfoList({QStringLiteral("YearTables-*.vldb")}, QDir::Files))
+        if (old.fileName() != keptInfo.fileName())
+            QFile::remove(old.filePath());
+}
+
 // Rows the creators write into a new year (the counter kinds), per table.
 struct TYtSeedRows {
     QStringList Fields;
@@ -232,10 +271,18 @@ const QList<engine::TableDef>& YearTableCatalogue()
     do
         alias = QStringLiteral("VLCatalogue%1").arg(++serial);
     while (e.FindDatabase(alias));
+    const QString name = QString::fromLatin1(engine::TablesFileName);
+    const QString file = QDir(scratch->Path()).filePath(name);
+    const QString kept = YtKeptCatalogueFile();
+    const bool fromKept = !kept.isEmpty() && QFile::copy(kept, file);
     QList<engine::TableDef> defs;
     try {
         engine::Database& db = e.OpenDatabase(alias, scratch->Path());
-        CreateYearDatabase(db);
+        if (!fromKept) {
+            db.StartTransaction(); // the file's schema copied once, for all the tables
+            CreateYearDatabase(db);
+            db.Commit();
+        }
         CatalogueSeeds().clear();
         for (const QString& t : db.TableNames()) {
             defs << db.GetTableDef(t);
@@ -258,12 +305,68 @@ const QList<engine::TableDef>& YearTableCatalogue()
             e.RemoveDatabase(alias);
         } catch (...) {
         }
+        if (fromKept && QFile::remove(kept)) // a kept file that does not read: made anew
+            return YearTableCatalogue();
         throw;
     }
+    if (!fromKept && !kept.isEmpty())
+        YtKeepCatalogueFile(file, kept);
     store = std::make_unique<QList<engine::TableDef>>(YtParentsFirst(defs));
     EmptyYearStore() = std::move(scratch);
     return *store;
 }
+
+namespace {
+// The GNU build id of the running program (the first object dl_iterate_phdr names), else the
+// size and time of its file.
+QByteArray YtProgramBuild()
+{
+    QByteArray id;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) -> int {
+            for (int i = 0; i < info->dlpi_phnum; ++i) {
+                const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+                if (ph.p_type != PT_NOTE)
+                    continue;
+                const size_t align = ph.p_align == 8 ? 8 : 4;
+                const auto round = [align](size_t n) { return (n + align - 1) & ~(align - 1); };
+                const char* p = reinterpret_cast<const char*>(info->dlpi_addr + ph.p_vaddr);
+                const char* end = p + ph.p_memsz;
+                while (p + sizeof(ElfW(Nhdr)) <= end) {
+                    const auto* note = reinterpret_cast<const ElfW(Nhdr)*>(p);
+                    const char* name = p + sizeof(ElfW(Nhdr));
+                    const char* desc = name + round(note->n_namesz);
+                    if (desc + note->n_descsz > end)
+                        break;
+                    if (note->n_type == NT_GNU_BUILD_ID && note->n_namesz == 4 && std::memcmp(name, "GNU", 4) == 0) {
+                        *static_cast<QByteArray*>(data) = QByteArray(desc, int(note->n_descsz)).toHex();
+                        return 1;
+                    }
+                    p = desc + round(note->n_descsz);
+                }
+            }
+            return 1;
+        },
+        &id);
+    if (id.isEmpty()) {
+        const QFileInfo exe(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget());
+        id = QByteArray::number(exe.size()) + '.' + QByteArray::number(exe.lastModified().toMSecsSinceEpoch());
+    }
+    return id;
+}
+} // namespace
+
+QByteArray YearTableCatalogueStamp()
+{
+    static const QByteArray build = YtProgramBuild();
+    QCryptographicHash digest(QCryptographicHash::Md5);
+    digest.addData(build);
+    for (const TCreator& c : Creators())
+        digest.addData(QStringLiteral("\n%1 %2 %3").arg(c.Id).arg(c.Order).arg(c.Name).toUtf8());
+    return digest.result().toHex();
+}
+
+bool YearTableCatalogueMade() { return bool(CatalogueStore()); }
 
 void ResetYearTableCatalogue()
 {
@@ -498,6 +601,43 @@ QStringList ConvertYearTables(engine::Database& year)
             YtRebuildTable(year, rules);
         } catch (const Exception& e) {
             refused << e.Message();
+        }
+    }
+    return refused;
+}
+
+namespace {
+const char YtStampKey[] = "Options\\YearTables";
+
+// The stamp of the year's tables against the catalogue: both made of what is read cheaply.
+QString YtCurrentStamp(engine::Database& year)
+{
+    return QString::fromLatin1(YearTableCatalogueStamp() + ' ' + year.LayoutStamp());
+}
+
+QString YtStampName(const engine::Database& year)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(year.Path().toUtf8(), QCryptographicHash::Md5).toHex());
+}
+} // namespace
+
+QStringList ConvertYearTablesUnlessCurrent(engine::Database& year)
+{
+    const QString key = QString::fromLatin1(ProductKey) + QLatin1Char('\\') + QLatin1String(YtStampKey);
+    const QString name = YtStampName(year);
+    try {
+        TRegistry reg(RegRootKey::LocalMachine);
+        if (reg.OpenKeyReadOnly(key) && reg.ValueExists(name) && reg.ReadString(name) == YtCurrentStamp(year))
+            return {};
+    } catch (const ERegistryException&) { // unreadable settings: the tables are looked at
+    }
+    const QStringList refused = ConvertYearTables(year);
+    if (refused.isEmpty()) {
+        try {
+            TRegistry reg(RegRootKey::LocalMachine);
+            if (reg.OpenKey(key, true))
+                reg.WriteString(name, YtCurrentStamp(year));
+        } catch (const ERegistryException&) { // not kept: the next opening looks again
         }
     }
     return refused;

@@ -74,6 +74,11 @@ void CreateYearDatabaseFromCatalogue(engine::Database& year);
 bool PlaceEmptyYearFile(const QString& dir);
 // Drops the catalogue made so far (after a registration; tests).
 void ResetYearTableCatalogue();
+// Whether this process has made (or read) the catalogue.
+bool YearTableCatalogueMade();
+// What the catalogue is made of, told without making it: the running program's build and
+// the creators registered. Two equal stamps stand for the same catalogue.
+QByteArray YearTableCatalogueStamp();
 // The catalogue's entry of a table (null when the table is not a year table).
 const engine::TableDef* CatalogueEntry(const QString& table);
 
@@ -118,3 +123,7 @@ void RebuildYearTables(engine::Database& year,
 // differ is rebuilt; a table with orphan rows (or that cannot be rebuilt) keeps its former
 // rules and rows, and its error, naming the rows, is returned for the user.
 QStringList ConvertYearTables(engine::Database& year);
+// The same, skipped (the catalogue not made) when an earlier conversion on this computer
+// found the year's tables current and neither the catalogue nor the year's layouts changed
+// since: the stamps of both are kept per year directory in the machine settings.
+QStringList ConvertYearTablesUnlessCurrent(engine::Database& year);

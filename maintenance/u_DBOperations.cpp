@@ -443,7 +443,7 @@ void ConvertCurrentYearTables()
 {
     if (!DM_Term || DM_Term->IsCreatingNewYear())
         return;
-    const QStringList refused = ConvertYearTables(DboYear());
+    const QStringList refused = ConvertYearTablesUnlessCurrent(DboYear());
     if (!refused.isEmpty())
         ShowWarning(Format(QString::fromUtf8(SYearRulesRefused), refused.join(QStringLiteral("\n"))));
 }

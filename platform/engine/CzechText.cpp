@@ -98,8 +98,9 @@ struct CzechCollator {
 
 const CzechCollator& Collator()
 {
-    static const CzechCollator c;
-    return c;
+    // never destroyed: SQLite may compare while a connection closes at the process's end
+    static const CzechCollator* const c = new CzechCollator;
+    return *c;
 }
 
 inline bool PrintableAscii(const unsigned char* p, int n)

@@ -19,8 +19,12 @@
 #include <QSysInfo>
 #include <QThread>
 #include <sqlite3.h>
+#include <algorithm>
 #include <cerrno>
 #include <unistd.h>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 namespace engine {
 
@@ -265,6 +269,9 @@ void Session::Open()
 {
     if (Opened)
         return;
+    // sessions end with the application object, while all that their closing uses stands
+    static std::once_flag endWithApplication;
+    std::call_once(endWithApplication, [] { qAddPostRoutine(&Engine::EndSessions); });
     const QString net = NetDir();
     QDir().mkpath(net);
     // the host name with every character but ASCII letters and digits as "_"
@@ -423,16 +430,55 @@ void Session::ReleaseDirLocks(const QString& dir)
 
 // ---------------------------------------------------------------- Engine
 
-Engine::Engine() : DefaultSession(new Session(*this)) {}
+namespace {
+// The engines alive in the process. Never destroyed: an engine of static lifetime leaves
+// it as late as static destruction reaches it.
+struct TLiveEngines {
+    std::mutex Lock;
+    std::vector<Engine*> List;
+};
+TLiveEngines& LiveEngines()
+{
+    static TLiveEngines* const live = new TLiveEngines;
+    return *live;
+}
+} // namespace
+
+Engine::Engine() : DefaultSession(new Session(*this))
+{
+    std::lock_guard<std::mutex> l(LiveEngines().Lock);
+    LiveEngines().List.push_back(this);
+}
 
 Engine::~Engine()
 {
+    {
+        std::lock_guard<std::mutex> l(LiveEngines().Lock);
+        std::erase(LiveEngines().List, this);
+    }
     if (DeadWatch && DeadWatch->thread() == QThread::currentThread())
         delete DeadWatch.data();
     else if (DeadWatch)
         DeadWatch->deleteLater();
     DefaultSession->Close();
     Databases.clear();
+}
+
+void Engine::EndSessions()
+{
+    std::vector<Engine*> list;
+    {
+        std::lock_guard<std::mutex> l(LiveEngines().Lock);
+        list = LiveEngines().List;
+    }
+    for (Engine* e : list) {
+        if (e->DeadWatch && e->DeadWatch->thread() == QThread::currentThread())
+            e->DeadWatch->stop();
+        try {
+            e->DefaultSession->Close();
+        } catch (...) { // what is left goes as at a crash: the next session recovers it
+        }
+    }
 }
 
 Engine& Engine::Default()
@@ -667,12 +713,45 @@ void Database::Connect()
 void Engine::WatchDeadSessions()
 {
     QCoreApplication* app = QCoreApplication::instance();
-    if (DeadWatch || !app || app->thread() != QThread::currentThread())
+    if (!app || app->thread() != QThread::currentThread())
         return;
-    DeadWatch = new QTimer(app);
-    DeadWatch->setInterval(DeadWatchMs);
-    QObject::connect(DeadWatch.data(), &QTimer::timeout, [this] { NoticeDeadSessions(); });
-    DeadWatch->start();
+    if (!DeadWatch) {
+        DeadWatch = new QTimer(app);
+        QObject::connect(DeadWatch.data(), &QTimer::timeout, [this] {
+            NoticeDeadSessions();
+            PaceDeadWatch();
+        });
+    }
+    if (!DeadWatch->isActive() || DeadWatch->interval() > DeadWatchMs)
+        DeadWatch->start(DeadWatchMs); // the first look soon; its pace then follows what is open
+}
+
+int Engine::DeadWatchPace()
+{
+    int ms = 0; // nothing open: no look
+    const QString own = GetSession().PrivateDir().isEmpty() ? QString() : QFileInfo(GetSession().PrivateDir()).canonicalFilePath();
+    bool folder = false;
+    for (auto it = Connections.cbegin(); it != Connections.cend() && !folder; ++it)
+        folder = it.value().lock() && (own.isEmpty() || it.key() != own); // the private folder is this session's alone
+    if (folder)
+        ms = GetSession().IsOpen() && GetSession().OthersLive() ? DeadWatchMs : IdleWatchMs;
+    // a server's look is due every WatchMs and its answer read at a later turn
+    for (auto it = Servers.cbegin(); it != Servers.cend(); ++it) {
+        const int server = std::clamp(ServerSettingsOf(it.key()).WatchMs, DeadWatchMs, IdleWatchMs);
+        ms = ms ? std::min(ms, server) : server;
+    }
+    return ms;
+}
+
+void Engine::PaceDeadWatch()
+{
+    if (!DeadWatch)
+        return;
+    const int ms = DeadWatchPace();
+    if (ms == 0)
+        DeadWatch->stop(); // the next connection starts it again
+    else if (DeadWatch->interval() != ms)
+        DeadWatch->setInterval(ms);
 }
 
 void Engine::NoticeDeadSessions()
@@ -810,6 +889,21 @@ void Database::FileCommit()
     }
     TxnId = 0;
     TxnDirty = false;
+    EndSchemaBatch(c);
+}
+
+void Database::SchemaChanged(Connection& c)
+{
+    if (TxnId)
+        SchemaCopyDue = true;
+    else
+        WriteSchemaCopy(c.Handle());
+}
+
+void Database::EndSchemaBatch(Connection& c)
+{
+    if (std::exchange(SchemaCopyDue, false))
+        WriteSchemaCopy(c.Handle());
 }
 
 void Database::Rollback()
@@ -828,6 +922,7 @@ void Database::Rollback()
         c.ForgetTxn(TxnId);
         TxnId = 0;
         TxnDirty = false;
+        EndSchemaBatch(c);
     };
     if (TxnDirty) {
         try {
@@ -859,10 +954,10 @@ int64_t Database::Exec(const QString& sql, const ParamList& params)
     }
     if (TxnId && sqlite3_total_changes64(c.Handle()) != before)
         TxnDirty = true;
-    static const QRegularExpression schemaChange(QStringLiteral("^\\s*(CREATE|DROP|ALTER)\\b"),
+    static const QRegularExpression& schemaChange = *new QRegularExpression(QStringLiteral("^\\s*(CREATE|DROP|ALTER)\\b"),
                                                  QRegularExpression::CaseInsensitiveOption);
     if (schemaChange.match(sql).hasMatch())
-        WriteSchemaCopy(c.Handle());
+        SchemaChanged(c);
     return n;
 }
 
@@ -1039,6 +1134,19 @@ QList<TableDef> Database::AllTableDefs() const
     return Pg ? const_cast<Database*>(this)->PgCatalogDefs() : CatalogDefs();
 }
 
+QByteArray Database::LayoutStamp() const
+{
+    if (Pg)
+        return const_cast<Database*>(this)->PgLayoutStamp();
+    QCryptographicHash digest(QCryptographicHash::Md5);
+    Q q(Need(Conn, AliasName), QStringLiteral("SELECT lower(name), def FROM _vl_tables ORDER BY lower(name)"));
+    while (q.Row()) {
+        digest.addData(q.Text(0).toUtf8() + '\n');
+        digest.addData(q.Text(1).toUtf8() + '\n');
+    }
+    return digest.result().toHex();
+}
+
 QList<TableDef> Database::CatalogDefs() const
 {
     QList<TableDef> out;
@@ -1155,7 +1263,7 @@ void Database::CreateTable(const TableDef& input)
         FinishTable(def);
     });
     c.ClearCache();
-    WriteSchemaCopy(c.Handle());
+    SchemaChanged(c);
 }
 
 void Database::CreateTables(const QList<TableDef>& inputs)
@@ -1188,7 +1296,7 @@ void Database::CreateTables(const QList<TableDef>& inputs)
         }
     });
     c.ClearCache();
-    WriteSchemaCopy(c.Handle());
+    SchemaChanged(c);
 }
 
 void Database::RenewTable(const TableDef& def)
@@ -1253,7 +1361,7 @@ void Database::DeleteTable(const QString& table)
         Q(c, QStringLiteral("DELETE FROM _vl_tables WHERE name=?1"), {def.Name}).Done();
     });
     c.ClearCache();
-    WriteSchemaCopy(c.Handle());
+    SchemaChanged(c);
 }
 
 void Database::AddIndex(const QString& table, const IndexDef& index)
@@ -1317,7 +1425,7 @@ void Database::Restructure(const TableDef& input)
         FinishTable(def);
     });
     c.ClearCache();
-    WriteSchemaCopy(c.Handle());
+    SchemaChanged(c);
 }
 
 void Database::ProtectTable(const QString& table, const QString& password)

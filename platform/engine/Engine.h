@@ -209,6 +209,9 @@ public:
     QStringList TableNames() const; // plain names, sorted
     TableDef GetTableDef(const QString& table) const; // throws TableMissing
     QList<TableDef> AllTableDefs() const;             // the layouts of the tables made through the engine
+    // A digest of those layouts, read in one statement: it changes whenever a table is made,
+    // restructured or dropped (a cheap look whether a directory's tables changed).
+    QByteArray LayoutStamp() const;
     void CreateTable(const TableDef& def);            // replaces nothing; exists -> error
     void CreateTables(const QList<TableDef>& defs);   // in that order; in a folder all or none
     // An empty table of that layout: one of the same layout is only emptied (no schema change,
@@ -344,6 +347,7 @@ private:
     TableCheck PgVerifyTable(const QString& table);
     void PgCheckLinks(const TableDef& def, const QList<TableDef>& all, TableCheck& check);
     QList<TableDef> PgCatalogDefs();
+    QByteArray PgLayoutStamp();
     QList<RebuildResult> PgRebuild(const std::function<void(int done, int total)>& progress);
     void PgSyncIdentity(const QString& table);
     // The table use and work schema of a connection made anew (Engine::RegisterAgain).
@@ -362,6 +366,11 @@ private:
     // A commit failed and undid its transaction: the caller's rollback that follows is
     // answered as done.
     bool TxnGivenUp = false;
+    // A change of the file's schema is copied beside it (WriteSchemaCopy) at once outside a
+    // transaction, and once at the end of the transaction that made it: one copy per batch.
+    void SchemaChanged(Connection& c);
+    void EndSchemaBatch(Connection& c);
+    bool SchemaCopyDue = false;
     int64_t TxnEpoch = 0; // the server connection the transaction started on
     QHash<QPair<QString, RowId>, int64_t> PgLocks; // the record locks taken: the connection of each
     struct TableUse { QString Table; bool Exclusive = false; };
@@ -383,6 +392,11 @@ public:
 
     // The process-wide engine. Further Engine objects are further sessions (tests).
     static Engine& Default();
+    // Ends the sessions of every engine alive; the end of the application object runs it
+    // (the first session's opening asks for that), so an engine that outlives it (one of
+    // static lifetime) has nothing left to close when static destruction reaches it. An
+    // engine used again afterwards opens its session anew.
+    static void EndSessions();
 
     // Starts with a configuration name; a second start with another name raises 8454.
     void Start(const QString& configFile);
@@ -465,9 +479,16 @@ private:
     static Connection& Need(Database& db);
     // Every live process undoes a dead session's work without its user acting: a timer of the
     // main thread looks at each connection and server (started with the first connection).
+    // Its pace: DeadWatchMs while a folder directory is open and another session lives in
+    // the network directory (a process that dies there is seen by nobody else), IdleWatchMs
+    // while this session is alone on its folders, at least as often as an open server's
+    // WatchMs asks (within those two); stopped while nothing is open.
     void WatchDeadSessions();
     void NoticeDeadSessions();
+    void PaceDeadWatch();
+    int DeadWatchPace(); // 0: nothing to look at
     static constexpr int DeadWatchMs = 250;
+    static constexpr int IdleWatchMs = 1000;
     QPointer<QTimer> DeadWatch; // a child of the application object
 
     std::unique_ptr<Session> DefaultSession;

@@ -783,6 +783,18 @@ QString ScCopyPath(const QString& file) { return QFileInfo(file).dir().filePath(
 
 bool ScIsDirectoryFile(const QString& file) { return QFileInfo(file).fileName() == QLatin1String(TablesFileName); }
 
+// What the process wrote last per file. Made at the first write and never destroyed: a
+// connection closed while the process ends (an engine of static lifetime) still finds it.
+struct ScWrittenCopies {
+    std::mutex Lock;
+    QHash<QString, std::pair<QString, qint64>> Marks; // file -> its mark and schema version
+};
+ScWrittenCopies& ScWritten()
+{
+    static ScWrittenCopies* const copies = new ScWrittenCopies;
+    return *copies;
+}
+
 } // namespace
 
 SchemaCopy ReadSchemaCopy(const QString& file)
@@ -835,8 +847,8 @@ void WriteSchemaCopy(sqlite3* db)
     if (now.FileId.isEmpty() || now.Version < 0)
         return;
     // The copies this process wrote last, so that an unchanged schema costs no reading.
-    static std::mutex lock;
-    static QHash<QString, std::pair<QString, qint64>> written;
+    std::mutex& lock = ScWritten().Lock;
+    QHash<QString, std::pair<QString, qint64>>& written = ScWritten().Marks;
     const std::pair<QString, qint64> mark{now.FileId, now.Version};
     {
         std::lock_guard<std::mutex> l(lock);

@@ -29,14 +29,14 @@ int ConnectTimeoutSeconds(PGconn* c)
 // A code has a digit, a severity ("FATAL", "ERROR") none.
 const QRegularExpression& SqlStateInText()
 {
-    static const QRegularExpression re(QStringLiteral(R"((^|\s)((?=[0-9A-Z]{0,4}[0-9])[0-9A-Z]{5}): )"));
+    static const QRegularExpression& re = *new QRegularExpression(QStringLiteral(R"((^|\s)((?=[0-9A-Z]{0,4}[0-9])[0-9A-Z]{5}): )"));
     return re;
 }
 
 // The verbose text as the default one reads: without the code and the server's source line.
 QString PlainConnectText(QString text)
 {
-    static const QRegularExpression location(QStringLiteral(R"(\n[^\n]*:  [^\n]*\.c:\d+(?=\n|$))"));
+    static const QRegularExpression& location = *new QRegularExpression(QStringLiteral(R"(\n[^\n]*:  [^\n]*\.c:\d+(?=\n|$))"));
     text.replace(SqlStateInText(), QStringLiteral("\\1"));
     text.remove(location);
     return text.trimmed();

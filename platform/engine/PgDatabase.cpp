@@ -158,7 +158,7 @@ void Database::PgConnect()
 namespace {
 std::function<void(Engine*)>& RegistrationLostHandler()
 {
-    static std::function<void(Engine*)> handler;
+    static std::function<void(Engine*)>& handler = *new std::function<void(Engine*)>;
     return handler;
 }
 } // namespace
@@ -234,7 +234,7 @@ QString Database::PgStatement(const QString& sql, QVariantList& values, const Pa
         *mentionsRowid = t.Sql.contains(QLatin1String("rowid"), Qt::CaseInsensitive);
     // "INSERT INTO t SELECT * FROM s": a server table's "*" carries its rowid, which SQLite's
     // leaves out; the target numbers the rows anew.
-    static const QRegularExpression insertSelect(
+    static const QRegularExpression& insertSelect = *new QRegularExpression(
         QStringLiteral(R"(^(\s*INSERT\s+INTO\s+(?:"[^"]*"|\w+)(?:\s*\.\s*(?:"[^"]*"|\w+))?\s+)(?=(?:SELECT|WITH)\b))"),
         QRegularExpression::CaseInsensitiveOption);
     QString pg = PgDialect(ServerFunctions(t.Sql), names);
@@ -1052,6 +1052,13 @@ void Database::PgSyncIdentity(const QString& table)
         PgRes(Pg->Run(QStringLiteral("SELECT setval(pg_get_serial_sequence($1, $2), greatest(coalesce((SELECT max(%1) FROM %2), 0), 1))")
                           .arg(QuoteIdent(c), target),
                       {target, c}, Schema));
+}
+
+QByteArray Database::PgLayoutStamp()
+{
+    PgRes r(Pg->Run(QStringLiteral("SELECT md5(coalesce(string_agg(name || E'\\n' || def, E'\\n' ORDER BY name), ''))"
+                                   " FROM _vl.tables WHERE sch=$1"), {Schema}, Schema));
+    return r.Text(0, 0).toLatin1();
 }
 
 QList<TableDef> Database::PgCatalogDefs()

@@ -37,13 +37,13 @@ QMutex PgServersMutex;
 std::atomic<int> PgSettingsGeneration{0}; // counts SetServer
 QHash<QString, ServerSettings>& PgServers()
 {
-    static QHash<QString, ServerSettings> servers;
+    static QHash<QString, ServerSettings>& servers = *new QHash<QString, ServerSettings>;
     return servers;
 }
 
 ServerPasswordPrompt& PgPasswordPrompt()
 {
-    static ServerPasswordPrompt prompt;
+    static ServerPasswordPrompt& prompt = *new ServerPasswordPrompt;
     return prompt;
 }
 
@@ -464,7 +464,7 @@ public:
     {
         if (Open.isEmpty() || Open.last().Depth != depth)
             return;
-        static const QStringList ends = {QStringLiteral("LIMIT"), QStringLiteral("OFFSET"), QStringLiteral("FETCH"),
+        static const QStringList& ends = *new QStringList{QStringLiteral("LIMIT"), QStringLiteral("OFFSET"), QStringLiteral("FETCH"),
                                          QStringLiteral("FOR"), QStringLiteral("UNION"), QStringLiteral("EXCEPT"),
                                          QStringLiteral("INTERSECT"), QStringLiteral("ROWS"), QStringLiteral("RANGE"),
                                          QStringLiteral("GROUPS"), QStringLiteral(")"), QStringLiteral(";")};
@@ -1661,7 +1661,7 @@ QString PgWhatFailed(const QString& sql)
         what = QStringLiteral("Práce s transakcí");
     else
         what = QStringLiteral("Provedení příkazu");
-    static const QRegularExpression table(
+    static const QRegularExpression& table = *new QRegularExpression(
         QStringLiteral("\\b(?:FROM|INTO|UPDATE|TABLE|JOIN)\\s+((?:\"[^\"]+\"|\\w+)(?:\\.(?:\"[^\"]+\"|\\w+))?)"),
         QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = table.match(sql);

@@ -286,8 +286,9 @@ static TableDef ParseTableDefJson(const QByteArray& json);
 // the parsed layouts are kept by their text, which they are a function of.
 TableDef TableDefFromJson(const QByteArray& json)
 {
-    static QMutex lock;
-    static QHash<QByteArray, TableDef> parsed;
+    // never destroyed: a connection closed while the process ends still reads layouts
+    static QMutex& lock = *new QMutex;
+    static QHash<QByteArray, TableDef>& parsed = *new QHash<QByteArray, TableDef>;
     {
         QMutexLocker hold(&lock);
         const auto it = parsed.constFind(json);

@@ -20,6 +20,7 @@
 #include <QCoreApplication>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QListWidget>
 #include <QProcess>
 #include <QThread>
@@ -639,6 +640,38 @@ TEST_P(YearRulesOnStorage, TheRebuildGivesEveryTableItsRulesAndStopsAtOrphanRows
 
 INSTANTIATE_TEST_SUITE_P(Storages, YearRulesOnStorage, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "PostgreSQL" : "SQLite"; });
+
+// An opening of a year that an earlier opening found current, unchanged since, makes no
+// catalogue; a table changed since is brought to the rules again. The catalogue made is kept
+// for later processes, and made anew when that copy does not read.
+TEST_F(YearClose, AnOpeningOfAYearFoundCurrentMakesNoCatalogueAndAChangedTableIsConvertedAgain)
+{
+    ConvertCurrentYearTables();
+    ResetYearTableCatalogue();
+    ConvertCurrentYearTables();
+    EXPECT_FALSE(YearTableCatalogueMade());
+
+    engine::TableDef d = Year().GetTableDef("Sazby");
+    d.Indexes.clear();
+    Year().Restructure(d);
+    ConvertCurrentYearTables();
+    EXPECT_TRUE(YearTableCatalogueMade());
+    EXPECT_EQ(RuleDifferences(Year().GetTableDef("Sazby"), *CatalogueEntry("Sazby")), QStringList());
+
+    const QStringList kept = QDir(GetWorkstationDir()).entryList({"YearTables-*.vldb"});
+    ASSERT_EQ(kept.size(), 1);
+    const QList<engine::TableDef> made = YearTableCatalogue();
+    ResetYearTableCatalogue();
+    {
+        QFile damaged(GetWorkstationDir() + "/" + kept[0]);
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+        damaged.write("poškozený soubor");
+    }
+    EXPECT_EQ(YearTableCatalogue(), made);
+    ResetYearTableCatalogue();
+    EXPECT_EQ(YearTableCatalogue(), made); // read from the copy kept anew
+    EXPECT_EQ(QDir(GetWorkstationDir()).entryList({"YearTables-*.vldb"}), kept);
+}
 
 TEST_F(YearClose, TheMenuAsksBeforeTheRebuildAndRunsItOnlyOnYes)
 {

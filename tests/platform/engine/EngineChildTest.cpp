@@ -115,15 +115,30 @@ TEST(EngineChild, Run)
         std::fflush(stdout);
         return;
     }
+    const auto ready = [] {
+        std::printf("READY\n");
+        std::fflush(stdout);
+    };
+    if (action == "static-exit") { // ends with an engine of static lifetime still connected, in a transaction
+        static Engine kept; // made before anything the engine keeps for the process
+        kept.GetSession().SetNetDir(QString::fromLocal8Bit(qgetenv("VL_ENGINE_NET")));
+        kept.GetSession().Open();
+        Database& db = kept.OpenDatabase("data", QString::fromLocal8Bit(qgetenv("VL_ENGINE_DIR")));
+        db.StartTransaction();
+        TableDef exit;
+        exit.Name = "Exit";
+        exit.Fields = {{"Indx", FieldType::String, 5, true}};
+        db.CreateTable(exit);
+        db.InsertRow("Lide", {"Indx", "Jmeno"}, {"X1", "nedokončený"});
+        db.GetTableDef("Lide");
+        ready();
+        return; // the process ends with it: its destructor closes the session
+    }
     Engine e;
     e.GetSession().SetNetDir(QString::fromLocal8Bit(qgetenv("VL_ENGINE_NET")));
     e.GetSession().Open();
     Database& db = e.OpenDatabase("data", QString::fromLocal8Bit(qgetenv("VL_ENGINE_DIR")));
     const QString extra = QString::fromLocal8Bit(qgetenv("VL_ENGINE_EXTRA"));
-    const auto ready = [] {
-        std::printf("READY\n");
-        std::fflush(stdout);
-    };
     if (action == "txn-kill") { // dies in the middle of a transaction
         db.StartTransaction();
         for (int i = 0; i < 50; ++i)

@@ -2,6 +2,7 @@
 #include "platform/engine/BDERun.h"
 #include "platform/engine/Connection.h"
 #include "platform/engine/CzechText.h"
+#include "platform/engine/PageScan.h"
 #include "platform/engine/SqlDialect.h"
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -921,6 +922,32 @@ TEST_P(StorageTest, TextWithANulAndOverflowingSumsAreRefusedInCzech)
             ASSERT_EQ(err.ErrorCount(), 2);
             EXPECT_FALSE(err.Errors()[1].Message.isEmpty()) << "the engine's own text as a detail";
         }
+    }
+}
+
+// A process that ends with an engine of static lifetime still connected and inside a
+// transaction ends cleanly: the exit closes the session, undoing the open work, and the
+// schema's copy then written holds the table the transaction made.
+TEST_P(StorageTest, AProcessEndingWithAStaticEngineStillConnectedExitsCleanly)
+{
+    const QString dir = Dir("ROK.001");
+    {
+        auto e = NewEngine();
+        e->OpenDatabase("data", dir).CreateTable(Persons());
+    }
+    auto child = StartChild("static-exit", dir);
+    ASSERT_TRUE(child->waitForFinished(30000));
+    EXPECT_EQ(child->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child->exitCode(), 0) << child->readAllStandardError().constData();
+    auto e = NewEngine();
+    Database& db = e->OpenDatabase("data", dir);
+    EXPECT_EQ(Dump(db, "Lide"), QStringList());
+    EXPECT_TRUE(db.TableExists("Exit"));
+    EXPECT_EQ(EngineRows(db, "undo"), 0);
+    if (!OnServer) {
+        const engine::SchemaCopy copy = engine::ReadSchemaCopy(dir + "/" + engine::TablesFileName);
+        EXPECT_TRUE(std::any_of(copy.Entries.begin(), copy.Entries.end(),
+                                [](const engine::SchemaCopyEntry& x) { return x.Name == "Exit"; }));
     }
 }
 
