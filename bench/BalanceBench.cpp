@@ -6,27 +6,50 @@
 #include "accounts/common/AccountsCommon.h"
 #include "accounts/activity/AccountJournal_DM.h"
 #include "accounts/activity/Actual_dm.h"
+#include "platform/engine/BusyWait.h"
 #include "platform/engine/Engine.h"
 #include "bench/PgBenchServer.h"
+#include "platform/engine/PgStore.h"
+#include "tests/support/PgTest.h"
 #include "maintenance/demo/DemoClub.h"
 #include <QDir>
 #include <QTemporaryDir>
+#include <QThread>
 #include <benchmark/benchmark.h>
+#include <libpq-fe.h>
+#include <atomic>
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
 #include <map>
 #include <memory>
+#include <thread>
 #include <tuple>
+#include <unistd.h>
 
 namespace {
 struct TBalanceClub {
     QTemporaryDir Dir;
     engine::Engine Eng;
     bool Ready = true;
-    explicit TBalanceClub(int accounts, int flights = 0, bool server = false)
+    engine::ServerSettings Server;
+    // warm: the balances run once, so the work tables exist from here on
+    explicit TBalanceClub(int accounts, int flights = 0, bool server = false, bool warm = true)
     {
         for (const char* d : {"priv", "net", "data", "temp"}) QDir().mkpath(Dir.filePath(d));
-        QString data, temp;
-        Ready = BenchClubDirs(Dir.path(), server, "balances", data, temp);
-        if (!Ready) return;
+        QString data = Dir.filePath("data"), temp = Dir.filePath("temp");
+        if (server) {
+            engine::ServerSettings s;
+            s.Host = vltest::PgServerFolder();
+            Ready = !s.Host.isEmpty();
+            if (!Ready) return;
+            s.DatabaseName = vltest::NewPgDatabase();
+            s.User = vltest::PgTestUser();
+            engine::SetServer("balances", s);
+            Server = s;
+            data = engine::ServerPath("balances", "data/ROK.001");
+            temp = engine::ServerPath("balances", "Temp");
+        }
         Eng.GetSession().SetPrivateDir(Dir.filePath("priv"));
         Eng.GetSession().SetNetDir(Dir.filePath("net"));
         Eng.GetSession().Open();
@@ -37,7 +60,18 @@ struct TBalanceClub {
         FillClub(Eng.OpenDatabase("data", data), BenchClub(size));
         Eng.OpenDatabase("Temp", temp);
         SetCurrentPeriodNumberHook([] { return 1; });
-        Balances(); // the work tables exist from here on
+        if (warm) Balances();
+    }
+    // The year's file and its log out of the system's cache, as after a restart.
+    void DropCache()
+    {
+        for (const char* f : {"data/Tables.vldb", "data/Tables.vldb-wal"}) {
+            const int fd = ::open(QFile::encodeName(Dir.filePath(f)).constData(), O_RDONLY);
+            if (fd < 0) continue;
+            ::fdatasync(fd);
+            ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+            ::close(fd);
+        }
     }
     void Balances()
     {
@@ -169,3 +203,133 @@ static void BM_AccountActivityAll(benchmark::State& state)
     }
 }
 BENCHMARK(BM_AccountActivityAll)->Arg(12000)->Unit(benchmark::kMillisecond);
+
+namespace {
+double ProcessCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// What the other server processes of the database wait on while the run goes, sampled every
+// 10 ms from a connection of its own: "Lock:tuple", "IO:DataFileRead", "CPU" (running).
+class TServerWaits {
+public:
+    TServerWaits(const engine::ServerSettings& s) : Conn(engine::ConnectServer(s))
+    {
+        Sampler = std::thread([this] {
+            const char* sql = "SELECT COALESCE(wait_event_type || ':' || wait_event, 'CPU') FROM pg_stat_activity "
+                              "WHERE datname = current_database() AND state = 'active' AND pid <> pg_backend_pid()";
+            while (!Stop) {
+                PGresult* r = PQexec(Conn, sql);
+                for (int i = 0; r && i < PQntuples(r); ++i) ++Seen[PQgetvalue(r, i, 0)];
+                PQclear(r);
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
+    }
+    ~TServerWaits()
+    {
+        Take();
+        PQfinish(Conn);
+    }
+    // What was seen, once the sampling has ended.
+    std::map<std::string, int> Take()
+    {
+        Stop = true;
+        if (Sampler.joinable()) Sampler.join();
+        return Seen;
+    }
+
+private:
+    PGconn* Conn;
+    std::map<std::string, int> Seen;
+    std::atomic<bool> Stop{false};
+    std::thread Sampler;
+};
+
+// Another user at work meanwhile: a session of its own posts a row in a transaction of its
+// own every 5 ms into a table of its own, in the same year.
+class TOtherWriter {
+public:
+    TOtherWriter(TBalanceClub& club, bool server)
+    {
+        const QString data = server ? engine::ServerPath("balances", "data/ROK.001") : club.Dir.filePath("data");
+        const QString priv = club.Dir.filePath("priv2"), net = club.Dir.filePath("net");
+        QDir().mkpath(priv);
+        Writer = std::thread([this, data, priv, net] {
+            engine::Engine e;
+            e.GetSession().SetPrivateDir(priv);
+            e.GetSession().SetNetDir(net);
+            e.GetSession().Open();
+            engine::Database& db = e.OpenDatabase("data", data);
+            engine::TableDef d;
+            d.Name = "Zapis";
+            d.Fields = {engine::FieldDef("Text", engine::FieldType::String, 20)};
+            db.CreateTable(d);
+            Ready = true;
+            while (!Stop) {
+                db.StartTransaction();
+                db.InsertRow("Zapis", {"Text"}, {QStringLiteral("řádek")});
+                db.Commit();
+                ++Posts;
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+        while (!Ready) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ~TOtherWriter()
+    {
+        Stop = true;
+        Writer.join();
+    }
+    std::atomic<int> Posts{0};
+
+private:
+    std::atomic<bool> Ready{false}, Stop{false};
+    std::thread Writer;
+};
+} // namespace
+
+// The first balance run after a season's entries, as a club meets it after a restart: a fresh
+// club with a season of flights, no run before (no work tables), the year's file out of the
+// system's cache. Counters: the process's CPU seconds of the run (wall time less that is
+// waiting), the engine's waits on another connection's write (count, ms), the load average
+// of the machine, and on the server what its processes of the database were seen waiting on
+// (samples every 10 ms). With a second argument of 1 another session writes meanwhile.
+static void RunFirstBalances(benchmark::State& state, bool server)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto club = std::make_unique<TBalanceClub>(DemoAccounts, int(state.range(0)), server, false);
+        if (!club->Ready) return state.SkipWithError("no PostgreSQL server");
+        if (!server) club->DropCache();
+        std::unique_ptr<TServerWaits> waits;
+        if (server) waits = std::make_unique<TServerWaits>(club->Server);
+        std::unique_ptr<TOtherWriter> other;
+        if (state.range(1)) other = std::make_unique<TOtherWriter>(*club, server);
+        double load[1] = {0};
+        getloadavg(load, 1);
+        const engine::BusyWaitCounts busy = engine::BusyWaits();
+        const double cpu = ProcessCpuSeconds();
+        state.ResumeTiming();
+        club->Balances();
+        state.PauseTiming();
+        state.counters["run_cpu_s"] = ProcessCpuSeconds() - cpu;
+        state.counters["busy_waits"] = double(engine::BusyWaits().Waits - busy.Waits);
+        state.counters["busy_ms"] = double(engine::BusyWaits().Ms - busy.Ms);
+        state.counters["load1"] = load[0];
+        if (waits)
+            for (const auto& [what, n] : waits->Take()) state.counters["srv:" + what] = n;
+        if (other) state.counters["other_posts"] = double(other->Posts.load());
+        other.reset();
+        waits.reset();
+        club.reset();
+        state.ResumeTiming();
+    }
+}
+static void BM_FirstBalancesAfterSeason(benchmark::State& state) { RunFirstBalances(state, false); }
+BENCHMARK(BM_FirstBalancesAfterSeason)->Args({12000, 0})->Args({12000, 1})->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+static void BM_FirstBalancesAfterSeasonOnServer(benchmark::State& state) { RunFirstBalances(state, true); }
+BENCHMARK(BM_FirstBalancesAfterSeasonOnServer)->Args({12000, 0})->Args({12000, 1})->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

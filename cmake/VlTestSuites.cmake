@@ -3,7 +3,7 @@
 #   -D EXE=program -D OUT=file.cmake -D PREFIX=layer -D WORKDIR=dir -D BIN=dir -D PG=dir -D SRC=dir
 #   [-D WM=scripts/under-window-manager.sh]
 # Suites named SmallScreen... run on one screen of 1366×768 with window frames
-# (tests/support/SmallScreen.json). With WM, those and WindowPlacement run once more on a
+# (tests/support/SmallScreen.json), WideScreen... on one of 1920×1080 (WideScreen.json). With WM, those and WindowPlacement run once more on a
 # screen of that size under a real window manager (test name .../WindowManager).
 execute_process(COMMAND "${EXE}" --gtest_list_tests
   OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE rc TIMEOUT 60)
@@ -19,6 +19,8 @@ foreach(line IN LISTS lines)
     set(env "QT_QPA_PLATFORM=offscreen;VOLARION_TEST_BIN=${BIN};VOLARION_TEST_PG=${PG}")
     if(suite MATCHES "^SmallScreen")
       set(env "QT_QPA_PLATFORM=offscreen:configfile=${SRC}/tests/support/SmallScreen.json;VOLARION_TEST_BIN=${BIN};VOLARION_TEST_PG=${PG}")
+    elseif(suite MATCHES "^WideScreen")
+      set(env "QT_QPA_PLATFORM=offscreen:configfile=${SRC}/tests/support/WideScreen.json;VOLARION_TEST_BIN=${BIN};VOLARION_TEST_PG=${PG}")
     endif()
     string(APPEND content
       "add_test([==[${name}]==] [==[${EXE}]==] [==[--gtest_filter=${suite}.*]==])\n"

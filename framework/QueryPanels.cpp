@@ -9,10 +9,19 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
 namespace {
+// A panel's caption is at least its kind's width (the box's property "captionWidth") and
+// wider when its text needs it; `width` widens it further (a column's widest caption).
+int CaptionNeed(const QCheckBox& caption)
+{
+    return std::max(caption.property("captionWidth").toInt(), caption.sizeHint().width());
+}
+void SetCaptionWidth(QCheckBox& caption, int width) { caption.setFixedWidth(std::max(width, CaptionNeed(caption))); }
+
 QString Tr(const char* s) { return QString::fromUtf8(s); }
 const QString FromName = QStringLiteral("FROM");
 const QString ToName = QStringLiteral("TO");
@@ -39,6 +48,7 @@ TParentPanel::TParentPanel(QWidget* parent, const QString& name) : QFrame(parent
     lay->setContentsMargins(10, 0, 5, 0);
     lay->setSpacing(0);
     ActiveCondition = new QCheckBox(this);
+    ActiveCondition->setProperty("captionWidth", 130);
     ActiveCondition->setFixedWidth(130);
     lay->addWidget(ActiveCondition);
     Gap = new QWidget(this);
@@ -60,6 +70,7 @@ void TParentPanel::UpdateCaption()
     ActiveCondition->setText(!FixedCaption.isEmpty() ? FixedCaption
                              : FField                ? FField->DisplayLabel()
                                                      : Tr(PanelText::UnknownField));
+    SetCaptionWidth(*ActiveCondition, 0);
 }
 
 void TParentPanel::SetFixedCaption(const QString& caption)
@@ -249,7 +260,8 @@ void TQueryPanel_text::SetControlsEnabled(bool on) { TParentPanel::SetControlsEn
 
 TQueryPanel_boolean::TQueryPanel_boolean(QWidget* parent, const QString& name) : TParentPanel(parent, name)
 {
-    ActiveCondition->setFixedWidth(180);
+    ActiveCondition->setProperty("captionWidth", 180);
+    SetCaptionWidth(*ActiveCondition, 0);
 }
 
 QString TQueryPanel_boolean::GetValueText() const { return ActiveCondition->isChecked() ? ValueChecked : ValueUnChecked; }
@@ -647,6 +659,13 @@ void TPanelsMother::AddPanel(QWidget* panel)
         if (p->height() <= 30) p->setFixedHeight(FDeltaY);
         p->SetDeltaX(FDeltaX);
     }
+    // the panels of one kind take the widest caption among them, so their editors align
+    QMap<int, int> widest;
+    for (TParentPanel* p : Panels()) {
+        const int kind = p->ActiveCondition->property("captionWidth").toInt();
+        widest[kind] = std::max(widest.value(kind), CaptionNeed(*p->ActiveCondition));
+    }
+    for (TParentPanel* p : Panels()) SetCaptionWidth(*p->ActiveCondition, widest.value(p->ActiveCondition->property("captionWidth").toInt()));
 }
 
 QList<TParentPanel*> TPanelsMother::Panels() const

@@ -1,14 +1,29 @@
 #include "framework/Waiting_f.h"
 #include "platform/data/Currency.h"
+#include "platform/engine/BusyWait.h"
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLocale>
 #include <QProgressBar>
 #include <QScreen>
 #include <QVBoxLayout>
 
 namespace {
 TfrmWaiting* Shared = nullptr;
+// The engine's notice of a wait on another session's write, painted at once.
+void ShowBusyWait(int waitedMs)
+{
+    QLabel* busy = Shared ? Shared->findChild<QLabel*>(QStringLiteral("lblBusy")) : nullptr;
+    if (!busy) return;
+    const QLocale cs(QLocale::Czech);
+    busy->setText(QStringLiteral("Čeká se na zápis jiného uživatele: %1 s z nejvýše %2 s")
+                      .arg(cs.toString(waitedMs / 1000.0, 'f', 1), cs.toString(engine::BusyWaitMs / 1000)));
+    if (!Shared->isVisible()) return;
+    busy->show();
+    Shared->adjustSize();
+    Shared->repaint();
+}
 int Users = 0;
 // Paints and input at most every 25 ms (a new phase at once): the steps of a long run cost
 // no repaint each.
@@ -33,8 +48,13 @@ TfrmWaiting::TfrmWaiting(QWidget* owner)
     prbWaiting = new QProgressBar(this);
     prbWaiting->setObjectName(QStringLiteral("prbWaiting"));
     prbWaiting->setRange(0, 100);
+    // a wait on another user's write, until the next step (ShowBusyWait)
+    auto* busy = new QLabel(this);
+    busy->setObjectName(QStringLiteral("lblBusy"));
+    busy->hide();
     lay->addWidget(lblText);
     lay->addWidget(prbWaiting);
+    lay->addWidget(busy);
     resize(360, 90);
     if (const QScreen* s = QGuiApplication::primaryScreen())
         move(s->availableGeometry().center() - rect().center());
@@ -59,6 +79,7 @@ void TfrmWaiting::SetPosition(int n)
     prbWaiting->setUpdatesEnabled(PumpDue());
     prbWaiting->setValue(std::clamp(pos, prbWaiting->minimum(), prbWaiting->maximum()));
     Count = n;
+    if (auto* busy = findChild<QLabel*>(QStringLiteral("lblBusy"))) busy->hide();
     ProcessMessages();
 }
 
@@ -89,8 +110,10 @@ void TfrmWaiting::ProgressEvent(int kind, int value, const QString& text)
 
 TfrmWaiting* GetWaitingForm(const std::function<TfrmWaiting*()>& make)
 {
-    if (!Shared)
+    if (!Shared) {
         Shared = make ? make() : new TfrmWaiting(nullptr);
+        engine::SetBusyWaitNotice(&ShowBusyWait);
+    }
     ++Users;
     return Shared;
 }
@@ -102,6 +125,7 @@ void ReleaseWaitingForm()
     Shared->Complete();
     if (--Users <= 0) {
         Users = 0;
+        engine::SetBusyWaitNotice({});
         delete Shared;
         Shared = nullptr;
     }

@@ -5,6 +5,7 @@
 #include "core/Konstanty.h"
 #include "core/PomProc.h"
 #include "core/Prompter.h"
+#include "framework/GridColumns.h"
 #include "framework/DBEditControls.h"
 #include "framework/EditControls.h"
 #include "framework/u_TFilterQuery.h"
@@ -144,6 +145,10 @@ void TStockUnitDlg::SetDataModule(TDM_Main* module)
     TDM_StockUnit* m = Units();
     grdChildren->SetDataSource(m->DS_SlaveStockUnit);
     grdSupply->SetDataSource(m->DS_SupplyOnStock);
+    // the texts share what the states leave
+    for (int i = 0; i < m->T_SupplyOnStock->FieldCount(); ++i)
+        if (const TField* f = m->T_SupplyOnStock->Fields(i); f->Visible && f->DataType() == TFieldType::String)
+            StretchColumn(*grdSupply, f->FieldName());
     // the supply's name first
     if (TField* name = m->T_SupplyOnStock->FindField(QStringLiteral("Nazev"))) {
         const int column = grdSupply->Model()->FieldColumn(name);

@@ -48,6 +48,7 @@ int main(int argc, char* argv[])
         return code;
     InstallCzechTranslations(app);
     InstallMaskedEditCaret(app);
+    InstallFileDialogFit(app);
     KeepQtSettingsIn(QFileInfo(registry::HiveFile(RegRootKey::CurrentUser)).absolutePath());
     // Even an abort gives the session's lock and registry files back.
     InstallTerminateGuard([] { engine::Engine::Default().GetSession().Close(); });

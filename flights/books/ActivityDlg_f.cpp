@@ -17,6 +17,7 @@
 #include "framework/DBEditControls.h"
 #include "framework/ModuleHooks.h"
 #include "framework/drdbgrid.h"
+#include "framework/GridColumns.h"
 #include "framework/u_TPayments.h"
 #include "platform/data/DBTables.h"
 #include "platform/data/DataSource.h"
@@ -644,6 +645,7 @@ void TActivityDlg::SetDataModule(TDM_Main* module)
         dedtNavijak->setEnabled(false);
     }
     dgrUhrady->SetDataSource(Book->DS_Payments);
+    StretchColumn(*dgrUhrady, QStringLiteral("Oznaceni"));
     frmRelation->SetDataSource(DS_Master);
     dlucmbPronSaz->SetListSource(new TDataSource(this, Book->Q_Pronajim), QStringLiteral("Nazev"), QStringLiteral("Nazev"));
 }

@@ -15,6 +15,7 @@
 #include "flights/common/RateTypes_f.h"
 #include "framework/DBEditControls.h"
 #include "framework/EditControls.h"
+#include "framework/GridColumns.h"
 #include "platform/engine/Engine.h"
 #include "framework/QueryPanels.h"
 #include "framework/u_TFilterQuery.h"
@@ -225,6 +226,8 @@ void TPaBillDlg::SetDataModule(TDM_Main* module)
     if (!Bill()) return;
     grdSeskoky->SetDataSource(Bill()->DS_PaUcetSesk);
     grdPoplatky->SetDataSource(Bill()->DS_PaUcetSluz);
+    StretchColumn(*grdPoplatky, QStringLiteral("Popis"));
+    StretchColumn(*grdSeskoky, QStringLiteral("SazbaNaz"));
 }
 
 void TPaBillDlg::PricingTyped(QWidget* edit)

@@ -110,6 +110,7 @@ TDM_PaBill::TDM_PaBill(QObject* owner) : TDM_Main(owner)
         f->Visible = shown.contains(f->FieldName());
         if (f->DataType() == TFieldType::Currency) f->DisplayFormat = QStringLiteral("#,##0.00");
     }
+    T_PaUcetSesk->FieldByName(QStringLiteral("PocMinut")).DisplayFormat = QStringLiteral("#,##0.##");
     T_PaUcetSesk->SetIndexFieldNames(QStringLiteral("Doklad;RecID"));
     T_PaUcetSesk->SetMasterSource(DS_Master);
     T_PaUcetSesk->SetMasterFields(QStringLiteral("CisDokl"));

@@ -4,6 +4,7 @@
 
 class TDataSet;
 class TDataSource;
+class TField;
 
 class TDataSetReportSource : public TReportDataSource {
 public:
@@ -20,7 +21,14 @@ public:
     QVariant Value(int field) const override;
     QVariant SumValue(int field) const override;
 
+    // The fields of `row` that the data set lacks come after its own, read from row's current
+    // row: a list's stored table, which follows the list's row while a document prints.
+    void AddFieldsOf(TDataSet& row);
+
 private:
+    const TField* Field(int field) const;
     TDataSet& Ds;
     QString SourceName;
+    TDataSet* Row = nullptr;
+    QList<int> RowFields; // Row's fields after Ds's own
 };

@@ -130,6 +130,10 @@ void TDM_Print::SetDataModule(TDM_Read* module)
     for (TDataSource* d : module->findChildren<TDataSource*>(QString(), Qt::FindDirectChildrenOnly))
         if (d != module->DS_Read && tables.contains(d->DataSet())) details << d;
     SetDataModule(module->DS_Read, details);
+    // a document's template may name the stored table's fields: the table follows the
+    // list's row while the job runs
+    if (auto* main = qobject_cast<TDM_Main*>(module); main && !Sources.empty() && repMaster->MasterSource == Sources.front().get())
+        static_cast<TDataSetReportSource*>(Sources.front().get())->AddFieldsOf(*main->T_Master);
 }
 
 void TDM_Print::SetDataModule(TDataSource* read, const QList<TDataSource*>& details)

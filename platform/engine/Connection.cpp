@@ -1,4 +1,5 @@
 #include "platform/engine/Connection.h"
+#include "platform/engine/BusyWait.h"
 #include "platform/engine/CzechText.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/PageScan.h"
@@ -296,6 +297,57 @@ void RefreshCollation(sqlite3* db)
     }
 }
 
+namespace {
+std::atomic<int64_t> BusyWaitCount{0}, BusyWaitTime{0};
+std::mutex BusyNoticeMutex;
+std::function<void(int)>& BusyNotice()
+{
+    static std::function<void(int)> notice;
+    return notice;
+}
+} // namespace
+
+void SetBusyWaitNotice(std::function<void(int waitedMs)> notice)
+{
+    std::lock_guard<std::mutex> l(BusyNoticeMutex);
+    BusyNotice() = std::move(notice);
+}
+
+BusyWaitCounts BusyWaits() { return {BusyWaitCount.load(), BusyWaitTime.load()}; }
+
+namespace {
+// SQLite's own rounds (1, 2, 5, ... 100 ms) up to BusyWaitMs; counted, and told to the
+// notice from the main thread once the wait is long enough to be seen.
+int BusyWait(void*, int round)
+{
+    static constexpr int Delays[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+    constexpr int Rounds = int(std::size(Delays));
+    int waited = 0;
+    for (int i = 0; i < std::min(round, Rounds); ++i) waited += Delays[i];
+    if (round > Rounds) waited += (round - Rounds) * Delays[Rounds - 1];
+    if (waited >= BusyWaitMs) return 0;
+    const int delay = std::min(round < Rounds ? Delays[round] : Delays[Rounds - 1], BusyWaitMs - waited);
+    if (round == 0) ++BusyWaitCount;
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+    BusyWaitTime += delay;
+    waited += delay;
+    if (waited >= BusyNoticeMs && QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread()) {
+        std::function<void(int)> notice;
+        {
+            std::lock_guard<std::mutex> l(BusyNoticeMutex);
+            notice = BusyNotice();
+        }
+        if (notice) {
+            try {
+                notice(waited);
+            } catch (...) {
+            }
+        }
+    }
+    return 1;
+}
+} // namespace
+
 QString DiskFullText(const QString& dir, qint64 needed)
 {
     constexpr qint64 MB = 1024 * 1024;
@@ -447,6 +499,7 @@ sqlite3* OpenTablesFile(const QString& file, bool create)
                            QStringLiteral("Soubor %1 nelze otevřít: %2").arg(file, msg));
     }
     sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_handler(db, &BusyWait, nullptr);
     // SQLite opens a file it may not write to for reading only: the first save would fail.
     const QString dir = QFileInfo(file).absolutePath();
     if (sqlite3_db_readonly(db, "main") == 1) {

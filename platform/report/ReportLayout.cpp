@@ -1,6 +1,7 @@
 // Laying out a report: expressions of the template's texts, bands over the data.
 #include "platform/data/Currency.h"
 #include "platform/report/PreparedReport.h"
+#include "platform/report/ReportCheck.h"
 #include "platform/report/ReportDataSource.h"
 #include "platform/report/ReportFormat.h"
 #include "platform/report/Sestava.h"
@@ -16,6 +17,8 @@
 namespace {
 
 const QChar PagesMark(0xE000);
+
+QString UnknownFieldText(const QString& name) { return QStringLiteral("Neznámé pole \"%1\" v předloze").arg(name); }
 
 // ---- values ----
 
@@ -201,6 +204,7 @@ public:
         int BandSlot;                      // slot of a detail band, 0 otherwise
         int Level;                         // group level of a group band, -1 otherwise
         bool UsesPages = false;
+        QStringList* Missing = nullptr;    // set: unknown fields are listed here, not raised
     };
     TParser(const QString& text, Scope& scope) : S(text), Sc(scope) {}
 
@@ -331,8 +335,11 @@ private:
             if (Sc.BandSlot > 0 && (field = find(Sc.BandSlot, name)) >= 0) slot = Sc.BandSlot;
             else if (!sl.empty() && sl[0].Source && (field = find(0, name)) >= 0) slot = 0;
         }
-        if (slot < 0 || field < 0)
-            throw EReportError(QStringLiteral("Neznámé pole \"%1\" v předloze").arg(name));
+        if (slot < 0 || field < 0) {
+            if (!Sc.Missing) throw EReportError(UnknownFieldText(name));
+            if (!Sc.Missing->contains(name, Qt::CaseInsensitive)) Sc.Missing->append(name);
+            return Const(QVariant());
+        }
         auto n = std::make_unique<TNode>();
         n->Kind = Op::Field;
         n->Slot = slot;
@@ -471,15 +478,6 @@ public:
         const TPredloha& t = R.Predloha;
         Out->PageWidth = t.Page.Width();
         Out->PageHeight = t.Page.Height();
-        Ctx.Slots = &Slots;
-        Ctx.MasterRow = &Row;
-        Ctx.MasterSums = &SumRow;
-        Ctx.Accs = &Accs;
-        const QDateTime at = R.PrintedAt.isValid() ? R.PrintedAt : Now();
-        Ctx.Today = at.date();
-        Ctx.Now = at.time();
-        Row.assign(Slots[0].Fields.size(), QVariant());
-        SumRow.assign(Slots[0].Fields.size(), QVariant());
         Compile();
         Body();
         if (Title.Element) Out->Title = Text(Title).simplified();
@@ -491,9 +489,28 @@ public:
         return Out;
     }
 
+    // The fields the template names that its sources lack; nothing is laid out.
+    QStringList MissingFields()
+    {
+        QStringList missing;
+        Missing = &missing;
+        Compile();
+        Missing = nullptr;
+        return missing;
+    }
+
 private:
     void Compile()
     {
+        Ctx.Slots = &Slots;
+        Ctx.MasterRow = &Row;
+        Ctx.MasterSums = &SumRow;
+        Ctx.Accs = &Accs;
+        const QDateTime at = R.PrintedAt.isValid() ? R.PrintedAt : Now();
+        Ctx.Today = at.date();
+        Ctx.Now = at.time();
+        Row.assign(Slots[0].Fields.size(), QVariant());
+        SumRow.assign(Slots[0].Fields.size(), QVariant());
         const TPredloha& t = R.Predloha;
         QStringList groupFields;
         for (const TReportBand& b : t.Bands)
@@ -502,8 +519,9 @@ private:
                 groupFields.append(b.Field);
         for (const QString& f : groupFields) {
             const int i = IndexOfCi(Slots[0].Fields, f);
-            if (i < 0) throw EReportError(QStringLiteral("Neznámé pole \"%1\" v předloze").arg(f));
-            GroupFields.push_back(i);
+            if (i < 0 && !Missing) throw EReportError(UnknownFieldText(f));
+            if (i < 0 && !Missing->contains(f, Qt::CaseInsensitive)) Missing->append(f);
+            GroupFields.push_back(std::max(i, 0));
         }
         Headers.resize(GroupFields.size());
         Footers.resize(GroupFields.size());
@@ -575,7 +593,7 @@ private:
         }
         if (e.ElementKind != TReportElement::TextElement) return ce;
         ce.Font = FontIndex(e);
-        TParser::Scope scope{&Slots, &Accs, &R.Parameters, band.Slot, band.Level};
+        TParser::Scope scope{&Slots, &Accs, &R.Parameters, band.Slot, band.Level, false, Missing};
         const QString& s = e.Text;
         QString literal;
         for (qsizetype i = 0; i < s.size(); ++i) {
@@ -860,6 +878,7 @@ private:
     };
 
     TSestava& R;
+    QStringList* Missing = nullptr;
     std::vector<TPlaced> Placed;
     std::vector<TSlot> Slots;
     std::vector<TAccumulator> Accs;
@@ -883,4 +902,9 @@ private:
 std::shared_ptr<TPreparedReport> TSestava::Prepare()
 {
     return TLayout(*this, Details).Run();
+}
+
+QStringList ReportMissingFields(TSestava& report)
+{
+    return TLayout(report, report.DetailBands()).MissingFields();
 }

@@ -1,5 +1,9 @@
 #include "platform/ui/Translations.h"
 #include <QCoreApplication>
+#include <QEvent>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QHash>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -26,7 +30,39 @@ public:
         return texts.value(QByteArray(context) + '|' + sourceText);
     }
 };
+
+class TFileDialogFit : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show)
+            if (auto* d = qobject_cast<QFileDialog*>(o)) Fit(*d);
+        return false;
+    }
+
+private:
+    static void Fit(QFileDialog& d)
+    {
+        for (QTreeView* t : d.findChildren<QTreeView*>()) {
+            QHeaderView* h = t->header();
+            if (h->count() < 2) continue;
+            h->setStretchLastSection(false);
+            h->setSectionResizeMode(0, QHeaderView::Stretch);
+            for (int i = 1; i < h->count(); ++i) h->setSectionResizeMode(i, QHeaderView::ResizeToContents);
+        }
+        d.resize(std::max(d.width(), 820), std::max(d.height(), 460));
+    }
+};
 } // namespace
+
+void InstallFileDialogFit(QCoreApplication& app)
+{
+    if (app.findChild<QObject*>(QStringLiteral("FileDialogFit"), Qt::FindDirectChildrenOnly)) return;
+    auto* fit = new TFileDialogFit(&app);
+    fit->setObjectName(QStringLiteral("FileDialogFit"));
+    app.installEventFilter(fit);
+}
 
 bool InstallCzechTranslations(QCoreApplication& app)
 {

@@ -12,6 +12,10 @@ bool InstallCzechTranslations(QCoreApplication& app);
 // Czech and leaves every other category as the user has it.
 void UseCzechSystemDates();
 
+// Qt's file chooser ("Tisk do souboru", "Exportovat do", ...) wide enough for its columns:
+// size, type and date fit their texts, the name takes the rest. Installed once.
+void InstallFileDialogFit(QCoreApplication& app);
+
 // Qt keeps what its dialogs remember (the last folder of the file dialog) in this folder,
 // not in the user's configuration folder.
 void KeepQtSettingsIn(const QString& dir);

@@ -6,12 +6,16 @@
 #include "core/Databases.h"
 #include "core/Dizizave_f.h"
 #include "flights/aircraft/LtdView_f.h"
+#include "framework/DataDialog_f.h"
 #include "framework/DataView_f.h"
 #include "framework/NewDataSet.h"
 #include "framework/u_TaskManager.h"
 #include "framework/u_TFilterQuery.h"
 #include "maintenance/ModuleTables.h"
 #include "platform/registry/Registry.h"
+#include "platform/data/Fields.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/DataSetModel.h"
 #include "core/Settings.h"
 #include "platform/ui/Prompter.h"
 #include "maintenance/demo/DemoClub.h"
@@ -20,6 +24,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QRadioButton>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
@@ -90,6 +99,65 @@ QList<TItem> ItemsOf(TDataView& view)
     return items;
 }
 
+// The texts a window cuts: a label or a box narrower than its text, an edit of a value
+// narrower than the value, a number column of a grid narrower than its values, and in a
+// record dialog an amount that a long text column pushes out of the grid's view.
+QStringList ClippedTexts(QWidget& w)
+{
+    QStringList out;
+    for (QLabel* l : w.findChildren<QLabel*>()) {
+        if (!l->isVisibleTo(&w) || l->wordWrap() || l->text().isEmpty() || !l->pixmap().isNull()
+            || l->textFormat() == Qt::RichText || (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(l->text())))
+            continue;
+        const QString text = l->buddy() ? Plain(l->text()) : l->text();
+        int need = 0;
+        for (const QString& line : text.split(u'\n')) need = std::max(need, l->fontMetrics().horizontalAdvance(line));
+        const int have = l->contentsRect().width() - 2 * l->margin() - std::max(l->indent(), 0);
+        if (need > have) out << QStringLiteral("label \"%1\" %2 of %3 px").arg(text).arg(have).arg(need);
+    }
+    for (QAbstractButton* b : w.findChildren<QAbstractButton*>()) {
+        if (!qobject_cast<QCheckBox*>(b) && !qobject_cast<QRadioButton*>(b)) continue;
+        if (!b->isVisibleTo(&w) || b->text().isEmpty()) continue;
+        if (b->sizeHint().width() > b->width())
+            out << QStringLiteral("box \"%1\" %2 of %3 px").arg(Plain(b->text())).arg(b->width()).arg(b->sizeHint().width());
+    }
+    for (QLineEdit* e : w.findChildren<QLineEdit*>()) {
+        if (!e->isVisibleTo(&w) || e->text().isEmpty() || e->echoMode() != QLineEdit::Normal) continue;
+        if (!e->isReadOnly() && e->isEnabled()) continue; // what the user types scrolls
+        const QMargins m = e->textMargins();
+        const int have = e->contentsRect().width() - m.left() - m.right() - 4;
+        const int need = e->fontMetrics().horizontalAdvance(e->text());
+        if (need > have) out << QStringLiteral("value \"%1\" (%2) %3 of %4 px").arg(e->text(), e->objectName()).arg(have).arg(need);
+    }
+    const bool dialog = qobject_cast<TDataDlg*>(&w) != nullptr;
+    for (TDBGrid* g : w.findChildren<TDBGrid*>()) {
+        if (!g->isVisibleTo(&w) || !g->Model()) continue;
+        TDataSetModel* model = g->Model();
+        for (int c = 0; c < model->columnCount(); ++c) {
+            const TField* f = model->ColumnField(c);
+            if (!f || g->isColumnHidden(c)) continue;
+            const TFieldType type = f->DataType();
+            const bool money = type == TFieldType::Currency || type == TFieldType::Bcd;
+            if (!money && type != TFieldType::Float && type != TFieldType::Integer && type != TFieldType::SmallInt) continue;
+            const QString label = model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+            int need = 0;
+            for (int r = 0; r < std::min(model->rowCount(), 200); ++r)
+                need = std::max(need, g->fontMetrics().horizontalAdvance(model->data(model->index(r, c), Qt::DisplayRole).toString()) + 8);
+            if (g->columnWidth(c) < need)
+                out << QStringLiteral("column \"%1\" %2 of %3 px").arg(label).arg(g->columnWidth(c)).arg(need);
+            // a record dialog's amount that a long text column beside it pushes out of view
+            int text = 0;
+            for (int t = 0; t < c; ++t)
+                if (const TField* tf = model->ColumnField(t); tf && tf->DataType() == TFieldType::String && !g->isColumnHidden(t))
+                    text = std::max(text, g->columnWidth(t));
+            if (dialog && money && text > g->viewport()->width() / 3
+                && g->columnViewportPosition(c) + g->columnWidth(c) > g->viewport()->width())
+                out << QStringLiteral("column \"%1\" out of the grid's view").arg(label);
+        }
+    }
+    return out;
+}
+
 // Runs items and walks every window they open: modal ones while they run (a watch on the
 // event loop finds them), the others once the item has returned. List windows have their own
 // items walked in turn, to MaxDepth; every window is closed, by "Zavřít" or by Escape.
@@ -100,6 +168,8 @@ public:
     QStringList Faults;
     // Each window must open wholly, title bar and frame, on the screen of the main window.
     const QScreen* Screen = nullptr;
+    // Each window must show its texts whole (ClippedTexts).
+    bool WholeTexts = false;
 
     TWalker() { Watch(); }
 
@@ -181,6 +251,8 @@ private:
                 Faults << at + QStringLiteral(": not wholly on the screen (%1, %2, %3×%4)").arg(f.x()).arg(f.y()).arg(f.width()).arg(f.height());
             }
         }
+        if (WholeTexts && window)
+            for (const QString& cut : ClippedTexts(w)) Faults << at + QStringLiteral(": ") + cut;
         if (auto* view = qobject_cast<TDataView*>(&w); view && run.Depth < MaxDepth)
             for (const TItem& item : ItemsOf(*view)) {
                 if (!window) break;
@@ -354,20 +426,19 @@ TEST_F(WindowWalkTest, TheAircraftListsOpenAndCloseTwice)
 
 } // namespace
 
-// On a notebook's screen of 1366×768 (the suite runs with that screen and the window
-// manager's frames) every window of the menu and of its lists opens wholly on the screen.
-class SmallScreenWalkTest : public WindowWalkTest {};
-
-TEST_F(SmallScreenWalkTest, EveryWindowOpensWhollyOnTheScreen)
+namespace {
+// Every window of the menu and of its lists on the screen a suite runs with: wholly on the
+// screen, its texts whole.
+void WalkOnScreen(THlavni& main, const QSize& screen, const char* config)
 {
-    THlavni* main = App->Window();
-    ASSERT_TRUE(main->screen());
-    if (main->screen()->geometry().size() != QSize(1366, 768))
-        GTEST_SKIP() << "needs the screen of tests/support/SmallScreen.json (ctest gives it to this suite)";
+    ASSERT_TRUE(main.screen());
+    if (main.screen()->geometry().size() != screen)
+        GTEST_SKIP() << "needs the screen of tests/support/" << config << " (ctest gives it to this suite)";
     TWalker walker;
-    walker.Screen = main->screen();
+    walker.Screen = main.screen();
+    walker.WholeTexts = true;
     walker.MaxDepth = 1;
-    for (QAction* a : main->MenuItems()) {
+    for (QAction* a : main.MenuItems()) {
         if (a->menu() || !a->isEnabled() || !a->isVisible() || NotWalked().contains(a->objectName())) continue;
         QPointer<QAction> item(a);
         walker.Walk(Plain(a->text()), [item] { if (item) item->trigger(); }, 0);
@@ -375,3 +446,15 @@ TEST_F(SmallScreenWalkTest, EveryWindowOpensWhollyOnTheScreen)
     EXPECT_GT(walker.Opened.size(), 40);
     EXPECT_TRUE(walker.Faults.isEmpty()) << walker.Faults.join('\n').toStdString();
 }
+} // namespace
+
+// On a notebook's screen of 1366×768 (the suite runs with that screen and the window
+// manager's frames).
+class SmallScreenWalkTest : public WindowWalkTest {};
+
+TEST_F(SmallScreenWalkTest, EveryWindowOpensWhollyOnTheScreen) { WalkOnScreen(*App->Window(), {1366, 768}, "SmallScreen.json"); }
+
+// On a desktop's screen of 1920×1080.
+class WideScreenWalkTest : public WindowWalkTest {};
+
+TEST_F(WideScreenWalkTest, EveryWindowOpensWhollyOnTheScreen) { WalkOnScreen(*App->Window(), {1920, 1080}, "WideScreen.json"); }

@@ -17,7 +17,13 @@
 #include "maintenance/demo/DemoClub.h"
 #include "tests/fixtures/ReportCapture.h"
 #include "tests/fixtures/YearFixture.h"
+#include "framework/Waiting_f.h"
+#include "platform/engine/BusyWait.h"
+#include <sqlite3.h>
+#include <thread>
 #include <QApplication>
+#include <QFile>
+#include <QLabel>
 #include <QFileInfo>
 #include <QCoreApplication>
 #include <QMap>
@@ -363,6 +369,48 @@ TEST_F(BalancesTest, WindowButtonAsksTheDateAndRecomputesEveryAccount)
     view.btnActFin->click();
     EXPECT_EQ(Balances(), Expected({}));
     EXPECT_EQ(Prompts.Messages.value(1), "Stavy všech kont byly přepočteny za celý rok.");
+}
+
+// Another program writing the folder's file holds the run up: the progress window says that
+// it waits on another user's write, and the run goes on when the write ends.
+TEST_F(BalancesTest, TheButtonWaitsForAnotherProgramsWriteAndSaysSo)
+{
+    if (OnServer) GTEST_SKIP() << "the write lock of a folder's file";
+    FillClub(Db(), ClubYear());
+    auto m = Opened(std::make_unique<TDM_Others>());
+    TOthersView view;
+    view.SetDataModule(m.get());
+    TDM_Kont::ShowDateDialog = [](TAllItemsFlt& d) {
+        d.edtMaxDate->setText(QString());
+        d.accept();
+        return true;
+    };
+    Db().Exec("UPDATE KontaOzn SET Stav_Akt = 1");
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(QDir(Storage.Dir("data")).filePath("Tables.vldb")).constData(), &other,
+                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const engine::BusyWaitCounts before = engine::BusyWaits();
+    // the other program ends its write once the run has waited past the notice
+    std::thread writer([&] {
+        for (int i = 0; i < 2000 && engine::BusyWaits().Waits == before.Waits; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(engine::BusyNoticeMs * 2));
+        sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    });
+    TfrmWaiting* w = GetWaitingForm(); // kept, to be read after the run
+    view.btnActFin->click();
+    writer.join();
+    sqlite3_close(other);
+    EXPECT_GT(engine::BusyWaits().Waits, before.Waits);
+    EXPECT_GE(engine::BusyWaits().Ms - before.Ms, engine::BusyNoticeMs);
+    auto* busy = w->findChild<QLabel*>("lblBusy");
+    ASSERT_TRUE(busy);
+    EXPECT_TRUE(busy->text().startsWith(QString::fromUtf8("Čeká se na zápis jiného uživatele: "))) << busy->text().toStdString();
+    EXPECT_TRUE(busy->text().endsWith(QString::fromUtf8(" s z nejvýše 10 s"))) << busy->text().toStdString();
+    ReleaseWaitingForm();
+    EXPECT_EQ(Balances(), Expected({}));
+    EXPECT_EQ(Prompts.Messages, QStringList{"Stavy všech kont byly přepočteny za celý rok."});
 }
 
 // Balances computed in one account window, or by a year operation, show in every account

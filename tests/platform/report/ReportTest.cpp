@@ -2,11 +2,17 @@
 #include "platform/report/PrintKit.h"
 #include "platform/report/ReportDesigner.h"
 #include "platform/report/ReportFormat.h"
+#include "platform/report/ReportCheck.h"
 #include "platform/report/ReportPreview.h"
+#include "platform/ui/Translations.h"
 #include "tests/platform/report/ReportFixture.h"
 #include "tests/support/RecordingPrompter.h"
 #include "tests/support/TestSupport.h"
+#include <QApplication>
 #include <QBuffer>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QPainter>
 #include <QDir>
 #include <QFile>
@@ -330,6 +336,76 @@ TEST(ReportRender, EventsRunAroundOutputAlsoOnFailure)
         EXPECT_EQ(e.Message(), "Neznámé pole \"Neexistuje\" v předloze");
     }
     EXPECT_EQ(log, QStringList({"before", "after"}));
+}
+
+// The fields a template names that its sources lack are named, each once, without a row read;
+// printing refuses the template with the first of them.
+TEST(ReportRender, FieldsTheSourcesLackAreNamedUpFront)
+{
+    TMemoryDataSource src("DS_Read", {"A", "B"});
+    TMemoryDataSource detail("DS_Payments", {"Indx", "Cena"});
+    TSestava r;
+    r.MasterSource = &src;
+    r.AddDetail(&detail);
+    r.Predloha.Bands = {Band(TBandKind::GroupHeader, 5, {Txt(0, 50, "[Skupina]")}, "Skupina"),
+                        Band(TBandKind::Master, 5, {Txt(0, 50, "[A] [CisDokl] [B + Clen1Ozn] [cisdokl]"),
+                                                    Txt(50, 50, "[DS_Payments.Cena] [DS_Payments.Podil] [Sum(Chybi)]")}),
+                        Band(TBandKind::Detail, 5, {Txt(0, 50, "[Indx] [Cena] [Oznaceni]")}, {}, "repdDS_Payments")};
+    EXPECT_EQ(ReportMissingFields(r), QStringList({"Skupina", "CisDokl", "Clen1Ozn", "DS_Payments.Podil", "Chybi", "Oznaceni"}));
+    try {
+        r.Prepare();
+        ADD_FAILURE() << "printed";
+    } catch (const EReportError& e) {
+        EXPECT_EQ(e.Message(), "Neznámé pole \"Skupina\" v předloze");
+    }
+    r.Predloha.Bands = {Band(TBandKind::Master, 5, {Txt(0, 50, "[A] [B]")})};
+    EXPECT_TRUE(ReportMissingFields(r).isEmpty());
+}
+
+// Qt's file chooser of "Tisk do souboru" shows its size, type and date columns whole.
+TEST(ReportRender, ThePrintToFileChooserShowsItsColumnsWhole)
+{
+    vltest::TempDir dir;
+    InstallFileDialogFit(*qApp);
+    for (const char* name : {"Seznam členů 2026-12-16.pdf", "Kniha letů.pdf"}) {
+        QFile f(dir.File(QString::fromUtf8(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(123456, 'x'));
+    }
+    TMemoryDataSource src("DS_Read", {"A"});
+    src.AddRow({1});
+    TSestava r;
+    r.MasterSource = &src;
+    r.Predloha.Bands = {Band(TBandKind::Master, 5, {Txt(0, 50, "[A]")})};
+    r.PrintToFile = true;
+    r.OutputFolder = dir.Path();
+    QString title;
+    QStringList cut;
+    QTimer::singleShot(0, [&] {
+        auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(d);
+        title = d->windowTitle();
+        auto* tree = d->findChild<QTreeView*>(QStringLiteral("treeView"));
+        ASSERT_TRUE(tree);
+        d->setViewMode(QFileDialog::Detail);
+        (void)QTest::qWaitFor([&] { return tree->model()->rowCount(tree->rootIndex()) >= 2; }, 5000);
+        QApplication::processEvents();
+        QHeaderView* h = tree->header();
+        for (int i = 1; i < h->count(); ++i) {
+            if (h->isSectionHidden(i)) continue;
+            const QString label = tree->model()->headerData(i, Qt::Horizontal).toString();
+            int need = h->fontMetrics().horizontalAdvance(label);
+            for (int row = 0; row < tree->model()->rowCount(tree->rootIndex()); ++row)
+                need = std::max(need, tree->fontMetrics().horizontalAdvance(
+                                          tree->model()->index(row, i, tree->rootIndex()).data().toString()));
+            if (h->sectionSize(i) < need) cut << QStringLiteral("%1 %2 of %3 px").arg(label).arg(h->sectionSize(i)).arg(need);
+            if (h->sectionViewportPosition(i) + h->sectionSize(i) > tree->viewport()->width()) cut << label + QStringLiteral(" out of view");
+        }
+        d->reject();
+    });
+    r.Print(nullptr);
+    EXPECT_EQ(title, "Tisk do souboru");
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(" | ").toStdString();
 }
 
 TEST(ReportRender, ExpressionsAndParameters)
