@@ -260,7 +260,7 @@ const QList<engine::TableDef>& YearTableCatalogue()
     std::unique_ptr<QList<engine::TableDef>>& store = CatalogueStore();
     if (store)
         return *store;
-    auto scratch = std::make_unique<engine::RunFolder>(QStringLiteral("Volarion"));
+    auto scratch = std::make_unique<engine::RunFolder>(QDir(QDir::tempPath()).filePath(QStringLiteral("Volarion-XXXXXX")));
     if (!scratch->IsValid())
         throw Exception(QStringLiteral("Nelze vytvořit pracovní adresář pro katalog tabulek roku."));
     engine::Engine& e = engine::Engine::Default();

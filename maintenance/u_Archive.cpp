@@ -72,38 +72,12 @@ void TArchive::DeleteArchive(const QString& file, bool recycle)
 }
 
 namespace {
-constexpr char RunMarkerText[] = "Dočasná složka programu Volarion. Program ji smaže, až ji nebude potřebovat.\n";
 constexpr char RunRecordText[] = "Dočasný soubor programu Volarion. Program ho smaže, až ho nebude potřebovat.\n";
 }
 
-TArchive::TRunFolder::TRunFolder(const QString& pattern)
-{
-    QTemporaryDir dir(pattern);
-    if (!dir.isValid())
-        return;
-    dir.setAutoRemove(false);
-    Path = dir.path();
-    // held before the marker, so that no clean-up takes the folder for a killed run's
-    Lock = std::make_unique<engine::LockFile>(QDir(Path).filePath(QString::fromLatin1(RunLockName)));
-    if (!Lock->Lock(true) || !MarkRunFolder(Path)) {
-        Lock.reset();
-        QDir(Path).removeRecursively();
-        Path.clear();
-    }
-}
-
-TArchive::TRunFolder::~TRunFolder()
-{
-    Lock.reset();
-    if (!Path.isEmpty())
-        QDir(Path).removeRecursively();
-}
-
-QString TArchive::TRunFolder::File(const QString& name) const { return QDir(Path).filePath(name); }
-
 bool TArchive::IsKilledRunFolder(const QString& dir)
 {
-    return IsRunFolder(dir) && !engine::LockFile::IsHeld(QDir(dir).filePath(QString::fromLatin1(RunLockName)));
+    return engine::IsDeadRunFolder(dir, QString::fromLatin1(RunLockName));
 }
 
 bool TArchive::WriteRunRecord(QFile& file)
@@ -119,23 +93,9 @@ bool TArchive::IsRunRecord(const QString& file)
     return !QFileInfo(file).isSymLink() && f.open(QIODevice::ReadOnly) && f.read(text.size() + 1) == text;
 }
 
-bool TArchive::MarkRunFolder(const QString& dir)
-{
-    QFile marker(QDir(dir).filePath(QString::fromLatin1(RunMarkerName)));
-    const QByteArray text(RunMarkerText);
-    return marker.open(QIODevice::WriteOnly | QIODevice::NewOnly) && marker.write(text) == text.size() && marker.flush();
-}
+bool TArchive::MarkRunFolder(const QString& dir) { return engine::MarkRunFolder(dir); }
 
-bool TArchive::IsRunFolder(const QString& dir)
-{
-    const QFileInfo d(dir);
-    const QFileInfo m(QDir(dir).filePath(QString::fromLatin1(RunMarkerName)));
-    if (!d.isDir() || d.isSymLink() || !m.isFile() || m.isSymLink())
-        return false;
-    QFile marker(m.filePath());
-    const QByteArray text(RunMarkerText);
-    return marker.open(QIODevice::ReadOnly) && marker.read(text.size() + 1) == text;
-}
+bool TArchive::IsRunFolder(const QString& dir) { return engine::IsRunFolder(dir); }
 
 void TArchive::CleanKilledRuns(const QString& target, const QString& tempDir)
 {

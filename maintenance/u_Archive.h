@@ -3,6 +3,7 @@
 // of its directory's engine file under the directory's path relative to the base directory
 // ("data/ROK.001/Tables.vldb", "data/Podpora/Tables.vldb"); nothing else.
 #include "maintenance/u_BackUpIntfc.h"
+#include "platform/engine/RunFolder.h"
 #include "platform/engine/TableDef.h"
 #include <QObject>
 #include <QStringList>
@@ -40,25 +41,17 @@ public:
     static constexpr char RunLockName[] = "zaloha.lck";
     // A scratch folder a run makes carries RunMarkerName from its making on; the clean-up of
     // killed runs removes only folders that carry it, whatever their name.
-    static constexpr char RunMarkerName[] = "volarion-docasne.txt";
+    static constexpr const char* RunMarkerName = engine::RunFolder::MarkerName;
     static bool MarkRunFolder(const QString& dir); // false when the marker cannot be written
     static bool IsRunFolder(const QString& dir);
     // A run folder whose run no longer works (its lock free).
     static bool IsKilledRunFolder(const QString& dir);
     // A folder of this run, from a QTemporaryDir pattern: made, its lock held, then marked;
     // removed whole with the object. Not valid when it cannot be made.
-    class TRunFolder {
+    class TRunFolder : public engine::RunFolder {
     public:
-        explicit TRunFolder(const QString& pattern);
-        ~TRunFolder();
-        TRunFolder(const TRunFolder&) = delete;
-        bool IsValid() const { return !Path.isEmpty(); }
-        QString Dir() const { return Path; }
-        QString File(const QString& name) const;
-
-    private:
-        QString Path;
-        std::unique_ptr<engine::LockFile> Lock;
+        explicit TRunFolder(const QString& pattern) : RunFolder(pattern, QString::fromLatin1(RunLockName)) {}
+        QString Dir() const { return Path(); }
     };
     // A single file a run makes beside others (a lock file) records that it is the run's by
     // its text; a clean-up removes such a file, and what it names, only with that text.

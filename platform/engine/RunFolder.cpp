@@ -2,13 +2,48 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 namespace engine {
 namespace {
-
 constexpr char RunFolderMarkerText[] = "Dočasná složka programu Volarion. Program ji smaže, až ji nebude potřebovat.\n";
+} // namespace
 
-bool RunFolderMarked(const QString& dir)
+RunFolder::RunFolder(const QString& pattern, const QString& lockName)
+{
+    QTemporaryDir dir(pattern);
+    if (!dir.isValid())
+        return;
+    dir.setAutoRemove(false);
+    const QString path = dir.path();
+    // held before the marker, so that no clean-up takes the folder for a dead run's
+    auto lock = std::make_unique<LockFile>(QDir(path).filePath(lockName));
+    if (!lock->Lock(true) || !MarkRunFolder(path)) {
+        lock.reset();
+        QDir(path).removeRecursively();
+        return;
+    }
+    FolderPath = path;
+    Lock = std::move(lock);
+}
+
+RunFolder::~RunFolder()
+{
+    Lock.reset();
+    if (!FolderPath.isEmpty())
+        QDir(FolderPath).removeRecursively();
+}
+
+QString RunFolder::File(const QString& name) const { return QDir(FolderPath).filePath(name); }
+
+bool MarkRunFolder(const QString& dir)
+{
+    QFile marker(QDir(dir).filePath(QString::fromLatin1(RunFolder::MarkerName)));
+    const QByteArray text(RunFolderMarkerText);
+    return marker.open(QIODevice::WriteOnly | QIODevice::NewOnly) && marker.write(text) == text.size() && marker.flush();
+}
+
+bool IsRunFolder(const QString& dir)
 {
     const QFileInfo d(dir);
     const QFileInfo m(QDir(dir).filePath(QString::fromLatin1(RunFolder::MarkerName)));
@@ -19,23 +54,9 @@ bool RunFolderMarked(const QString& dir)
     return marker.open(QIODevice::ReadOnly) && marker.read(text.size() + 1) == text;
 }
 
-} // namespace
-
-RunFolder::RunFolder(const QString& prefix) : Dir(QDir(QDir::tempPath()).filePath(prefix + QStringLiteral("-XXXXXX")))
+bool IsDeadRunFolder(const QString& dir, const QString& lockName)
 {
-    if (!Dir.isValid())
-        return;
-    QFile marker(QDir(Dir.path()).filePath(QString::fromLatin1(MarkerName)));
-    const QByteArray text(RunFolderMarkerText);
-    auto lock = std::make_unique<LockFile>(QDir(Dir.path()).filePath(QString::fromLatin1(LockName)));
-    if (lock->Lock(true) && marker.open(QIODevice::WriteOnly | QIODevice::NewOnly) && marker.write(text) == text.size() &&
-        marker.flush())
-        Lock = std::move(lock);
-}
-
-RunFolder::~RunFolder()
-{
-    Lock.reset();
+    return IsRunFolder(dir) && !LockFile::IsHeld(QDir(dir).filePath(lockName));
 }
 
 int RemoveDeadRunFolders(const QString& tempDir, const QString& prefix)
@@ -44,9 +65,7 @@ int RemoveDeadRunFolders(const QString& tempDir, const QString& prefix)
     const QDir temp(tempDir);
     for (const QString& name : temp.entryList({prefix + QStringLiteral("-*")}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
         const QString dir = temp.filePath(name);
-        if (!RunFolderMarked(dir) || LockFile::IsHeld(QDir(dir).filePath(QString::fromLatin1(RunFolder::LockName))))
-            continue;
-        if (QDir(dir).removeRecursively())
+        if (IsDeadRunFolder(dir) && QDir(dir).removeRecursively())
             ++removed;
     }
     return removed;

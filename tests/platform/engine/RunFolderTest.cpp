@@ -27,7 +27,7 @@ TEST(RunFolder, AStartRemovesOnlyTheFoldersOfDeadRuns)
     // a dead run: its marker, its lock held by nobody
     QString dead;
     {
-        engine::RunFolder run(QStringLiteral("Volarion"));
+        engine::RunFolder run(QDir(QDir::tempPath()).filePath("Volarion-XXXXXX"));
         ASSERT_TRUE(run.IsValid());
         EXPECT_TRUE(run.Path().startsWith(temp.filePath("Volarion-")));
         dead = run.Path();
@@ -38,7 +38,7 @@ TEST(RunFolder, AStartRemovesOnlyTheFoldersOfDeadRuns)
     WriteRunFile(QDir(dead).filePath("Tables.vldb"), "data");
     ASSERT_TRUE(QFileInfo::exists(QDir(dead).filePath(engine::RunFolder::MarkerName)));
 
-    engine::RunFolder live(QStringLiteral("Volarion"));
+    engine::RunFolder live(QDir(QDir::tempPath()).filePath("Volarion-XXXXXX"));
     ASSERT_TRUE(live.IsValid());
 
     // the user's own folders and files of near names
@@ -68,7 +68,7 @@ TEST(RunFolder, IsRemovedWithItsRun)
     vltest::ScopedEnv tmpdir("TMPDIR", tmp.Path());
     QString path;
     {
-        engine::RunFolder run(QStringLiteral("Volarion"));
+        engine::RunFolder run(QDir(QDir::tempPath()).filePath("Volarion-XXXXXX"));
         ASSERT_TRUE(run.IsValid());
         path = run.Path();
         EXPECT_TRUE(engine::LockFile::IsHeld(QDir(path).filePath(engine::RunFolder::LockName)));
