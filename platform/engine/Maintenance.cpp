@@ -135,16 +135,22 @@ int64_t CountRowsOfDamaged(sqlite3* db, const QString& table, bool* ok, bool* by
     *ok = false;
     *byIndex = false;
     int64_t most = 0;
-    QStringList ways = {QStringLiteral("NOT INDEXED")};
+    const QString t = QuoteIdent(table);
+    QStringList ways = {QStringLiteral("SELECT count(*) FROM %1 NOT INDEXED").arg(t)};
     {
-        Raw list(db, QStringLiteral("SELECT name FROM pragma_index_list(?1)"));
+        // an index's count is its own only where a condition on its first column makes the
+        // query read it (a plain count may read the table instead)
+        Raw list(db, QStringLiteral("SELECT l.name, i.name FROM pragma_index_list(?1) l, pragma_index_info(l.name) i"
+                                    " WHERE i.seqno = 0 AND i.name IS NOT NULL"));
         const QByteArray n = table.toUtf8();
         sqlite3_bind_text(list.S, 1, n.constData(), int(n.size()), SQLITE_TRANSIENT);
-        while (list.Ok() && sqlite3_step(list.S) == SQLITE_ROW)
-            ways << QStringLiteral("INDEXED BY ") + QuoteIdent(list.Text(0));
+        while (list.Ok() && sqlite3_step(list.S) == SQLITE_ROW) {
+            const QString from = QStringLiteral("FROM %1 INDEXED BY %2 WHERE %3").arg(t, QuoteIdent(list.Text(0)), QuoteIdent(list.Text(1)));
+            ways << QStringLiteral("SELECT (SELECT count(*) %1 IS NULL) + (SELECT count(*) %1 IS NOT NULL)").arg(from);
+        }
     }
     for (const QString& way : std::as_const(ways)) {
-        Raw q(db, QStringLiteral("SELECT count(*) FROM %1 %2").arg(QuoteIdent(table), way));
+        Raw q(db, way);
         if (q.Ok() && sqlite3_step(q.S) == SQLITE_ROW) {
             *ok = true;
             *byIndex = *byIndex || way != ways.first();
@@ -411,8 +417,10 @@ TableDef LayoutFromSchema(sqlite3* db, const QString& table)
 // does not fit its table is replaced by the caller's known one when that fits, else by the
 // one the schema shows, so that every table of the file is rebuilt with its columns and rows.
 // scanned: the file's schema was made anew from its pages, so a table without a layout
-// takes the known one, and a known table the pages did not show is made empty.
-void MendCatalog(sqlite3* from, sqlite3* to, const QString& file, const QList<TableDef>& known, bool scanned)
+// takes the known one, and a known table the pages did not show is made empty. catalogLost:
+// rows of the layouts were lost, so a table without a layout takes the known one too.
+void MendCatalog(sqlite3* from, sqlite3* to, const QString& file, const QList<TableDef>& known, bool scanned,
+                 bool catalogLost)
 {
     QList<std::pair<QString, QString>> rows; // name, def
     {
@@ -465,7 +473,7 @@ void MendCatalog(sqlite3* from, sqlite3* to, const QString& file, const QList<Ta
         bool hadLayout = false;
         for (const auto& r : std::as_const(rows))
             hadLayout = hadLayout || r.first.compare(t, Qt::CaseInsensitive) == 0;
-        if (!hadLayout && !scanned)
+        if (!hadLayout && !scanned && !catalogLost)
             continue; // a table made by plain SQL keeps that form
         TableDef d;
         for (const TableDef& k : known)
@@ -958,10 +966,11 @@ QList<RebuildResult> Database::Rebuild(const std::function<void(int done, int to
                     rows += SalvageRows(leaves, to, table, cols, rowidIsColumn, refused, part);
             return rows;
         };
-        salvage(QStringLiteral("_vl_tables"), {}, {"name", "def", "password"}, false, {}, nullptr);
+        bool catalogWhole = true;
+        salvage(QStringLiteral("_vl_tables"), {}, {"name", "def", "password"}, false, {}, &catalogWhole);
         salvage(QStringLiteral("_vl_undo"), {}, {"seq", "session", "txn", "tbl", "op", "rid", "rid2", "data"}, true, {}, nullptr);
         salvage(rejected, {}, {"seq", "tbl", "rid", "rowkey", "reason", "data"}, true, {}, nullptr);
-        MendCatalog(from, to, file, known, pagesScanned);
+        MendCatalog(from, to, file, known, pagesScanned, !catalogWhole);
         const QList<TableDef> defs = CatalogDefs();
         const auto defOf = [&defs](const QString& name) -> const TableDef* {
             for (const TableDef& d : defs)

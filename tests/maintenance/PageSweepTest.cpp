@@ -175,12 +175,25 @@ protected:
             const auto lostOf = [&](const QString& t) { return hit.Table.compare(t, Qt::CaseInsensitive) == 0 ? hit.Rows : 0; };
             lostRows += hit.Rows;
             const QMap<QString, QList<QString>> after = RowsOfTables(file);
+            // A row is set aside only when its master was on the lost page, or was set aside so.
             QMap<QString, int> apart;
+            QMap<QString, QSet<QString>> mastersOf;
             for (const QStringList& r : RawFile(file).Rows("SELECT tbl, reason FROM _vl_rejected")) {
                 ++apart[r[0]];
-                // a row is set aside only when its master was on the lost page
-                EXPECT_GT(lostOf(MasterOfReason(r[1])), 0) << r[0].toStdString() << ": " << r[1].toStdString();
+                mastersOf[r[0]] << MasterOfReason(r[1]);
             }
+            QSet<QString> shaken;
+            if (hit.Rows)
+                shaken << hit.Table;
+            for (bool grew = true; grew;) {
+                grew = false;
+                for (auto m = mastersOf.cbegin(); m != mastersOf.cend(); ++m)
+                    if (!shaken.contains(m.key()) && m.value().intersects(shaken))
+                        grew = (shaken << m.key(), true);
+            }
+            for (auto m = mastersOf.cbegin(); m != mastersOf.cend(); ++m)
+                EXPECT_TRUE(shaken.contains(m.key())) << m.key().toStdString() << " set aside, its masters "
+                                                      << QStringList(m.value().values()).join(", ").toStdString() << " whole";
             for (auto t = before.cbegin(); t != before.cend(); ++t) {
                 const QList<QString> now = after.value(t.key());
                 const QSet<QString> was(t.value().cbegin(), t.value().cend());
