@@ -60,7 +60,8 @@ int64_t SalvageRows(sqlite3* from, sqlite3* to, const QString& table, const QStr
         quoted << QuoteIdent(c);
     for (int i = 0; i < cols.size() + (rowidIsColumn ? 0 : 1); ++i)
         marks << QStringLiteral("?%1").arg(i + 1);
-    Raw sel(from, QStringLiteral("SELECT rowid,%1 FROM %2 WHERE rowid>?1 ORDER BY rowid").arg(quoted.join(','), src));
+    // rows from a rowid on (a seek past a rowid may step through the damaged page before it)
+    Raw sel(from, QStringLiteral("SELECT rowid,%1 FROM %2 WHERE rowid>=?1 ORDER BY rowid").arg(quoted.join(','), src));
     Raw probe(from, QStringLiteral("SELECT rowid FROM %1 WHERE rowid>=?1 ORDER BY rowid LIMIT 1").arg(src));
     Raw ins(to, QStringLiteral("INSERT INTO %1(%2%3) VALUES(%4)")
                     .arg(t, rowidIsColumn ? QString() : QStringLiteral("rowid,"), quoted.join(','), marks.join(',')));
@@ -75,7 +76,7 @@ int64_t SalvageRows(sqlite3* from, sqlite3* to, const QString& table, const QStr
     int64_t copied = 0;
     for (;;) {
         sqlite3_reset(sel.S);
-        sqlite3_bind_int64(sel.S, 1, last);
+        sqlite3_bind_int64(sel.S, 1, last == Min ? Min : last + 1);
         int rc;
         while ((rc = sqlite3_step(sel.S)) == SQLITE_ROW) {
             last = sqlite3_column_int64(sel.S, 0);

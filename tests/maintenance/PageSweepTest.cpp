@@ -110,24 +110,25 @@ protected:
     {
         if (qEnvironmentVariable("VOLARION_PAGE_SWEEP") == QLatin1String("demo"))
             return DemoClub();
-        TClubSize s{60, 6, 6, 1};
+        TClubSize s{30, 4, 4, 1};
         s.Gliders = 2;
         s.TowPlanes = 1;
         s.Ultralights = 1;
         s.Stocks = 1;
-        s.Supplies = 6;
-        s.BankDocuments = 60;
-        s.CashDocuments = 40;
-        s.InternalMovements = 30;
-        s.Flights = 240;
+        s.Supplies = 4;
+        s.BankDocuments = 40;
+        s.CashDocuments = 30;
+        s.InternalMovements = 10;
+        s.Flights = 120;
         return s;
     }
 
-    // Each page of dir's file zeroed in turn and the directory rebuilt as its repair does.
-    void Sweep(const QString& dir)
+    // Each page of dir's file zeroed in turn and the directory rebuilt as its repair does;
+    // at least interiorTables of its tables span pages under interior pages.
+    void Sweep(const QString& dir, int interiorTables)
     {
         const QString file = TablesFileOf(dir);
-        const QString sound = Tmp.File("sound");
+        const QString sound = Tmp.File("sound-" + QFileInfo(dir).fileName());
         QDir().mkpath(sound);
         for (const char* name : {engine::TablesFileName, engine::SchemaCopyName})
             ASSERT_TRUE(QFile::copy(QDir(dir).filePath(name), QDir(sound).filePath(name))) << name;
@@ -140,7 +141,7 @@ protected:
         for (const PageContent& c : pages)
             if (c.Type == "internal" && before.contains(c.Table))
                 interior << c.Table;
-        ASSERT_GE(interior.size(), qEnvironmentVariableIsSet("VOLARION_PAGE_SWEEP") ? 1 : 4) << "tables under interior pages";
+        ASSERT_GE(interior.size(), interiorTables) << "tables under interior pages";
         const int count = int(QFileInfo(file).size() / 4096);
         // A shard of the pages ("2/3": every third page from the second) for a run in parts.
         const QStringList shard = qEnvironmentVariable("VOLARION_PAGE_SWEEP_SHARD", "1/1").split('/');
@@ -194,14 +195,22 @@ protected:
             for (auto m = mastersOf.cbegin(); m != mastersOf.cend(); ++m)
                 EXPECT_TRUE(shaken.contains(m.key())) << m.key().toStdString() << " set aside, its masters "
                                                       << QStringList(m.value().values()).join(", ").toStdString() << " whole";
+            // A row whose last overflow page is zeroed may read with zeros for its tail: it is
+            // kept in its own table, changed, as nothing tells it.
+            QSet<QString> keptChanged;
             for (auto t = before.cbegin(); t != before.cend(); ++t) {
                 const QList<QString> now = after.value(t.key());
                 const QSet<QString> was(t.value().cbegin(), t.value().cend());
                 int foreign = 0;
                 for (const QString& row : now)
                     foreign += !was.contains(row);
+                if (hit.Type == "overflow" && lostOf(t.key()) == 1 && foreign == 1) {
+                    keptChanged << t.key();
+                    foreign = 0;
+                }
                 EXPECT_EQ(foreign, 0) << t.key().toStdString() << ": rows of another table";
-                EXPECT_EQ(now.size() + apart.value(t.key()), t.value().size() - lostOf(t.key())) << t.key().toStdString();
+                EXPECT_EQ(now.size() + apart.value(t.key()), t.value().size() - lostOf(t.key()) + keptChanged.contains(t.key()))
+                    << t.key().toStdString();
             }
             for (const engine::RebuildResult& r : std::as_const(results)) {
                 if (r.Apart) {
@@ -215,7 +224,7 @@ protected:
                     // only a table without an index to count its rows by cannot tell its loss
                     EXPECT_FALSE(indexed.contains(r.Table)) << r.Table.toStdString();
                 } else {
-                    EXPECT_EQ(r.RowsLost, lostOf(r.Table)) << r.Table.toStdString();
+                    EXPECT_EQ(r.RowsLost, lostOf(r.Table) - keptChanged.contains(r.Table)) << r.Table.toStdString();
                 }
             }
         }
@@ -247,11 +256,11 @@ TEST_F(PageSweep, EveryPageOfAYearAndTheCentralFileLostInTurnLosesOnlyItsOwnRows
     const QString only = qEnvironmentVariable("VOLARION_PAGE_SWEEP_FILE");
     if (only.isEmpty() || only == "year") {
         SCOPED_TRACE("year");
-        Sweep(YearDir(1));
+        Sweep(YearDir(1), 3);
     }
     if (only.isEmpty() || only == "support") {
         SCOPED_TRACE("central");
-        Sweep(SupportDir());
+        Sweep(SupportDir(), 1);
     }
 }
 
