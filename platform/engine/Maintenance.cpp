@@ -44,7 +44,8 @@ using RefusedRow = std::function<void(int64_t rowid, sqlite3_stmt* values, int f
 
 // Copies the readable rows of one table; rows on damaged pages are skipped, rows the new
 // file refuses go to refused. Returns the rows copied.
-// source: the table of from that holds the rows, when not the table itself. whole is
+// source: the table of from that holds the rows, when not the table itself; its rows whose
+// rowid the table already holds are copies of rows read before, and are skipped. whole is
 // cleared when a page could not be read.
 int64_t SalvageRows(sqlite3* from, sqlite3* to, const QString& table, const QStringList& cols, bool rowidIsColumn,
                     const RefusedRow& refused = {}, const QString& source = {}, bool* whole = nullptr)
@@ -59,11 +60,13 @@ int64_t SalvageRows(sqlite3* from, sqlite3* to, const QString& table, const QStr
         quoted << QuoteIdent(c);
     for (int i = 0; i < cols.size() + (rowidIsColumn ? 0 : 1); ++i)
         marks << QStringLiteral("?%1").arg(i + 1);
-    Raw sel(from, QStringLiteral("SELECT rowid,%1 FROM %2 WHERE rowid>?1 ORDER BY rowid").arg(quoted.join(','), src));
+    // rows from a rowid on (a seek past a rowid may step through the damaged page before it)
+    Raw sel(from, QStringLiteral("SELECT rowid,%1 FROM %2 WHERE rowid>=?1 ORDER BY rowid").arg(quoted.join(','), src));
     Raw probe(from, QStringLiteral("SELECT rowid FROM %1 WHERE rowid>=?1 ORDER BY rowid LIMIT 1").arg(src));
     Raw ins(to, QStringLiteral("INSERT INTO %1(%2%3) VALUES(%4)")
                     .arg(t, rowidIsColumn ? QString() : QStringLiteral("rowid,"), quoted.join(','), marks.join(',')));
-    if (!sel.Ok() || !probe.Ok() || !ins.Ok()) {
+    Raw held(to, QStringLiteral("SELECT 1 FROM %1 WHERE rowid = ?1").arg(t));
+    if (!sel.Ok() || !probe.Ok() || !ins.Ok() || !held.Ok()) {
         *whole = false;
         return 0;
     }
@@ -73,10 +76,16 @@ int64_t SalvageRows(sqlite3* from, sqlite3* to, const QString& table, const QStr
     int64_t copied = 0;
     for (;;) {
         sqlite3_reset(sel.S);
-        sqlite3_bind_int64(sel.S, 1, last);
+        sqlite3_bind_int64(sel.S, 1, last == Min ? Min : last + 1);
         int rc;
         while ((rc = sqlite3_step(sel.S)) == SQLITE_ROW) {
             last = sqlite3_column_int64(sel.S, 0);
+            if (!source.isEmpty()) {
+                sqlite3_reset(held.S);
+                sqlite3_bind_int64(held.S, 1, last);
+                if (sqlite3_step(held.S) == SQLITE_ROW)
+                    continue;
+            }
             const int first = rowidIsColumn ? 1 : 0;
             for (int i = first; i <= cols.size(); ++i)
                 sqlite3_bind_value(ins.S, i + 1 - first, sqlite3_column_value(sel.S, i));
@@ -121,23 +130,31 @@ int64_t CountRows(sqlite3* db, const QString& table, bool* ok = nullptr)
 }
 
 // The rows a damaged table held, as far as any of its b-trees still tells: the largest count
-// that the table itself or one of its indexes gives.
-int64_t CountRowsOfDamaged(sqlite3* db, const QString& table, bool* ok)
+// that the table itself or one of its indexes gives. byIndex: an index gave a count.
+int64_t CountRowsOfDamaged(sqlite3* db, const QString& table, bool* ok, bool* byIndex)
 {
     *ok = false;
+    *byIndex = false;
     int64_t most = 0;
-    QStringList ways = {QStringLiteral("NOT INDEXED")};
+    const QString t = QuoteIdent(table);
+    QStringList ways = {QStringLiteral("SELECT count(*) FROM %1 NOT INDEXED").arg(t)};
     {
-        Raw list(db, QStringLiteral("SELECT name FROM pragma_index_list(?1)"));
+        // an index's count is its own only where a condition on its first column makes the
+        // query read it (a plain count may read the table instead)
+        Raw list(db, QStringLiteral("SELECT l.name, i.name FROM pragma_index_list(?1) l, pragma_index_info(l.name) i"
+                                    " WHERE i.seqno = 0 AND i.name IS NOT NULL"));
         const QByteArray n = table.toUtf8();
         sqlite3_bind_text(list.S, 1, n.constData(), int(n.size()), SQLITE_TRANSIENT);
-        while (list.Ok() && sqlite3_step(list.S) == SQLITE_ROW)
-            ways << QStringLiteral("INDEXED BY ") + QuoteIdent(list.Text(0));
+        while (list.Ok() && sqlite3_step(list.S) == SQLITE_ROW) {
+            const QString from = QStringLiteral("FROM %1 INDEXED BY %2 WHERE %3").arg(t, QuoteIdent(list.Text(0)), QuoteIdent(list.Text(1)));
+            ways << QStringLiteral("SELECT (SELECT count(*) %1 IS NULL) + (SELECT count(*) %1 IS NOT NULL)").arg(from);
+        }
     }
     for (const QString& way : std::as_const(ways)) {
-        Raw q(db, QStringLiteral("SELECT count(*) FROM %1 %2").arg(QuoteIdent(table), way));
+        Raw q(db, way);
         if (q.Ok() && sqlite3_step(q.S) == SQLITE_ROW) {
             *ok = true;
+            *byIndex = *byIndex || way != ways.first();
             most = std::max<int64_t>(most, sqlite3_column_int64(q.S, 0));
         }
     }
@@ -420,8 +437,10 @@ TableDef LayoutFromSchema(sqlite3* db, const QString& table)
 // does not fit its table is replaced by the caller's known one when that fits, else by the
 // one the schema shows, so that every table of the file is rebuilt with its columns and rows.
 // scanned: the file's schema was made anew from its pages, so a table without a layout
-// takes the known one, and a known table the pages did not show is made empty.
-void MendCatalog(sqlite3* from, sqlite3* to, const QString& file, const QList<TableDef>& known, bool scanned)
+// takes the known one, and a known table the pages did not show is made empty. catalogLost:
+// rows of the layouts were lost, so a table without a layout takes the known one too.
+void MendCatalog(sqlite3* from, sqlite3* to, const QString& file, const QList<TableDef>& known, bool scanned,
+                 bool catalogLost)
 {
     QList<std::pair<QString, QString>> rows; // name, def
     {
@@ -474,7 +493,7 @@ void MendCatalog(sqlite3* from, sqlite3* to, const QString& file, const QList<Ta
         bool hadLayout = false;
         for (const auto& r : std::as_const(rows))
             hadLayout = hadLayout || r.first.compare(t, Qt::CaseInsensitive) == 0;
-        if (!hadLayout && !scanned)
+        if (!hadLayout && !scanned && !catalogLost)
             continue; // a table made by plain SQL keeps that form
         TableDef d;
         for (const TableDef& k : known)
@@ -494,6 +513,25 @@ void MendCatalog(sqlite3* from, sqlite3* to, const QString& file, const QList<Ta
         if (!found)
             putLayout(k.Name, k);
     }
+}
+
+// The pages of a file as its connection reads them (with its log) in a file of their own, the
+// damaged ones as they are; empty when they cannot be copied.
+QString ImageOfPages(sqlite3* from, const QString& image)
+{
+    QFile::remove(image);
+    sqlite3* dest = nullptr;
+    bool done = sqlite3_open_v2(QFile::encodeName(image).constData(), &dest, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                                nullptr) == SQLITE_OK;
+    if (done) {
+        sqlite3_backup* b = sqlite3_backup_init(dest, "main", from, "main");
+        done = b && sqlite3_backup_step(b, -1) == SQLITE_DONE;
+        done = sqlite3_backup_finish(b) == SQLITE_OK && done;
+    }
+    sqlite3_close_v2(dest);
+    if (!done)
+        QFile::remove(image);
+    return done ? image : QString();
 }
 
 bool SchemaReadable(sqlite3* db, QString* why)
@@ -844,6 +882,7 @@ QList<RebuildResult> Database::Rebuild(const std::function<void(int done, int to
     const QString file = QDir(dir).filePath(TablesFileName);
     const QString fresh = file + QStringLiteral(".new");
     const QString mended = file + QStringLiteral(".hdr");
+    const QString leavesCopy = file + QStringLiteral(".leaves");
     // The directory alone: every alias of this session on it is closed, and the lock file is
     // taken exclusively so that no other session is on it or comes in meanwhile.
     QList<Database*> reopen;
@@ -868,12 +907,19 @@ QList<RebuildResult> Database::Rebuild(const std::function<void(int done, int to
 
     QList<RebuildResult> results;
     sqlite3* from = nullptr;
+    sqlite3* leaves = nullptr; // the copy with the leaves the tables' trees no longer reach
     const QString rejected = QString::fromLatin1(RejectedTableName);
     const qint64 rebuildRoom = RebuildRoom(file);
-    const auto removeFresh = [&fresh, &mended] {
+    const auto removeFresh = [&fresh, &mended, &leavesCopy] {
         for (const char* suffix : {"", "-wal", "-shm", "-journal"})
             QFile::remove(fresh + suffix);
         QFile::remove(mended);
+        QFile::remove(leavesCopy);
+    };
+    const auto closeLeaves = [&from, &leaves] {
+        if (leaves != from)
+            sqlite3_close_v2(leaves);
+        leaves = nullptr;
     };
     try {
         FinishSwap(file); // a swap a kill cut off first
@@ -885,13 +931,14 @@ QList<RebuildResult> Database::Rebuild(const std::function<void(int done, int to
                                               " (Zálohování dat)"));
         QString why;
         MendedSchema schema;
+        QString readFrom = file;
         if (sqlite3_open_v2(QFile::encodeName(file).constData(), &from, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK
             || !SchemaReadable(from, &why)) {
             // A damaged header: the rows are read from a copy with a sound one; a damaged
             // schema: from a copy with a schema made anew over the tables found on the pages.
             sqlite3_close_v2(from);
             from = nullptr;
-            QString copy = CopyWithMendedHeader(file, mended);
+            QString copy = readFrom = CopyWithMendedHeader(file, mended);
             if (copy.isEmpty()) {
                 schema = CopyWithMendedSchema(file, mended);
                 copy = schema.Copy;
@@ -904,6 +951,25 @@ QList<RebuildResult> Database::Rebuild(const std::function<void(int done, int to
                              why);
         }
         const bool pagesScanned = !schema.Copy.isEmpty();
+        // A schema that reads: the pages are scanned for leaves that a damaged page cut off
+        // from their table's tree.
+        if (pagesScanned) {
+            leaves = from;
+        } else {
+            // pages a log holds beyond the file are scanned as the file's reader sees them
+            const QString image = leavesCopy + QStringLiteral(".img");
+            if (QFileInfo(readFrom + QStringLiteral("-wal")).size() > 0)
+                readFrom = ImageOfPages(from, image);
+            const MendedSchema lost = readFrom.isEmpty() ? MendedSchema() : CopyWithLostLeaves(readFrom, leavesCopy);
+            QFile::remove(image);
+            if (!lost.Copy.isEmpty()
+                && sqlite3_open_v2(QFile::encodeName(lost.Copy).constData(), &leaves, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+                RebuildFailsIn(file, leaves);
+            if (leaves) {
+                schema.Leaves = lost.Leaves;
+                schema.Apart = lost.Apart;
+            }
+        }
         RegisterEngineFunctions(from, nullptr);
         // The new file is built through a connection of this alias, so that tables, keys,
         // indexes, links and triggers come out as the engine makes them.
@@ -912,10 +978,20 @@ QList<RebuildResult> Database::Rebuild(const std::function<void(int done, int to
         RunOrFail(to, QStringLiteral("BEGIN"), file);
         RunOrFail(to, QStringLiteral("CREATE TABLE IF NOT EXISTS %1(seq INTEGER PRIMARY KEY, tbl TEXT NOT NULL,"
                                      " rid INTEGER, rowkey TEXT, reason TEXT, data TEXT)").arg(rejected), file);
-        SalvageRows(from, to, QStringLiteral("_vl_tables"), {"name", "def", "password"}, false);
-        SalvageRows(from, to, QStringLiteral("_vl_undo"), {"seq", "session", "txn", "tbl", "op", "rid", "rid2", "data"}, true);
-        SalvageRows(from, to, rejected, {"seq", "tbl", "rid", "rowkey", "reason", "data"}, true);
-        MendCatalog(from, to, file, known, pagesScanned);
+        // The rows of a table from its tree and from the leaves its tree no longer reaches.
+        const auto salvage = [&](const QString& table, const QString& source, const QStringList& cols, bool rowidIsColumn,
+                                 const RefusedRow& refused, bool* whole) {
+            int64_t rows = SalvageRows(source.isEmpty() ? from : leaves, to, table, cols, rowidIsColumn, refused, source, whole);
+            if (source.isEmpty())
+                for (const QString& part : schema.Leaves.value(table.toLower()))
+                    rows += SalvageRows(leaves, to, table, cols, rowidIsColumn, refused, part);
+            return rows;
+        };
+        bool catalogWhole = true;
+        salvage(QStringLiteral("_vl_tables"), {}, {"name", "def", "password"}, false, {}, &catalogWhole);
+        salvage(QStringLiteral("_vl_undo"), {}, {"seq", "session", "txn", "tbl", "op", "rid", "rid2", "data"}, true, {}, nullptr);
+        salvage(rejected, {}, {"seq", "tbl", "rid", "rowkey", "reason", "data"}, true, {}, nullptr);
+        MendCatalog(from, to, file, known, pagesScanned, !catalogWhole);
         const QList<TableDef> defs = CatalogDefs();
         const auto defOf = [&defs](const QString& name) -> const TableDef* {
             for (const TableDef& d : defs)
@@ -925,6 +1001,7 @@ QList<RebuildResult> Database::Rebuild(const std::function<void(int done, int to
         };
 
         QList<std::pair<QString, QString>> tables; // name, CREATE statement
+        QSet<QString> apartInLeaves; // trees kept apart that only the copy of the leaves lists
         {
             // the data's tables, and the trees a former repair kept apart
             Raw m(from, QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type='table' AND ((substr(name,1,4)<>'_vl_'"
@@ -938,6 +1015,14 @@ QList<RebuildResult> Database::Rebuild(const std::function<void(int done, int to
             if (rc != SQLITE_DONE)
                 RebuildFailsIn(file, from);
         }
+        if (leaves && leaves != from)
+            for (const QString& name : std::as_const(schema.Apart)) {
+                Raw m(leaves, QStringLiteral("SELECT sql FROM sqlite_master WHERE name = %1").arg(QuoteText(name)));
+                if (!m.Ok() || sqlite3_step(m.S) != SQLITE_ROW)
+                    RebuildFailsIn(file, leaves);
+                tables << std::pair{name, m.Text(0)};
+                apartInLeaves << name;
+            }
         // A table of the catalog that the damaged file no longer lists is made empty.
         for (const TableDef& d : defs) {
             bool listed = false;
@@ -1002,10 +1087,12 @@ QList<RebuildResult> Database::Rebuild(const std::function<void(int done, int to
             };
             r.Apart = table.startsWith(QLatin1String(ApartTablePrefix));
             bool whole = !createSql.isEmpty() && (!pagesScanned || r.Apart || schema.Whole.contains(name.toLower()));
-            r.RowsSalvaged = SalvageRows(from, to, table, cols, rowidIsColumn, refused, {}, &whole);
-            bool counted = false;
-            const int64_t before = createSql.isEmpty() ? 0 : CountRowsOfDamaged(from, name, &counted);
-            if (counted && (whole || before > r.RowsSalvaged + r.Rejected.size()))
+            const bool inLeaves = apartInLeaves.contains(name);
+            r.RowsSalvaged = salvage(table, inLeaves ? name : QString(), cols, rowidIsColumn, refused, &whole);
+            bool counted = false, byIndex = false;
+            const int64_t before = createSql.isEmpty() ? 0 : CountRowsOfDamaged(inLeaves ? leaves : from, name, &counted, &byIndex);
+            // an index counts apart from the tree the rows were read from
+            if (counted && (whole || byIndex || before > r.RowsSalvaged + r.Rejected.size()))
                 r.RowsLost = std::max<int64_t>(0, before - r.RowsSalvaged - r.Rejected.size());
             else
                 r.LossUnknown = !whole; // its rows that could be read are all that can be told
@@ -1080,13 +1167,16 @@ QList<RebuildResult> Database::Rebuild(const std::function<void(int done, int to
             if (CountRows(to, r.Table) != r.RowsSalvaged)
                 RebuildFails(file, QStringLiteral("počet záznamů tabulky %1 nesouhlasí").arg(r.Table));
         RunOrFail(to, QStringLiteral("COMMIT"), file);
+        closeLeaves();
         sqlite3_close_v2(from);
         from = nullptr;
         QFile::remove(mended);
+        QFile::remove(leavesCopy);
         Conn.reset(); // the new file closed and written through
         if (QFile::exists(fresh + QStringLiteral("-wal")))
             RebuildFails(file, QStringLiteral("nový soubor nelze uzavřít"));
     } catch (...) {
+        closeLeaves();
         sqlite3_close_v2(from);
         Conn.reset();
         removeFresh();

@@ -1,6 +1,7 @@
 #include "platform/engine/PageScan.h"
 #include "platform/engine/Connection.h"
 #include "platform/engine/Engine.h"
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,13 +11,16 @@
 #include <QSaveFile>
 #include <QMap>
 #include <algorithm>
+#include <limits>
 #include <mutex>
+#include <tuple>
 #include <sqlite3.h>
 
 namespace engine {
 
 const char* const SchemaCopyName = "Tables.schema";
 const char* const ApartTablePrefix = "_vl_recovered_";
+const char* const LeavesTablePrefix = "_vl_leaves_";
 
 namespace {
 
@@ -79,7 +83,8 @@ enum : quint8 { IndexInterior = 0x02, TableInterior = 0x05, IndexLeaf = 0x0A, Ta
 struct ScValue {
     enum Kind { Null, Int, Real, Text, Blob } K = Null;
     qint64 I = 0;
-    QByteArray B;
+    QByteArray B; // text, blob, or the 8 bytes of a real
+    bool operator==(const ScValue&) const = default;
 };
 
 struct ScCell {
@@ -90,19 +95,24 @@ struct ScCell {
 struct ScPageInfo {
     quint8 Type = 0; // 0: no b-tree page
     QList<quint32> Children;
-    QList<ScCell> Cells; // table leaves: the records that decode
+    QList<qint64> Keys;  // table interior pages: the largest rowid below each child but the last
+    QList<ScCell> Cells; // table leaves: the records that decode; index pages: the entries
 };
 
 class ScImage {
 public:
     ScImage(const QByteArray& bytes, int pageSize, int reserved)
-        : Bytes(bytes), Size(pageSize), Usable(pageSize - reserved), Count(quint32(bytes.size() / pageSize))
+        : Bytes(bytes), Size(pageSize), Usable(pageSize - reserved), Count(quint32(bytes.size() / pageSize)), Named(Count)
     {
+        // a file cut short: its pages still name the pages its header counts
+        if (bytes.size() >= 100)
+            Named = std::max(Count, quint32(ScBigEndian(reinterpret_cast<const uchar*>(bytes.constData()) + 28, 4)));
     }
     const QByteArray& Bytes;
     int Size;
     int Usable;
     quint32 Count;
+    quint32 Named; // the pages a child pointer may name
 
     const uchar* At(quint32 n) const
     {
@@ -140,14 +150,21 @@ public:
                 out.Children << quint32(ScBigEndian(p + at, 4));
             out.Children << quint32(ScBigEndian(p + h + 8, 4));
             for (quint32 c : std::as_const(out.Children))
-                if (c < 2 || c > Count || c == n)
+                if (c < 2 || c > Named || c == n)
                     return ScPageInfo();
         }
-        if (type == TableLeaf)
+        if (type == TableInterior)
+            for (int at : std::as_const(cells)) {
+                quint64 key = 0;
+                if (!ScGetVarint(p + at + 4, p + Usable, &key))
+                    return ScPageInfo();
+                out.Keys << qint64(key);
+            }
+        if (type != TableInterior)
             for (int at : std::as_const(cells)) {
                 ScCell c;
                 QSet<quint32> chain;
-                if (ReadCell(p, at, &c, &chain)) {
+                if (ReadCell(p, type == IndexInterior ? at + 4 : at, type != TableLeaf, &c, &chain)) {
                     out.Cells << c;
                     *overflow += chain;
                 }
@@ -157,15 +174,16 @@ public:
     }
 
 private:
-    bool ReadCell(const uchar* page, int at, ScCell* cell, QSet<quint32>* chain) const
+    // A cell's record; an index entry has no rowid of its own and keeps less on its page.
+    bool ReadCell(const uchar* page, int at, bool index, ScCell* cell, QSet<quint32>* chain) const
     {
         const uchar* end = page + Usable;
         quint64 total = 0, rowid = 0;
         const int a = ScGetVarint(page + at, end, &total);
-        const int b = a ? ScGetVarint(page + at + a, end, &rowid) : 0;
-        if (!b || total > quint64(1) << 30)
+        const int b = a && !index ? ScGetVarint(page + at + a, end, &rowid) : 0;
+        if (!a || (!index && !b) || total > quint64(1) << 30)
             return false;
-        const quint64 u = quint64(Usable), x = u - 35;
+        const quint64 u = quint64(Usable), x = index ? ((u - 12) * 64 / 255) - 23 : u - 35;
         quint64 local = total;
         if (total > x) {
             const quint64 m = ((u - 12) * 32 / 255) - 23, k = m + ((total - m) % (u - 4));
@@ -233,7 +251,7 @@ private:
                 if (v[0] & 0x80) // sign extension
                     x |= ~quint64(0) << (8 * len);
                 val.I = qint64(x);
-            } else if (val.K == ScValue::Text || val.K == ScValue::Blob) {
+            } else if (val.K == ScValue::Real || val.K == ScValue::Text || val.K == ScValue::Blob) {
                 val.B = QByteArray(reinterpret_cast<const char*>(v), int(len));
             }
             v += len;
@@ -265,12 +283,21 @@ ScColumn::Affinity ScAffinityOf(const QString& decl)
     return ScColumn::Numeric;
 }
 
+// An index of a layout: the columns its entries hold before the rowid.
+struct ScIndex {
+    QString Name;
+    QList<int> Columns;
+};
+
 struct ScLayout {
     QString Name;
     QList<ScColumn> Columns;
+    QList<ScIndex> Indexes;
     bool WithoutRowid = false;
     quint32 Root = 0;             // from a surviving schema entry or the schema's copy
     bool Whole = false;
+    QList<std::pair<qint64, qint64>> Holes; // rowids of its tree under pages that are lost
+    QSet<qint64> Rowids;                    // of the rows its tree holds
 };
 
 // How well records fit a layout: -1 when one does not, else the values of the exact kind. A
@@ -323,8 +350,8 @@ bool ScIsSchemaRow(const ScCell& c)
 QString ScText(const ScValue& v) { return QString::fromUtf8(v.B); }
 
 // The layouts the copy may list: the entries of the schema first, then the engine's own
-// tables, each checked by SQLite on a scratch database.
-QList<ScLayout> ScLayouts(const QList<std::pair<QString, QString>>& entries)
+// tables, each checked by SQLite on a scratch database, with the indexes of indexSql.
+QList<ScLayout> ScLayouts(const QList<std::pair<QString, QString>>& entries, const QStringList& indexSql)
 {
     sqlite3* mem = nullptr;
     sqlite3_open_v2(":memory:", &mem, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY, nullptr);
@@ -348,6 +375,8 @@ QList<ScLayout> ScLayouts(const QList<std::pair<QString, QString>>& entries)
     sqlite3_exec(mem, "CREATE TABLE IF NOT EXISTS _vl_seq_probe(id INTEGER PRIMARY KEY AUTOINCREMENT)", nullptr, nullptr, nullptr);
     made << QStringLiteral("sqlite_sequence");
     made.removeDuplicates();
+    for (const QString& sql : indexSql)
+        sqlite3_exec(mem, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
     QList<ScLayout> out;
     for (const QString& name : std::as_const(made)) {
         ScLayout l;
@@ -373,6 +402,21 @@ QList<ScLayout> ScLayouts(const QList<std::pair<QString, QString>>& entries)
             l.Columns << c;
         }
         sqlite3_finalize(s);
+        sqlite3_prepare_v2(mem, "SELECT l.name, i.cid FROM pragma_index_list(?1) l, pragma_index_info(l.name) i"
+                                " WHERE l.partial = 0 ORDER BY l.name, i.seqno", -1, &s, nullptr);
+        sqlite3_bind_text(s, 1, n.constData(), int(n.size()), SQLITE_TRANSIENT);
+        QSet<QString> byExpression;
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            const QString index = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+            if (l.Indexes.isEmpty() || l.Indexes.last().Name != index)
+                l.Indexes << ScIndex{index, {}};
+            const int cid = sqlite3_column_int(s, 1);
+            l.Indexes.last().Columns << cid;
+            if (cid < 0 || cid >= l.Columns.size())
+                byExpression << index;
+        }
+        sqlite3_finalize(s);
+        l.Indexes.removeIf([&](const ScIndex& i) { return byExpression.contains(i.Name); });
         if (!l.Columns.isEmpty())
             out << l;
     }
@@ -423,6 +467,8 @@ struct ScScan {
     QMap<quint32, ScPageInfo> Pages; // sound b-tree pages
     QSet<quint32> Overflow;
     int Sound = 0;
+    // Every page of the free list is known: the header's count of them is found on its pages.
+    bool FreeListWhole = false;
 };
 
 ScScan ScScanWith(const QByteArray& bytes, int pageSize, int reserved)
@@ -447,6 +493,7 @@ ScScan ScScanWith(const QByteArray& bytes, int pageSize, int reserved)
                 freePages << quint32(ScBigEndian(t + 8 + 4 * i, 4));
             trunk = quint32(ScBigEndian(t, 4));
         }
+        s.FreeListWhole = trunk == 0 && quint64(freePages.size()) == ScBigEndian(h + 36, 4);
     }
     for (quint32 n = 1; n <= img.Count; ++n) {
         if (freePages.contains(n))
@@ -494,7 +541,127 @@ bool HasTablePages(const QString& file)
     return false;
 }
 
-MendedSchema CopyWithMendedSchema(const QString& file, const QString& copy)
+namespace {
+
+// A tree of sound pages from its root: its pages and records, and where pages of it are lost,
+// the rowids they held (a table's tree; an index's gives its entries only).
+struct ScTree {
+    QList<quint32> Pages;
+    QList<const ScCell*> Cells;
+    QList<std::pair<qint64, qint64>> Holes;
+    bool Whole = true;
+};
+
+constexpr qint64 ScLowest = std::numeric_limits<qint64>::min();
+constexpr qint64 ScHighest = std::numeric_limits<qint64>::max();
+
+ScTree ScWalk(const ScScan& s, quint32 root, const QSet<quint32>& claimed)
+{
+    struct Step {
+        quint32 Page;
+        qint64 Low, High;
+    };
+    ScTree t;
+    QList<Step> todo{{root, ScLowest, ScHighest}};
+    QSet<quint32> seen;
+    while (!todo.isEmpty()) {
+        const Step at = todo.takeLast();
+        const auto p = s.Pages.constFind(at.Page);
+        if (seen.contains(at.Page) || claimed.contains(at.Page) || p == s.Pages.cend()) {
+            t.Whole = false;
+            t.Holes << std::pair{at.Low, at.High};
+            continue;
+        }
+        seen << at.Page;
+        t.Pages << at.Page;
+        for (int i = 0; i < p->Children.size(); ++i) {
+            qint64 low = at.Low, high = at.High;
+            if (p->Type == TableInterior) {
+                if (i > 0)
+                    low = p->Keys[i - 1] < ScHighest ? p->Keys[i - 1] + 1 : ScHighest;
+                if (i < p->Keys.size())
+                    high = p->Keys[i];
+            }
+            todo << Step{p->Children[i], low, high};
+        }
+        for (const ScCell& c : p->Cells)
+            t.Cells << &c;
+    }
+    return t;
+}
+
+// The entries of the index trees, by the rowid each names, read once per index.
+class ScIndexEntries {
+public:
+    struct Entries {
+        QHash<qint64, const ScCell*> ByRowid;
+        bool Found = false; // its root is a sound index page
+        bool Whole = false;
+    };
+    ScIndexEntries(const ScScan& s, const QHash<QString, quint32>& roots) : S(s), Roots(roots) {}
+    const Entries& Of(const QString& index)
+    {
+        const QString key = index.toLower();
+        if (const auto it = Read.constFind(key); it != Read.cend())
+            return *it;
+        Entries& e = Read[key];
+        const auto root = S.Pages.constFind(Roots.value(key));
+        if (root == S.Pages.cend() || (root->Type != IndexLeaf && root->Type != IndexInterior))
+            return e;
+        const ScTree t = ScWalk(S, root.key(), {});
+        e.Found = true;
+        e.Whole = t.Whole;
+        for (const ScCell* c : t.Cells)
+            if (!c->Values.isEmpty() && c->Values.last().K == ScValue::Int)
+                e.ByRowid.insert(c->Values.last().I, c);
+        return e;
+    }
+
+private:
+    const ScScan& S;
+    const QHash<QString, quint32>& Roots;
+    QHash<QString, Entries> Read;
+};
+
+// What a table's own indexes say of rows read from a tree: they confirm the rows when the rows
+// stand in them with the same values, and contradict them when a row is not there as it is.
+enum class ScEvidence { None, Confirms, Contradicts };
+
+ScEvidence ScEvidenceOf(const ScLayout& l, const QList<const ScCell*>& rows, ScIndexEntries& indexes)
+{
+    int matches = 0;
+    for (const ScIndex& i : l.Indexes) {
+        const ScIndexEntries::Entries& e = indexes.Of(i.Name);
+        if (!e.Found)
+            continue;
+        for (const ScCell* r : rows) {
+            const ScCell* x = e.ByRowid.value(r->Rowid);
+            if (!x) {
+                if (e.Whole)
+                    return ScEvidence::Contradicts;
+                continue; // on a page of the index that is lost
+            }
+            if (x->Values.size() != i.Columns.size() + 1)
+                return ScEvidence::Contradicts;
+            for (int k = 0; k < i.Columns.size(); ++k) {
+                const int c = i.Columns[k];
+                const ScValue& v = x->Values[k];
+                if (l.Columns[c].RowidAlias) {
+                    if (v.K != ScValue::Int || v.I != r->Rowid)
+                        return ScEvidence::Contradicts;
+                } else if (c < r->Values.size() && !(r->Values[c] == v)) {
+                    return ScEvidence::Contradicts;
+                } // a column added after the row was written holds its default
+            }
+            ++matches;
+        }
+    }
+    return matches ? ScEvidence::Confirms : ScEvidence::None;
+}
+
+// The copy of the file with a schema made anew from its pages (schemaReads false), or with a
+// schema of the leaves its tables' trees no longer reach alone (schemaReads true).
+MendedSchema ScMend(const QString& file, const QString& copy, bool schemaReads)
 {
     MendedSchema out;
     QFile in(file);
@@ -506,24 +673,39 @@ MendedSchema CopyWithMendedSchema(const QString& file, const QString& copy)
     if (!s.Sound)
         return out;
 
-    // The schema's own pages, and the table entries that survive on them.
+    // The schema's own pages, and the table and index entries that survive on them: in a
+    // schema that reads, its tree; else every page that holds schema rows alone.
     QSet<quint32> schemaPages;
-    QList<std::pair<QString, QString>> entries;
-    QHash<QString, quint32> roots;
-    for (auto it = s.Pages.cbegin(); it != s.Pages.cend(); ++it) {
-        if (it->Type != TableLeaf || it->Cells.isEmpty()
-            || !std::all_of(it->Cells.cbegin(), it->Cells.cend(), ScIsSchemaRow))
-            continue;
-        schemaPages << it.key();
-        for (const ScCell& c : it->Cells)
-            if (c.Values[0].B == "table" && c.Values[4].K == ScValue::Text) {
-                entries << std::pair{ScText(c.Values[1]), ScText(c.Values[4])};
-                roots.insert(ScText(c.Values[1]).toLower(), quint32(c.Values[3].I));
-            }
+    if (schemaReads) {
+        const ScTree t = ScWalk(s, 1, {});
+        if (!t.Whole)
+            return out;
+        schemaPages = QSet<quint32>(t.Pages.cbegin(), t.Pages.cend());
+    } else {
+        for (auto it = s.Pages.cbegin(); it != s.Pages.cend(); ++it)
+            if (it->Type == TableLeaf && !it->Cells.isEmpty() && std::all_of(it->Cells.cbegin(), it->Cells.cend(), ScIsSchemaRow))
+                schemaPages << it.key();
     }
+    QList<std::pair<QString, QString>> entries;
+    QHash<QString, quint32> roots, indexRoots;
+    QHash<QString, QString> indexSql;
+    for (quint32 page : std::as_const(schemaPages))
+        for (const ScCell& c : s.Pages.value(page).Cells) {
+            if (!ScIsSchemaRow(c))
+                continue;
+            const QString name = ScText(c.Values[1]);
+            if (c.Values[0].B == "table" && c.Values[4].K == ScValue::Text) {
+                entries << std::pair{name, ScText(c.Values[4])};
+                roots.insert(name.toLower(), quint32(c.Values[3].I));
+            } else if (c.Values[0].B == "index") {
+                indexRoots.insert(name.toLower(), quint32(c.Values[3].I));
+                if (c.Values[4].K == ScValue::Text)
+                    indexSql.insert(name.toLower(), ScText(c.Values[4]));
+            }
+        }
     // The copy of the schema kept beside the file names the trees whose entries are lost, when
     // it is this file's: the file's own mark in _vl_meta and every surviving entry agree with it.
-    const SchemaCopy side = ReadSchemaCopy(file);
+    const SchemaCopy side = schemaReads ? SchemaCopy() : ReadSchemaCopy(file);
     QHash<QString, quint32> sideRoots;
     QHash<QString, const SchemaCopyEntry*> sideEntry;
     for (const SchemaCopyEntry& e : side.Entries)
@@ -549,7 +731,7 @@ MendedSchema CopyWithMendedSchema(const QString& file, const QString& copy)
     // differ on the root, the copy's is tried first.
     QSet<QString> fromCopy;
     QHash<QString, quint32> otherRoots;
-    if (sideHolds)
+    if (sideHolds) {
         for (auto r = sideRoots.cbegin(); r != sideRoots.cend(); ++r) {
             if (schemaPages.contains(r.value()))
                 continue;
@@ -564,7 +746,15 @@ MendedSchema CopyWithMendedSchema(const QString& file, const QString& copy)
             roots.insert(r.key(), r.value());
             fromCopy << r.key();
         }
-    QList<ScLayout> layouts = ScLayouts(entries);
+        for (const SchemaCopyEntry& e : side.Entries)
+            if (e.Type == QLatin1String("index") && !indexRoots.contains(e.Name.toLower())) {
+                indexRoots.insert(e.Name.toLower(), e.Root);
+                if (!e.Sql.isEmpty())
+                    indexSql.insert(e.Name.toLower(), e.Sql);
+            }
+    }
+    QList<ScLayout> layouts = ScLayouts(entries, indexSql.values());
+    ScIndexEntries indexes(s, indexRoots);
 
     QHash<quint32, quint32> parent;
     for (auto it = s.Pages.cbegin(); it != s.Pages.cend(); ++it)
@@ -573,30 +763,6 @@ MendedSchema CopyWithMendedSchema(const QString& file, const QString& copy)
                 parent.insert(c, it.key());
     QSet<quint32> claimed{1};
     claimed += schemaPages;
-    // The pages of a tree of sound pages not yet claimed; whole is cleared when a child is
-    // missing, cells gets the records that read.
-    const auto walk = [&](quint32 root, bool* whole, QList<const ScCell*>* cells) {
-        QList<quint32> todo{root}, pages;
-        QSet<quint32> seen;
-        while (!todo.isEmpty()) {
-            const quint32 n = todo.takeLast();
-            if (seen.contains(n) || claimed.contains(n))
-                continue;
-            seen << n;
-            pages << n;
-            const auto p = s.Pages.constFind(n);
-            if (p == s.Pages.cend()) {
-                if (whole)
-                    *whole = false;
-                continue;
-            }
-            todo << p->Children;
-            if (cells)
-                for (const ScCell& c : p->Cells)
-                    *cells << &c;
-        }
-        return pages;
-    };
     for (ScLayout& l : layouts) {
         const QString name = l.Name.toLower();
         QList<quint32> candidates{roots.value(name)};
@@ -605,42 +771,117 @@ MendedSchema CopyWithMendedSchema(const QString& file, const QString& copy)
         for (quint32 root : std::as_const(candidates)) {
             const auto p = s.Pages.constFind(root);
             const quint8 type = p == s.Pages.cend() ? 0 : p->Type;
-            if (claimed.contains(root)
+            // a root the copy gives is the top of a tree: no sound page names it as its child
+            if (claimed.contains(root) || (fromCopy.contains(name) && parent.contains(root))
                 || (type != (l.WithoutRowid ? IndexLeaf : TableLeaf) && type != (l.WithoutRowid ? IndexInterior : TableInterior)))
                 continue;
-            bool whole = true;
-            QList<const ScCell*> cells;
-            const QList<quint32> pages = walk(root, &whole, &cells);
-            // A root the copy gives, or one of two, must hold records of its layout.
-            if (fromCopy.contains(name) && !l.WithoutRowid && ScFit(l, cells) < 0)
-                continue;
-            claimed += QSet<quint32>(pages.cbegin(), pages.cend());
+            const ScTree t = ScWalk(s, root, claimed);
+            // A root the copy gives must hold this table's own rows: records of its layout that
+            // its indexes do not contradict, and, where the copy does not prove itself, confirm.
+            if (fromCopy.contains(name) && !l.WithoutRowid && !t.Cells.isEmpty()) {
+                const ScEvidence e = ScFit(l, t.Cells) < 0 ? ScEvidence::Contradicts : ScEvidenceOf(l, t.Cells, indexes);
+                if (e == ScEvidence::Contradicts || (!side.Proven && e != ScEvidence::Confirms))
+                    continue;
+            }
+            claimed += QSet<quint32>(t.Pages.cbegin(), t.Pages.cend());
             l.Root = root;
-            l.Whole = whole;
+            l.Whole = t.Whole;
+            l.Holes = t.Holes;
+            for (const ScCell* c : t.Cells)
+                l.Rowids << c->Rowid;
             break;
         }
     }
-    // A tree no table can be told for is kept apart whole, in a table of its own: its records
-    // may fit a layout, but fitting tells no table for certain.
+    // The tables of the file whose trees lost pages: the trees found nowhere else may be theirs.
+    QList<ScLayout*> broken;
+    for (ScLayout& l : layouts)
+        if (!l.WithoutRowid && !l.Name.startsWith(QLatin1String("sqlite_")) && roots.contains(l.Name.toLower())
+            && (!l.Root || !l.Whole)) {
+            if (!l.Root)
+                l.Holes = {{ScLowest, ScHighest}};
+            broken << &l;
+        }
+    // Every other tree: leaves a table's tree no longer reaches go back to that table, when its
+    // indexes confirm the rows, or when the schema reads whole and the table is the one whose
+    // lost pages they fit. A tree no table can be told for so is kept apart whole, in a table of
+    // its own: its records may fit a layout, but fitting tells no table for certain. With no
+    // tree broken in a schema that reads, such pages are pages of a free list whose own page
+    // is lost.
     QList<std::pair<QString, quint32>> apart; // name, root
     QList<int> apartColumns;
+    QList<std::tuple<QString, quint32, const ScLayout*>> lostLeaves; // name, root, table
+    const auto freeName = [&roots](const char* prefix) {
+        QString name;
+        for (int n = 1; name.isEmpty() || roots.contains(name); ++n)
+            name = QStringLiteral("%1%2").arg(QLatin1String(prefix)).arg(n);
+        roots.insert(name, 0);
+        return name;
+    };
+    // Where pages of the free list may be among them (the list's own pages lost), a tree is
+    // a table's only as its indexes confirm it.
+    const bool byElimination = schemaReads && s.FreeListWhole;
+    struct Orphan {
+        quint32 Root;
+        QSet<qint64> Rowids;
+        int Columns = 0;
+        ScLayout* Owner = nullptr;
+    };
+    QList<Orphan> orphans;
     for (auto it = s.Pages.cbegin(); it != s.Pages.cend(); ++it) {
         if ((it->Type != TableLeaf && it->Type != TableInterior) || claimed.contains(it.key()) || parent.contains(it.key()))
             continue;
-        QList<const ScCell*> cells;
-        const QList<quint32> pages = walk(it.key(), nullptr, &cells);
-        claimed += QSet<quint32>(pages.cbegin(), pages.cend());
-        int columns = 0;
-        for (const ScCell* c : std::as_const(cells))
-            columns = std::max(columns, int(c->Values.size()));
-        if (!columns)
+        const ScTree t = ScWalk(s, it.key(), claimed);
+        claimed += QSet<quint32>(t.Pages.cbegin(), t.Pages.cend());
+        if (t.Cells.isEmpty())
             continue;
-        QString name;
-        for (int n = int(apart.size()) + 1; name.isEmpty() || roots.contains(name); ++n)
-            name = QStringLiteral("%1%2").arg(QLatin1String(ApartTablePrefix)).arg(n);
-        roots.insert(name, it.key());
-        apart << std::pair{name, it.key()};
-        apartColumns << columns;
+        Orphan& o = orphans.emplace_back(Orphan{it.key(), {}});
+        qint64 low = ScHighest, high = ScLowest;
+        for (const ScCell* c : t.Cells) {
+            low = std::min(low, c->Rowid);
+            high = std::max(high, c->Rowid);
+            o.Columns = std::max(o.Columns, int(c->Values.size()));
+            o.Rowids << c->Rowid;
+        }
+        QList<ScLayout*> fit, confirmed;
+        for (ScLayout* l : std::as_const(broken)) {
+            if (std::none_of(l->Holes.cbegin(), l->Holes.cend(), [&](const auto& h) { return h.first <= low && high <= h.second; })
+                || ScFit(*l, t.Cells) < 0)
+                continue;
+            const ScEvidence e = ScEvidenceOf(*l, t.Cells, indexes);
+            if (e == ScEvidence::Contradicts)
+                continue;
+            fit << l;
+            if (e == ScEvidence::Confirms)
+                confirmed << l;
+        }
+        o.Owner = confirmed.size() == 1                                  ? confirmed.first()
+                  : confirmed.isEmpty() && fit.size() == 1 && byElimination ? fit.first()
+                                                                            : nullptr;
+    }
+    // Two trees of one table never hold the same row: where they do, one is an older copy of
+    // its pages, and neither can be told for the table.
+    QList<int> overlapping;
+    for (int i = 0; i < orphans.size(); ++i) {
+        const Orphan& o = orphans[i];
+        bool overlaps = o.Owner && o.Owner->Rowids.intersects(o.Rowids);
+        for (int j = 0; o.Owner && j < orphans.size(); ++j)
+            overlaps = overlaps || (j != i && orphans[j].Owner == o.Owner && orphans[j].Rowids.intersects(o.Rowids));
+        if (overlaps)
+            overlapping << i;
+    }
+    for (int i : std::as_const(overlapping))
+        orphans[i].Owner = nullptr;
+    for (const Orphan& o : std::as_const(orphans)) {
+        if (o.Owner && !o.Owner->Root && !schemaReads) {
+            o.Owner->Root = o.Root;
+        } else if (o.Owner) {
+            const QString name = freeName(LeavesTablePrefix);
+            lostLeaves << std::tuple{name, o.Root, o.Owner};
+            out.Leaves[o.Owner->Name.toLower()] << name;
+        } else if (!schemaReads || !broken.isEmpty()) {
+            apart << std::pair{freeName(ApartTablePrefix), o.Root};
+            apartColumns << o.Columns;
+        }
     }
 
     // The copy: the pages as they are, with page 1 a new root of the schema over leaves
@@ -648,7 +889,7 @@ MendedSchema CopyWithMendedSchema(const QString& file, const QString& copy)
     const ScImage img(bytes, s.PageSize, s.Reserved);
     QList<QByteArray> records;
     for (const ScLayout& l : layouts) {
-        if (l.Name.startsWith(QLatin1String("sqlite_")) || !l.Root)
+        if (schemaReads || l.Name.startsWith(QLatin1String("sqlite_")) || !l.Root)
             continue;
         QString sql = ScReadingSql(l.Name, l);
         if (l.WithoutRowid)
@@ -660,6 +901,10 @@ MendedSchema CopyWithMendedSchema(const QString& file, const QString& copy)
         records << ScRecord({QByteArrayLiteral("table"), l.Name.toUtf8(), l.Name.toUtf8(), sql.toUtf8()}, l.Root);
         if (l.Whole)
             out.Whole << l.Name.toLower();
+    }
+    for (const auto& [name, root, l] : std::as_const(lostLeaves)) {
+        const QByteArray n = name.toUtf8();
+        records << ScRecord({QByteArrayLiteral("table"), n, n, ScReadingSql(name, *l).toUtf8()}, root);
     }
     for (int i = 0; i < apart.size(); ++i) {
         QStringList cols;
@@ -777,6 +1022,12 @@ MendedSchema CopyWithMendedSchema(const QString& file, const QString& copy)
     return out;
 }
 
+} // namespace
+
+MendedSchema CopyWithMendedSchema(const QString& file, const QString& copy) { return ScMend(file, copy, false); }
+
+MendedSchema CopyWithLostLeaves(const QString& file, const QString& copy) { return ScMend(file, copy, true); }
+
 namespace {
 
 QString ScCopyPath(const QString& file) { return QFileInfo(file).dir().filePath(QString::fromLatin1(SchemaCopyName)); }
@@ -797,6 +1048,24 @@ ScWrittenCopies& ScWritten()
 
 } // namespace
 
+QString SchemaCopySum(const SchemaCopy& copy)
+{
+    QCryptographicHash sum(QCryptographicHash::Sha256);
+    const auto add = [&sum](const QString& text) {
+        const QByteArray b = text.toUtf8();
+        sum.addData(QByteArray::number(b.size()) + ':' + b);
+    };
+    add(copy.FileId);
+    add(QString::number(copy.Version));
+    for (const SchemaCopyEntry& e : copy.Entries) {
+        add(e.Type);
+        add(e.Name);
+        add(QString::number(e.Root));
+        add(e.Sql);
+    }
+    return QString::fromLatin1(sum.result().toHex());
+}
+
 SchemaCopy ReadSchemaCopy(const QString& file)
 {
     SchemaCopy out;
@@ -812,6 +1081,11 @@ SchemaCopy ReadSchemaCopy(const QString& file)
                                        quint32(e.value(QLatin1String("root")).toInteger()),
                                        e.value(QLatin1String("sql")).toString()};
     }
+    // A copy whose checksum fails is not used at all; one without a checksum is kept unproven.
+    const QJsonValue sum = o.value(QLatin1String("sum"));
+    if (!sum.isUndefined() && sum.toString() != SchemaCopySum(out))
+        return SchemaCopy();
+    out.Proven = !sum.isUndefined();
     return out;
 }
 
@@ -856,7 +1130,7 @@ void WriteSchemaCopy(sqlite3* db)
             return;
     }
     const SchemaCopy old = ReadSchemaCopy(file);
-    if (old.FileId == now.FileId && old.Version == now.Version) {
+    if (old.Proven && old.FileId == now.FileId && old.Version == now.Version) {
         std::lock_guard<std::mutex> l(lock);
         written.insert(file, mark);
         return;
@@ -865,12 +1139,14 @@ void WriteSchemaCopy(sqlite3* db)
     int rc = sqlite3_prepare_v2(db, "SELECT type, name, rootpage, sql FROM main.sqlite_master"
                                     " WHERE type IN ('table','index') AND rootpage > 0", -1, &s, nullptr);
     while (rc == SQLITE_OK && (rc = sqlite3_step(s)) == SQLITE_ROW) {
-        QJsonObject e;
-        e.insert(QLatin1String("type"), QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))));
-        e.insert(QLatin1String("name"), QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 1))));
-        e.insert(QLatin1String("root"), sqlite3_column_int64(s, 2));
-        e.insert(QLatin1String("sql"), QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 3))));
-        entries.append(e);
+        const SchemaCopyEntry& e = now.Entries.emplace_back(SchemaCopyEntry{
+            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))),
+            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 1))), quint32(sqlite3_column_int64(s, 2)),
+            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 3)))});
+        entries.append(QJsonObject{{QLatin1String("type"), e.Type},
+                                   {QLatin1String("name"), e.Name},
+                                   {QLatin1String("root"), qint64(e.Root)},
+                                   {QLatin1String("sql"), e.Sql}});
         rc = SQLITE_OK;
     }
     sqlite3_finalize(s);
@@ -880,6 +1156,7 @@ void WriteSchemaCopy(sqlite3* db)
     o.insert(QLatin1String("fileid"), now.FileId);
     o.insert(QLatin1String("version"), now.Version);
     o.insert(QLatin1String("entries"), entries);
+    o.insert(QLatin1String("sum"), SchemaCopySum(now));
     QSaveFile out(ScCopyPath(file));
     if (out.open(QIODevice::WriteOnly))
         out.write(QJsonDocument(o).toJson(QJsonDocument::Compact));

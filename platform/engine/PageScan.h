@@ -2,6 +2,7 @@
 // The rows of a file whose schema does not read: its table b-trees are found on its pages
 // and a copy of the file gets a schema made anew for them. A copy of each file's schema kept
 // beside it names the trees whose schema entries are lost.
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -15,6 +16,8 @@ namespace engine {
 // no table can be told for ("_vl_recovered_1", ...).
 extern const char* const SchemaCopyName;   // "Tables.schema"
 extern const char* const ApartTablePrefix; // "_vl_recovered_"
+// A table of a copy that holds leaves a table's tree no longer reaches ("_vl_leaves_1", ...).
+extern const char* const LeavesTablePrefix;
 
 struct SchemaCopyEntry {
     QString Type; // "table" or "index"
@@ -26,9 +29,13 @@ struct SchemaCopy {
     QString FileId;     // the file's mark in _vl_meta
     qint64 Version = -1; // the schema's version when it was copied
     QList<SchemaCopyEntry> Entries;
+    // Its checksum holds; a copy an older program wrote has none and proves nothing.
+    bool Proven = false;
 };
 
-// The copy beside file; empty when there is none or it does not read.
+// The checksum of a copy's contents, as the copy keeps it ("sum").
+QString SchemaCopySum(const SchemaCopy& copy);
+// The copy beside file; empty when there is none, it does not read or its checksum fails.
 SchemaCopy ReadSchemaCopy(const QString& file);
 // Writes the copy of a directory file's schema when it changed since the last copy; outside
 // a transaction only (a schema change that is rolled back is never copied). Never throws.
@@ -43,12 +50,20 @@ struct MendedSchema {
     QSet<QString> Whole;
     // Tables of the copy that hold a tree no table could be told for.
     QStringList Apart;
+    // Per table (lower case), the tables of the copy that hold leaves its tree no longer
+    // reaches; rows of the table, as its indexes confirm or as the only tree that lost pages
+    // they fit.
+    QHash<QString, QStringList> Leaves;
 };
 
 // The copy lists every table that a surviving schema entry, or the schema's copy beside the
 // file (when the file's mark and every surviving entry agree with it), names with a sound
 // root page of its kind; every other tree is listed whole under a table of its own.
 MendedSchema CopyWithMendedSchema(const QString& file, const QString& copy);
+// For a file whose schema reads: a copy whose schema lists the trees of leaves that the trees
+// of its tables no longer reach (Leaves), and the trees no table can be told for (Apart) when
+// a table's tree lost pages. No copy is made when there are none.
+MendedSchema CopyWithLostLeaves(const QString& file, const QString& copy);
 
 // Whether any page of the file is a table page with a record that reads: a file without one
 // is no engine file (or nothing of it is left), and a rebuild has nothing to start from.

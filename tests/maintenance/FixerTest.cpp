@@ -284,6 +284,26 @@ QList<int> TableLeafPages(const QString& file, const QStringList& tables)
     return out;
 }
 
+// The root pages of the tables that are interior pages (the tables span more than a page).
+QList<int> InteriorRoots(const QString& file, const QStringList& tables)
+{
+    QList<int> out;
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    QStringList quoted;
+    for (const QString& t : tables)
+        quoted << "'" + t + "'";
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db, ("SELECT m.rootpage FROM sqlite_master m JOIN dbstat d ON d.pageno = m.rootpage"
+                            " WHERE m.name IN (" + quoted.join(',') + ") AND d.pagetype = 'internal'").toUtf8().constData(),
+                       -1, &s, nullptr);
+    while (s && sqlite3_step(s) == SQLITE_ROW)
+        out << sqlite3_column_int(s, 0);
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return out;
+}
+
 } // namespace
 
 TEST_F(Fixer, RepairIsWholeOrLeavesTheFileAsItWas)
@@ -533,6 +553,7 @@ TEST_F(FlightsFixer, RepairKeepsEveryReadableRowAndReportsEveryMissingOne)
         std::function<void(QFile&, const QList<int>& leaves)> Apply;
         bool Catalog = false; // the layouts' pages are hit too
         bool Schema = false;  // only the schema's pages are hit: every row is kept
+        bool Roots = false;   // only the books' roots are hit, pages of no row: every row is kept
     };
     const auto flipBytes = [](QFile& f, const QList<int>& leaves) {
         for (int i = 0; i < 16; ++i) {
@@ -560,6 +581,12 @@ TEST_F(FlightsFixer, RepairKeepsEveryReadableRowAndReportsEveryMissingOne)
              }
          }},
         {"one page", [&](QFile& f, const QList<int>& leaves) { overwritePages(f, leaves, 1); }},
+        {"the books' roots zeroed", [](QFile& f, const QList<int>& roots) {
+             for (int page : roots) {
+                 f.seek(qint64(page - 1) * 4096);
+                 f.write(QByteArray(4096, char(0)));
+             }
+         }, false, false, true},
         {"ten pages", [&](QFile& f, const QList<int>& leaves) { overwritePages(f, leaves, 10); }},
         {"cut file", [&](QFile& f, const QList<int>&) {
              // The tail of the file goes, as far as it holds rows and not the schema.
@@ -573,9 +600,10 @@ TEST_F(FlightsFixer, RepairKeepsEveryReadableRowAndReportsEveryMissingOne)
         SCOPED_TRACE(d.Kind);
         PutSoundYear();
         {
-            const QList<int> leaves = TableLeafPages(file, d.Schema ? QStringList{"sqlite_schema"}
-                                                          : d.Catalog ? books + QStringList{"_vl_tables"} : books);
-            ASSERT_GT(leaves.size(), 10);
+            const QList<int> leaves = d.Roots ? InteriorRoots(file, books)
+                                              : TableLeafPages(file, d.Schema ? QStringList{"sqlite_schema"}
+                                                                     : d.Catalog ? books + QStringList{"_vl_tables"} : books);
+            ASSERT_GT(leaves.size(), d.Roots ? 2 : 10);
             QFile f(file);
             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
             d.Apply(f, leaves);
@@ -661,6 +689,9 @@ TEST_F(FlightsFixer, RepairKeepsEveryReadableRowAndReportsEveryMissingOne)
                     << t.key().toStdString() << ": before " << t.value() << ", now " << now << ", reported lost " << lost
                     << ", rejected " << reportedRejected;
             EXPECT_EQ(reportedRejected, rejected) << t.key().toStdString() << texts.join('\n').toStdString();
+            if (d.Roots) { // the leaves under a lost root come back to their table
+                EXPECT_EQ(now, t.value()) << t.key().toStdString() << " " << texts.join('\n').toStdString();
+            }
         }
         // A payer row whose flight was lost is kept apart with its reason, not dropped.
         const int payersApart = Count(db, "_vl_rejected WHERE tbl IN ('PlUhr', 'MoUhr') AND reason LIKE 'vazba%'");
