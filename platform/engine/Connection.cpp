@@ -507,7 +507,6 @@ sqlite3* OpenTablesFile(const QString& file, bool create)
         throw EEngineError(Code::General, ::access(QFile::encodeName(dir).constData(), W_OK) != 0 && IsNoWriteError(errno)
                                               ? FolderNotWritableText(dir) : FileNotWritableText(file));
     }
-    sqlite3_busy_timeout(db, 10000);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 1, nullptr);
     // the log and its index are files beside the data file
     if (::access(QFile::encodeName(dir).constData(), W_OK) != 0 && IsNoWriteError(errno)) {

@@ -188,6 +188,9 @@ int64_t Database::PgSaveAnswer(const QString& sql, const ParamList& params, Data
     PgNoticeDeadSessions(true);
     const QString s = PgStatement(sql, values, params, &names, &rowid);
     const Cursor shape(Pg, Pg->Describe(s, int(values.size()), Schema), names, !rowid);
+    // a union's columns take their first part's types, which the query's own answer gives
+    if (!PgFirstUnionPart(s).isEmpty() && shape.PgHasColumnsOfNoTable())
+        return -1;
     QList<Column> cols;
     const TableDef def = AnswerTable(shape, table, cols);
     // Each column as a row write stores it: empty text and blobs as null, text cut to its size.

@@ -105,6 +105,10 @@ QList<TItem> ItemsOf(TDataView& view)
 QStringList ClippedTexts(QWidget& w)
 {
     QStringList out;
+    // measured as laid out, whether or not the event loop has run the layout yet
+    if (w.layout())
+        w.layout()->activate();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     for (QLabel* l : w.findChildren<QLabel*>()) {
         if (!l->isVisibleTo(&w) || l->wordWrap() || l->text().isEmpty() || !l->pixmap().isNull()
             || l->textFormat() == Qt::RichText || (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(l->text())))
@@ -251,7 +255,9 @@ private:
                 Faults << at + QStringLiteral(": not wholly on the screen (%1, %2, %3×%4)").arg(f.x()).arg(f.y()).arg(f.width()).arg(f.height());
             }
         }
-        if (WholeTexts && window)
+        // texts are measured on the offscreen screens, whose windows have their size at once; a
+        // window manager gives a window its size later
+        if (WholeTexts && window && QGuiApplication::platformName() != QLatin1String("xcb"))
             for (const QString& cut : ClippedTexts(w)) Faults << at + QStringLiteral(": ") + cut;
         if (auto* view = qobject_cast<TDataView*>(&w); view && run.Depth < MaxDepth)
             for (const TItem& item : ItemsOf(*view)) {
