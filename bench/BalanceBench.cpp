@@ -9,8 +9,6 @@
 #include "platform/engine/BusyWait.h"
 #include "platform/engine/Engine.h"
 #include "bench/PgBenchServer.h"
-#include "platform/engine/PgStore.h"
-#include "tests/support/PgTest.h"
 #include "maintenance/demo/DemoClub.h"
 #include <QDir>
 #include <QTemporaryDir>
@@ -37,19 +35,9 @@ struct TBalanceClub {
     explicit TBalanceClub(int accounts, int flights = 0, bool server = false, bool warm = true)
     {
         for (const char* d : {"priv", "net", "data", "temp"}) QDir().mkpath(Dir.filePath(d));
-        QString data = Dir.filePath("data"), temp = Dir.filePath("temp");
-        if (server) {
-            engine::ServerSettings s;
-            s.Host = vltest::PgServerFolder();
-            Ready = !s.Host.isEmpty();
-            if (!Ready) return;
-            s.DatabaseName = vltest::NewPgDatabase();
-            s.User = vltest::PgTestUser();
-            engine::SetServer("balances", s);
-            Server = s;
-            data = engine::ServerPath("balances", "data/ROK.001");
-            temp = engine::ServerPath("balances", "Temp");
-        }
+        QString data, temp;
+        Ready = BenchClubDirs(Dir.path(), server, "balances", data, temp, &Server);
+        if (!Ready) return;
         Eng.GetSession().SetPrivateDir(Dir.filePath("priv"));
         Eng.GetSession().SetNetDir(Dir.filePath("net"));
         Eng.GetSession().Open();

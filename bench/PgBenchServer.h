@@ -23,8 +23,9 @@ inline bool PgBenchServer(benchmark::State& state, engine::ServerSettings& s, co
 
 // The year's and the work tables' directories of a benchmark's club: folders of dir, or on
 // the server schemas of a fresh database registered under the name given; false when no
-// server runs.
-inline bool BenchClubDirs(const QString& dir, bool server, const QString& name, QString& data, QString& temp)
+// server runs. settings, when given, receives the server's settings.
+inline bool BenchClubDirs(const QString& dir, bool server, const QString& name, QString& data, QString& temp,
+                          engine::ServerSettings* settings = nullptr)
 {
     data = dir + QStringLiteral("/data");
     temp = dir + QStringLiteral("/temp");
@@ -37,6 +38,8 @@ inline bool BenchClubDirs(const QString& dir, bool server, const QString& name, 
     s.DatabaseName = vltest::NewPgDatabase();
     s.User = vltest::PgTestUser();
     engine::SetServer(name, s);
+    if (settings)
+        *settings = s;
     data = engine::ServerPath(name, QStringLiteral("data/ROK.001"));
     temp = engine::ServerPath(name, QStringLiteral("Temp"));
     return true;

@@ -1658,8 +1658,16 @@ void KeepRefusedUndo(Connection& c, sqlite3* db, const QList<RefusedUndo>& refus
 
 // The error of an undo that a table refused in part: each table with its count, and where the
 // rows' former states are kept.
-EEngineError RefusedUndoError(const QList<std::pair<QString, int>>& tables, const QString& where)
+EEngineError RefusedUndoError(const QStringList& refusedRows, const QString& where)
 {
+    QList<std::pair<QString, int>> tables; // in the order first refused
+    for (const QString& t : refusedRows) {
+        auto it = std::find_if(tables.begin(), tables.end(), [&](const auto& e) { return e.first == t; });
+        if (it == tables.end())
+            tables << std::pair{t, 1};
+        else
+            ++it->second;
+    }
     QList<ErrorEntry> entries;
     for (const auto& [table, rows] : tables)
         entries << ErrorEntry{Code::UndoKeptAside, QStringLiteral("Změny tabulky %1 nebylo možné vrátit zpět (záznamů: %2); původní"
@@ -1708,14 +1716,9 @@ void Connection::ReplayUndo(const QString& session, int64_t txn)
     if (txn == 0)
         QFile::remove(log);
     if (!refused.isEmpty()) {
-        QList<std::pair<QString, int>> tables;
-        for (const RefusedUndo& r : std::as_const(refused)) {
-            auto it = std::find_if(tables.begin(), tables.end(), [&](const auto& t) { return t.first == r.Table; });
-            if (it == tables.end())
-                tables << std::pair{r.Table, 1};
-            else
-                ++it->second;
-        }
+        QStringList tables;
+        for (const RefusedUndo& r : std::as_const(refused))
+            tables << r.Table;
         throw RefusedUndoError(tables, QStringLiteral("soubor %1").arg(QDir::toNativeSeparators(QDir(DirPath).filePath(
                                            QString::fromLatin1(TablesFileName)))));
     }

@@ -305,8 +305,9 @@ bool IsDiskFull(int rc, const QString& dir);
 // json_object over name/value pairs ("'name',value"), merged from parts so that a table of
 // many fields stays below the functions' limit of arguments.
 QString JsonObjectSql(const QStringList& pairs);
-// The error of an undo that tables refused in part: (table, rows) and where the rejected rows are.
-EEngineError RefusedUndoError(const QList<std::pair<QString, int>>& tables, const QString& where);
+// The error of an undo that tables refused in part: the table of each refused row, and where the
+// rejected rows are.
+EEngineError RefusedUndoError(const QStringList& refusedRows, const QString& where);
 // Whether a system error says that a file or folder may not be written (rights, a read-only disk).
 bool IsNoWriteError(int error);
 // The messages of a data folder, or a file of it, that the program may not write to.

@@ -1424,14 +1424,9 @@ bool PgServer::ReplayUndo(const QString& session, int64_t txn, bool keepWork)
         }
     });
     if (!refused.isEmpty()) {
-        QList<std::pair<QString, int>> tables;
-        QStringList schemas;
+        QStringList tables, schemas;
         for (const PgRefusedUndo& r : std::as_const(refused)) {
-            auto it = std::find_if(tables.begin(), tables.end(), [&](const auto& t) { return t.first == r.Table; });
-            if (it == tables.end())
-                tables << std::pair{r.Table, 1};
-            else
-                ++it->second;
+            tables << r.Table;
             if (!schemas.contains(r.Schema))
                 schemas << r.Schema;
         }
