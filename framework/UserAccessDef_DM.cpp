@@ -2,7 +2,6 @@
 #include "framework/DataUtils.h"
 #include "core/DBUser_DM.h"
 #include "core/UserAccess_DM.h"
-#include "framework/UserAccessDef_f.h"
 #include "framework/u_TFilterQuery.h"
 #include "framework/u_TTableCopy.h"
 #include "platform/data/DataSource.h"
@@ -76,11 +75,6 @@ void TDM_UserAccessDef::DM_FinEvCreate()
 }
 
 QString TDM_UserAccessDef::GetCaption() { return QStringLiteral("Přístupy uživatelů"); }
-
-TDataDlgClass TDM_UserAccessDef::GetDataDlgClass()
-{
-    return [](QWidget* owner) -> TDataDlg* { return new TUserAccessDef(owner); };
-}
 
 void TDM_UserAccessDef::OpenMaster(bool enable)
 {

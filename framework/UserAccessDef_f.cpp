@@ -185,3 +185,8 @@ void RegisterUserAccessDefMenu(THlavni& main)
         });
     main.SetMenuHandler(QStringLiteral("mnuPristupovaPrava"), [] { ShowAgendaWindow(AgendaUserAccess, 2); });
 }
+
+TDataDlgClass TDM_UserAccessDef::GetDataDlgClass()
+{
+    return [](QWidget* owner) -> TDataDlg* { return new TUserAccessDef(owner); };
+}

@@ -711,3 +711,12 @@ void TStockTransferDlg::ValidateRecord()
     TStockChangeDlg::ValidateRecord();
     Target->ValidateAll();
 }
+
+TDataDlgClass TDM_StockChange::GetDataDlgClass()
+{
+    switch (Type) {
+    case 0: return [](QWidget* owner) -> TDataDlg* { return new TStockIngoingDlg(owner); };
+    case 2: return [](QWidget* owner) -> TDataDlg* { return new TStockTransferDlg(owner); };
+    default: return [](QWidget* owner) -> TDataDlg* { return new TStockOutgoingDlg(owner); };
+    }
+}

@@ -171,3 +171,8 @@ void TStockChangeFlt::HierarchyRule()
     }
     SetStockPanelUnits(*QueryPanel_EvidMisto, registers);
 }
+
+TFilterClass TDM_StockChange::GetFilterClass()
+{
+    return [this](QWidget* owner, TSearchConditions* conditions) -> QDialog* { return new TStockChangeFlt(owner, conditions, this); };
+}

@@ -1,5 +1,4 @@
 #include "stock/StockChange_DM.h"
-#include "stock/StockChangeFlt_f.h"
 #include "accounts/common/AccountsCommon.h"
 #include "accounts/accounts/NabKont_DM.h"
 #include "core/Databases.h"
@@ -8,7 +7,6 @@
 #include "core/PomProc.h"
 #include "framework/u_TFilterQuery.h"
 #include "framework/u_TTableCopy.h"
-#include "stock/StockChangeDlg_f.h"
 #include "stock/StockCommon.h"
 #include "stock/StockCurrentSupply_DM.h"
 #include "stock/StockSupply_DM.h"
@@ -179,15 +177,6 @@ void TDM_StockChange::DM_FinEvCreate()
     AccountModule->DM_FinEvCreate();
     Supply->Engine = Engine;
     Supply->DM_FinEvCreate();
-}
-
-TDataDlgClass TDM_StockChange::GetDataDlgClass()
-{
-    switch (Type) {
-    case 0: return [](QWidget* owner) -> TDataDlg* { return new TStockIngoingDlg(owner); };
-    case 2: return [](QWidget* owner) -> TDataDlg* { return new TStockTransferDlg(owner); };
-    default: return [](QWidget* owner) -> TDataDlg* { return new TStockOutgoingDlg(owner); };
-    }
 }
 
 void TDM_StockChange::OpenDatasets(bool enable)
@@ -442,9 +431,4 @@ void TDM_StockChange::BeforeDelete()
 {
     TDM_Main::BeforeDelete();
     BookDocument(true);
-}
-
-TFilterClass TDM_StockChange::GetFilterClass()
-{
-    return [this](QWidget* owner, TSearchConditions* conditions) -> QDialog* { return new TStockChangeFlt(owner, conditions, this); };
 }

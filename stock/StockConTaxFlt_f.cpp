@@ -25,3 +25,10 @@ TStockConTaxFlightFlt::TStockConTaxFlightFlt(QWidget* owner, TSearchConditions* 
     objMainPanel->AddPanel(QueryPanel_Spotreba);
     resize(620, 240);
 }
+
+TFilterClass TDM_StockConTaxSrcFlights::GetFilterClass()
+{
+    return [this](QWidget* owner, TSearchConditions* conditions) -> QDialog* {
+        return new TStockConTaxFlightFlt(owner, conditions, this);
+    };
+}

@@ -10,7 +10,6 @@
 #include "platform/engine/Engine.h"
 #include "platform/registry/Registry.h"
 #include "stock/StockConTaxCalc_DM.h"
-#include "stock/StockConTaxFlt_f.h"
 #include <QColor>
 #include <cmath>
 
@@ -181,13 +180,6 @@ void TDM_StockConTaxSrcFlights::DM_FinEvCreate()
 {
     TDM_Read::DM_FinEvCreate();
     AccessObject = 18;
-}
-
-TFilterClass TDM_StockConTaxSrcFlights::GetFilterClass()
-{
-    return [this](QWidget* owner, TSearchConditions* conditions) -> QDialog* {
-        return new TStockConTaxFlightFlt(owner, conditions, this);
-    };
 }
 
 bool TDM_StockConTaxSrcFlights::IsInvalidRow()

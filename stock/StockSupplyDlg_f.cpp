@@ -250,3 +250,8 @@ void TStockSupplyPrice::DoCancel()
     TTableCopy* t = Module->T_SupplyPrice;
     if (t->State() == dsEdit || t->State() == dsInsert) t->Cancel();
 }
+
+TDataDlgClass TDM_StockSupply::GetDataDlgClass()
+{
+    return [](QWidget* owner) -> TDataDlg* { return new TStockSupplyDlg(owner); };
+}

@@ -3,7 +3,6 @@
 #include "core/Exceptions.h"
 #include "core/Konstanty.h"
 #include "stock/StockCommon.h"
-#include "stock/StockSupplyDlg_f.h"
 #include "framework/u_TFilterQuery.h"
 #include "framework/u_TTableCopy.h"
 #include "platform/data/DataSource.h"
@@ -96,11 +95,6 @@ void TDM_StockSupply::DM_FinEvCreate()
 }
 
 QString TDM_StockSupply::GetCaption() { return QStringLiteral("Skladové zásoby"); }
-
-TDataDlgClass TDM_StockSupply::GetDataDlgClass()
-{
-    return [](QWidget* owner) -> TDataDlg* { return new TStockSupplyDlg(owner); };
-}
 
 void TDM_StockSupply::OpenMaster(bool enable)
 {

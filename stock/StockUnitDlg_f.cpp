@@ -1,5 +1,6 @@
 #include "stock/StockUnitDlg_f.h"
 #include "accounts/common/AccountsCommon.h"
+#include "accounts/common/AllItemsFlt_f.h"
 #include "accounts/accounts/NabKont_DM.h"
 #include "accounts/accounts/NabKont_f.h"
 #include "core/Konstanty.h"
@@ -721,4 +722,27 @@ bool TSprStockUnit::Locate(const TStockUnitRef& unit)
 {
     return unit.IsSet()
            && T_Units->Locate(QStringLiteral("JedID;JedVytvoreno"), QVariantList{unit.Id, unit.Created});
+}
+
+TDataDlgClass TDM_Stock::GetDataDlgClass()
+{
+    return [](QWidget* owner) -> TDataDlg* { return new TStockDlg(owner); };
+}
+
+TDataDlgClass TDM_StockPlace::GetDataDlgClass()
+{
+    return [](QWidget* owner) -> TDataDlg* { return new TStockPlaceDlg(owner); };
+}
+
+TDataDlgClass TDM_StockRegister::GetDataDlgClass()
+{
+    return [](QWidget* owner) -> TDataDlg* { return new TStockRegisterDlg(owner); };
+}
+
+bool TDM_StockUnit::AskSupplyDateLimit(QDate& to)
+{
+    TDateTimeRange range;
+    if (!AskDocumentDates(range, true)) return false;
+    if (range.HasMaximum()) to = range.Maximum().date();
+    return true;
 }

@@ -1,7 +1,6 @@
 #include "stock/StockUnit_DM.h"
 #include "stock/StockYearChange_DM.h"
 #include "accounts/common/AccountsCommon.h"
-#include "accounts/common/AllItemsFlt_f.h"
 #include "accounts/accounts/NabKont_DM.h"
 #include "core/Konstanty.h"
 #include "core/Prompter.h"
@@ -9,7 +8,6 @@
 #include "stock/CEStockSel_DM.h"
 #include "stock/StockCommon.h"
 #include "stock/StockCurrentSupply_DM.h"
-#include "stock/StockUnitDlg_f.h"
 #include "framework/DataUtils.h"
 #include "framework/u_TFilterQuery.h"
 #include "framework/u_TTableCopy.h"
@@ -195,14 +193,6 @@ void TDM_StockUnit::StoreSelection(bool all)
     PrintReport(selection, QString(), all, nullptr);
 }
 
-bool TDM_StockUnit::AskSupplyDateLimit(QDate& to)
-{
-    TDateTimeRange range;
-    if (!AskDocumentDates(range, true)) return false;
-    if (range.HasMaximum()) to = range.Maximum().date();
-    return true;
-}
-
 void TDM_StockUnit::ActualSupply()
 {
     QDate to;
@@ -273,11 +263,6 @@ void TDM_StockUnit::DeleteRecord()
 
 TDM_Stock::TDM_Stock(QObject* owner) : TDM_StockUnit(owner, 1) {}
 
-TDataDlgClass TDM_Stock::GetDataDlgClass()
-{
-    return [](QWidget* owner) -> TDataDlg* { return new TStockDlg(owner); };
-}
-
 TDM_StockPlace::TDM_StockPlace(QObject* owner) : TDM_StockPlace(owner, 2) {}
 
 TDM_StockPlace::TDM_StockPlace(QObject* owner, int level) : TDM_StockUnit(owner, level)
@@ -291,11 +276,6 @@ TDM_StockPlace::TDM_StockPlace(QObject* owner, int level) : TDM_StockUnit(owner,
 QString TDM_StockPlace::ParentFieldName() const
 {
     return Level == 2 ? QStringLiteral("Sklad") : QStringLiteral("Skladove_misto");
-}
-
-TDataDlgClass TDM_StockPlace::GetDataDlgClass()
-{
-    return [](QWidget* owner) -> TDataDlg* { return new TStockPlaceDlg(owner); };
 }
 
 void TDM_StockPlace::OpenMaster(bool enable)
@@ -358,11 +338,6 @@ TDM_StockRegister::TDM_StockRegister(QObject* owner) : TDM_StockPlace(owner, 3)
 }
 
 TDM_StockRegister::~TDM_StockRegister() = default;
-
-TDataDlgClass TDM_StockRegister::GetDataDlgClass()
-{
-    return [](QWidget* owner) -> TDataDlg* { return new TStockRegisterDlg(owner); };
-}
 
 void TDM_StockRegister::DM_FinEvCreate()
 {

@@ -1,21 +1,16 @@
 #include "accounts/accounts/Konta_DM.h"
 #include "accounts/activity/Actual_dm.h"
-#include "accounts/common/AllItemsFlt_f.h"
-#include "accounts/accounts/KontoFlt_f.h"
 #include "accounts/accounts/Others_DM.h"
 #include "core/Konstanty.h"
 #include "core/PomProc.h"
 #include "core/Term_DM.h"
 #include "core/u_InstanceParams.h"
-#include "framework/DataDialog_f.h"
 #include "framework/Waiting_f.h"
 #include "framework/u_TaskManager.h"
 #include "framework/TransferAdded_DM.h"
 #include "framework/u_TTableCopy.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/EngineError.h"
-
-std::function<bool(TAllItemsFlt&)> TDM_Kont::ShowDateDialog;
 
 namespace {
 // A delete refused by the references of the row: that row's transaction is rolled back.
@@ -120,63 +115,7 @@ void TDM_Kont::TransferAddedToNew()
     }
 }
 
-void TDM_Kont::AssignExistingAccount()
-{
-    // The other accounts (no person, aircraft or organisation) to choose from.
-    const QString chosen = ChooseAccountIndex(this, nullptr, std::make_unique<TDM_Others>());
-    if (chosen.isEmpty()) return;
-
-    TakingOver = true;
-    const bool filtered = T_Master->Filtered();
-    struct R {
-        TDM_Kont& m; bool filtered;
-        ~R() {
-            m.TakingOver = false;
-            try { if (m.T_Master->State() == dsBrowse) m.T_Master->SetFiltered(filtered); } catch (...) {}
-        }
-    } restore{*this, filtered};
-    T_Master->SetFiltered(false);
-    OpenMaster(false);
-    if (!FindMasterKey(chosen)) throw Exception(QString::fromUtf8(SRecordAlreadyDeleted));
-    Operation = opEdit;
-    StartTransactionIfNone();
-    try {
-        T_Master->Edit();
-        // no extension row of this kind exists yet: the edit started none
-        for (TTableCopy* e : Extensions)
-            if (e->State() == dsEdit) e->Cancel();
-        InsertExtensions();
-    } catch (...) {
-        CancelRecord();
-        throw;
-    }
-    std::unique_ptr<TDataDlg> dialog(GetDataDlgClass()(nullptr));
-    dialog->SetDataModule(this);
-    try {
-        dialog->exec();
-    } catch (...) {
-        if (InTransaction()) CancelRecord();
-        throw;
-    }
-    if (InTransaction() || T_Master->State() != dsBrowse) CancelRecord();
-}
-
 // ---------------------------------------------------------------- balances
-
-bool TDM_Kont::AskBalanceDate()
-{
-    bool ok = false;
-    RunTempAgendaTask(13, [] { return new TAllItemsFlt(); }, [&](QWidget& w) {
-        auto& dialog = static_cast<TAllItemsFlt&>(w);
-        dialog.SetUpperLimitOnly(UpperLimitOnly);
-        dialog.SetRange(Range);
-        ok = ShowDateDialog ? ShowDateDialog(dialog) : dialog.Execute() == QDialog::Accepted;
-        if (!ok) return;
-        HasDateLimit = !dialog.IsMaxDateEmpty();
-        if (HasDateLimit) DateLimit = dialog.GetMaxDate();
-    });
-    return ok;
-}
 
 bool TDM_Kont::RunActual()
 {

@@ -1,8 +1,13 @@
 #include "accounts/accounts/KontoFlt_f.h"
+#include "accounts/accounts/Konta_DM.h"
+#include "accounts/common/AllItemsFlt_f.h"
 #include "accounts/common/AccountsCommon.h"
 #include "accounts/accounts/NabKont_DM.h"
 #include "accounts/accounts/NabKont_f.h"
 #include "accounts/accounts/OthersFlt_f.h"
+#include "accounts/accounts/Others_DM.h"
+#include "core/Konstanty.h"
+#include "framework/DataDialog_f.h"
 #include "framework/EditControls.h"
 #include "framework/u_TFilterQuery.h"
 #include "framework/u_TaskManager.h"
@@ -119,4 +124,69 @@ void TOthersFlt::BindFields(TTable& accounts)
 {
     TKontoFlt::BindFields(accounts);
     QueryPanel_Oznaceni->SetField(&accounts.FieldByName("Oznaceni"));
+}
+
+std::function<bool(TAllItemsFlt&)> TDM_Kont::ShowDateDialog;
+
+bool TDM_Kont::AskBalanceDate()
+{
+    bool ok = false;
+    RunTempAgendaTask(13, [] { return new TAllItemsFlt(); }, [&](QWidget& w) {
+        auto& dialog = static_cast<TAllItemsFlt&>(w);
+        dialog.SetUpperLimitOnly(UpperLimitOnly);
+        dialog.SetRange(Range);
+        ok = ShowDateDialog ? ShowDateDialog(dialog) : dialog.Execute() == QDialog::Accepted;
+        if (!ok) return;
+        HasDateLimit = !dialog.IsMaxDateEmpty();
+        if (HasDateLimit) DateLimit = dialog.GetMaxDate();
+    });
+    return ok;
+}
+
+TFilterClass TDM_Others::GetFilterClass()
+{
+    return [this](QWidget* owner, TSearchConditions* conditions) -> QDialog* {
+        return new TOthersFlt(owner, conditions, this, *T_Master);
+    };
+}
+
+void TDM_Kont::AssignExistingAccount()
+{
+    // The other accounts (no person, aircraft or organisation) to choose from.
+    const QString chosen = ChooseAccountIndex(this, nullptr, std::make_unique<TDM_Others>());
+    if (chosen.isEmpty()) return;
+
+    TakingOver = true;
+    const bool filtered = T_Master->Filtered();
+    struct R {
+        TDM_Kont& m; bool filtered;
+        ~R() {
+            m.TakingOver = false;
+            try { if (m.T_Master->State() == dsBrowse) m.T_Master->SetFiltered(filtered); } catch (...) {}
+        }
+    } restore{*this, filtered};
+    T_Master->SetFiltered(false);
+    OpenMaster(false);
+    if (!FindMasterKey(chosen)) throw Exception(QString::fromUtf8(SRecordAlreadyDeleted));
+    Operation = opEdit;
+    StartTransactionIfNone();
+    try {
+        T_Master->Edit();
+        // no extension row of this kind exists yet: the edit started none
+        for (TTableCopy* e : Extensions)
+            if (e->State() == dsEdit) e->Cancel();
+        InsertExtensions();
+    } catch (...) {
+        CancelRecord();
+        throw;
+    }
+    std::unique_ptr<TDataDlg> dialog(GetDataDlgClass()(nullptr));
+    dialog->SetDataModule(this);
+    try {
+        dialog->exec();
+    } catch (...) {
+        if (InTransaction()) CancelRecord();
+        throw;
+    }
+    if (InTransaction() || T_Master->State() != dsBrowse) CancelRecord();
 }

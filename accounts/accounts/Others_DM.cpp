@@ -1,5 +1,4 @@
 #include "accounts/accounts/Others_DM.h"
-#include "accounts/accounts/OthersFlt_f.h"
 #include "framework/u_TFilterQuery.h"
 #include "framework/u_TTableCopy.h"
 
@@ -12,13 +11,6 @@ void TDM_Others::DM_FinEvCreate()
 }
 
 QString TDM_Others::GetCaption() { return QStringLiteral("Ostatní konta"); }
-
-TFilterClass TDM_Others::GetFilterClass()
-{
-    return [this](QWidget* owner, TSearchConditions* conditions) -> QDialog* {
-        return new TOthersFlt(owner, conditions, this, *T_Master);
-    };
-}
 
 // Accounts without a row in Lide, Letadla or Organizace.
 void TDM_Others::BuildReadSQL()

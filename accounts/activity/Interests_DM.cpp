@@ -1,5 +1,4 @@
 #include "accounts/activity/Interests_DM.h"
-#include "accounts/activity/IntrSettings_f.h"
 #include "core/Konstanty.h"
 #include "framework/Waiting_f.h"
 #include "framework/u_TFilterQuery.h"
@@ -15,13 +14,6 @@ qint64 Round(double v) { return static_cast<qint64>(std::nearbyint(v)); }
 
 QString DateParam(const QDate& d) { return d.toString(QStringLiteral("yyyy-MM-dd")); }
 } // namespace
-
-std::function<bool(QWidget*, TInterestParams&)> TDM_Interests::AskParams = [](QWidget* parent, TInterestParams& params) {
-    TIntrSettings dialog(parent);
-    if (dialog.exec() != QDialog::Accepted) return false;
-    params = dialog.Params();
-    return true;
-};
 
 void CreateInterestTable(engine::Database& year)
 {

@@ -120,3 +120,10 @@ void TIntrSettings::DoCommit()
     key->WriteString(QStringLiteral("CreditRate"), edtCreditRate->text());
     key->WriteString(QStringLiteral("CreditLimit"), edtCreditLimit->text());
 }
+
+std::function<bool(QWidget*, TInterestParams&)> TDM_Interests::AskParams = [](QWidget* parent, TInterestParams& params) {
+    TIntrSettings dialog(parent);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    params = dialog.Params();
+    return true;
+};

@@ -107,3 +107,17 @@ TFilterClass TDM_VnejPoh::GetFilterClass()
         return new TVnejPohFlt(owner, conditions, this);
     };
 }
+
+TFilterClass TDM_FinEv::GetFilterClass()
+{
+    return [this](QWidget* owner, TSearchConditions* conditions) -> QDialog* {
+        return new TFinEvFlt(owner, conditions, this);
+    };
+}
+
+TFilterClass TDM_VnpohIm::GetFilterClass()
+{
+    return [this](QWidget* owner, TSearchConditions* conditions) -> QDialog* {
+        return new TVnejPohImFlt(owner, conditions, this);
+    };
+}

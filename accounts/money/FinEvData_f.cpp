@@ -26,3 +26,8 @@ void TFinEvData::SetDataModule(TDM_Main* module)
     dgrdPayees->SetDataSource(m ? m->DS_Prijemci : nullptr);
     AccountModule = m ? m->AccountModule() : nullptr;
 }
+
+TDataDlgClass TDM_FinEv::GetDataDlgClass()
+{
+    return [](QWidget* owner) -> TDataDlg* { return new TFinEvData(owner); };
+}

@@ -1,6 +1,4 @@
 #include "accounts/money/FinEv_DM.h"
-#include "accounts/money/DataFinFlt_f.h"
-#include "accounts/money/FinEvData_f.h"
 #include "framework/u_TFilterQuery.h"
 #include "framework/u_TPayments.h"
 
@@ -26,18 +24,6 @@ void TDM_FinEv::DM_FinEvCreate()
 }
 
 QString TDM_FinEv::GetCaption() { return QStringLiteral("Finanční evidence"); }
-
-TFilterClass TDM_FinEv::GetFilterClass()
-{
-    return [this](QWidget* owner, TSearchConditions* conditions) -> QDialog* {
-        return new TFinEvFlt(owner, conditions, this);
-    };
-}
-
-TDataDlgClass TDM_FinEv::GetDataDlgClass()
-{
-    return [](QWidget* owner) -> TDataDlg* { return new TFinEvData(owner); };
-}
 
 void TDM_FinEv::PostDetails()
 {

@@ -1,6 +1,4 @@
 #include "accounts/persons/Organizace_DM.h"
-#include "accounts/accounts/KontoFlt_f.h"
-#include "accounts/persons/OrganizaceDlg_f.h"
 #include "framework/u_TFilterQuery.h"
 #include "framework/u_TTableCopy.h"
 #include "platform/data/DataSource.h"
@@ -48,18 +46,6 @@ void TDM_Organizace::DM_FinEvCreate()
 }
 
 QString TDM_Organizace::GetCaption() { return QStringLiteral("Organizace"); }
-
-TDataDlgClass TDM_Organizace::GetDataDlgClass()
-{
-    return [](QWidget* owner) -> TDataDlg* { return new TOrganizaceDlg(owner); };
-}
-
-TFilterClass TDM_Organizace::GetFilterClass()
-{
-    return [this](QWidget* owner, TSearchConditions* conditions) -> QDialog* {
-        return new TKontoFlt(owner, conditions, this, *T_Master);
-    };
-}
 
 TDM_NabOrganizace::TDM_NabOrganizace(QObject* owner) : TDM_NabKont(owner) { SetOrganisationList(*Q_Read); }
 

@@ -1,6 +1,5 @@
 #include "accounts/statements/VnpohIm_DM.h"
 #include "accounts/statements/StatementTexts.h"
-#include "accounts/money/DataFinFlt_f.h"
 #include "core/Konstanty.h"
 #include "core/Prompter.h"
 #include "framework/ModuleHooks.h"
@@ -93,13 +92,6 @@ TDM_VnpohIm::TDM_VnpohIm(QObject* owner) : TDM_VnejPoh(owner)
         return shares.get();
     };
     SetAgenda(0);
-}
-
-TFilterClass TDM_VnpohIm::GetFilterClass()
-{
-    return [this](QWidget* owner, TSearchConditions* conditions) -> QDialog* {
-        return new TVnejPohImFlt(owner, conditions, this);
-    };
 }
 
 void TDM_VnpohIm::DM_FinEvCreate()

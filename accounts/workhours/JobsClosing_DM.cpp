@@ -1,5 +1,4 @@
 #include "accounts/workhours/JobsClosing_DM.h"
-#include "accounts/workhours/JobsFlt_f.h"
 #include "core/Konstanty.h"
 #include "core/PomProc.h"
 #include "core/Singelton_DM.h"
@@ -178,11 +177,6 @@ TDM_JobsBonusRep::TDM_JobsBonusRep(QObject* owner) : TDM_Read(owner)
                                   {{"KontoBrig", "Proplatit kontu"}, {"KontoDebet", "Konto debetní"}, {"OdmenaPen", "Proplatit peněz kontu"}});
 }
 
-TFilterClass TDM_JobsBonusRep::GetFilterClass()
-{
-    return [this](QWidget* owner, TSearchConditions* conditions) -> QDialog* { return new TJobBonusRepFlt(owner, conditions, this); };
-}
-
 void TDM_JobsBonusRep::Prepare()
 {
     if (Term == -1) Term = JobsReportTerm(Engine);
@@ -228,11 +222,6 @@ TDM_JobsBonusRepCred::TDM_JobsBonusRepCred(QObject* owner) : TDM_Read(owner)
                                   {"PozOdmenaHod", "K proplacení hodin"}, {"PozOdmenaBod", "K proplacení bodů"},
                                   {"OdmenaHod", "V období proplatit hodin"}, {"OdmenaBod", "V období proplatit bodů"},
                                   {"OdmenaPen", "V období proplatit peněz"}});
-}
-
-TFilterClass TDM_JobsBonusRepCred::GetFilterClass()
-{
-    return [this](QWidget* owner, TSearchConditions* conditions) -> QDialog* { return new TJobsBonusRepCredFlt(owner, conditions, this); };
 }
 
 void TDM_JobsBonusRepCred::DM_FinEvCreate()

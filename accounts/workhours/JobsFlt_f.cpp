@@ -74,3 +74,13 @@ TFilterClass TDM_Jobs::GetFilterClass()
 {
     return [this](QWidget* owner, TSearchConditions* conditions) -> QDialog* { return new TJobsFlt(owner, conditions, this); };
 }
+
+TFilterClass TDM_JobsBonusRep::GetFilterClass()
+{
+    return [this](QWidget* owner, TSearchConditions* conditions) -> QDialog* { return new TJobBonusRepFlt(owner, conditions, this); };
+}
+
+TFilterClass TDM_JobsBonusRepCred::GetFilterClass()
+{
+    return [this](QWidget* owner, TSearchConditions* conditions) -> QDialog* { return new TJobsBonusRepCredFlt(owner, conditions, this); };
+}

@@ -659,3 +659,8 @@ bool TLtdDlg::eventFilter(QObject* o, QEvent* e)
     }
     return TKontoDlg::eventFilter(o, e);
 }
+
+TDataDlgClass TDM_Ltd::GetDataDlgClass()
+{
+    return [](QWidget* owner) -> TDataDlg* { return new TLtdDlg(owner); };
+}

@@ -209,3 +209,8 @@ void TLtdFlt::FilterLeaseKinds()
         t->SetFiltered(true);
     }
 }
+
+TFilterClass TDM_Ltd::GetFilterClass()
+{
+    return [this](QWidget* owner, TSearchConditions* conditions) -> QDialog* { return new TLtdFlt(owner, conditions, this); };
+}

@@ -4,9 +4,7 @@
 #include "core/PomProc.h"
 #include "flights/common/AircraftCommon.h"
 #include "flights/records/Agregaty_DM.h"
-#include "flights/aircraft/LtdDlg_f.h"
 #include "flights/records/LtdCounter.h"
-#include "flights/aircraft/LtdFlt_f.h"
 #include "flights/records/TechRecTexts.h"
 #include "core/Prompter.h"
 #include "framework/DataUtils.h"
@@ -424,16 +422,6 @@ void TDM_Ltd::DM_FinEvCreate()
 }
 
 QString TDM_Ltd::GetCaption() { return QStringLiteral("Letadla"); }
-
-TDataDlgClass TDM_Ltd::GetDataDlgClass()
-{
-    return [](QWidget* owner) -> TDataDlg* { return new TLtdDlg(owner); };
-}
-
-TFilterClass TDM_Ltd::GetFilterClass()
-{
-    return [this](QWidget* owner, TSearchConditions* conditions) -> QDialog* { return new TLtdFlt(owner, conditions, this); };
-}
 
 void TDM_Ltd::PrintReport(TDM_Report& report, const QString& reportName, bool list, const QStringList* params)
 {

@@ -212,3 +212,8 @@ void TPronSaz::DoCancel()
     TTableCopy* t = Module->T_PronSaz;
     if (t->State() == dsInsert || t->State() == dsEdit) t->Cancel();
 }
+
+TDataDlgClass TDM_Pronajim::GetDataDlgClass()
+{
+    return [](QWidget* owner) -> TDataDlg* { return new TPronajimDlg(owner); };
+}

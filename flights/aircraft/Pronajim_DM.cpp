@@ -1,9 +1,6 @@
 #include "flights/aircraft/Pronajim_DM.h"
-#include "flights/aircraft/PronajimDlg_f.h"
-#include "flights/aircraft/PronDruhFlt_f.h"
 #include "core/Konstanty.h"
 #include "framework/DataUtils.h"
-#include "framework/SpravaMD_f.h"
 #include "framework/u_TaskManager.h"
 #include "framework/u_TFilterQuery.h"
 #include "framework/u_TTableCopy.h"
@@ -19,20 +16,18 @@ const QStringList LessorReferences = {QStringLiteral("Letadla.Pronajim"), QStrin
 constexpr char SLessorHeld[] = "Pronajímatele %s nyní nelze přejmenovat: uvádí ho %s, který je otevřen k úpravě na jiném"
                                " počítači. Ten nejdříve uložte nebo zrušte.";
 
-// Makes a lessors module and holds it as the one in use until the end of the scope.
-struct TLessorsInUse {
-    std::unique_ptr<TDM_Pronajim> Module;
-    explicit TLessorsInUse(engine::Engine* engine)
-    {
-        if (DM_Pronajim) throw Exception(QString::fromUtf8(SClosingStepError));
-        Module.reset(new TDM_Pronajim);
-        Module->Engine = engine;
-        Module->DM_FinEvCreate();
-        DM_Pronajim = Module.get();
-    }
-    ~TLessorsInUse() { DM_Pronajim = nullptr; }
-};
 } // namespace
+
+TLessorsInUse::TLessorsInUse(engine::Engine* engine)
+{
+    if (DM_Pronajim) throw Exception(QString::fromUtf8(SClosingStepError));
+    Module.reset(new TDM_Pronajim);
+    Module->Engine = engine;
+    Module->DM_FinEvCreate();
+    DM_Pronajim = Module.get();
+}
+
+TLessorsInUse::~TLessorsInUse() { DM_Pronajim = nullptr; }
 
 TDM_Pronajim::TDM_Pronajim(QObject* owner) : TDM_Main(owner)
 {
@@ -102,11 +97,6 @@ void TDM_Pronajim::DM_FinEvCreate()
 
 QString TDM_Pronajim::GetCaption() { return QStringLiteral("Pronajímatelé"); }
 
-TDataDlgClass TDM_Pronajim::GetDataDlgClass()
-{
-    return [](QWidget* owner) -> TDataDlg* { return new TPronajimDlg(owner); };
-}
-
 void TDM_Pronajim::T_PronDruhBeforeInsert(TDataSet&)
 {
     engine::Cursor c = ModuleDatabase().Query(QStringLiteral("SELECT MAX(Indx) FROM PronDruh"));
@@ -165,43 +155,6 @@ void TDM_Pronajim::LocateLeaseKind(const QString& name)
         throw Exception(QStringLiteral("Druh pronájmu %1 nenalezen").arg(name));
 }
 
-bool ChooseLessor(QWidget* owner, std::unique_ptr<TDM_Pronajim>& lessors, engine::Engine* engine, QString& name)
-{
-    if (!lessors) {
-        lessors.reset(new TDM_Pronajim);
-        lessors->Engine = engine;
-        lessors->DM_FinEvCreate();
-    }
-    bool chosen = false;
-    RunTempAgendaTask(13, [owner]() -> QWidget* { return new TSpravaMD(owner); }, [&](QWidget& w) {
-        auto& list = static_cast<TSpravaMD&>(w);
-        lessors->OpenDatasets(true);
-        list.SetDataModule(lessors.get());
-        if (list.exec() == QDialog::Accepted && lessors->Q_Read->Active() && !lessors->Q_Read->IsEmpty()) {
-            name = lessors->Q_Read->FieldByName("Nazev").AsString();
-            chosen = true;
-        }
-    });
-    return chosen;
-}
-
-bool ChooseLeaseRate(QWidget* owner, const QString& lessor, const QString& kind, QString& rate, engine::Engine* engine)
-{
-    TLessorsInUse use(engine);
-    TDM_Pronajim& m = *use.Module;
-    m.OpenDatasets(true);
-    m.LocateLessor(lessor);
-    m.LocateLeaseKind(kind);
-    bool chosen = false;
-    RunTempAgendaTask(13, [&]() -> QWidget* { return new TPronSazFlt(owner, &m); }, [&](QWidget& w) {
-        if (static_cast<TPronSazFlt&>(w).exec() == QDialog::Accepted && !m.T_PronSaz->IsEmpty()) {
-            rate = m.T_PronSaz->FieldByName("Nazev").AsString();
-            chosen = true;
-        }
-    });
-    return chosen;
-}
-
 void TransferPronajimTables(const QString& oldDatabase, engine::Engine* engine)
 {
     TLessorsInUse use(engine);
@@ -220,20 +173,4 @@ void TransferPronajimTables(const QString& oldDatabase, engine::Engine* engine)
         move.DestTableName = t->TableName();
         move.Execute();
     }
-}
-
-bool ChooseLeaseKind(QWidget* owner, const QString& lessor, QString& kind, engine::Engine* engine)
-{
-    TLessorsInUse use(engine);
-    TDM_Pronajim& m = *use.Module;
-    m.OpenDatasets(true);
-    m.LocateLessor(lessor);
-    bool chosen = false;
-    RunTempAgendaTask(13, [&]() -> QWidget* { return new TPronDruhFlt(owner, &m); }, [&](QWidget& w) {
-        if (static_cast<TPronDruhFlt&>(w).exec() == QDialog::Accepted && !m.T_PronDruh->IsEmpty()) {
-            kind = m.T_PronDruh->FieldByName("Nazev").AsString();
-            chosen = true;
-        }
-    });
-    return chosen;
 }

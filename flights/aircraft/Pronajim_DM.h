@@ -37,6 +37,12 @@ private:
 
 // The lessors module a filter or the year transfer works with now (one at a time).
 extern TDM_Pronajim* DM_Pronajim;
+// Makes a lessors module and holds it as the one in use until the end of the scope.
+struct TLessorsInUse {
+    std::unique_ptr<TDM_Pronajim> Module;
+    explicit TLessorsInUse(engine::Engine* engine);
+    ~TLessorsInUse();
+};
 
 // Appends the lessors, their kinds of lease and the lease rates of the old year's database
 // to the (new) year of "data"; rows the new year refuses (a key it has) are skipped.

@@ -16,8 +16,5 @@ public:
     TQueryPanel_date* QueryPanel_Datum;
 };
 
-// The log's work table (its date) as the condition master of the list, so that the
-// filter's condition names the table the list reads under the given alias.
-TTable* NewLogConditionTable(TDM_Read& log, const QString& tableName, const QString& alias = QStringLiteral("L"));
 // The filter dialog of the log with its title.
 TFilterClass LogDateFilterClass(TTable* table, const QString& title);

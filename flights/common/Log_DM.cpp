@@ -3,6 +3,7 @@
 #include "core/PomProc.h"
 #include "framework/DataUtils.h"
 #include "framework/Waiting_f.h"
+#include "framework/search/SearchCondSQLAdapt.h"
 #include "framework/u_TFilterQuery.h"
 #include "platform/data/DBTables.h"
 
@@ -74,4 +75,21 @@ void TDM_Log::PrintLog()
 {
     const QStringList params = {GetCaption()};
     Print(GetListReportName(), true, &params);
+}
+
+TTable* NewLogConditionTable(TDM_Read& log, const QString& tableName, const QString& alias)
+{
+    auto* t = new TTable(&log, QStringLiteral("T_") + tableName, tableName);
+    t->SetDatabaseName(QStringLiteral("Temp"));
+    t->AddFields({DateField("Datum")});
+    log.Q_Read->SetConditionMaster(t);
+    const auto ownTables = log.ScSQLA_Read->FindTable;
+    auto aliased = std::make_shared<TSqlTable>();
+    log.ScSQLA_Read->FindTable = [ownTables, aliased, t, alias](const QString& component, const QString& table) -> const TSqlTable* {
+        if (component != t->objectName()) return ownTables ? ownTables(component, table) : nullptr;
+        *aliased = SqlTableOf(*t);
+        for (TSqlField& f : aliased->Fields) f.Info = TFieldInfo{alias, true};
+        return aliased.get();
+    };
+    return t;
 }

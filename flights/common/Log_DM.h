@@ -61,3 +61,7 @@ protected:
 
 // The text of minutes as "h:mm" (sign on the hours), or as the number while plain.
 QString LogMinutesText(const QVariant& minutes, bool plain);
+
+// The log's work table (its date) as the condition master of the list, so that the
+// filter's condition names the table the list reads under the given alias.
+TTable* NewLogConditionTable(TDM_Read& log, const QString& tableName, const QString& alias = QStringLiteral("L"));

@@ -508,3 +508,9 @@ void OpenBillingFromBook(TPaKnView& view)
         billingView.exec();
     });
 }
+
+TDataDlgClass TDM_PaBill::GetDataDlgClass() { return BillDialogClass(); }
+
+TFilterClass TDM_PaBill::GetFilterClass() { return BillFilterClass(this); }
+
+TFilterClass TDM_PaBilling::GetFilterClass() { return BillingFilterClass(this); }

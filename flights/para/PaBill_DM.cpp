@@ -9,7 +9,6 @@
 #include "core/u_Main.h"
 #include "flights/books/FlightPrice.h"
 #include "flights/books/NabLtd_DM.h"
-#include "flights/para/PaBillDlg_f.h"
 #include "flights/para/PaKn_DM.h"
 #include "flights/para/PaPriceList_DM.h"
 #include "flights/para/ParaTexts.h"
@@ -215,10 +214,6 @@ QString TDM_PaBill::DocumentNamingPriceList(const QString& name)
         return T_Master->FieldByName("CisDokl").AsString().trimmed();
     return OpenDocumentNaming(*this, *T_PaUcetSesk, QStringLiteral("PaUcetSesk"), name);
 }
-
-TDataDlgClass TDM_PaBill::GetDataDlgClass() { return BillDialogClass(); }
-
-TFilterClass TDM_PaBill::GetFilterClass() { return BillFilterClass(this); }
 
 void TDM_PaBill::OpenDatasets(bool enable)
 {

@@ -1,6 +1,5 @@
 #include "flights/para/PaBilling_DM.h"
 #include "core/PomProc.h"
-#include "flights/para/PaBillDlg_f.h"
 #include "framework/DataUtils.h"
 #include "framework/u_TFilterQuery.h"
 #include "platform/data/DBTables.h"
@@ -70,8 +69,6 @@ TDM_PaBilling::TDM_PaBilling(QObject* owner) : TDM_Read(owner)
     T_PaKn->FieldByName("Datum").SetDisplayLabel(QStringLiteral("Datum"));
     BindOwnerTables(*ScSQLA_Read, this);
 }
-
-TFilterClass TDM_PaBilling::GetFilterClass() { return BillingFilterClass(this); }
 
 void TDM_PaBilling::SetDrops(const QStringList& drops)
 {

@@ -818,3 +818,7 @@ void OpenDropFromFlight(TDM_Kniha& book, const TFlightBasic& flight)
     }
     if (motor) motor->SnapshotFlight();
 }
+
+TDataDlgClass TDM_PaKn::GetDataDlgClass() { return DropDialogClass(); }
+
+TFilterClass TDM_PaKn::GetFilterClass() { return DropFilterClass(this); }

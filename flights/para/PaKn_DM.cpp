@@ -13,7 +13,6 @@
 #include "flights/books/Kniha_DM.h"
 #include "flights/books/MoKn_DM.h"
 #include "flights/books/NabLtd_DM.h"
-#include "flights/para/PaKnDlg_f.h"
 #include "flights/para/PaPriceList_DM.h"
 #include "flights/para/ParaTexts.h"
 #include "flights/books/Relation_DM.h"
@@ -200,10 +199,6 @@ void TDM_PaKn::UseMotorBookChoosers(TDM_Kniha* motor)
     for (const char* name : {"IndxOzn", "IndxZaSeskOzn"}) T_Para->FieldByName(name).LookupDataSet = Pilots->T_Master;
     T_Para->FieldByName("SazNazev").LookupDataSet = Ltd->T_TypySaz;
 }
-
-TDataDlgClass TDM_PaKn::GetDataDlgClass() { return DropDialogClass(); }
-
-TFilterClass TDM_PaKn::GetFilterClass() { return DropFilterClass(this); }
 
 void TDM_PaKn::OpenDatasets(bool enable)
 {

@@ -125,3 +125,8 @@ void TPaPriceListDlg::btnDeleteClick()
     TTableCopy* t = PriceList()->T_PaCenikPol;
     if (!t->IsEmpty()) t->Delete();
 }
+
+TDataDlgClass TDM_PaPriceList::GetDataDlgClass()
+{
+    return [](QWidget* owner) -> TDataDlg* { return new TPaPriceListDlg(owner); };
+}

@@ -1,5 +1,4 @@
 #include "flights/para/PaPriceList_DM.h"
-#include "flights/para/PaPriceListDlg_f.h"
 #include "core/Databases.h"
 #include "core/Konstanty.h"
 #include "flights/para/ParaTexts.h"
@@ -58,11 +57,6 @@ void TDM_PaPriceList::DM_FinEvCreate()
 }
 
 QString TDM_PaPriceList::GetCaption() { return QStringLiteral("Ceníky seskoků"); }
-
-TDataDlgClass TDM_PaPriceList::GetDataDlgClass()
-{
-    return [](QWidget* owner) -> TDataDlg* { return new TPaPriceListDlg(owner); };
-}
 
 Currency TDM_PaPriceList::GetJumpPrice(const QString& name, int height, int& vatRate)
 {

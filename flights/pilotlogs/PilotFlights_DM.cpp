@@ -1,8 +1,7 @@
 #include "flights/pilotlogs/PilotFlights_DM.h"
 #include "core/PomProc.h"
+#include "flights/common/Log_DM.h"
 #include "flights/pilotlogs/ActualFlights_DM.h"
-#include "flights/common/LogDateFlt_f.h"
-#include "flights/pilotlogs/PilotLogFlt_f.h"
 #include "platform/data/DBTables.h"
 #include "framework/u_TFilterQuery.h"
 #include "platform/data/DataSet.h"
@@ -25,11 +24,6 @@ TDM_PilotFlights::TDM_PilotFlights(QObject* owner) : TDM_Read(owner)
     Q_Read->AfterOpen = [this](TDataSet& ds) { ReadAfterOpen(ds); };
     T_Condition = NewLogConditionTable(*this, QStringLiteral("ScNalObd"), QStringLiteral("S"));
     T_Condition->AddFields({IntegerField("Druh")});
-}
-
-TFilterClass TDM_PilotFlights::GetFilterClass()
-{
-    return [this](QWidget* owner, TSearchConditions* conditions) -> QDialog* { return new TPilotFlightsFlt(owner, conditions, this); };
 }
 
 QString TDM_PilotFlights::PeriodText(const QString& code)

@@ -133,3 +133,19 @@ TPilotFlightsFlt::TPilotFlightsFlt(QWidget* owner, TSearchConditions* conditions
     fSetSearchConditions(conditions);
     resize(560, 420);
 }
+
+TFilterClass TDM_PilotLog::GetFilterClass()
+{
+    // the code lists the panels look the names up in
+    PrepareDataSet(*T_TypyLtd);
+    PrepareDataSet(*T_DruhyLtd);
+    return [this](QWidget* owner, TSearchConditions* conditions) -> QDialog* {
+        if (Glider) return new TPilotGliLogFlt(owner, conditions, this);
+        return new TPilotMotLogFlt(owner, conditions, this);
+    };
+}
+
+TFilterClass TDM_PilotFlights::GetFilterClass()
+{
+    return [this](QWidget* owner, TSearchConditions* conditions) -> QDialog* { return new TPilotFlightsFlt(owner, conditions, this); };
+}

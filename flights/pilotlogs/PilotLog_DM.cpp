@@ -1,9 +1,8 @@
 #include "flights/pilotlogs/PilotLog_DM.h"
 #include "core/Konstanty.h"
 #include "core/PomProc.h"
+#include "flights/common/Log_DM.h"
 #include "flights/pilotlogs/LogPrepare_DM.h"
-#include "flights/common/LogDateFlt_f.h"
-#include "flights/pilotlogs/PilotLogFlt_f.h"
 #include "platform/data/DBTables.h"
 #include "core/Konstanty.h"
 #include "framework/u_TFilterQuery.h"
@@ -71,17 +70,6 @@ TDM_PilotLog::TDM_PilotLog(QObject* owner, bool glider) : TDM_Log(owner), Glider
     T_Log->FieldByName("DruhNazev").SetDisplayLabel(QStringLiteral("Druh"));
     T_Log->FieldByName("Druh").SetDisplayLabel(QStringLiteral("Druh"));
     T_Log->FieldByName("Datum").SetDisplayLabel(QStringLiteral("Datum"));
-}
-
-TFilterClass TDM_PilotLog::GetFilterClass()
-{
-    // the code lists the panels look the names up in
-    PrepareDataSet(*T_TypyLtd);
-    PrepareDataSet(*T_DruhyLtd);
-    return [this](QWidget* owner, TSearchConditions* conditions) -> QDialog* {
-        if (Glider) return new TPilotGliLogFlt(owner, conditions, this);
-        return new TPilotMotLogFlt(owner, conditions, this);
-    };
 }
 
 QString TDM_PilotLog::GetCaption()

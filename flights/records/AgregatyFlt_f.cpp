@@ -89,3 +89,8 @@ void TAgregatyFlt::DoCommit()
     TFilter::DoCommit();
     Module->PrepareView(days, starts, minutes);
 }
+
+TFilterClass TDM_Agregaty::GetFilterClass()
+{
+    return [this](QWidget* owner, TSearchConditions* conditions) -> QDialog* { return new TAgregatyFlt(owner, conditions, this); };
+}

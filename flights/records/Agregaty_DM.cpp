@@ -1,7 +1,6 @@
 #include "flights/records/Agregaty_DM.h"
 #include "core/Konstanty.h"
 #include "flights/common/AircraftCommon.h"
-#include "flights/records/AgregatyFlt_f.h"
 #include "flights/records/LtdCounter.h"
 #include "flights/records/TechRecTexts.h"
 #include "framework/DataUtils.h"
@@ -171,11 +170,6 @@ void TDM_Agregaty::DM_FinEvCreate()
 }
 
 QString TDM_Agregaty::GetCaption() { return QString::fromUtf8("Stav agregátů, servisu, omezení"); }
-
-TFilterClass TDM_Agregaty::GetFilterClass()
-{
-    return [this](QWidget* owner, TSearchConditions* conditions) -> QDialog* { return new TAgregatyFlt(owner, conditions, this); };
-}
 
 TDrawFieldCellEvent TDM_Agregaty::GetDrawFieldCellEvent()
 {

@@ -1,8 +1,8 @@
 #include "flights/records/LtdBook_DM.h"
 #include "core/Konstanty.h"
 #include "core/PomProc.h"
+#include "flights/common/Log_DM.h"
 #include "flights/records/LtdCounter.h"
-#include "flights/common/LogDateFlt_f.h"
 #include "framework/Waiting_f.h"
 #include "framework/u_TFilterQuery.h"
 #include "platform/data/DBTables.h"
@@ -34,8 +34,6 @@ TDM_LtdCounterLog::TDM_LtdCounterLog(QObject* owner) : TDM_Log(owner)
     Q_Read->SetSQL(QStringLiteral("SELECT * FROM :Temp:KnihaLtd L ORDER BY RecID"));
     T_Condition = NewLogConditionTable(*this, TableName);
 }
-
-TFilterClass TDM_LtdCounterLog::GetFilterClass() { return LogDateFilterClass(T_Condition, FilterTitle()); }
 
 QStringList TDM_LtdCounterLog::CounterParams() const
 {

@@ -1,6 +1,7 @@
 #include "flights/records/LtdLogView_f.h"
 #include "core/Konstanty.h"
 #include "core/Prompter.h"
+#include "flights/common/LogDateFlt_f.h"
 #include "flights/records/Agregaty_DM.h"
 #include "flights/records/LtdBook_DM.h"
 #include "flights/records/LtdLog_DM.h"
@@ -127,3 +128,11 @@ void ShowComponents(QWidget* parent, engine::Engine* engine)
         view.exec();
     });
 }
+
+TFilterClass TDM_LtdLog::GetFilterClass()
+{
+    return LogDateFilterClass(T_Condition, Motor ? QString::fromUtf8("Filtr palubního deníku letounu")
+                                                 : QString::fromUtf8("Filtr palubního deníku kluzáku"));
+}
+
+TFilterClass TDM_LtdCounterLog::GetFilterClass() { return LogDateFilterClass(T_Condition, FilterTitle()); }

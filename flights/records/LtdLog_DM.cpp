@@ -1,7 +1,7 @@
 #include "flights/records/LtdLog_DM.h"
-#include "flights/common/LogDateFlt_f.h"
 #include "core/Konstanty.h"
 #include "core/PomProc.h"
+#include "flights/common/Log_DM.h"
 #include "flights/records/LtdCounter.h"
 #include "framework/DataUtils.h"
 #include "framework/Waiting_f.h"
@@ -227,12 +227,6 @@ void TDM_LtdLog::PrintLog()
 {
     const QScopedValueRollback<bool> printing(Printing, true);
     TDM_Log::PrintLog();
-}
-
-TFilterClass TDM_LtdLog::GetFilterClass()
-{
-    return LogDateFilterClass(T_Condition, Motor ? QString::fromUtf8("Filtr palubního deníku letounu")
-                                                 : QString::fromUtf8("Filtr palubního deníku kluzáku"));
 }
 
 QString TDM_LtdLog::GetCaption()

@@ -5,6 +5,7 @@
 #include "flights/common/AircraftKinds_f.h"
 #include "flights/common/CodeListChoice.h"
 #include "flights/records/LtdProt_DM.h"
+#include "framework/u_TaskManager.h"
 #include "platform/data/DBTables.h"
 #include "platform/data/DataSource.h"
 #include "platform/ui/DBControls.h"
@@ -372,4 +373,15 @@ void TLtdProtDlg::btnTiskClick()
     Module->PrintProtocol();
     LoadReadings();
     UpdateRightWing();
+}
+
+void ShowHandOverProtocol(QWidget* parent, engine::Engine* engine, const QString& registration)
+{
+    TDM_LtdProt protocol;
+    protocol.Engine = engine;
+    protocol.DM_FinEvCreate();
+    protocol.Build(registration);
+    RunTempAgendaTask(2, [parent, &protocol]() -> QWidget* { return new TLtdProtDlg(parent, &protocol); }, [&](QWidget& w) {
+        static_cast<TLtdProtDlg&>(w).Execute();
+    });
 }

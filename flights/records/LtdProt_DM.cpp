@@ -6,7 +6,6 @@
 #include "core/PomProc.h"
 #include "core/Settings.h"
 #include "flights/records/LtdCounter.h"
-#include "flights/records/LtdProtDlg_f.h"
 #include "flights/records/TechRecTexts.h"
 #include "framework/Waiting_f.h"
 #include "framework/u_TFilterQuery.h"
@@ -387,15 +386,4 @@ void TDM_LtdProt::PrintProtocol()
     T_LtdProtNal->Refresh();
     // one header row: the whole list is the document
     Print(GetDocumentReportName(), true, nullptr);
-}
-
-void ShowHandOverProtocol(QWidget* parent, engine::Engine* engine, const QString& registration)
-{
-    TDM_LtdProt protocol;
-    protocol.Engine = engine;
-    protocol.DM_FinEvCreate();
-    protocol.Build(registration);
-    RunTempAgendaTask(2, [parent, &protocol]() -> QWidget* { return new TLtdProtDlg(parent, &protocol); }, [&](QWidget& w) {
-        static_cast<TLtdProtDlg&>(w).Execute();
-    });
 }

@@ -555,3 +555,13 @@ void TSummaryFlights::DoCancel()
     TTableCopy* t = Module->T_PRLetyPol;
     if (t->State() == dsEdit || t->State() == dsInsert) t->Cancel();
 }
+
+TDataDlgClass TDM_SummaryP1::GetDataDlgClass()
+{
+    return [](QWidget* owner) -> TDataDlg* { return new TSummaryP1Dlg(owner); };
+}
+
+TDataDlgClass TDM_SummaryP2::GetDataDlgClass()
+{
+    return [](QWidget* owner) -> TDataDlg* { return new TSummaryP2Dlg(owner); };
+}

@@ -1,6 +1,5 @@
 #include "flights/summaries/SummaryP1_DM.h"
 #include "core/Konstanty.h"
-#include "flights/summaries/SummaryDlg_f.h"
 #include "flights/summaries/SummaryTexts.h"
 #include "framework/SearchCondStoreBDE_DM.h"
 #include "framework/u_TTableCopy.h"
@@ -51,11 +50,6 @@ TDM_SummaryP1::TDM_SummaryP1(QObject* owner) : TDM_Summary(owner, 1)
         NumberText(T_PRLety->FieldByName(QStringLiteral("Le%1Ps").arg(i)));
         MinutesText(T_PRLety->FieldByName(QStringLiteral("Le%1Hod").arg(i)), true);
     }
-}
-
-TDataDlgClass TDM_SummaryP1::GetDataDlgClass()
-{
-    return [](QWidget* owner) -> TDataDlg* { return new TSummaryP1Dlg(owner); };
 }
 
 void TDM_SummaryP1::ForEachValueField(const TFltFieldProcessEvts& e)

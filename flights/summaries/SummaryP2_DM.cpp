@@ -1,7 +1,6 @@
 #include "flights/summaries/SummaryP2_DM.h"
 #include "core/Konstanty.h"
 #include "core/PomProc.h"
-#include "flights/summaries/SummaryDlg_f.h"
 #include "flights/summaries/SummaryTexts.h"
 #include "framework/SearchCondStoreBDE_DM.h"
 #include "framework/u_TTableCopy.h"
@@ -58,11 +57,6 @@ TDM_SummaryP2::TDM_SummaryP2(QObject* owner) : TDM_Summary(owner, 2)
                                          "FROM PRLetyPol WHERE PRZakladID = :PRZakladID AND DoSouctu = 'T'"));
     DS_PRLetPolSum = new TDataSource(this, Q_PRLetPolSum);
     DS_PRLetPolSum->setObjectName(QStringLiteral("DS_PRLetPolSum"));
-}
-
-TDataDlgClass TDM_SummaryP2::GetDataDlgClass()
-{
-    return [](QWidget* owner) -> TDataDlg* { return new TSummaryP2Dlg(owner); };
 }
 
 void TDM_SummaryP2::OpenDetails(bool enable)

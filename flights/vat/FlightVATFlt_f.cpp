@@ -74,3 +74,8 @@ TFlightVATFlt::TFlightVATFlt(QWidget* owner, TSearchConditions* conditions, TDM_
     add(QueryPanel_Letova_kniha, "Letova_kniha");
     resize(640, 520);
 }
+
+TFilterClass TDM_FlightVAT::GetFilterClass()
+{
+    return [this](QWidget* owner, TSearchConditions* conditions) -> QDialog* { return new TFlightVATFlt(owner, conditions, this); };
+}

@@ -1,5 +1,4 @@
 #include "flights/vat/FlightVAT_DM.h"
-#include "flights/vat/FlightVATFlt_f.h"
 #include "core/Konstanty.h"
 #include "core/Settings.h"
 #include "flights/common/AircraftCommon.h"
@@ -149,11 +148,6 @@ TDM_FlightVAT::TDM_FlightVAT(QObject* owner) : TDM_Read(owner)
     DateFrom = s.Start;
     DateTo = s.End;
     ChargeRate = s.TaxCharge;
-}
-
-TFilterClass TDM_FlightVAT::GetFilterClass()
-{
-    return [this](QWidget* owner, TSearchConditions* conditions) -> QDialog* { return new TFlightVATFlt(owner, conditions, this); };
 }
 
 void TDM_FlightVAT::DM_FinEvCreate()

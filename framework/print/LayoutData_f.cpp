@@ -1,4 +1,5 @@
 #include "framework/print/LayoutData_f.h"
+#include "framework/print/Print_DM.h"
 #include "core/Exceptions.h"
 #include "core/Konstanty.h"
 #include <QFormLayout>
@@ -33,4 +34,15 @@ void TLayoutData::DoValidate()
         edtNazev->setFocus();
         throw ESystemError(QString::fromUtf8(Konstanty::STemplateNameInvalid));
     }
+}
+
+bool AskLayoutDataInDialog(QString& name, QString& popis, bool& changed)
+{
+    TLayoutData dlg;
+    dlg.SetData(name, popis);
+    if (dlg.Execute() != QDialog::Accepted) return false;
+    name = dlg.Name();
+    popis = dlg.Popis();
+    changed = dlg.NameChanged();
+    return true;
 }

@@ -166,3 +166,9 @@ void TPrintSettings::done(int r)
     TAk_dialog::done(r);
     if (!isVisible()) Guarded([this] { M.SetMainLayout(edtLayout->currentText()); });
 }
+
+void ShowPrintSettings(TDM_Print& module)
+{
+    TPrintSettings dlg(module);
+    dlg.Execute();
+}

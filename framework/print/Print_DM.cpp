@@ -6,8 +6,6 @@
 #include "framework/Extend_DM.h"
 #include "framework/u_TFilterQuery.h"
 #include "framework/print/DataSetReportSource.h"
-#include "framework/print/LayoutData_f.h"
-#include "framework/print/PrintSettings_f.h"
 #include "framework/u_TTableCopy.h"
 #include "platform/data/DataSource.h"
 #include "platform/engine/Engine.h"
@@ -70,19 +68,8 @@ TDM_Print::TDM_Print(QObject* owner) : TDM_Report(owner), repMaster(std::make_un
     repMaster->NactiPredlohu = [this](const QString& n, TPredloha& p) { return repMasterNactiPredlohu(n, p); };
     repMaster->UlozPredlohu = [this](const QString& n, const TPredloha& p) { return repMasterUlozPredlohu(n, p); };
     repMaster->UlozPredlohuJako = [this](const QString& n, const TPredloha& p) { return repMasterUlozPredlohuJako(n, p); };
-    AskLayoutData = [](QString& name, QString& popis, bool& changed) {
-        TLayoutData dlg;
-        dlg.SetData(name, popis);
-        if (dlg.Execute() != QDialog::Accepted) return false;
-        name = dlg.Name();
-        popis = dlg.Popis();
-        changed = dlg.NameChanged();
-        return true;
-    };
-    RunPrintDialog = [this] {
-        TPrintSettings dlg(*this);
-        dlg.Execute();
-    };
+    AskLayoutData = &AskLayoutDataInDialog;
+    RunPrintDialog = [this] { ShowPrintSettings(*this); };
     PreviousInstance = CurrentInstance;
     CurrentInstance = this;
 }

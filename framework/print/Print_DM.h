@@ -138,3 +138,8 @@ QString KeyText(const TDataSet& ds, const QString& keyFields);
 // selection: bookmarks of the grid's selected rows, nullptr when there is no grid.
 void PrintSelected(TDataSet& read, const QString& keyFields, bool listReport,
                    const QList<TBookmark>* selection, const std::function<void()>& job);
+
+// The windows behind RunPrintDialog and AskLayoutData, defined beside them
+// (PrintSettings_f.cpp, LayoutData_f.cpp).
+void ShowPrintSettings(TDM_Print& module);
+bool AskLayoutDataInDialog(QString& name, QString& popis, bool& nameChanged);
