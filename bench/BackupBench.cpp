@@ -4,7 +4,7 @@
 #include "bench/BenchSize.h"
 #include "core/Databases.h"
 #include "framework/NewDataSet.h"
-#include "maintenance/ModuleTables.h"
+#include "tests/support/AgendaRegistration.h"
 #include "maintenance/Survey_u.h"
 #include "maintenance/u_Archive.h"
 #include "platform/engine/Engine.h"
@@ -27,7 +27,7 @@ struct TDemoClubData {
     {
         registry::SetLocation(Dir.filePath("reg"));
         SetWorkstationDir(Dir.filePath("ws"));
-        RegisterAgendaModules();
+        vltest::RegisterAgendas();
         Data = Dir.filePath("Klub");
         CreateDataDirectory(Data, "Heslo-42");
         Year = Data + "/data/ROK.001";

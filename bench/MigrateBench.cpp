@@ -5,7 +5,7 @@
 #include "bench/PgBenchServer.h"
 #include "core/Databases.h"
 #include "framework/NewDataSet.h"
-#include "maintenance/ModuleTables.h"
+#include "tests/support/AgendaRegistration.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/PgStore.h"
 #include "platform/registry/Registry.h"
@@ -26,7 +26,7 @@ struct TFolderClub {
     {
         registry::SetLocation(Dir.filePath("reg"));
         SetWorkstationDir(Dir.filePath("ws"));
-        RegisterAgendaModules();
+        vltest::RegisterAgendas();
         Data = Dir.filePath("Klub");
         CreateDataDirectory(Data, "Heslo-42");
         engine::Engine& e = engine::Engine::Default();

@@ -4,7 +4,7 @@
 #include "bench/BenchSize.h"
 #include "core/Databases.h"
 #include "framework/NewDataSet.h"
-#include "maintenance/ModuleTables.h"
+#include "tests/support/AgendaRegistration.h"
 #include "platform/registry/Registry.h"
 #include <QProcess>
 #include <QTemporaryDir>
@@ -19,7 +19,7 @@ struct TStartupData {
     {
         registry::SetLocation(Dir.filePath("reg"));
         SetWorkstationDir(Dir.filePath("ws"));
-        RegisterAgendaModules();
+        vltest::RegisterAgendas();
         Data = Dir.filePath("Klub");
         CreateDataDirectory(Data, "Heslo-42");
     }

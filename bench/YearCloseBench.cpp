@@ -15,7 +15,7 @@
 #include "framework/NewDataSet.h"
 #include "framework/YearTables.h"
 #include "maintenance/DirectoryFiles.h"
-#include "maintenance/ModuleTables.h"
+#include "tests/support/AgendaRegistration.h"
 #include "maintenance/u_DBOperations.h"
 #include "platform/engine/Engine.h"
 #include "platform/registry/Registry.h"
@@ -49,7 +49,7 @@ struct TFlightYearData {
     {
         registry::SetLocation(Dir.filePath("reg"));
         SetWorkstationDir(Dir.filePath("ws"));
-        RegisterAgendaModules();
+        vltest::RegisterAgendas();
         Data = Dir.filePath("Klub");
         CreateDataDirectory(Data, "Heslo-42");
         PrepareWorkstation(GetWorkstationDir(), Data, "Aeroklub");
@@ -298,7 +298,7 @@ int RunYearCloseChild()
     SetWorkstationDir(dir.filePath("ws"));
     try {
         if (what == "prepare") {
-            RegisterAgendaModules();
+            vltest::RegisterAgendas();
             QString data = dir.filePath("Klub");
             if (pg.size() == 3) {
                 TServerSettings s;

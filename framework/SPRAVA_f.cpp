@@ -217,13 +217,14 @@ QVariant TSpravaDom::Lookup(const QString& keyFields, const QVariant& keyValues,
 
 void TSpravaDom::CreateTable() { Table1->CreateTable(SplitFieldNames(Table1->IndexFieldNames())); }
 
-void TSpravaDom::TransferTableToNew(const QString& table, const QString& sourceDatabase, engine::Engine* engine)
+void TSpravaDom::TransferTableToNew(const QString& table, const QString& sourceDatabase, engine::Engine* engine,
+                                    const QString& destDatabase)
 {
     TSimpleBMove move(nullptr);
     move.Engine = engine;
     move.SourceDB = sourceDatabase;
     move.SourceTableName = table;
-    move.DestDB = QStringLiteral("data");
+    move.DestDB = destDatabase;
     move.DestTableName = table;
     move.Mode = batAppend;
     move.Execute();

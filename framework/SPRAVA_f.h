@@ -39,8 +39,9 @@ public:
     virtual void SetEditable(bool editable);
     virtual void TransferAddedToNew();
     // Appends the rows of a code list's table of the source database to the same table of
-    // "data" (the carry into a new year needs no window of the list).
-    static void TransferTableToNew(const QString& table, const QString& sourceDatabase, engine::Engine* engine = nullptr);
+    // the destination (the carry into a new year needs no window of the list).
+    static void TransferTableToNew(const QString& table, const QString& sourceDatabase, engine::Engine* engine = nullptr,
+                                   const QString& destDatabase = QStringLiteral("data"));
 
     void Button1Click();
     void Button5Click();

@@ -2,6 +2,7 @@
 #include "core/Databases.h"
 #include "core/Settings.h"
 #include "core/Term_DM.h"
+#include "framework/SPRAVA_f.h"
 #include "framework/SearchCondStoreBDE_DM.h"
 #include "platform/Exception.h"
 #include "platform/engine/Engine.h"
@@ -23,6 +24,15 @@
 #include <memory>
 
 namespace {
+// Puts the item after every item of its order or a lower one: equal orders keep the order of
+// registration.
+template <class T> void YtInsertInOrder(QList<T>& list, T item)
+{
+    const auto at = std::upper_bound(list.begin(), list.end(), item.Order,
+                                     [](int o, const T& other) { return o < other.Order; });
+    list.insert(at, std::move(item));
+}
+
 struct TCreator {
     int Id;
     int Order;
@@ -39,10 +49,7 @@ QList<TCreator>& Creators()
 int RegisterYearTableCreator(int order, const QString& name, TYearTableCreator create)
 {
     static int last = 0;
-    QList<TCreator>& list = Creators();
-    const auto at = std::upper_bound(list.begin(), list.end(), order,
-                                     [](int o, const TCreator& c) { return o < c.Order; });
-    list.insert(at, {++last, order, name, std::move(create)});
+    YtInsertInOrder(Creators(), TCreator{++last, order, name, std::move(create)});
     ResetYearTableCatalogue();
     return last;
 }
@@ -114,10 +121,7 @@ QList<TCarryStep>& CarrySteps()
 
 void RegisterYearCarryStep(int order, const QString& name, TYearCarryStep step)
 {
-    QList<TCarryStep>& list = CarrySteps();
-    const auto at = std::upper_bound(list.begin(), list.end(), order,
-                                     [](int o, const TCarryStep& c) { return o < c.Order; });
-    list.insert(at, {order, name, std::move(step)});
+    YtInsertInOrder(CarrySteps(), TCarryStep{order, name, std::move(step)});
 }
 
 QStringList YearCarryStepNames()
@@ -135,6 +139,36 @@ void RunYearCarrySteps(const TYearCarry& carry, const std::function<void(const Q
             before(c.Name);
         c.Run(carry);
     }
+}
+
+namespace {
+struct TCarryCodeList {
+    int Order;
+    QString Table;
+};
+QList<TCarryCodeList>& CarryCodeLists()
+{
+    static QList<TCarryCodeList> list;
+    return list;
+}
+} // namespace
+
+void RegisterYearCarryCodeList(int order, const QString& table)
+{
+    if (CarryCodeLists().isEmpty())
+        RegisterYearCarryStep(100, QStringLiteral("TSprCodeLists"), [](const TYearCarry& c) {
+            for (const TCarryCodeList& l : CarryCodeLists())
+                TSpravaDom::TransferTableToNew(l.Table, c.OldDatabase, nullptr, c.NewDatabase);
+        });
+    YtInsertInOrder(CarryCodeLists(), TCarryCodeList{order, table});
+}
+
+QStringList YearCarryCodeLists()
+{
+    QStringList tables;
+    for (const TCarryCodeList& l : CarryCodeLists())
+        tables << l.Table;
+    return tables;
 }
 
 void CreateYearDatabase(engine::Database& year)

@@ -26,10 +26,11 @@ void CreateYearDatabase(engine::Database& year);
 // --- carry-over into a new year ---
 
 class TInstanceParams;
-// What a carry-over step works with: the new year is current ("data"), the closing year is
-// bound as "OldYear".
+// What a carry-over step works with: the new year is current (NewDatabase), the closing year
+// is bound as OldDatabase.
 struct TYearCarry {
     QString OldDatabase;               // "OldYear"
+    QString NewDatabase;               // the new year's database ("data")
     QString OldYearName;               // the closing period's name
     int NewPeriod = 0;                 // the new period's number
     const TInstanceParams* Params = nullptr; // the new-year dialog's currency settings, or none
@@ -42,6 +43,20 @@ void RegisterYearCarryStep(int order, const QString& name, TYearCarryStep step);
 QStringList YearCarryStepNames(); // in the order they run
 // Runs every step; before(name) is called ahead of each (progress, tests).
 void RunYearCarrySteps(const TYearCarry& carry, const std::function<void(const QString& name)>& before = {});
+// A code list copied whole into the new year by the first carry-over step ("TSprCodeLists",
+// order 100, registered with the first code list); order: its place among the code lists
+// (kinds of aircraft before the types that refer to them).
+void RegisterYearCarryCodeList(int order, const QString& table);
+QStringList YearCarryCodeLists(); // in the order they are carried
+// A module's master and detail rows from the old year (TransferMasterToNew,
+// TransferDetailsToNew) into its own database, the current year.
+template <class M> void CarryModuleToNewYear(const TYearCarry& carry, bool master, bool details)
+{
+    M m;
+    m.DM_FinEvCreate();
+    if (master) m.TransferMasterToNew(carry.OldDatabase, carry.Params);
+    if (details) m.TransferDetailsToNew(carry.OldDatabase);
+}
 
 // Keys, secondary indexes, links and checks of one table, given again on every run.
 struct TTableRule {

@@ -331,7 +331,7 @@ void TDBOperations::CloseYear(const QString& newName, const TInstanceParams* par
         const QStringList carrySteps = YearCarryStepNames();
         w.Start(int(carrySteps.size()), QString::fromUtf8(SCodeListsTransferProgress));
         int carried = 0;
-        TYearCarry carry{QStringLiteral("OldYear"), oldName, newNumber, params};
+        TYearCarry carry{QStringLiteral("OldYear"), QStringLiteral("data"), oldName, newNumber, params};
         carry.Recomputed = true; // ActualizeCurrent above
         RunYearCarrySteps(carry, [&](const QString& name) {
             Step(name);

@@ -33,7 +33,9 @@
 #include "flights/FlightMenu.h"
 #include "maintenance/DamagedFiles.h"
 #include "maintenance/MaintenanceMenu.h"
-#include "maintenance/ModuleTables.h"
+#include "accounts/AccountRegistration.h"
+#include "flights/FlightRegistration.h"
+#include "stock/StockRegistration.h"
 #include "maintenance/u_DBOperations.h"
 #include "platform/Exception.h"
 #include "platform/engine/BDERun.h"
@@ -236,7 +238,10 @@ TVolarionApp::~TVolarionApp()
 
 bool TVolarionApp::Start(const QStringList& arguments)
 {
-    RegisterAgendaModules();
+    // the agendas' year tables, carry-over and templates, in the layers' order
+    RegisterAccountModules();
+    RegisterFlightModules();
+    RegisterStockModules();
     Controller = new TMain;
     Controller->SetProgramDir(QCoreApplication::applicationDirPath());
     Controller->Init(arguments);

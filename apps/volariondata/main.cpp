@@ -15,7 +15,9 @@
 // authentication on a Unix socket, or a question on the terminal.
 #include "core/Databases.h"
 #include "core/Settings.h"
-#include "maintenance/ModuleTables.h"
+#include "accounts/AccountRegistration.h"
+#include "flights/FlightRegistration.h"
+#include "stock/StockRegistration.h"
 #include "framework/NewDataSet.h"
 #include "platform/Exception.h"
 #include "core/Settings.h"
@@ -239,7 +241,10 @@ int main(int argc, char* argv[])
                                                " připojí příkazem VolarionData --join %3 --user %4.")
                                     .arg(serverSettings.Database, serverSettings.Host, server, user));
         }
-        RegisterAgendaModules();
+        // the agendas' year tables, carry-over and templates, in the layers' order
+        RegisterAccountModules();
+        RegisterFlightModules();
+        RegisterStockModules();
         const QString used = CreateDataDirectory(absolute, password);
         if (demo) {
             FillDemoYear(absolute);

@@ -16,7 +16,7 @@
 #include "framework/TaskManager_DM.h"
 #include "framework/print/Print_DM.h"
 #include "framework/u_TaskManager.h"
-#include "maintenance/ModuleTables.h"
+#include "tests/support/AgendaRegistration.h"
 #include "maintenance/demo/DemoClub.h"
 #include "platform/engine/Engine.h"
 #include "platform/registry/Registry.h"
@@ -86,7 +86,7 @@ protected:
         CreateParaBookTables(year);
         CreateParaBillTables(year);
         e.OpenDatabase("Temp", Storage.Dir("temp"));
-        Capture = std::make_unique<TReportCapture>(Tmp.File("print"), &RegisterAgendaModules);
+        Capture = std::make_unique<TReportCapture>(Tmp.File("print"), &vltest::RegisterAgendas);
         SetReportModuleFactory([this](TDM_Read&) {
             auto print = std::make_unique<TDM_Print>();
             print->RunPrintDialog = [this, p = print.get()] { Write(*p); };

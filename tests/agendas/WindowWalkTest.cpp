@@ -11,7 +11,7 @@
 #include "framework/NewDataSet.h"
 #include "framework/u_TaskManager.h"
 #include "framework/u_TFilterQuery.h"
-#include "maintenance/ModuleTables.h"
+#include "tests/support/AgendaRegistration.h"
 #include "platform/registry/Registry.h"
 #include "platform/data/Fields.h"
 #include "platform/ui/DBGrid.h"
@@ -337,7 +337,7 @@ protected:
         Demo = new vltest::TempDir;
         registry::SetLocation(Demo->File("registry"));
         SetWorkstationDir(Demo->File("workstation"));
-        RegisterAgendaModules();
+        vltest::RegisterAgendas();
         CreateDataDirectory(Demo->File("Klub"), QString::fromLatin1(WalkPassword));
         FillDemoYear(Demo->File("Klub"));
         registry::SetLocation(QString());

@@ -2,7 +2,7 @@
 // A new data set for the running program, and answers to its modal dialogs.
 #include "core/Databases.h"
 #include "framework/NewDataSet.h"
-#include "maintenance/ModuleTables.h"
+#include "tests/support/AgendaRegistration.h"
 #include "platform/registry/Registry.h"
 #include "tests/support/TestSupport.h"
 #include <QApplication>
@@ -21,7 +21,7 @@ inline QString NewClubDataSet(const TempDir& tmp)
     registry::SetLocation(tmp.File("registry"));
     SetWorkstationDir(tmp.File("workstation"));
     const QString data = tmp.File("Klub");
-    RegisterAgendaModules();
+    vltest::RegisterAgendas();
     CreateDataDirectory(data, "Heslo-42");
     PrepareWorkstation(GetWorkstationDir(), data, "Aeroklub Dolní Lhota");
     return data;

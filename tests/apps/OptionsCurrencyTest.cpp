@@ -9,7 +9,7 @@
 #include "core/u_Main.h"
 #include "framework/NewDataSet.h"
 #include "maintenance/DirectoryFiles.h"
-#include "maintenance/ModuleTables.h"
+#include "tests/support/AgendaRegistration.h"
 #include "platform/engine/Engine.h"
 #include "platform/registry/Registry.h"
 #include "tests/support/TestSupport.h"
@@ -63,7 +63,7 @@ TEST(OptionsCurrency, TheRoundingChosenOnThePageIsStoredAndShownAgain)
     registry::SetLocation(tmp.File("registry"));
     SetWorkstationDir(tmp.File("workstation"));
     const QString data = tmp.File("Klub");
-    RegisterAgendaModules();
+    vltest::RegisterAgendas();
     CreateDataDirectory(data, "Heslo-42");
     PrepareWorkstation(GetWorkstationDir(), data, "Aeroklub Dolní Lhota");
     TVolarionApp app;
@@ -112,7 +112,7 @@ TEST(OptionsCurrency, ThePageIsWrittenIntoTheDataSetItWasReadFromWhenTheFolderCh
     registry::SetLocation(tmp.File("registry"));
     SetWorkstationDir(tmp.File("workstation"));
     const QString a = tmp.File("KlubA"), b = tmp.File("KlubB");
-    RegisterAgendaModules();
+    vltest::RegisterAgendas();
     CreateDataDirectory(a, "Heslo-A");
     CreateDataDirectory(b, "Heslo-B");
     PrepareWorkstation(GetWorkstationDir(), a, "Aeroklub Dolní Lhota");

@@ -6,7 +6,7 @@
 #include "core/Singelton_DM.h"
 #include "core/Dizizave_f.h"
 #include "framework/NewDataSet.h"
-#include "maintenance/ModuleTables.h"
+#include "tests/support/AgendaRegistration.h"
 #include "platform/engine/Engine.h"
 #include "platform/registry/Registry.h"
 #include "framework/u_TaskManager.h"
@@ -118,7 +118,7 @@ TEST(Startup, ASecondWorkstationStartsAndAFailedStartReleasesItsLocks)
     vltest::TempDir tmp;
     registry::SetLocation(tmp.File("registry"));
     const QString data = tmp.File("Klub");
-    RegisterAgendaModules();
+    vltest::RegisterAgendas();
     CreateDataDirectory(data, "Heslo-42");
     SetWorkstationDir(tmp.File("first"));
     PrepareWorkstation(GetWorkstationDir(), data, "Aeroklub Dolní Lhota");

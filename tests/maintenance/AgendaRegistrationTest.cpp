@@ -3,7 +3,7 @@
 #include "framework/YearTables.h"
 #include "framework/print/DefaultTemplates.h"
 #include "tests/maintenance/MaintenanceFixture.h"
-#include "maintenance/ModuleTables.h"
+#include "tests/support/AgendaRegistration.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -61,6 +61,7 @@ TEST(AgendaRegistration, GivesTheClosingItsTablesStepsAndTemplatesInOrder)
     OpenEngineWithYearTables(tmp);
     EXPECT_EQ(YearTableCreatorNames(), Creators);
     EXPECT_EQ(YearCarryStepNames(), CarrySteps);
+    EXPECT_EQ(YearCarryCodeLists(), CarriedCodeLists);
     QStringList tables;
     for (const engine::TableDef& d : YearTableCatalogue())
         tables << d.Name;
@@ -78,7 +79,8 @@ TEST(AgendaRegistration, RegistersOncePerProcess)
 {
     vltest::TempDir tmp;
     OpenEngineWithYearTables(tmp);
-    RegisterAgendaModules();
+    vltest::RegisterAgendas();
     EXPECT_EQ(YearTableCreatorNames(), Creators);
     EXPECT_EQ(YearCarryStepNames(), CarrySteps);
+    EXPECT_EQ(YearCarryCodeLists(), CarriedCodeLists);
 }

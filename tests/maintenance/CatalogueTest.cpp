@@ -1,7 +1,7 @@
 // The year tables' catalogue against the club's rule tables: every table with its key,
 // secondary indexes, links and validity checks, and the totals of each kind.
 #include "framework/YearTables.h"
-#include "maintenance/ModuleTables.h"
+#include "tests/support/AgendaRegistration.h"
 #include "platform/engine/Engine.h"
 #include "tests/maintenance/MaintenanceFixture.h"
 #include <QDir>

@@ -6,7 +6,7 @@
 #include "core/u_Main.h"
 #include "framework/NewDataSet.h"
 #include "maintenance/DirectoryFiles.h"
-#include "maintenance/ModuleTables.h"
+#include "tests/support/AgendaRegistration.h"
 #include "maintenance/u_DBOperations.h"
 #include "platform/engine/Engine.h"
 #include "platform/registry/Registry.h"
@@ -29,7 +29,7 @@ inline engine::Engine& OpenEngineWithYearTables(const vltest::TempDir& tmp)
         QDir().mkpath(tmp.File("Net"));
         e.GetSession().SetNetDir(tmp.File("Net"));
     }
-    RegisterAgendaModules();
+    vltest::RegisterAgendas();
     return e;
 }
 
@@ -75,7 +75,7 @@ protected:
             TMainSettings().RegisterServer();
             Data = QStringLiteral("pg:") + QLatin1String(ServerDataDirName);
         }
-        RegisterAgendaModules();
+        vltest::RegisterAgendas();
         CreateDataDirectory(Data, "Heslo-42");
         PrepareWorkstation(GetWorkstationDir(), Data, "Aeroklub Dolní Lhota");
         SetComponentValue("DBFixer", "logPath", "Log");

@@ -371,7 +371,7 @@ TEST(YearCloseChild, Run)
     qputenv("XDG_DATA_HOME", (tmp + "/xdg").toUtf8());
     registry::SetLocation(tmp + "/reg");
     SetWorkstationDir(tmp + "/ws");
-    RegisterAgendaModules();
+    vltest::RegisterAgendas();
     TRecordingPrompter prompts;
     TMain main;
     main.SetProgramDir(tmp + "/program");

@@ -7,7 +7,7 @@
 #include "framework/YearTables.h"
 #include "framework/u_TFilterQuery.h"
 #include "framework/u_TTableCopy.h"
-#include "maintenance/ModuleTables.h"
+#include "tests/support/AgendaRegistration.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/EngineError.h"
 #include "platform/report/Predloha.h"
@@ -128,7 +128,7 @@ protected:
 
 TEST_F(StockTest, YearTablesOfTheStockAreCreatedWithKeysLinksAndChecks)
 {
-    RegisterAgendaModules();
+    vltest::RegisterAgendas();
     CreateYearTables(Db());
     AddStockTableRules(Db()); // a second run gives the same
     for (const char* t : {"SkJednotka", "SkJedInfo", "SkZasNaSk", "SkZasoba", "SkZasCena", "SkTypyCen", "SKTypyZas"})

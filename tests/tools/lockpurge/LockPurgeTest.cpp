@@ -1,7 +1,7 @@
 #include "tools/lockpurge/LockPurge.h"
 #include "core/Databases.h"
 #include "framework/NewDataSet.h"
-#include "maintenance/ModuleTables.h"
+#include "tests/support/AgendaRegistration.h"
 #include "tests/support/TestSupport.h"
 #include <QDir>
 #include <QFile>
@@ -56,7 +56,7 @@ protected:
     {
         Data = Tmp.File("club");
         Prog = Tmp.File("bin");
-        RegisterAgendaModules();
+        vltest::RegisterAgendas();
         CreateDataDirectory(Data, QStringLiteral("heslo-spravce"));
         for (const char* d : {"data/ROK.002", "data/Archiv"})
             QDir().mkpath(Data + "/" + d);
