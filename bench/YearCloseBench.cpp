@@ -59,7 +59,7 @@ struct TFlightYearData {
         Main->Startup();
         Main->OpenDataDir(Data);
         FillClub(Year(), BenchClub(ClubFlightYear()));
-        TDBOperations().ActualizeCurrent(nullptr);
+        TDBOperations().ActualizeCurrent(OpenYearData(), nullptr);
         YearTableCatalogue();
     }
     static engine::Database& Year() { return engine::Engine::Default().GetDatabase("data"); }
@@ -84,7 +84,7 @@ struct TFlightYearData {
             CreateDataDirectory(ServerData, "Heslo-42");
             Main->OpenDataDir(ServerData);
             FillClub(Year(), BenchClub(ClubFlightYear()));
-            TDBOperations().ActualizeCurrent(nullptr);
+            TDBOperations().ActualizeCurrent(OpenYearData(), nullptr);
             OnServer = true;
         }
         if (server != OnServer) {
@@ -126,7 +126,7 @@ void CloseFlightYear(benchmark::State& state, bool server)
         const auto cpu = [] { timespec ts; clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts); return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6; };
         double t = cpu(); QString last = "start";
         if (qEnvironmentVariableIsSet("VL_STEPS")) ops.OnStep = [&](const QString& n) { const double now = cpu(); std::fprintf(stderr, "%s %.1f\n", qPrintable(last), now - t); t = now; last = n; };
-        ops.CloseYear("2099", &params);
+        ops.CloseYear(OpenYearData(), "2099", &params);
         state.PauseTiming();
         d.Undo();
         state.ResumeTiming();
@@ -317,7 +317,7 @@ int RunYearCloseChild()
             main.Startup();
             main.OpenDataDir(data);
             FillClub(engine::Engine::Default().GetDatabase("data"), BenchClub(ClubFlightYear()));
-            TDBOperations().ActualizeCurrent(nullptr);
+            TDBOperations().ActualizeCurrent(OpenYearData(), nullptr);
             return 0;
         }
         QElapsedTimer clock;
@@ -363,11 +363,11 @@ int RunYearCloseChild()
         TDBOperations ops;
         if (qEnvironmentVariableIsSet("VL_STEPS"))
             ops.OnStep = [&](const QString& n) { std::fprintf(stderr, "%s %.1f\n", qPrintable(n), double(clock.nsecsElapsed()) / 1e6); };
-        ops.CloseYear("2099", &params);
+        ops.CloseYear(OpenYearData(), "2099", &params);
         const double first = double(clock.nsecsElapsed()) / 1e6;
         UndoClosing();
         clock.restart();
-        TDBOperations().CloseYear("2099", &params);
+        TDBOperations().CloseYear(OpenYearData(), "2099", &params);
         const double second = double(clock.nsecsElapsed()) / 1e6;
         UndoClosing();
         std::printf("FIGURES %.1f %.1f\n", first, second);

@@ -58,7 +58,7 @@ void RunYearClosing(QWidget* parent)
     const QString year = QString::number(dlg.GetYear());
     ConfirmAndCloseYear(year, [&] {
         TDBOperations ops;
-        ops.CloseYear(year, &params);
+        ops.CloseYear(OpenYearData(), year, &params);
     });
 }
 

@@ -39,9 +39,10 @@ namespace {
 const char DboMarkerTable[] = "VLUzaverka"; // lives in a new year's directory until its closing ends
 
 engine::Engine& DboEngine() { return engine::Engine::Default(); }
-engine::Database& DboYear() { return DboEngine().GetDatabase(QStringLiteral("data")); }
+// the open year (its alias "data") unless the operation names its own
+engine::Database& DboYear(const QString& alias = QStringLiteral("data")) { return DboEngine().GetDatabase(alias); }
 QString DboThree(int number) { return PadLeftZeros(QString::number(number), 3); }
-QString DboYearDir(const QString& numberText) { return GetDataRootDir() + TDirectoryMan::GetYearDirName(numberText); }
+QString DboYearDir(const QString& dataDir, const QString& numberText) { return dataDir + TDirectoryMan::GetYearDirName(numberText); }
 bool DboOnServer(const QString& dir) { return engine::IsServerPath(dir); }
 
 // Whether the directory is there: a folder, a server schema (made by its first table).
@@ -249,7 +250,9 @@ QStringList TDBOperations::CloseYearSteps()
     return steps;
 }
 
-void TDBOperations::ActualizeCurrent(const TInstanceParams* params)
+TYearData OpenYearData() { return {GetDataRootDir(), QStringLiteral("data")}; }
+
+void TDBOperations::ActualizeCurrent(const TYearData& data, const TInstanceParams* params)
 {
     Step(QStringLiteral("ActualizeCurrent"));
     DboModule<TDM_Ltd>()->ActualAll(params);
@@ -258,7 +261,7 @@ void TDBOperations::ActualizeCurrent(const TInstanceParams* params)
         TDM_CEIndxSelection selection;
         selection.ClearSelection();
         selection.T_CEKontaVyb->Close();
-        DboYear().Exec(QStringLiteral("INSERT INTO :Temp:CEKontaVyb (Indx, Param1) SELECT Indx, Indx FROM Lide"));
+        DboYear(data.YearDatabase).Exec(QStringLiteral("INSERT INTO :Temp:CEKontaVyb (Indx, Param1) SELECT Indx, Indx FROM Lide"));
         TDM_ActualFlights flights;
         flights.Execute();
     }
@@ -267,7 +270,7 @@ void TDBOperations::ActualizeCurrent(const TInstanceParams* params)
     stock->ActualSupplyNoAsk();
 }
 
-void TDBOperations::CloseYear(const QString& newName, const TInstanceParams* params)
+void TDBOperations::CloseYear(const TYearData& data, const QString& newName, const TInstanceParams* params)
 {
     if (!DM_Term || !DM_Data)
         throw Exception(QStringLiteral("Období nejsou načtena."));
@@ -279,7 +282,7 @@ void TDBOperations::CloseYear(const QString& newName, const TInstanceParams* par
     TBlockingProgress progress;
     TfrmWaiting& w = progress.Window();
     w.Start(0, QString::fromUtf8(SActualizeProgress));
-    ActualizeCurrent(params);
+    ActualizeCurrent(data, params);
     DM_Term->SetCreatingNewYear(true);
 
     const TTerm& current = DM_Term->GetCurrentTerm();
@@ -288,7 +291,7 @@ void TDBOperations::CloseYear(const QString& newName, const TInstanceParams* par
     const QString oldText = current.GetNumberText();
     const int newNumber = DM_Term->GetLastTermNumber() + 1;
     const QString newText = DboThree(newNumber);
-    const QString newDir = DboYearDir(newText);
+    const QString newDir = DboYearDir(data.DataDir, newText);
     engine::Database& support = DboEngine().GetDatabase(QStringLiteral("Support"));
     bool dirMade = false;
     bool tablesPlaced = false;
@@ -318,20 +321,21 @@ void TDBOperations::CloseYear(const QString& newName, const TInstanceParams* par
         Step(QStringLiteral("Tables"));
         w.Start(20, QString::fromUtf8(SNewTablesProgress));
         if (!tablesPlaced)
-            CreateYearDatabaseFromCatalogue(DboYear());
+            CreateYearDatabaseFromCatalogue(DboYear(data.YearDatabase));
         made.reset();
         w.Complete();
 
         Step(QStringLiteral("Rules"));
         w.Start(220, QString::fromUtf8(STablePropertiesProgress));
         RebuildYearTables(
-            DboYear(), [&w](int done, int total, const QString&) { w.SetPosition(done * 220 / std::max(1, total)); }, true);
+            DboYear(data.YearDatabase), [&w](int done, int total, const QString&) { w.SetPosition(done * 220 / std::max(1, total)); },
+            true);
         w.SetPosition(220);
 
         const QStringList carrySteps = YearCarryStepNames();
         w.Start(int(carrySteps.size()), QString::fromUtf8(SCodeListsTransferProgress));
         int carried = 0;
-        TYearCarry carry{QStringLiteral("OldYear"), QStringLiteral("data"), oldName, newNumber, params};
+        TYearCarry carry{QStringLiteral("OldYear"), data.YearDatabase, oldName, newNumber, params};
         carry.Recomputed = true; // ActualizeCurrent above
         RunYearCarrySteps(carry, [&](const QString& name) {
             Step(name);
@@ -368,7 +372,7 @@ void TDBOperations::CloseYear(const QString& newName, const TInstanceParams* par
         made.reset();
         previous.reset();
         DM_Term->SetCreatingNewYear(false);
-        DboRollbackIfOpen(QStringLiteral("data"));
+        DboRollbackIfOpen(data.YearDatabase);
         DboRollbackIfOpen(QStringLiteral("Support"));
         try {
             DM_Term->SwitchTerm(oldNumber);
@@ -387,7 +391,7 @@ void TDBOperations::CloseYear(const QString& newName, const TInstanceParams* par
     // Done: the marker goes; one left by a kill here is dropped at the next start.
     Step(QStringLiteral("Committed"));
     try {
-        DboYear().DeleteTable(QString::fromLatin1(DboMarkerTable));
+        DboYear(data.YearDatabase).DeleteTable(QString::fromLatin1(DboMarkerTable));
     } catch (...) {
     }
     DM_Term->SetCreatingNewYear(false);
@@ -419,7 +423,7 @@ void TDBOperations::RemoveUnfinishedClosing()
     const int last = DM_Term->GetLastTermNumber();
     for (const int n : {last, last + 1}) {
         const QString text = DboThree(n);
-        const QString dir = DboYearDir(text);
+        const QString dir = DboYearDir(GetDataRootDir(), text);
         if (n < 1 || !DboDirExists(dir) || !(n <= last ? DboIsLeftover(dir) : DboIsUnfinished(dir)))
             continue;
         if (n <= last) { // committed: only the marker stayed
@@ -466,7 +470,7 @@ void TDBOperations::AddYear(bool actualize, bool transfer)
     if (actualize) {
         TBlockingProgress progress;
         progress.Window().Start(0, QString::fromUtf8(SActualizeProgress));
-        ActualizeCurrent(nullptr);
+        ActualizeCurrent(OpenYearData(), nullptr);
     }
     const TTerm& current = DM_Term->GetCurrentTerm();
     const int n = current.GetNumber();

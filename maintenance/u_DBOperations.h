@@ -2,6 +2,7 @@
 // The year closing, the change of year and the rebuild of the year tables' properties.
 // Each holds the data set for this program alone and blocks the windows while it runs.
 #include <QObject>
+#include <QString>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -41,6 +42,15 @@ private:
     bool WasModal = false;
 };
 
+// The data set a year operation works on: the data directory, below which the years'
+// folders (or server schemas) lie, and the database (alias) of its current year.
+struct TYearData {
+    QString DataDir;      // with its closing separator, as GetDataRootDir() gives it
+    QString YearDatabase; // the alias the period's switch binds to the current year
+};
+// The data set the program has open: GetDataRootDir() and "data".
+TYearData OpenYearData();
+
 // The current year's tables brought to the rules of this program as the year is opened; the
 // tables that keep their rows and former rules (orphan rows) are named in a warning.
 void ConvertCurrentYearTables();
@@ -61,7 +71,9 @@ public:
     // (or a kill) the periods, the data directories and the current period stay as they
     // were; only the totals recomputed first stay. A name that a period has already and an
     // existing directory of the new year are refused, the directory never emptied.
-    void CloseYear(const QString& newName, const TInstanceParams* params);
+    // data: the data set to close, as OpenYearData() gives it for the open one (the switch
+    // to the new period binds its year database to the new year's directory below DataDir).
+    void CloseYear(const TYearData& data, const QString& newName, const TInstanceParams* params);
     // What a closing killed before its commit left (the new year's directory, its marker
     // still there, without a period row) goes; a marker beside its committed period is
     // dropped. Runs when a data directory opens, with its central tables open.
@@ -72,7 +84,7 @@ public:
     static void RemoveInterruptedWork();
     // The current totals of the working year: aircraft and account states, the members'
     // flight totals, the current supplies of every stock place.
-    void ActualizeCurrent(const TInstanceParams* params);
+    void ActualizeCurrent(const TYearData& data, const TInstanceParams* params);
     // The rules of every year table of the current year again, the program's data sets
     // closed meanwhile and opened again afterwards.
     void RecreateIndexes();

@@ -53,7 +53,7 @@ TEST(ChangeOfYear, TheOpenPersonsWindowShowsTheOpeningBalancesOfTheYearSwitchedT
     // the closing with the window open: it stays open on the new year
     {
         TDBOperations ops;
-        ops.CloseYear(QString::number(first.toInt() + 1), nullptr);
+        ops.CloseYear(OpenYearData(), QString::number(first.toInt() + 1), nullptr);
     }
     ASSERT_EQ(DM_Term->GetCurrentTerm().GetNumber(), 2);
     engine::Cursor carried = year.Query("SELECT Stav_Poc FROM KontaOzn WHERE Indx = '001'");

@@ -261,7 +261,7 @@ TEST_F(FolderAndServer, TheYearsOperationsLeaveTheSameRowsOnBothStorages)
          }},
         {"the year closing", [] {
              TDBOperations ops;
-             ops.CloseYear("2005", NewYearDialogParams().get());
+             ops.CloseYear(OpenYearData(), "2005", NewYearDialogParams().get());
              return QStringList();
          }},
         {"the change back to the first year", [] {

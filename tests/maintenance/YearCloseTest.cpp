@@ -53,7 +53,7 @@ protected:
     void Close(const QString& name)
     {
         TDBOperations ops;
-        ops.CloseYear(name, DialogParams().get());
+        ops.CloseYear(OpenYearData(), name, DialogParams().get());
     }
     static QString Fails(const std::function<void()>& f)
     {
@@ -172,7 +172,7 @@ TEST_F(YearClose, AFailureAtAnyStepLeavesThePeriodsDirectoriesAndCurrentYearAsTh
         ops.OnStep = [&](const QString& s) {
             if (s == step) throw Exception("selhání v kroku " + s);
         };
-        EXPECT_EQ(Fails([&] { ops.CloseYear("2099", DialogParams().get()); }), "selhání v kroku " + step);
+        EXPECT_EQ(Fails([&] { ops.CloseYear(OpenYearData(), "2099", DialogParams().get()); }), "selhání v kroku " + step);
         EXPECT_EQ(State(), before) << step.toStdString();
         EXPECT_FALSE(DM_Term->IsCreatingNewYear());
     }
@@ -265,7 +265,7 @@ TEST_F(YearClose, AClosingWhoseServerStopsAnsweringEndsOnceAtTheLimit)
         ::kill(backend, SIGSTOP);
         took.start();
     };
-    const QString error = Fails([&] { ops.CloseYear("2099", DialogParams().get()); });
+    const QString error = Fails([&] { ops.CloseYear(OpenYearData(), "2099", DialogParams().get()); });
     const qint64 ms = took.elapsed();
     ::kill(backend, SIGCONT);
     engine::SetServer(server, kept);
@@ -385,7 +385,7 @@ TEST(YearCloseChild, Run)
             die();
     };
     auto params = std::make_unique<TInstanceParams>();
-    ops.CloseYear("2099", params.get());
+    ops.CloseYear(OpenYearData(), "2099", params.get());
     QThread::msleep(20);
     die();
 }
