@@ -30,20 +30,46 @@ namespace {
 
 using Tokens = std::vector<SqlToken>;
 
+// A pass's output: the statement's spans between the pass's changes copied whole. A statement
+// the pass leaves alone is given back as it is.
+class PgEdit {
+public:
+    explicit PgEdit(const QString& s) : S(s) {}
+    void Replace(const SqlToken& t, QStringView with) { Replace(t.Start, t.End(), with); }
+    void Replace(qsizetype from, qsizetype to, QStringView with)
+    {
+        if (!Changed)
+            R.reserve(S.size() + 32);
+        Changed = true;
+        R += QStringView(S).mid(Done, from - Done);
+        R += with;
+        Done = to;
+    }
+    void Insert(qsizetype at, QStringView text) { Replace(at, at, text); }
+    QString Finish()
+    {
+        if (!Changed)
+            return S;
+        R += QStringView(S).mid(Done);
+        return R;
+    }
+
+private:
+    const QString& S;
+    QString R;
+    qsizetype Done = 0;
+    bool Changed = false;
+};
+
 // ---------------------------------------------------------------- placeholders
 
 QString PgPlaceholdersPass(const QString& s)
 {
-    QString r;
-    r.reserve(s.size());
+    PgEdit r(s);
     for (const SqlToken& t : SqlTokens(s))
-        if (t.K == SqlToken::Param) {
-            r += QLatin1Char('$');
-            r += t.Text.mid(1);
-        } else {
-            r += t.Text;
-        }
-    return r;
+        if (t.K == SqlToken::Param)
+            r.Replace(t.Start, t.Start + 1, u"$");
+    return r.Finish();
 }
 
 // ---------------------------------------------------------------- functions and casts
@@ -144,8 +170,7 @@ QString PgFunctionsCastsPass(const QString& s)
 // for the cursor.
 QString PgNamesPass(const QString& s, QHash<QString, QString>* outNames)
 {
-    QString r;
-    r.reserve(s.size() + 16);
+    PgEdit r(s);
     bool afterAs = false;
     for (const SqlToken& t : SqlTokens(s)) {
         switch (t.K) {
@@ -154,7 +179,9 @@ QString PgNamesPass(const QString& s, QHash<QString, QString>* outNames)
             const QString name = t.Name();
             if (outNames && afterAs)
                 outNames->insert(name.toLower(), name);
-            r += QuoteIdent(name.toLower());
+            const QString lower = QuoteIdent(name.toLower());
+            if (lower != t.Text)
+                r.Replace(t, lower);
             afterAs = false;
             break;
         }
@@ -162,29 +189,26 @@ QString PgNamesPass(const QString& s, QHash<QString, QString>* outNames)
             if (outNames && afterAs)
                 outNames->insert(t.Text.toString().toLower(), t.Text.toString());
             afterAs = t.IsWord(QLatin1String("AS"));
-            r += t.Text;
             break;
         case SqlToken::Space:
         case SqlToken::Comment:
-            r += t.Text;
             break;
         default:
             afterAs = false;
-            r += t.Text;
         }
     }
-    return r;
+    return r.Finish();
 }
 
 // ---------------------------------------------------------------- ILIKE
 
 QString PgIlikePass(const QString& s)
 {
-    QString r;
-    r.reserve(s.size() + 8);
+    PgEdit r(s);
     for (const SqlToken& t : SqlTokens(s))
-        r += t.IsWord(QLatin1String("LIKE")) ? QStringView(u"ILIKE") : t.Text;
-    return r;
+        if (t.IsWord(QLatin1String("LIKE")))
+            r.Replace(t, u"ILIKE");
+    return r.Finish();
 }
 
 // ---------------------------------------------------------------- NULLS FIRST / LAST
@@ -193,11 +217,11 @@ QString PgIlikePass(const QString& s)
 // down (NULLS FIRST / NULLS LAST after each item that names neither).
 class PgOrderLists {
 public:
-    explicit PgOrderLists(QString& out) : R(out) {}
-    // A token of the statement at the given depth of parentheses, once it is in R.
-    void Token(QStringView word, int depth)
+    explicit PgOrderLists(PgEdit& out) : R(out) {}
+    // A token of the statement, ending at end, at the given depth of parentheses.
+    void Token(QStringView word, qsizetype end, int depth)
     {
-        Last = R.size();
+        Last = end;
         if (!Open.isEmpty() && Open.last().Depth == depth) {
             Item& it = Open.last();
             if (word.compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0)
@@ -243,68 +267,62 @@ private:
     {
         const Item& it = Open.last();
         if (!it.Nulls && Last >= 0)
-            R.insert(Last, it.Desc ? QLatin1String(" NULLS LAST") : QLatin1String(" NULLS FIRST"));
+            R.Insert(Last, it.Desc ? QStringView(u" NULLS LAST") : QStringView(u" NULLS FIRST"));
         Last = -1;
     }
-    QString& R;
+    PgEdit& R;
     QList<Item> Open;
-    qsizetype Last = -1; // where the last token of the statement ended in R
+    qsizetype Last = -1; // where the last token of the statement ended
     bool AfterOrder = false;
 };
 
 QString PgNullsOrderPass(const QString& s)
 {
-    QString r;
-    r.reserve(s.size() + 16);
+    PgEdit r(s);
     PgOrderLists order(r);
     int depth = 0;
     for (const SqlToken& t : SqlTokens(s)) {
         switch (t.K) {
         case SqlToken::Space:
         case SqlToken::Comment:
-            r += t.Text;
             break;
         case SqlToken::Word:
             order.Before(t.Text, depth);
-            r += t.Text;
-            order.Token(t.Text, depth);
+            order.Token(t.Text, t.End(), depth);
             break;
         case SqlToken::Punct:
             if (t.Is(',') || t.Is(')') || t.Is(';'))
                 order.Before(t.Text, depth);
             if (t.Is(')'))
                 --depth;
-            r += t.Text;
             if (t.Is('('))
                 ++depth;
             else
-                order.Token({}, depth);
+                order.Token({}, t.End(), depth);
             break;
         default:
-            r += t.Text;
-            order.Token({}, depth);
+            order.Token({}, t.End(), depth);
         }
     }
     order.Finish();
-    return r;
+    return r.Finish();
 }
 
 // ---------------------------------------------------------------- sums
 
 QString PgSumsPass(const QString& s)
 {
-    QString r;
-    r.reserve(s.size() + 16);
+    PgEdit r(s);
     const Tokens tokens = SqlTokens(s);
     for (size_t k = 0; k < tokens.size(); ++k) {
         const SqlToken& t = tokens[k];
-        const size_t nx = t.IsWord(QLatin1String("SUM")) ? NextSolid(tokens, k) : tokens.size();
+        if (!t.IsWord(QLatin1String("SUM")))
+            continue;
+        const size_t nx = NextSolid(tokens, k);
         if (nx < tokens.size() && tokens[nx].Is('(') && !(k > 0 && tokens[k - 1].Is('.')))
-            r += QStringLiteral("_vl.sum");
-        else
-            r += t.Text;
+            r.Replace(t, u"_vl.sum");
     }
-    return r;
+    return r.Finish();
 }
 
 // ---------------------------------------------------------------- INSERT ... SELECT
@@ -360,9 +378,9 @@ QString PgInsertSelectPass(const QString& s)
     }
     if (!space(k) || !at(k) || !(at(k)->IsWord(QLatin1String("SELECT")) || at(k)->IsWord(QLatin1String("WITH"))))
         return s;
-    QString r = s;
-    r.insert(at(k)->Start, QLatin1String("OVERRIDING USER VALUE "));
-    return r;
+    PgEdit r(s);
+    r.Insert(at(k)->Start, u"OVERRIDING USER VALUE ");
+    return r.Finish();
 }
 
 } // namespace
@@ -381,12 +399,34 @@ QString PgRewritePass(PgPass pass, const QString& sql, QHash<QString, QString>* 
     return sql;
 }
 
+namespace {
+
+// Whether the pass can change the statement at all: without the text it looks for (in a word
+// or not) it gives the statement back as it is, so the rewrite does not read it again.
+bool PgPassApplies(PgPass pass, const QString& s, bool names)
+{
+    const auto has = [&s](const char* text) { return s.contains(QLatin1String(text), Qt::CaseInsensitive); };
+    switch (pass) {
+    case PgPass::Placeholders: return s.contains(QLatin1Char('?'));
+    case PgPass::FunctionsCasts: return has("round") || has("cast");
+    case PgPass::Names: return s.contains(QLatin1Char('"')) || s.contains(QLatin1Char('[')) || (names && has("as"));
+    case PgPass::Ilike: return has("like");
+    case PgPass::NullsOrder: return has("order");
+    case PgPass::Sums: return has("sum");
+    case PgPass::InsertSelect: return QStringView(s).trimmed().startsWith(QLatin1String("insert"), Qt::CaseInsensitive);
+    }
+    return true;
+}
+
+} // namespace
+
 QString PgRewrite(const QString& translated, QHash<QString, QString>* outNames)
 {
     QString s = translated;
     for (const PgPass pass : {PgPass::Placeholders, PgPass::FunctionsCasts, PgPass::Names, PgPass::Ilike,
                               PgPass::NullsOrder, PgPass::Sums, PgPass::InsertSelect})
-        s = PgRewritePass(pass, s, outNames);
+        if (PgPassApplies(pass, s, outNames != nullptr))
+            s = PgRewritePass(pass, s, outNames);
     return s;
 }
 
