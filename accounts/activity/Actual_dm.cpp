@@ -3,7 +3,6 @@
 #include "core/Konstanty.h"
 #include "core/PomProc.h"
 #include "platform/engine/Engine.h"
-#include "platform/engine/PgStore.h"
 
 namespace {
 const char* const Filled = "COALESCE(%1, '') <> ''";
@@ -80,11 +79,10 @@ void TDM_Actual::Step(int position)
 }
 
 // Texts equal by the Czech rules are equal bytes, so joining and grouping by the bytes
-// gives the same rows, without the collation's comparisons; SQLite only (the server
-// hashes instead of comparing).
+// gives the same rows, without the collation's comparisons (the server hashes instead).
 QString TDM_Actual::ByBytes() const
 {
-    return engine::IsServerPath(Db().Path()) ? QString() : QStringLiteral(" COLLATE BINARY");
+    return Db().Hint(engine::Database::SqlHint::ByBytes);
 }
 
 QString TDM_Actual::ChangesSql() const
@@ -101,8 +99,8 @@ QString TDM_Actual::Changes() const
     // index); the accounts' key leads instead. A flight of a payer row is found by the
     // bytes of its number in an index made for the statement (ByBytes), as the books
     // hold as many flights as payer rows.
-    const bool lite = !engine::IsServerPath(Db().Path());
-    const auto dated = [lite](const char* field) { return (lite ? QStringLiteral("+") : QString()) + QLatin1String(field); };
+    const QString notByIndex = Db().Hint(engine::Database::SqlHint::NotByIndex);
+    const auto dated = [&notByIndex](const char* field) { return notByIndex + QLatin1String(field); };
     const auto ofDocument = [this](const QString& items, const QString& documents, const char* alias = "d", bool byBytes = false) {
         return QStringLiteral("%1 u JOIN %2 %3 ON %3.CisDokl = u.Doklad%4")
             .arg(items, documents, QLatin1String(alias), byBytes ? ByBytes() : QString());

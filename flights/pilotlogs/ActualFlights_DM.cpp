@@ -1,7 +1,6 @@
 #include "flights/pilotlogs/ActualFlights_DM.h"
 #include "flights/pilotlogs/LogPrepare_DM.h"
 #include "platform/engine/Engine.h"
-#include "platform/engine/PgStore.h"
 
 namespace {
 using engine::FieldDef;
@@ -30,14 +29,13 @@ void TDM_ActualFlights::Execute()
     // the work tables' members are grouped and looked up by their bytes (nobody sees their order)
     obrat.Fields[0].ByBytes = true;
     temp.RenewTable(obrat);
-    // the pilot-log roles of both books summed as they are read, never stored; SQLite groups
-    // them by the bytes (the server hashes its groups)
-    const bool byBytes = !engine::IsServerPath(db.Path());
+    // the pilot-log roles of both books summed as they are read, never stored; grouped by
+    // the bytes where the storage's planner wants it (Database::Hint)
     for (bool glider : {false, true}) {
         TDM_LogPrepare prepare(this, glider);
         prepare.SetDateRange({}, DateLimit);
         db.Exec(QStringLiteral("INSERT INTO :Temp:NalObrat (InCl, Druh, DruhVytvoreno, Typ, TypVytvoreno, ") +
-                    PersonKindSums(QStringLiteral("%1")) + QStringLiteral(", PoslStart) ") + prepare.TotalsSQL(byBytes),
+                    PersonKindSums(QStringLiteral("%1")) + QStringLiteral(", PoslStart) ") + prepare.TotalsSQL(&db),
                 {{QStringLiteral("DateFrom"), prepare.DateFrom()}, {QStringLiteral("DateTo"), prepare.DateTo()}});
         step(glider ? 12 : 6);
     }

@@ -119,7 +119,7 @@ QString TDM_LogPrepare::PrepareSQL() const
     return parts.join(QStringLiteral(" UNION ALL "));
 }
 
-QString TDM_LogPrepare::TotalsSQL(bool byBytes) const
+QString TDM_LogPrepare::TotalsSQL(const engine::Database* hints) const
 {
     const QString source = Glider ? QStringLiteral("PlKn") : QStringLiteral("MoKn");
     // One pass over the book sums its flights per crew, aircraft and pilot function; each
@@ -175,9 +175,9 @@ QString TDM_LogPrepare::TotalsSQL(bool byBytes) const
     all.removeDuplicates();
     // Texts equal by the Czech rules are equal bytes, so the book's groups and the members
     // may be sorted and matched by the bytes, not by the collation.
-    const QString bytes = byBytes ? QStringLiteral(" COLLATE BINARY") : QString();
-    // SQLite reads the whole book in its order rather than each row through the date index
-    const QString day = byBytes ? QStringLiteral("+K.Datum") : QStringLiteral("K.Datum");
+    const QString bytes = hints ? hints->Hint(engine::Database::SqlHint::ByBytes) : QString();
+    // the whole book read in its order rather than each row through the date index
+    const QString day = (hints ? hints->Hint(engine::Database::SqlHint::NotByIndex) : QString()) + QStringLiteral("K.Datum");
     return QStringLiteral("WITH g AS (SELECT K.Clen1 AS Clen1, K.Clen2 AS Clen2, K.Imatrikulace AS Imatrikulace, "
                           "K.PilotMod AS PilotMod, %1, MAX(K.Datum) AS PoslStart FROM %2 K "
                           "WHERE K.PilotMod IN (%3) AND %5 >= :DateFrom AND %5 <= :DateTo "

@@ -33,8 +33,10 @@ public:
     // The members' flight totals of the book (not cumulative) per selected account, aircraft
     // kind and type: the account, Druh, DruhVytvoreno, TypID, TypVytvoreno, the sums named as
     // the totals' fields (PersonKindSums) and PoslStart; one pass over the book, the same
-    // parameters. byBytes groups the flights by the bytes of the texts (SQLite only).
-    QString TotalsSQL(bool byBytes) const;
+    // parameters. With hints, the statement carries that storage's hints for its planner
+    // (engine::Database::Hint): the flights grouped by the bytes of their texts, the book
+    // read whole rather than through its date index.
+    QString TotalsSQL(const engine::Database* hints = nullptr) const;
     bool IsGlider() const { return Glider; }
 
 protected:

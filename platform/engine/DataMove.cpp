@@ -1,6 +1,7 @@
 // Batch move between tables and saved query answers.
 #include "platform/engine/Connection.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/PgRewrite.h"
 #include "platform/engine/PgStore.h"
 #include "platform/engine/SqlDialect.h"
 #include <sqlite3.h>

@@ -976,6 +976,17 @@ QStringList Database::ParamNames(const QString& sql) const
     return TranslateSql(sql, [](const QString& a) { return a; }).ParamNames;
 }
 
+QString Database::Hint(SqlHint hint) const
+{
+    if (IsServerPath(DirPath))
+        return {};
+    switch (hint) {
+    case SqlHint::ByBytes: return QStringLiteral(" COLLATE BINARY");
+    case SqlHint::NotByIndex: return QStringLiteral("+");
+    }
+    return {};
+}
+
 // --- tables ---
 
 bool Database::TableExists(const QString& table) const

@@ -200,6 +200,14 @@ public:
     Cursor Query(const QString& sql, const ParamList& params = {});
     // Names of the statement's parameters, each once, in order of first use.
     QStringList ParamNames(const QString& sql) const;
+    // What a statement writes differently per storage: hints for SQLite's planner, which the
+    // server does without (it plans its joins and hashes its groups); empty on a server.
+    enum class SqlHint {
+        ByBytes,    // " COLLATE BINARY" after a text compared or grouped only for equality
+                    // (equal by the Czech collation is equal bytes)
+        NotByIndex, // "+" before a column that is no way into its table
+    };
+    QString Hint(SqlHint hint) const;
     // Saves the answer as a table (the name may carry an alias, ":Temp:Transfer"); an
     // existing table is replaced. Returns the number of rows.
     int64_t SaveQueryResult(const QString& sql, const ParamList& params, const QString& table);

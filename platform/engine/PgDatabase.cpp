@@ -6,10 +6,10 @@
 // anything else runs (PgServer's open write).
 #include "platform/engine/Connection.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/PgRewrite.h"
 #include "platform/engine/PgStore.h"
 #include "platform/engine/SqlDialect.h"
 #include <QCoreApplication>
-#include <QRegularExpression>
 
 namespace engine {
 
@@ -232,14 +232,7 @@ QString Database::PgStatement(const QString& sql, QVariantList& values, const Pa
     }
     if (mentionsRowid)
         *mentionsRowid = t.Sql.contains(QLatin1String("rowid"), Qt::CaseInsensitive);
-    // "INSERT INTO t SELECT * FROM s": a server table's "*" carries its rowid, which SQLite's
-    // leaves out; the target numbers the rows anew.
-    static const QRegularExpression& insertSelect = *new QRegularExpression(
-        QStringLiteral(R"(^(\s*INSERT\s+INTO\s+(?:"[^"]*"|\w+)(?:\s*\.\s*(?:"[^"]*"|\w+))?\s+)(?=(?:SELECT|WITH)\b))"),
-        QRegularExpression::CaseInsensitiveOption);
-    QString pg = PgDialect(ServerFunctions(t.Sql), names);
-    pg.replace(insertSelect, QStringLiteral("\\1OVERRIDING USER VALUE "));
-    return pg;
+    return PgRewrite(t.Sql, names);
 }
 
 // The dead-session check before a statement: always (the program's own SQL) or when the

@@ -1,7 +1,8 @@
-// The server storage over libpq: connection, dialect, undo, locks and live sessions.
+// The server storage over libpq: connection, undo, locks and live sessions.
 #include "platform/engine/PgStore.h"
 #include "platform/engine/PgConnect.h"
 #include "platform/engine/PgUndo.h"
+#include "platform/engine/PgRewrite.h"
 #include "platform/engine/Connection.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/SqlDialect.h"
@@ -111,24 +112,7 @@ const char* const PgEngineSetupSql =
     "   RAISE EXCEPTION 'vl:13059:Práce ukončeného programu se musí nejdřív vrátit zpět.';"
     "  END IF;"
     "  RETURN true;"
-    " END $f$;"
-    // Sums as the folder gives them: of integers an integer (SUM(x)/3 divides whole numbers).
-    "CREATE OR REPLACE AGGREGATE _vl.sum(bigint)(SFUNC=int8pl, STYPE=bigint, COMBINEFUNC=int8pl, PARALLEL=SAFE);"
-    "CREATE OR REPLACE AGGREGATE _vl.sum(integer)(SFUNC=int4_sum, STYPE=bigint, COMBINEFUNC=int8pl, PARALLEL=SAFE);"
-    "CREATE OR REPLACE AGGREGATE _vl.sum(smallint)(SFUNC=int2_sum, STYPE=bigint, COMBINEFUNC=int8pl, PARALLEL=SAFE);"
-    "CREATE OR REPLACE AGGREGATE _vl.sum(double precision)(SFUNC=float8pl, STYPE=double precision,"
-    " COMBINEFUNC=float8pl, PARALLEL=SAFE);"
-    "CREATE OR REPLACE AGGREGATE _vl.sum(numeric)(SFUNC=numeric_add, STYPE=numeric, COMBINEFUNC=numeric_add, PARALLEL=SAFE);"
-    // SQLite's functions that the program's statements use.
-    "CREATE OR REPLACE FUNCTION _vl.ifnull(anycompatible, anycompatible) RETURNS anycompatible"
-    " LANGUAGE sql IMMUTABLE AS 'SELECT coalesce($1, $2)';"
-    "CREATE OR REPLACE FUNCTION _vl.instr(text, text) RETURNS integer LANGUAGE sql IMMUTABLE"
-    " AS 'SELECT strpos($1, $2)';"
-    // a date's part as of its stored text "yyyy-MM-dd"
-    "CREATE OR REPLACE FUNCTION _vl.substr(date, integer, integer) RETURNS text LANGUAGE sql IMMUTABLE"
-    " AS 'SELECT substr(to_char($1, ''YYYY-MM-DD''), $2, $3)';"
-    "CREATE OR REPLACE FUNCTION _vl.substr(date, integer) RETURNS text LANGUAGE sql IMMUTABLE"
-    " AS 'SELECT substr(to_char($1, ''YYYY-MM-DD''), $2)';";
+    " END $f$;";
 
 bool IsLoopbackHost(const QString& host)
 {
@@ -212,9 +196,6 @@ PGresult* PgCollect(PGconn* c, const QDeadlineTimer& until, bool* late)
 }
 
 QString PgSeconds(int ms) { return QLocale(QLocale::Czech).toString(ms / 1000.0, 'g', 3); }
-
-bool PgIdentStart(QChar c) { return c.isLetter() || c == '_'; }
-bool PgIdentChar(QChar c) { return c.isLetterOrNumber() || c == '_' || c == '$'; }
 
 } // namespace
 
@@ -436,188 +417,6 @@ QByteArray PgValueText(const QVariant& v, bool* isNull)
     }
 }
 
-namespace {
-
-// The sort lists of a statement as the folder sorts: empty values first going up, last going
-// down (NULLS FIRST / NULLS LAST after each item that names neither).
-class PgOrderLists {
-public:
-    explicit PgOrderLists(QString& out) : R(out) {}
-    // A token of the statement at the given depth of parentheses, once it is in R.
-    void Token(const QString& word, int depth)
-    {
-        Last = R.size();
-        if (!Open.isEmpty() && Open.last().Depth == depth) {
-            Item& it = Open.last();
-            if (word.compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0)
-                it.Desc = true;
-            else if (word.compare(QLatin1String("NULLS"), Qt::CaseInsensitive) == 0)
-                it.Nulls = true;
-        }
-        const bool by = word.compare(QLatin1String("BY"), Qt::CaseInsensitive) == 0;
-        if (by && AfterOrder)
-            Open.push_back({depth, false, false});
-        AfterOrder = word.compare(QLatin1String("ORDER"), Qt::CaseInsensitive) == 0;
-    }
-    // Before a token that may end the current item or the list at this depth.
-    void Before(const QString& token, int depth)
-    {
-        if (Open.isEmpty() || Open.last().Depth != depth)
-            return;
-        static const QStringList& ends = *new QStringList{QStringLiteral("LIMIT"), QStringLiteral("OFFSET"), QStringLiteral("FETCH"),
-                                         QStringLiteral("FOR"), QStringLiteral("UNION"), QStringLiteral("EXCEPT"),
-                                         QStringLiteral("INTERSECT"), QStringLiteral("ROWS"), QStringLiteral("RANGE"),
-                                         QStringLiteral("GROUPS"), QStringLiteral(")"), QStringLiteral(";")};
-        if (token == QLatin1String(",")) {
-            EndItem();
-            Open.last() = {depth, false, false};
-        } else if (ends.contains(token, Qt::CaseInsensitive)) {
-            EndItem();
-            Open.pop_back();
-        }
-    }
-    void Finish()
-    {
-        while (!Open.isEmpty()) {
-            EndItem();
-            Open.pop_back();
-        }
-    }
-
-private:
-    struct Item { int Depth; bool Desc, Nulls; };
-    void EndItem()
-    {
-        const Item& it = Open.last();
-        if (!it.Nulls && Last >= 0)
-            R.insert(Last, it.Desc ? QLatin1String(" NULLS LAST") : QLatin1String(" NULLS FIRST"));
-        Last = -1;
-    }
-    QString& R;
-    QList<Item> Open;
-    qsizetype Last = -1; // where the last token of the statement ended in R
-    bool AfterOrder = false;
-};
-
-} // namespace
-
-QString PgDialect(const QString& s, QHash<QString, QString>* outNames)
-{
-    QString r;
-    r.reserve(s.size() + 16);
-    PgOrderLists order(r);
-    int depth = 0;
-    qsizetype i = 0;
-    const qsizetype n = s.size();
-    bool afterAs = false;
-    while (i < n) {
-        const QChar c = s[i];
-        if (c == '\'') {
-            qsizetype j = i + 1;
-            while (j < n) {
-                if (s[j] == '\'') {
-                    if (j + 1 < n && s[j + 1] == '\'') { j += 2; continue; }
-                    break;
-                }
-                ++j;
-            }
-            r += s.mid(i, j + 1 - i);
-            order.Token(QString(), depth);
-            i = j + 1;
-            afterAs = false;
-            continue;
-        }
-        if (c == '-' && i + 1 < n && s[i + 1] == '-') {
-            const qsizetype j = s.indexOf('\n', i);
-            const qsizetype e = j < 0 ? n : j;
-            r += s.mid(i, e - i);
-            i = e;
-            continue;
-        }
-        if (c == '/' && i + 1 < n && s[i + 1] == '*') {
-            const qsizetype j = s.indexOf("*/", i + 2);
-            const qsizetype e = j < 0 ? n : j + 2;
-            r += s.mid(i, e - i);
-            i = e;
-            continue;
-        }
-        if (c == '"' || c == '[') {
-            const QChar close = c == '"' ? QChar('"') : QChar(']');
-            qsizetype j = i + 1;
-            QString name;
-            while (j < n) {
-                if (s[j] == close) {
-                    if (close == '"' && j + 1 < n && s[j + 1] == '"') { name += '"'; j += 2; continue; }
-                    break;
-                }
-                name += s[j++];
-            }
-            if (outNames && afterAs)
-                outNames->insert(name.toLower(), name);
-            r += QuoteIdent(name.toLower());
-            order.Token(QString(), depth);
-            i = j + 1;
-            afterAs = false;
-            continue;
-        }
-        if (c == '?' && i + 1 < n && s[i + 1].isDigit()) {
-            r += '$';
-            ++i;
-            continue;
-        }
-        if (PgIdentStart(c)) {
-            qsizetype j = i;
-            while (j < n && PgIdentChar(s[j]))
-                ++j;
-            const QString word = s.mid(i, j - i);
-            if (outNames && afterAs)
-                outNames->insert(word.toLower(), word);
-            afterAs = word.compare(QLatin1String("AS"), Qt::CaseInsensitive) == 0;
-            order.Before(word, depth);
-            qsizetype k = j;
-            while (k < n && s[k].isSpace())
-                ++k;
-            const bool call = k < n && s[k] == '(' && !(i > 0 && s[i - 1] == '.');
-            if (word.compare(QLatin1String("LIKE"), Qt::CaseInsensitive) == 0)
-                r += QStringLiteral("ILIKE");
-            else if (call && word.compare(QLatin1String("SUM"), Qt::CaseInsensitive) == 0)
-                r += QStringLiteral("_vl.sum"); // a sum of integers is an integer, as on the folder
-            else
-                r += word;
-            order.Token(word, depth);
-            i = j;
-            continue;
-        }
-        if (c.isDigit()) {
-            qsizetype j = i;
-            while (j < n && (s[j].isLetterOrNumber() || s[j] == '.'))
-                ++j;
-            r += s.mid(i, j - i);
-            order.Token(QString(), depth);
-            i = j;
-            afterAs = false;
-            continue;
-        }
-        if (!c.isSpace()) {
-            afterAs = false;
-            if (c == ',' || c == ')' || c == ';')
-                order.Before(QString(c), depth);
-            if (c == ')')
-                --depth;
-        }
-        r += c;
-        if (!c.isSpace()) {
-            if (c == '(')
-                ++depth;
-            else
-                order.Token(QString(), depth);
-        }
-        ++i;
-    }
-    order.Finish();
-    return r;
-}
-
 // ---------------------------------------------------------------- PgServer
 
 PgServer::PgServer(Engine& owner, const QString& name, const ServerSettings& s)
@@ -627,7 +426,7 @@ PgServer::PgServer(Engine& owner, const QString& name, const ServerSettings& s)
     C = ConnectServer(name);
     try {
         Atomic([&] {
-            PgRes r(Exec(PgEngineSetupSql));
+            PgRes r(Exec((QByteArray(PgEngineSetupSql) + PgStandInSql).constData()));
             if (!r.Ok())
                 Fail(std::move(r));
         });
@@ -1545,29 +1344,6 @@ bool PgServer::IsQuiet() const
 #else
     return ::poll(&p, 1, 0) == 0;
 #endif
-}
-
-QString PgFirstUnionPart(const QString& sql)
-{
-    int depth = 0;
-    for (qsizetype i = 0; i < sql.size(); ++i) {
-        const QChar c = sql[i];
-        if (c == '\'' || c == '"') {
-            const qsizetype end = sql.indexOf(c, i + 1);
-            if (end < 0)
-                return {};
-            i = end;
-        } else if (c == '(') {
-            ++depth;
-        } else if (c == ')') {
-            --depth;
-        } else if (depth == 0 && (c == 'U' || c == 'u') && (i == 0 || !PgIdentChar(sql[i - 1]))
-                   && sql.mid(i, 5).compare(QLatin1String("UNION"), Qt::CaseInsensitive) == 0
-                   && (i + 5 >= sql.size() || !PgIdentChar(sql[i + 5]))) {
-            return sql.left(i).trimmed();
-        }
-    }
-    return {};
 }
 
 std::vector<std::pair<unsigned, int>> PgServer::DescribeColumns(const QString& sql, const QString& schema)

@@ -260,14 +260,6 @@ private:
     QHash<QString, std::vector<std::pair<unsigned, int>>> Described; // schema + sql -> columns
 };
 
-// The program's dialect for the server: schemas instead of attached files, $n values, the
-// lower-case names that unquoted names fold to, a LIKE that ignores case. outNames gets the
-// spelling of the names the statement gives its columns ("AS Name").
-QString PgDialect(const QString& translated, QHash<QString, QString>* outNames = nullptr);
-
-// The statement before its first UNION outside parentheses and quotes; empty without one.
-QString PgFirstUnionPart(const QString& sql);
-
 // Column and table names on the server are lower case (so that unquoted names find them).
 inline QString PgName(const QString& name) { return name.toLower(); }
 QString PgIdent(const QString& name);

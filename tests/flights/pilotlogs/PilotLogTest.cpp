@@ -230,10 +230,9 @@ TEST_F(PilotFlightsTest, TheTotalsPassSumsWhatThePilotLogRowsSum)
         const QStringList logRows = rows(QString("SELECT %1, %2, MAX(Datum) FROM (%3) AS l GROUP BY %1 ORDER BY %1")
                                              .arg(keys, logSums, p.PrepareSQL()));
         EXPECT_EQ(logRows.size(), glider ? 5 : 6) << glider; // function 2 flies no glider
-        for (bool byBytes : {false, true}) {
-            if (byBytes && Storage.OnServer()) continue; // grouping by the bytes is SQLite's
-            EXPECT_EQ(rows(QString("SELECT * FROM (%1) AS t ORDER BY %2").arg(p.TotalsSQL(byBytes), keys)), logRows) << glider << byBytes;
-        }
+        for (bool hinted : {false, true})
+            EXPECT_EQ(rows(QString("SELECT * FROM (%1) AS t ORDER BY %2").arg(p.TotalsSQL(hinted ? &Db() : nullptr), keys)), logRows)
+                << glider << hinted;
     }
 }
 

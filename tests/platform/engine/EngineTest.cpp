@@ -296,6 +296,12 @@ TEST_P(StorageTest, ByteKeyedTextOrdersByTheBytesAndMatchesWhatTheCzechRulesMatc
               QStringList{QString::number(names.size())});
     EXPECT_EQ(texts("SELECT count(*) FROM Lide l JOIN Prace p ON l.Jmeno = p.Jmeno"), QStringList{QString::number(names.size())});
     EXPECT_EQ(texts("SELECT count(*) FROM (SELECT Jmeno FROM Prace GROUP BY Jmeno) AS g"), QStringList{QString::number(names.size())});
+    // the storage's hints for its planner (none on a server) leave the rows as they were
+    const QString bytes = db.Hint(Database::SqlHint::ByBytes), notByIndex = db.Hint(Database::SqlHint::NotByIndex);
+    EXPECT_EQ(bytes.isEmpty(), OnServer);
+    EXPECT_EQ(notByIndex.isEmpty(), OnServer);
+    EXPECT_EQ(texts(QString("SELECT count(*) FROM Lide l JOIN Prace p ON l.Jmeno = p.Jmeno%1 WHERE %2p.Poradi >= 0").arg(bytes, notByIndex)),
+              QStringList{QString::number(names.size())});
     EXPECT_EQ(db.GetTableDef("Prace").Fields, work.Fields);
     EXPECT_FALSE(db.GetTableDef("Lide").Fields[1].ByBytes);
     db.RenewTable(work);
