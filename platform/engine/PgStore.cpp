@@ -90,7 +90,10 @@ const char* const PgEngineSetupSql =
     " END $f$;"
     // The same records for a whole statement, from its transition tables (n new rows, o old
     // ones). An update pairs its old and new rows by rowid; one that moved a row to another
-    // rowid (o holds a rowid n lacks) was written row by row by _vl.undo_fn instead.
+    // rowid (o holds a rowid n lacks) was written row by row by _vl.undo_fn instead. The
+    // function keeps its plans, made for the first statement's number of rows: the check is an
+    // EXCEPT, linear in the rows whatever the plan (an anti join kept from one-row statements
+    // would compare every pair).
     "CREATE OR REPLACE FUNCTION _vl.undo_rows_fn() RETURNS trigger LANGUAGE plpgsql AS $f$"
     " DECLARE t bigint := coalesce(nullif(current_setting('vl.txn', true), ''), '0')::bigint;"
     " BEGIN"
@@ -99,7 +102,7 @@ const char* const PgEngineSetupSql =
     "   INSERT INTO _vl.undo(session, txn, sch, tbl, op, rid) SELECT current_setting('vl.session'), t,"
     "    TG_TABLE_SCHEMA, TG_TABLE_NAME, 1, n.rowid FROM n;"
     "  ELSIF TG_OP = 'UPDATE' THEN"
-    "   IF EXISTS(SELECT 1 FROM o WHERE NOT EXISTS(SELECT 1 FROM n WHERE n.rowid = o.rowid)) THEN RETURN NULL; END IF;"
+    "   IF EXISTS(SELECT rowid FROM o EXCEPT SELECT rowid FROM n) THEN RETURN NULL; END IF;"
     "   INSERT INTO _vl.undo(session, txn, sch, tbl, op, rid, rid2, data) SELECT current_setting('vl.session'), t,"
     "    TG_TABLE_SCHEMA, TG_TABLE_NAME, 2, o.rowid, o.rowid, to_jsonb(o) FROM o;"
     "  ELSE"
