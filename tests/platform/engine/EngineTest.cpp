@@ -685,10 +685,7 @@ TEST_P(StorageTest, SetStatementsInATransactionRollBackExactly)
     auto e = NewEngine();
     Database& db = e->OpenDatabase("data", Dir("ROK.001"));
     db.CreateTable(Persons());
-    TableDef pay;
-    pay.Name = "Mouhr";
-    pay.Fields = {{"Doklad", FieldType::String, 10, true}, {"Indx", FieldType::String, 5}, {"Cena", FieldType::Currency}};
-    pay.PrimaryKey = {"Doklad"};
+    TableDef pay = Payments({"Doklad"});
     pay.Links = {{"Indx", {"Indx"}, "Lide", true}};
     db.CreateTable(pay);
     for (int i = 0; i < 40; ++i) {
@@ -2177,10 +2174,7 @@ TEST_P(StorageTest, FailedRestructureLeavesTheTableAsItWas)
     auto e = NewEngine();
     Database& db = e->OpenDatabase("data", Dir("ROK.001"));
     db.CreateTable(Persons());
-    TableDef pay;
-    pay.Name = "Mouhr";
-    pay.Fields = {{"Doklad", FieldType::String, 10, true}, {"Indx", FieldType::String, 5}, {"Cena", FieldType::Currency}};
-    pay.PrimaryKey = {"Doklad", "Indx"};
+    TableDef pay = Payments({"Doklad", "Indx"});
     db.CreateTable(pay);
     db.InsertRow("Lide", {"Indx"}, {"001"});
     db.InsertRow("Mouhr", {"Doklad", "Indx", "Cena"}, {"A", "001", qlonglong(1000000)});
