@@ -333,6 +333,8 @@ private:
     // columns need the client (nothing done then).
     int64_t PgSaveAnswer(const QString& sql, const ParamList& params, Database& dest, const QString& table);
     void PgFinishTable(const TableDef& def);
+    // The undo triggers of an earlier build's tables in the directory made anew.
+    void PgRenewUndoTriggers();
     void PgDropTriggers(const QString& table);
     void PgCheckExclusive(const QString& table);
     void PgEmptyTable(const QString& table);

@@ -66,6 +66,24 @@ QString PgMatch(const QStringList& a, const QString& pa, const QStringList& b, c
     return out.join(QStringLiteral(" AND "));
 }
 
+// The undo triggers of a directory's table (not even queued for a write outside a
+// transaction: a row insert writes its own undo): one per kind of statement, each writing the
+// statement's records in one insert from its transition tables (_vl.undo_rows_fn), and for an
+// update that names the rowid, whose old and new rows a rowid may not pair, one per row.
+const char* const PgUndoTriggers[] = {"_vl_undo", "_vl_undo_i", "_vl_undo_d", "_vl_undo_r"};
+
+QString PgUndoTriggersSql(const QString& table)
+{
+    const QString when = QStringLiteral(" WHEN (coalesce(current_setting('vl.txn', true), '') NOT IN ('', '0'))");
+    const QString statement = QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON %3 REFERENCING %4 FOR EACH STATEMENT%5"
+                                             " EXECUTE FUNCTION _vl.undo_rows_fn();");
+    return statement.arg(QLatin1String(PgUndoTriggers[0]), QStringLiteral("UPDATE"), table, QStringLiteral("OLD TABLE AS o NEW TABLE AS n"), when)
+         + statement.arg(QLatin1String(PgUndoTriggers[1]), QStringLiteral("INSERT"), table, QStringLiteral("NEW TABLE AS n"), when)
+         + statement.arg(QLatin1String(PgUndoTriggers[2]), QStringLiteral("DELETE"), table, QStringLiteral("OLD TABLE AS o"), when)
+         + QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF rowid ON %2 FOR EACH ROW%3 EXECUTE FUNCTION _vl.undo_fn();")
+               .arg(QLatin1String(PgUndoTriggers[3]), table, when);
+}
+
 QString PgIndexSql(const TableDef& def, const QString& schema, const QString& table, const IndexDef& idx)
 {
     QStringList cols;
@@ -151,8 +169,34 @@ void Database::PgConnect()
     // directory is made by its first table, never by its opening.
     if (Temporary || schema.startsWith(QLatin1String("_vl_")))
         PgMakeDirectory();
+    else
+        PgRenewUndoTriggers();
     Defs.clear();
     Owner.WatchDeadSessions();
+}
+
+void Database::PgRenewUndoTriggers()
+{
+    if (Pg->InOwnTransaction())
+        return;
+    // An earlier build's one undo trigger per row (it writes the same records, so a table that
+    // cannot be altered now, kept busy by another session or owned by another user, keeps it
+    // until a later opening).
+    const PgRes old(Pg->Run(QStringLiteral("SELECT c.relname FROM pg_trigger tg JOIN pg_class c ON c.oid=tg.tgrelid"
+                                           " JOIN pg_namespace n ON n.oid=c.relnamespace WHERE n.nspname=$1"
+                                           " AND tg.tgname=$2 AND (tg.tgtype & 1)=1"),
+                            {Schema, QString::fromLatin1(PgUndoTriggers[0])}, Schema));
+    for (int i = 0; i < old.Rows(); ++i) {
+        const QString self = QuoteIdent(Schema) + '.' + QuoteIdent(old.Text(i, 0));
+        QString sql = QStringLiteral("SET LOCAL lock_timeout = '200ms';");
+        for (const char* t : PgUndoTriggers)
+            sql += QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2;").arg(QLatin1String(t), self);
+        try {
+            Pg->Atomic([&] { Pg->RunPlain(sql + PgUndoTriggersSql(self)); });
+        } catch (const EEngineError& e) {
+            qWarning("engine: the undo triggers of %s stay as they were: %s", qPrintable(self), qPrintable(e.Message()));
+        }
+    }
 }
 
 namespace {
@@ -555,10 +599,7 @@ void Database::PgFinishTable(const TableDef& def)
     const QString sch = QuoteIdent(Schema);
     const QString self = sch + '.' + PgIdent(def.Name);
     if (!Temporary)
-        // Not even queued for a write outside a transaction (a row insert writes its own undo).
-        Pg->RunPlain(QStringLiteral("CREATE TRIGGER _vl_undo AFTER INSERT OR UPDATE OR DELETE ON %1 FOR EACH ROW"
-                                    " WHEN (coalesce(current_setting('vl.txn', true), '') NOT IN ('', '0'))"
-                                    " EXECUTE FUNCTION _vl.undo_fn()").arg(self));
+        Pg->RunPlain(PgUndoTriggersSql(self));
     const QString replaying = QStringLiteral("coalesce(current_setting('vl.replay', true), '')='1'");
     const auto raise = [](int code, const QString& name) {
         return QStringLiteral("RAISE EXCEPTION '%1';").arg(QStringLiteral("vl:%1:%2").arg(code).arg(name).replace('\'', "''"));
@@ -1124,18 +1165,22 @@ TableCheck Database::PgVerifyTable(const QString& table)
         if (!def)
             return check;
         // Every key, index and trigger of the layout must be there.
-        QStringList indexes, triggers;
+        QStringList indexes, triggers, rowUndo;
         {
             PgRes r(Pg->Run(QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname=$1"), {Schema}, Schema));
             for (int i = 0; i < r.Rows(); ++i)
                 indexes << r.Text(i, 0);
         }
         {
-            PgRes r(Pg->Run(QStringLiteral("SELECT tg.tgname, c.relname FROM pg_trigger tg JOIN pg_class c ON c.oid=tg.tgrelid"
-                                           " JOIN pg_namespace n ON n.oid=c.relnamespace WHERE n.nspname=$1 AND NOT tg.tgisinternal"),
+            PgRes r(Pg->Run(QStringLiteral("SELECT tg.tgname, c.relname, (tg.tgtype & 1)=1 FROM pg_trigger tg JOIN pg_class c"
+                                           " ON c.oid=tg.tgrelid JOIN pg_namespace n ON n.oid=c.relnamespace WHERE n.nspname=$1"
+                                           " AND NOT tg.tgisinternal"),
                             {Schema}, Schema));
-            for (int i = 0; i < r.Rows(); ++i)
+            for (int i = 0; i < r.Rows(); ++i) {
                 triggers << r.Text(i, 1) + '.' + r.Text(i, 0);
+                if (r.Text(i, 0) == QLatin1String(PgUndoTriggers[0]) && r.Text(i, 2) == QLatin1String("t"))
+                    rowUndo << r.Text(i, 1);
+            }
         }
         const QString t = PgName(def->Name);
         QStringList missing;
@@ -1144,8 +1189,10 @@ TableCheck Database::PgVerifyTable(const QString& table)
         for (const IndexDef& i : def->Indexes)
             if (!indexes.contains(PgName(def->Name + '$' + i.Name)))
                 missing << i.Name;
-        if (!Temporary && !triggers.contains(t + QStringLiteral("._vl_undo")))
-            missing << QStringLiteral("_vl_undo");
+        // an earlier build's undo trigger per row stands for them all
+        for (size_t i = 0; !Temporary && i < std::size(PgUndoTriggers); ++i)
+            if (!triggers.contains(t + '.' + QLatin1String(PgUndoTriggers[i])) && (i == 0 || !rowUndo.contains(t)))
+                missing << QLatin1String(PgUndoTriggers[i]);
         for (int n = 1; n <= def->Links.size(); ++n) {
             const QString base = QStringLiteral("_vl_ri_%1_%2_").arg(t).arg(n);
             const QString parent = PgName(def->Links[n - 1].ParentTable);

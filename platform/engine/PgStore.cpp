@@ -89,6 +89,29 @@ const char* const PgEngineSetupSql =
     "  END IF;"
     "  RETURN NULL;"
     " END $f$;"
+    // The same records for a whole statement, from its transition tables (n new rows, o old
+    // ones). An update pairs its old and new rows by rowid; one that moved a row to another
+    // rowid (o holds a rowid n lacks) was written row by row by _vl.undo_fn instead. The
+    // function keeps its plans, made for the first statement's number of rows: the check is an
+    // EXCEPT, linear in the rows whatever the plan (an anti join kept from one-row statements
+    // would compare every pair).
+    "CREATE OR REPLACE FUNCTION _vl.undo_rows_fn() RETURNS trigger LANGUAGE plpgsql AS $f$"
+    " DECLARE t bigint := coalesce(nullif(current_setting('vl.txn', true), ''), '0')::bigint;"
+    " BEGIN"
+    "  IF t = 0 OR coalesce(current_setting('vl.replay', true), '') = '1' THEN RETURN NULL; END IF;"
+    "  IF TG_OP = 'INSERT' THEN"
+    "   INSERT INTO _vl.undo(session, txn, sch, tbl, op, rid) SELECT current_setting('vl.session'), t,"
+    "    TG_TABLE_SCHEMA, TG_TABLE_NAME, 1, n.rowid FROM n;"
+    "  ELSIF TG_OP = 'UPDATE' THEN"
+    "   IF EXISTS(SELECT rowid FROM o EXCEPT SELECT rowid FROM n) THEN RETURN NULL; END IF;"
+    "   INSERT INTO _vl.undo(session, txn, sch, tbl, op, rid, rid2, data) SELECT current_setting('vl.session'), t,"
+    "    TG_TABLE_SCHEMA, TG_TABLE_NAME, 2, o.rowid, o.rowid, to_jsonb(o) FROM o;"
+    "  ELSE"
+    "   INSERT INTO _vl.undo(session, txn, sch, tbl, op, rid, data) SELECT current_setting('vl.session'), t,"
+    "    TG_TABLE_SCHEMA, TG_TABLE_NAME, 3, o.rowid, to_jsonb(o) FROM o;"
+    "  END IF;"
+    "  RETURN NULL;"
+    " END $f$;"
     "CREATE INDEX IF NOT EXISTS locks_session ON _vl.locks(session);"
     "CREATE INDEX IF NOT EXISTS use_session ON _vl.use(session);"
     "CREATE INDEX IF NOT EXISTS schemas_session ON _vl.schemas(session);"

@@ -141,6 +141,8 @@ public:
     // the same statement (NoDeadSessionsSql), any other statement runs it first.
     void OweDeadSessionCheck() { CheckOwed = true; }
     bool DeadSessionCheckOwed() const { return CheckOwed && InAtomic == 0; }
+    // Inside the engine's own server transaction (Atomic).
+    bool InOwnTransaction() const { return InAtomic > 0; }
     void DeadSessionCheckDone() { CheckOwed = false; }
     // A condition that refuses the statement while a dead session's rows wait to be undone;
     // $n: this session's id. NoWorkOfOthersSql: no other session left undo (undoOnly) or

@@ -79,6 +79,17 @@ protected:
         return d;
     }
 
+    // Rows of documents naming a row of Persons (Indx) with an amount, keyed as given.
+    static engine::TableDef Payments(const QStringList& key)
+    {
+        using engine::FieldType;
+        engine::TableDef d;
+        d.Name = "Mouhr";
+        d.Fields = {{"Doklad", FieldType::String, 10, true}, {"Indx", FieldType::String, 5}, {"Cena", FieldType::Currency}};
+        d.PrimaryKey = key;
+        return d;
+    }
+
     // Rows as text, in key order, for exact comparisons.
     static QStringList Dump(engine::Database& db, const QString& table)
     {

@@ -682,6 +682,78 @@ TEST_P(StorageTest, RollbackRestoresInsertedChangedAndDeletedRowsExactly)
     EXPECT_EQ(EngineRows(db, "undo"), 0);
 }
 
+// Statements of many rows in a transaction (on the server each statement's undo is written
+// at once) roll back exactly, each alone and all in one transaction: rows moved to other
+// rowids, also into rowids the transaction freed, and a master's key change carried over to
+// its details among them. Committed, they stay.
+TEST_P(StorageTest, SetStatementsInATransactionRollBackExactly)
+{
+    auto e = NewEngine();
+    Database& db = e->OpenDatabase("data", Dir("ROK.001"));
+    db.CreateTable(Persons());
+    TableDef pay = Payments({"Doklad"});
+    pay.Links = {{"Indx", {"Indx"}, "Lide", true}};
+    db.CreateTable(pay);
+    for (int i = 0; i < 40; ++i) {
+        const QString key = QString("%1").arg(i, 3, 10, QChar('0'));
+        db.InsertRow("Lide", {"Indx", "Jmeno", "Castka", "Datum", "Clen", "Foto"},
+                     {key, QString("Jméno %1").arg(i), qlonglong(i * 10000), QDate(2004, 1, 1).addDays(i), i % 2 ? "T" : "F",
+                      i % 3 ? QVariant(QByteArray(i, char(i))) : QVariant()});
+        db.InsertRow("Mouhr", {"Doklad", "Indx", "Cena"}, {QString("D%1").arg(i), key, qlonglong(i)});
+    }
+    const auto dump = [&] { return Dump(db, "Lide") + QStringList{"--"} + Dump(db, "Mouhr"); };
+    const QStringList before = dump();
+    const struct {
+        const char* Name;
+        QStringList Sql;
+    } cases[] = {
+        {"update", {"UPDATE Lide SET Jmeno = Jmeno || ' změněno', Castka = Castka * 2, Foto = NULL WHERE Indx < '030'"}},
+        {"delete", {"DELETE FROM Mouhr WHERE Cena >= 10"}},
+        {"insert from a select", {"INSERT INTO Lide (Indx, Jmeno, Castka, Foto) SELECT 'N' || Indx, Jmeno, Castka, Foto"
+                                  " FROM Lide WHERE Indx < '020'"}},
+        {"rows moved away, then into the rowids freed",
+         {"UPDATE Mouhr SET rowid = rowid + 1000, Cena = Cena + 1 WHERE Cena < 5", "UPDATE Mouhr SET rowid = rowid - 1001 WHERE rowid > 1000"}},
+        {"rowid named, none moved", {"UPDATE Mouhr SET rowid = rowid, Cena = -Cena WHERE Cena >= 30"}},
+        {"key change carried to details", {"UPDATE Lide SET Indx = 'X' || Indx WHERE Indx >= '035'"}},
+        {"nothing changed", {"UPDATE Lide SET Jmeno = 'nikdo' WHERE Indx = 'není'"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        db.StartTransaction();
+        for (const QString& sql : c.Sql)
+            db.Exec(sql);
+        if (std::string(c.Name) != "nothing changed") {
+            EXPECT_NE(dump(), before);
+        }
+        db.Rollback();
+        EXPECT_EQ(dump(), before);
+        EXPECT_EQ(EngineRows(db, "undo"), 0);
+    }
+    const auto all = [&] {
+        for (const auto& c : cases)
+            for (const QString& sql : c.Sql)
+                db.Exec(sql);
+    };
+    // the rows without their rowids: a server numbers the inserted rows anew after a rollback
+    const auto values = [&] {
+        QStringList rows = dump();
+        for (QString& r : rows)
+            r = r.section('|', 1);
+        rows.sort();
+        return rows;
+    };
+    db.StartTransaction();
+    all();
+    const QStringList changed = values();
+    EXPECT_NE(dump(), before);
+    db.Rollback();
+    EXPECT_EQ(dump(), before) << "all in one transaction";
+    db.StartTransaction();
+    all();
+    db.Commit();
+    EXPECT_EQ(values(), changed);
+}
+
 // The first post of a transaction carries the server's dead-session check: a post refused
 // there keeps the engine's code, writes nothing, and the transaction goes on to its end.
 // Refused as the document's first post or after its first row (which the refusal must
@@ -2108,10 +2180,7 @@ TEST_P(StorageTest, FailedRestructureLeavesTheTableAsItWas)
     auto e = NewEngine();
     Database& db = e->OpenDatabase("data", Dir("ROK.001"));
     db.CreateTable(Persons());
-    TableDef pay;
-    pay.Name = "Mouhr";
-    pay.Fields = {{"Doklad", FieldType::String, 10, true}, {"Indx", FieldType::String, 5}, {"Cena", FieldType::Currency}};
-    pay.PrimaryKey = {"Doklad", "Indx"};
+    TableDef pay = Payments({"Doklad", "Indx"});
     db.CreateTable(pay);
     db.InsertRow("Lide", {"Indx"}, {"001"});
     db.InsertRow("Mouhr", {"Doklad", "Indx", "Cena"}, {"A", "001", qlonglong(1000000)});

@@ -235,6 +235,60 @@ TEST_F(ServerSession, ASessionLeavesNoBookkeepingRowsBehind)
     EXPECT_EQ(Raw(counts), "0|0|0|0");
 }
 
+// A data set of an earlier build, whose tables write their undo by a trigger per row: a
+// transaction begun under that trigger goes on, its table is given the statements' triggers
+// by the next opening of its directory (not while another connection holds the table: the
+// opening does not wait for it, and the table is whole as it is), and one rollback undoes
+// what either kind of trigger wrote.
+TEST_F(ServerSession, AnEarlierBuildsRowUndoTriggerIsReplacedWhenItsDirectoryOpens)
+{
+    const QString table = "\"rok.001\".lide";
+    const QString triggers = "SELECT string_agg(tgname || ':' || (tgtype & 1), ',' ORDER BY tgname) FROM pg_trigger"
+                             " WHERE tgrelid = '" + table + "'::regclass AND tgname LIKE '\\_vl\\_undo%'";
+    const QString statements = "_vl_undo:0,_vl_undo_d:0,_vl_undo_i:0,_vl_undo_r:1";
+    auto e = NewEngine();
+    Database& db = e->OpenDatabase("data", Dir("ROK.001"));
+    db.CreateTable(Persons());
+    for (int i = 0; i < 10; ++i)
+        db.InsertRow("Lide", {"Indx", "Jmeno", "Castka"}, {QString::number(i), QString("Jméno %1").arg(i), qlonglong(i)});
+    const QStringList before = Dump(db, "Lide");
+    EXPECT_EQ(Raw(triggers), statements);
+    Raw("DROP TRIGGER _vl_undo ON " + table + "; DROP TRIGGER _vl_undo_i ON " + table + "; DROP TRIGGER _vl_undo_d ON " + table
+        + "; DROP TRIGGER _vl_undo_r ON " + table + "; CREATE TRIGGER _vl_undo AFTER INSERT OR UPDATE OR DELETE ON " + table
+        + " FOR EACH ROW WHEN (coalesce(current_setting('vl.txn', true), '') NOT IN ('', '0')) EXECUTE FUNCTION _vl.undo_fn()");
+    ASSERT_EQ(Raw(triggers), "_vl_undo:1");
+    EXPECT_EQ(db.VerifyTable("Lide").Level, 0) << "the row trigger is whole";
+
+    db.StartTransaction();
+    db.Exec("UPDATE Lide SET Jmeno = 'změněno', Castka = Castka + 100 WHERE Indx < '5'");
+    db.Exec("DELETE FROM Lide WHERE Indx = '9'");
+    EXPECT_EQ(EngineRows(db, "undo"), 6) << "written row by row";
+    {
+        SCOPED_TRACE("held by another connection");
+        PGconn* holder = ConnectServer("test");
+        PQclear(PQexec(holder, ("BEGIN; LOCK TABLE " + table + " IN ACCESS SHARE MODE").toUtf8().constData()));
+        auto other = NewEngine();
+        QElapsedTimer t;
+        t.start();
+        other->OpenDatabase("data", Dir("ROK.001"));
+        EXPECT_LT(t.elapsed(), 5000);
+        EXPECT_EQ(Raw(triggers), "_vl_undo:1");
+        PQfinish(holder);
+    }
+    auto other = NewEngine();
+    Database& odb = other->OpenDatabase("data", Dir("ROK.001"));
+    EXPECT_EQ(Raw(triggers), statements);
+    EXPECT_EQ(odb.VerifyTable("Lide").Level, 0);
+
+    db.Exec("UPDATE Lide SET Jmeno = 'znovu' WHERE Indx >= '3'");
+    db.Exec("INSERT INTO Lide (Indx, Jmeno) SELECT 'N' || Indx, Jmeno FROM Lide WHERE Indx < '3'");
+    db.Exec("DELETE FROM Lide WHERE Indx = '0'");
+    EXPECT_EQ(EngineRows(db, "undo"), 6 + 6 + 3 + 1);
+    db.Rollback();
+    EXPECT_EQ(Dump(odb, "Lide"), before);
+    EXPECT_EQ(EngineRows(db, "undo"), 0);
+}
+
 // Computer Y has a list open and a balance run's work table when its backend ends; Z acts
 // before or after Y's next action made the connection again. Either way Y is registered again
 // before its action runs, so a restore asked for afterwards finds the data in use; where Z
