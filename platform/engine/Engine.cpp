@@ -1541,6 +1541,17 @@ Database::Inserted Database::InsertRow(const QString& table, const QStringList& 
     return out;
 }
 
+int64_t Database::InsertRows(const QString& table, const QStringList& fields, const QList<QVariantList>& rows)
+{
+    for (const QVariantList& r : rows)
+        RequireNoNul(fields, r);
+    if (Pg)
+        return PgInsertRows(table, fields, rows);
+    for (const QVariantList& r : rows)
+        InsertRow(table, fields, r);
+    return rows.size();
+}
+
 void Database::UpdateRow(const QString& table, RowId row, const QStringList& fields, const QVariantList& values)
 {
     if (fields.isEmpty())

@@ -444,28 +444,34 @@ void Database::PgBuildTable(const TableDef& def, const QString& sqlName, bool wi
         PgBuildIndexes(def, sqlName);
 }
 
-// Appends one row in COPY's text format: tab between values, \N for null, backslashes,
-// tabs and line ends escaped.
+// Appends one value of a row in COPY's text format (the tab before it the caller's): \N for
+// null, backslashes, tabs and line ends escaped.
+static void PgCopyValue(QByteArray& out, const FieldDef* f, const QVariant& v)
+{
+    bool null = false;
+    const QByteArray text = PgValueText(PgFit(f, v), &null);
+    if (null) {
+        out += "\\N";
+        return;
+    }
+    for (const char c : text) {
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        default: out += c;
+        }
+    }
+}
+
+// Appends one row in COPY's text format: tab between values, a line end after them.
 static void PgCopyLine(QByteArray& out, const TableDef& def, const Cursor& rows)
 {
     for (int i = 0; i < def.Fields.size(); ++i) {
         if (i)
             out += '\t';
-        bool null = false;
-        const QByteArray text = PgValueText(PgFit(&def.Fields[i], rows.Value(i)), &null);
-        if (null) {
-            out += "\\N";
-            continue;
-        }
-        for (const char c : text) {
-            switch (c) {
-            case '\\': out += "\\\\"; break;
-            case '\t': out += "\\t"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            default: out += c;
-            }
-        }
+        PgCopyValue(out, &def.Fields[i], rows.Value(i));
     }
     out += '\n';
 }
@@ -525,6 +531,39 @@ int64_t Database::PgCopyRows(const TableDef& def, Cursor& rows, bool hasRow)
                           }
                           onRow = false;
                           PgCopyLine(line, def, rows);
+                          return true;
+                      });
+}
+
+int64_t Database::PgInsertRows(const QString& table, const QStringList& fields, const QList<QVariantList>& rows)
+{
+    if (rows.isEmpty())
+        return 0;
+    if (fields.isEmpty()) { // nothing for COPY to carry: each row of defaults on its own
+        for (const QVariantList& r : rows)
+            PgInsertRow(table, fields, r);
+        return rows.size();
+    }
+    PgNoticeDeadSessions(false);
+    const TableDef& def = PgDef(table);
+    QList<const FieldDef*> cols;
+    for (const QString& f : fields)
+        cols << def.Field(f);
+    Pg->SetTxn(TxnTag());
+    if (TxnId)
+        TxnDirty = true;
+    qsizetype next = 0;
+    return Pg->CopyIn(QStringLiteral("COPY %1.%2(%3) FROM STDIN").arg(QuoteIdent(Schema), PgIdent(def.Name), PgCols(fields)),
+                      [&](QByteArray& line) {
+                          if (next == rows.size())
+                              return false;
+                          const QVariantList& r = rows[next++];
+                          for (int i = 0; i < cols.size(); ++i) {
+                              if (i)
+                                  line += '\t';
+                              PgCopyValue(line, cols[i], r.value(i));
+                          }
+                          line += '\n';
                           return true;
                       });
 }
