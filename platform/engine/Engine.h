@@ -234,8 +234,8 @@ public:
     struct Inserted { RowId Row = 0; int64_t AutoInc = 0; };
     Inserted InsertRow(const QString& table, const QStringList& fields, const QVariantList& values);
     // The rows appended as InsertRow appends each (the same values stored, undo inside a
-    // transaction), on a server by one COPY. A row refused fails the call: on a server none of
-    // the rows is written then, in a folder the rows before it are. Returns the rows written.
+    // transaction), in a folder in one row write, on a server by one COPY. A row refused fails
+    // the call and none of the rows is written. Returns the rows written.
     int64_t InsertRows(const QString& table, const QStringList& fields, const QList<QVariantList>& rows);
     void UpdateRow(const QString& table, RowId row, const QStringList& fields, const QVariantList& values);
     void DeleteRow(const QString& table, RowId row);
@@ -289,6 +289,8 @@ private:
     void Disconnect();
     int64_t TxnTag() const;
     const TableDef& CachedDef(const QString& table);
+    // One row appended inside the caller's row write.
+    Inserted InsertInto(Connection& c, const TableDef& def, const QStringList& fields, const QVariantList& values);
     bool InMainFile(const QString& table); // after CachedDef (same cache life)
     QList<TableDef> CatalogDefs() const;
     void DropTriggers(const QString& table);

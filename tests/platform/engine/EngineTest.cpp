@@ -676,6 +676,43 @@ TEST_P(StorageTest, RollbackRestoresInsertedChangedAndDeletedRowsExactly)
     EXPECT_EQ(EngineRows(db, "undo"), 0);
 }
 
+// Statements that insert and delete many rows are undone whole; on the server their records
+// come from statement triggers, which a check requires beside the changed rows' trigger,
+// while a table with an older build's one trigger for all writes is whole and undone alike.
+TEST_P(StorageTest, RowsOfSetStatementsAreUndoneWholeAndTheirTriggersChecked)
+{
+    auto e = NewEngine();
+    Database& db = e->OpenDatabase("data", Dir("ROK.001"));
+    db.CreateTable(Persons());
+    db.Exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40) "
+            "INSERT INTO Lide (Indx, Jmeno, Castka) SELECT CAST(100 + i AS TEXT), 'Osoba', i FROM n");
+    const QStringList before = Dump(db, "Lide");
+    const auto undoneWhole = [&] {
+        db.StartTransaction();
+        EXPECT_EQ(db.Exec("DELETE FROM Lide WHERE Castka > 10"), 30);
+        EXPECT_EQ(db.Exec("INSERT INTO Lide (Indx, Jmeno) SELECT 'N' || Indx, Jmeno FROM Lide"), 10);
+        EXPECT_EQ(db.Exec("UPDATE Lide SET Jmeno = 'Jiné' WHERE Indx LIKE 'N%'"), 10);
+        db.Rollback();
+        EXPECT_EQ(Dump(db, "Lide"), before);
+        EXPECT_EQ(EngineRows(db, "undo"), 0);
+    };
+    undoneWhole();
+    EXPECT_EQ(db.VerifyTable("Lide").Level, 0);
+    if (!OnServer)
+        return;
+    for (const char* t : {"_vl_undo", "_vl_undo_i", "_vl_undo_d"})
+        db.Exec(QStringLiteral("DROP TRIGGER %1 ON Lide").arg(QLatin1String(t)));
+    const QString when = "WHEN (coalesce(current_setting('vl.txn', true), '') NOT IN ('', '0')) EXECUTE FUNCTION _vl.undo_fn()";
+    db.Exec("CREATE TRIGGER _vl_undo AFTER INSERT OR UPDATE OR DELETE ON Lide FOR EACH ROW " + when);
+    EXPECT_EQ(db.VerifyTable("Lide").Level, 0) << db.VerifyTable("Lide").Detail.toStdString();
+    undoneWhole();
+    db.Exec("DROP TRIGGER _vl_undo ON Lide");
+    db.Exec("CREATE TRIGGER _vl_undo AFTER UPDATE ON Lide FOR EACH ROW " + when);
+    const TableCheck check = db.VerifyTable("Lide");
+    EXPECT_EQ(check.Level, 3);
+    EXPECT_TRUE(check.Detail.contains("_vl_undo_i") && check.Detail.contains("_vl_undo_d")) << check.Detail.toStdString();
+}
+
 // The first post of a transaction carries the server's dead-session check: a post refused
 // there keeps the engine's code, writes nothing, and the transaction goes on to its end.
 // Refused as the document's first post or after its first row (which the refusal must
@@ -2301,7 +2338,8 @@ TEST_P(StorageTest, SavedAnswersAndWholeAppendsHoldWhatRowWritesWould)
 
 // Rows appended in a batch are stored as row writes store them (text cut to its size, empty
 // text and blobs null, the characters COPY escapes), in the fields' order given; inside a
-// transaction they are undone with the rows written one by one, and a refused row fails the call.
+// transaction they are undone with the rows written one by one, and a refused row fails the
+// call with none of its batch written.
 TEST_P(StorageTest, RowsAppendedInABatchHoldWhatRowWritesWould)
 {
     auto e = NewEngine();
@@ -2343,6 +2381,13 @@ TEST_P(StorageTest, RowsAppendedInABatchHoldWhatRowWritesWould)
     data.Rollback();
     EXPECT_EQ(Dump(data, "Davka"), before);
     EXPECT_EQ(data.InsertRows("Davka", {"Indx"}, {}), 0);
+    // outside a transaction a refused row leaves none of its batch either
+    for (Database* db : {&data, &temp}) {
+        SCOPED_TRACE(db->Alias().toStdString());
+        const QStringList kept = Dump(*db, "Davka");
+        EXPECT_EQ(CodeOf([&] { db->InsertRows("Davka", {"Indx"}, {{"011"}, {"002"}}); }), Code::KeyViolation);
+        EXPECT_EQ(Dump(*db, "Davka"), kept);
+    }
 }
 
 // ROUND, the casts and the text of a date give on the server what they give on a file: the
