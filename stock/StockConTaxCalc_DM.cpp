@@ -297,13 +297,15 @@ void TDM_StockConTaxCalc::SharesAndFlights()
                   FieldDef(QStringLiteral("Koef"), FieldType::Float)});
     temp.StartTransaction();
     try {
+        engine::RowBatch shareRows(temp, QStringLiteral("SPDSKImatrSpotrZas"),
+                                   {"KontoSpotr", "ZasID", "ZasVytvoreno", "Mnozstvi", "Koef"});
         for (auto it = shares.cbegin(); it != shares.cend(); ++it) {
             const qint64 total = accountTotal.value(it.key());
             for (const TTaxShare& s : it.value())
-                temp.InsertRow(QStringLiteral("SPDSKImatrSpotrZas"), {"KontoSpotr", "ZasID", "ZasVytvoreno", "Mnozstvi", "Koef"},
-                               {it.key(), s.ZasID, s.ZasVytvoreno, double(s.Quantity) / 100.0,
-                                total != 0 ? QVariant(double(s.Quantity) / double(total)) : QVariant()});
+                shareRows.Add({it.key(), s.ZasID, s.ZasVytvoreno, double(s.Quantity) / 100.0,
+                               total != 0 ? QVariant(double(s.Quantity) / double(total)) : QVariant()});
         }
+        shareRows.Flush();
         temp.Commit();
     } catch (...) {
         temp.Rollback();
@@ -331,6 +333,7 @@ void TDM_StockConTaxCalc::SharesAndFlights()
     const engine::ParamList range = PeriodParams();
     temp.StartTransaction();
     try {
+        engine::RowBatch lines(temp, QStringLiteral("SPDKniha"), names);
         for (const char* book : {"MoKn", "PlKn"}) {
             if (!Db().TableExists(QString::fromLatin1(book))) continue;
             engine::Cursor c = Db().Query(BookFlightsSQL(QString::fromLatin1(book)), range);
@@ -356,16 +359,17 @@ void TDM_StockConTaxCalc::SharesAndFlights()
                     FlightsMilli[SupplyKey(s.ZasID, s.ZasVytvoreno)] += milli;
                     QVariantList row = values;
                     row << s.Name << s.ZasID << s.ZasVytvoreno << perHour << double(milli) / 1000.0;
-                    temp.InsertRow(QStringLiteral("SPDKniha"), names, row);
+                    lines.Add(std::move(row));
                     any = true;
                 }
                 if (!any) {
                     QVariantList row = values;
                     row << QVariant() << QVariant() << QVariant() << perHour << QVariant();
-                    temp.InsertRow(QStringLiteral("SPDKniha"), names, row);
+                    lines.Add(std::move(row));
                 }
             }
         }
+        lines.Flush();
         temp.Commit();
     } catch (...) {
         temp.Rollback();
@@ -426,21 +430,25 @@ void TDM_StockConTaxCalc::Sums()
                                "Tank_mimo_LP_l", "Tank_mimo_LP_s", "Prodano_bez_SPD", "Prodano_se_SPD"};
     temp.StartTransaction();
     try {
+        engine::RowBatch sumRows(temp, QStringLiteral("SPDSoucty"), sumNames);
+        engine::RowBatch resultRows(temp, QStringLiteral("SPDSouhrn"),
+                                    sumNames + QStringList{"Prepocet_mimo_LP", "SPDSazbaMena", "Dluzna_SPD"});
         for (auto it = sums.begin(); it != sums.end(); ++it) {
             TConTaxSupply& s = it.value();
             const QVariantList values{s.ZasID, s.ZasVytvoreno, Units(s.Opening), Units(s.Bought), Units(s.Fuelled),
                                       Units(s.OutsideFlights), Units(s.OutsideIssues), Units(s.SoldFree), Units(s.SoldWithLevy)};
-            temp.InsertRow(QStringLiteral("SPDSoucty"), sumNames, values);
+            sumRows.Add(values);
             TotalMilli += s.WithLevy();
             if (!rates.contains(it.key())) continue;
             s.RateRaw = rates.value(it.key());
             QVariantList result = values;
             result << double(s.BasisHundredths()) / 100.0 << qlonglong(s.RateRaw)
                    << qlonglong(Currency::FromInt(s.LevyDue()).ToRaw());
-            temp.InsertRow(QStringLiteral("SPDSouhrn"), sumNames + QStringList{"Prepocet_mimo_LP", "SPDSazbaMena", "Dluzna_SPD"},
-                           result);
+            resultRows.Add(std::move(result));
             Rows.append(s);
         }
+        sumRows.Flush();
+        resultRows.Flush();
         temp.Commit();
     } catch (...) {
         temp.Rollback();

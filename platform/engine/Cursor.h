@@ -92,6 +92,8 @@ public:
     // Of a server answer: the column's place among the server's columns and its type's oid.
     int ServerColumn(int i) const { return PgColumn[i]; }
     unsigned ServerType(int i) const;
+    // A numeric column of no declared field, typed by its rows (ResultType).
+    bool PgTypedByRows(int i) const { return Types[i] == FieldType::Unknown && PgKind && PgKind[i] == PgNumeric; }
 
 private:
     friend class Connection;

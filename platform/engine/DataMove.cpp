@@ -148,6 +148,25 @@ int64_t CopyRowsThroughRows(Cursor& cur, bool hasRow, Database& dest, const QStr
     return n;
 }
 
+// Whether a column of the server's type goes into a field of that type on the server as the
+// client would read it and write it: a union's column typed by its first part may have
+// another type, a float4 widens otherwise than its text, a numeric of a declared field is
+// read as that field; those go through the client.
+bool StoredAlike(unsigned serverType, FieldType t)
+{
+    switch (serverType) {
+    case 20: case 21: case 23: return t == FieldType::SmallInt || t == FieldType::Integer || t == FieldType::Currency;
+    case 701: return t == FieldType::Float || t == FieldType::Bcd;
+    case 1082: return t == FieldType::Date;
+    case 1083: return t == FieldType::Time;
+    case 1114: return t == FieldType::DateTime;
+    case 17: return t == FieldType::Blob || t == FieldType::Graphic;
+    case 25: case 1043: return t == FieldType::String || t == FieldType::Memo;
+    case 1042: return t == FieldType::Boolean; // only a boolean field's "T" / "F"
+    default: return false;
+    }
+}
+
 // ":Alias:Table" or a plain name of the given database.
 std::pair<Database*, QString> Target(Engine& engine, Database& self, const QString& name)
 {
@@ -188,41 +207,63 @@ int64_t Database::PgSaveAnswer(const QString& sql, const ParamList& params, Data
     bool rowid = false;
     PgNoticeDeadSessions(true);
     const QString s = PgStatement(sql, values, params, &names, &rowid);
-    const Cursor shape(Pg, Pg->Describe(s, int(values.size()), Schema), names, !rowid);
-    // a union's columns take their first part's types, which the query's own answer gives
-    if (!PgFirstUnionPart(s).isEmpty() && shape.PgHasColumnsOfNoTable())
-        return -1;
+    Cursor shape(Pg, Pg->Describe(s, int(values.size()), Schema), names, !rowid);
+    // a union's columns take their first part's types, as the query's own answer does
+    if (shape.PgHasColumnsOfNoTable())
+        if (const QString first = PgFirstUnionPart(s); !first.isEmpty()) {
+            const auto parts = Pg->DescribeColumns(first, Schema);
+            if (parts.empty()) // not told now: the answer itself types it
+                return -1;
+            shape.PgTypeAsFirstPart(parts);
+        }
     QList<Column> cols;
-    const TableDef def = AnswerTable(shape, table, cols);
-    // Each column as a row write stores it: empty text and blobs as null, text cut to its size.
-    // A numeric is typed by its rows and a float4 widens otherwise than its text: those go
-    // through the client.
-    QStringList to, from;
+    TableDef def = AnswerTable(shape, table, cols);
+    QStringList alias;
     int last = 0;
+    for (int i = 0; i < shape.ColumnCount(); ++i)
+        last = std::max(last, shape.ServerColumn(i));
+    for (int k = 0; k <= last; ++k)
+        alias << QStringLiteral("_vl_c%1").arg(k);
+    // A numeric of no table is typed by its rows (an integer when every value is one of at
+    // most 18 digits, as the cursor reads it), which the server tells without sending them.
+    QList<int> byRows;
+    QStringList integral;
+    for (int i = 0; i < shape.ColumnCount(); ++i) {
+        const unsigned type = shape.ServerType(i);
+        if (type == 1700 && shape.PgTypedByRows(i)) {
+            byRows << i;
+            integral << QStringLiteral("bool_and(CAST(q._vl_c%1 AS text) ~ '^-?[0-9]{1,18}$')").arg(shape.ServerColumn(i));
+        } else if (!StoredAlike(type, def.Fields[i].Type)) {
+            return -1;
+        }
+    }
+    if (!byRows.isEmpty()) {
+        const PgRes r(Pg->Run(QStringLiteral("SELECT %1 FROM (%2) AS q(%3)").arg(integral.join(','), s, alias.join(',')),
+                              values, Schema));
+        for (int k = 0; k < byRows.size(); ++k)
+            def.Fields[byRows[k]].Type = !r.Null(0, k) && r.Text(0, k) == QLatin1String("t") ? FieldType::Integer
+                                                                                             : FieldType::Float;
+    }
+    // Each column as a row write stores it: empty text and blobs as null, text cut to its size,
+    // a numeric as the integer or double the cursor reads.
+    QStringList to, from;
     for (int i = 0; i < shape.ColumnCount(); ++i) {
         const QString c = QStringLiteral("q._vl_c%1").arg(shape.ServerColumn(i));
-        last = std::max(last, shape.ServerColumn(i));
         const FieldDef& f = def.Fields[i];
-        QString e;
-        switch (shape.ServerType(i)) {
-        case 20: case 21: case 23: case 701: case 1082: case 1083: case 1114: e = c; break;
-        case 17: e = QStringLiteral("NULLIF(%1, ''::bytea)").arg(c); break;
-        case 25: case 1043: e = QStringLiteral("NULLIF(%1, '')").arg(c); break;
-        case 1042: // only a boolean field's "T" / "F"
-            if (f.Type != FieldType::Boolean)
-                return -1;
+        const unsigned type = shape.ServerType(i);
+        QString e = c;
+        if (type == 1700)
+            e = QStringLiteral("CAST(%1 AS %2)").arg(c, f.Type == FieldType::Integer ? QStringLiteral("bigint")
+                                                                                   : QStringLiteral("double precision"));
+        else if (type == 17)
+            e = QStringLiteral("NULLIF(%1, ''::bytea)").arg(c);
+        else if (type == 25 || type == 1043 || type == 1042)
             e = QStringLiteral("NULLIF(%1, '')").arg(c);
-            break;
-        default: return -1;
-        }
         if (f.Type == FieldType::String)
             e = QStringLiteral("CAST(%1 AS varchar(%2))").arg(e).arg(f.Size);
         to << PgIdent(f.Name);
         from << e;
     }
-    QStringList alias;
-    for (int k = 0; k <= last; ++k)
-        alias << QStringLiteral("_vl_c%1").arg(k);
     dest.RenewTable(def);
     if (cols.isEmpty())
         return 0;

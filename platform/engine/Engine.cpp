@@ -1518,6 +1518,32 @@ Database::Inserted Database::InsertRow(const QString& table, const QStringList& 
     RowWrite write(c);
     const TableDef& def = CachedDef(table);
     write.KeepUndo(InMainFile(def.Name), TxnTag());
+    const Inserted out = InsertInto(c, def, fields, values);
+    write.Done(TxnTag());
+    return out;
+}
+
+int64_t Database::InsertRows(const QString& table, const QStringList& fields, const QList<QVariantList>& rows)
+{
+    for (const QVariantList& r : rows)
+        RequireNoNul(fields, r);
+    if (Pg)
+        return PgInsertRows(table, fields, rows);
+    if (rows.isEmpty())
+        return 0;
+    // one row write for all of them: one SQLite transaction, refused whole
+    Connection& c = Need(Conn, AliasName);
+    RowWrite write(c);
+    const TableDef& def = CachedDef(table);
+    write.KeepUndo(InMainFile(def.Name), TxnTag());
+    for (const QVariantList& r : rows)
+        InsertInto(c, def, fields, r);
+    write.Done(TxnTag());
+    return rows.size();
+}
+
+Database::Inserted Database::InsertInto(Connection& c, const TableDef& def, const QStringList& fields, const QVariantList& values)
+{
     if (LastInsert.Table != def.Name || LastInsert.Fields != fields) { // posts repeat the same statement
         QString sql;
         if (fields.isEmpty()) {
@@ -1533,7 +1559,6 @@ Database::Inserted Database::InsertRow(const QString& table, const QStringList& 
             sizes << TextSize(def.Field(f));
         LastInsert = {def.Name, fields, sql, sizes};
     }
-    const QString sql = LastInsert.Sql;
     QVariantList fitted;
     fitted.reserve(values.size());
     for (int i = 0; i < values.size(); ++i)
@@ -1541,14 +1566,13 @@ Database::Inserted Database::InsertRow(const QString& table, const QStringList& 
     Inserted out;
     {
         TxnScope scope(c, TxnTag());
-        Q q(c, sql, fitted);
+        Q q(c, LastInsert.Sql, fitted);
         scope.Run(q, TxnId != 0, TxnDirty);
         out.Row = sqlite3_last_insert_rowid(c.Handle());
     }
     for (const FieldDef& f : def.Fields)
         if (f.Type == FieldType::AutoInc)
             out.AutoInc = out.Row;
-    write.Done(TxnTag());
     return out;
 }
 

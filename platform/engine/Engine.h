@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QTimer;
@@ -240,6 +241,10 @@ public:
     // transaction. Values are bound as Param values; strings are cut to the field size.
     struct Inserted { RowId Row = 0; int64_t AutoInc = 0; };
     Inserted InsertRow(const QString& table, const QStringList& fields, const QVariantList& values);
+    // The rows appended as InsertRow appends each (the same values stored, undo inside a
+    // transaction), in a folder in one row write, on a server by one COPY. A row refused fails
+    // the call and none of the rows is written. Returns the rows written.
+    int64_t InsertRows(const QString& table, const QStringList& fields, const QList<QVariantList>& rows);
     void UpdateRow(const QString& table, RowId row, const QStringList& fields, const QVariantList& values);
     void DeleteRow(const QString& table, RowId row);
     // Row of the given primary-key values, or -1.
@@ -292,6 +297,8 @@ private:
     void Disconnect();
     int64_t TxnTag() const;
     const TableDef& CachedDef(const QString& table);
+    // One row appended inside the caller's row write.
+    Inserted InsertInto(Connection& c, const TableDef& def, const QStringList& fields, const QVariantList& values);
     bool InMainFile(const QString& table); // after CachedDef (same cache life)
     QList<TableDef> CatalogDefs() const;
     void DropTriggers(const QString& table);
@@ -343,6 +350,7 @@ private:
     void PgProtectTable(const QString& table, const QString& password);
     bool PgIsTableProtected(const QString& table);
     Inserted PgInsertRow(const QString& table, const QStringList& fields, const QVariantList& values);
+    int64_t PgInsertRows(const QString& table, const QStringList& fields, const QList<QVariantList>& rows);
     void PgUpdateRow(const QString& table, RowId row, const QStringList& fields, const QVariantList& values);
     void PgDeleteRow(const QString& table, RowId row);
     RowId PgFindRow(const QString& table, const QVariantList& key);
@@ -391,6 +399,36 @@ private:
     struct { QString Table; QStringList Fields; QString Sql; QList<int> TextSizes; } LastInsert;
     struct PgInsertSql { QString Table, AutoInc, Schema; QStringList Fields; QString Plain, Undo, Checked, OpenChecked; } PgLastInsert;
     int64_t DefsVersion = -1;
+};
+
+// Rows for one table gathered and appended by Database::InsertRows, every Size rows and at
+// Flush, so a long run of rows costs a few round trips on a server. Rows not flushed go with
+// the batch (a computation that failed writes nothing more).
+class RowBatch {
+public:
+    RowBatch(Database& db, const QString& table, const QStringList& fields, int size = 2000)
+        : Db(db), Table(table), Fields(fields), Size(size) {}
+    void Add(QVariantList row)
+    {
+        Rows.append(std::move(row));
+        if (Rows.size() >= Size)
+            Flush();
+    }
+    // Returns the rows written by this call.
+    int64_t Flush()
+    {
+        if (Rows.isEmpty())
+            return 0;
+        const QList<QVariantList> rows = std::exchange(Rows, {});
+        return Db.InsertRows(Table, Fields, rows);
+    }
+
+private:
+    Database& Db;
+    QString Table;
+    QStringList Fields;
+    int Size;
+    QList<QVariantList> Rows;
 };
 
 class Engine {
