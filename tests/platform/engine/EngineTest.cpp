@@ -2326,6 +2326,26 @@ TEST_P(StorageTest, SavedAnswersAndWholeAppendsHoldWhatRowWritesWould)
     };
     EXPECT_EQ(old.SaveQueryResult(answer, {{"Bez", "002"}}, ":Temp:Kopie"), 2);
     EXPECT_EQ(values(Dump(temp, "Kopie")), values(rows(old, answer, {{"Bez", "002"}})));
+    // numbers of no table typed by their rows, unions typed by their first parts (a number of
+    // a declared field among them): saved as the answer reads them, in the answer's types
+    const QString figures[] = {
+        "SELECT Indx, ROUND(Castka * 0.5) AS Pul, Castka * 0.5 AS Presne, NULL * 1.5 AS Nic, "
+        "99999999999999999999 - 99999999999999999990 AS Deset FROM Lide ORDER BY Indx",
+        "SELECT Indx, Jmeno, Castka, 0.0 AS Nula, Datum FROM Lide UNION ALL SELECT 'x', 'Tab\tzde', 7, 2.5, Datum FROM Lide",
+        "SELECT Indx, Castka FROM Lide WHERE Castka IS NOT NULL UNION ALL SELECT 'y', 2.5"};
+    for (const QString& sql : figures) {
+        SCOPED_TRACE(sql.toStdString());
+        const QStringList expected = rows(old, sql, {});
+        EXPECT_EQ(old.SaveQueryResult(sql, {}, ":Temp:Cisla"), expected.size());
+        EXPECT_EQ(values(Dump(temp, "Cisla")), values(expected));
+        if (!OnServer)
+            continue;
+        const Cursor read = old.Query(sql);
+        const TableDef saved = temp.GetTableDef("Cisla");
+        ASSERT_EQ(saved.Fields.size(), read.ColumnCount());
+        for (int i = 0; i < read.ColumnCount(); ++i)
+            EXPECT_EQ(saved.Fields[i].Type, read.ResultType(i)) << saved.Fields[i].Name.toStdString();
+    }
 
     // a whole table appended keeps its rows' order and values; a refused row moves none
     BatchMoveSpec move;
@@ -2352,6 +2372,60 @@ TEST_P(StorageTest, SavedAnswersAndWholeAppendsHoldWhatRowWritesWould)
     const QString across = "SELECT Indx, Jmeno, Foto FROM Lide ORDER BY Indx DESC";
     EXPECT_EQ(local.SaveQueryResult(across, {}, ":Temp:Zvenku"), 2);
     EXPECT_EQ(Dump(temp, "Zvenku"), rows(local, across, {}));
+}
+
+// Rows appended in a batch are stored as row writes store them (text cut to its size, empty
+// text and blobs null, the characters COPY escapes), in the fields' order given; inside a
+// transaction they are undone with the rows written one by one, and a refused row fails the
+// call with none of its batch written.
+TEST_P(StorageTest, RowsAppendedInABatchHoldWhatRowWritesWould)
+{
+    auto e = NewEngine();
+    Database& data = e->OpenDatabase("data", Dir("ROK.001"));
+    Database& temp = e->OpenDatabase("Temp", Dir("Temp"));
+    const QByteArray photo("\x00\x01\\N\t", 5);
+    const QStringList fields{"Jmeno", "Indx", "Castka", "Datum", "Clen", "Foto"};
+    const QList<QVariantList> rows{
+        {"Příliš žluťoučký kůň úpěl ďábelské ódy", "001", qlonglong(12345), QDate(2024, 2, 29), true, photo},
+        {"Tab\tzde \\N a\nřádek\r", "002", QVariant(), QVariant(), false, QByteArray()},
+        {"", "003", qlonglong(-1), QDate(2000, 1, 1), QVariant(), QVariant()},
+        {QVariant(), "004", 0, QVariant(), true, QVariant()},
+    };
+    for (Database* db : {&data, &temp}) {
+        SCOPED_TRACE(db->Alias().toStdString());
+        db->CreateTable(Persons("Radky"));
+        db->CreateTable(Persons("Davka"));
+        for (const QVariantList& r : rows)
+            db->InsertRow("Radky", fields, r);
+        EXPECT_EQ(db->InsertRows("Davka", fields, rows), rows.size());
+        const QStringList one = Dump(*db, "Radky");
+        EXPECT_EQ(Dump(*db, "Davka"), one);
+        EXPECT_TRUE(one.value(0).contains("|Příliš žluťoučký kůň úpěl ďábe|")) << one.join(';').toStdString();
+        EXPECT_TRUE(one.value(2).startsWith("3|003|<null>|")) << one.join(';').toStdString();
+    }
+    const QStringList before = Dump(data, "Davka");
+    // undone with a row written before them in the same transaction
+    data.StartTransaction();
+    data.InsertRow("Davka", {"Indx"}, {"005"});
+    EXPECT_EQ(data.InsertRows("Davka", {"Indx", "Jmeno"}, {{"006", "a"}, {"007", "b"}}), 2);
+    EXPECT_EQ(Dump(data, "Davka").size(), 7);
+    data.Rollback();
+    EXPECT_EQ(Dump(data, "Davka"), before);
+    // a key taken, a text with NUL: refused with their codes, the transaction's rows undone
+    data.StartTransaction();
+    EXPECT_EQ(CodeOf([&] { data.InsertRows("Davka", {"Indx"}, {{"008"}, {"001"}}); }), Code::KeyViolation);
+    EXPECT_EQ(CodeOf([&] { data.InsertRows("Davka", {"Indx", "Jmeno"}, {{"009", "x"}, {"010", QString("a") + QChar(0)}}); }),
+              Code::CheckViolation);
+    data.Rollback();
+    EXPECT_EQ(Dump(data, "Davka"), before);
+    EXPECT_EQ(data.InsertRows("Davka", {"Indx"}, {}), 0);
+    // outside a transaction a refused row leaves none of its batch either
+    for (Database* db : {&data, &temp}) {
+        SCOPED_TRACE(db->Alias().toStdString());
+        const QStringList kept = Dump(*db, "Davka");
+        EXPECT_EQ(CodeOf([&] { db->InsertRows("Davka", {"Indx"}, {{"011"}, {"002"}}); }), Code::KeyViolation);
+        EXPECT_EQ(Dump(*db, "Davka"), kept);
+    }
 }
 
 // ROUND, the casts and the text of a date give on the server what they give on a file: the
