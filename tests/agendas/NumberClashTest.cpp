@@ -24,6 +24,7 @@
 #include "framework/u_TTableCopy.h"
 #include "framework/u_TaskManager.h"
 #include "maintenance/demo/DemoClub.h"
+#include "platform/engine/Connection.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/SqlDialect.h"
 #include "platform/ui/DBControls.h"
@@ -192,6 +193,7 @@ protected:
     std::unique_ptr<TTaskManager> Tm;
     std::unique_ptr<THlavni> Main;
     engine::Engine Other; // the second workstation
+    bool WithOther = true;
 
     void SetUp() override
     {
@@ -217,9 +219,11 @@ protected:
         year.InsertRow("BHCinnost", {"CisDokl", "Datum", "KontoBrig", "CisObdobi", "PovinnostHod", "OdmenitHod", "OdmenitBod",
                                      "OdmenitBodZaHod", "KontoDebet"},
                        {"BH-000001", QDate(2004, 5, 1), "002", 1, 2, 0, 0, 10, "026"});
-        Other.GetSession().SetPrivateDir(Tmp.File("priv2"));
-        Other.GetSession().SetNetDir(Tmp.File("Net"));
-        Other.OpenDatabase("data", Storage.Dir("data"));
+        if (WithOther) {
+            Other.GetSession().SetPrivateDir(Tmp.File("priv2"));
+            Other.GetSession().SetNetDir(Tmp.File("Net"));
+            Other.OpenDatabase("data", Storage.Dir("data"));
+        }
         SetPrompter(&Prompts);
         SetCurrentPeriodNumberHook([] { return 1; });
         SetFlightRoundingModeHook([] { return 0; });
@@ -247,7 +251,7 @@ protected:
         SetCurrentPeriodNumberHook({});
         SetFlightRoundingModeHook({});
         SetPrompter(nullptr);
-        Other.RemoveDatabase("data");
+        if (WithOther) Other.RemoveDatabase("data");
         engine::Engine::Default().RemoveDatabase("data");
         engine::Engine::Default().RemoveDatabase("ClientSettings");
     }
@@ -269,6 +273,17 @@ protected:
                         .arg(engine::QuoteIdent(table), key, fields.join(QStringLiteral(", "))),
                     n) == 0)
             db.Exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (:N)").arg(engine::QuoteIdent(table), key), n); // the first of its table
+    }
+    // The document of the list window's "Přidat", given to answer.
+    bool Enter(TRecordView& list, const std::function<void(TDataDlg&)>& answer)
+    {
+        bool shown = false;
+        vltest::TModalAnswer<TDataDlg> modal([&](TDataDlg& dlg) {
+            shown = QTest::qWaitForWindowActive(&dlg);
+            if (shown) answer(dlg);
+        });
+        list.btnInsert->click();
+        return shown;
     }
     TRecordView* OpenList(const char* menu)
     {
@@ -346,6 +361,85 @@ TEST_P(NumberClashTest, TheSecondToConfirmANumberIsToldDuplicitniIndexAndSavesUn
         QApplication::processEvents();
     }
 }
+
+namespace {
+// A commit refused at OK: on a folder by a full disk (a lone workstation keeps its last
+// write for the commit), on the server because the server ended the connection meanwhile
+// (the other workstation ends its backend).
+class CommitFailureTest : public NumberClashTest {
+protected:
+    CommitFailureTest() { WithOther = GetParam(); }
+    void RefuseTheCommit()
+    {
+        if (!GetParam()) {
+            engine::SimulateFullDiskAtNextCommit();
+            return;
+        }
+        engine::Cursor pid = engine::Engine::Default().GetDatabase("data").Query("SELECT pg_backend_pid()");
+        ASSERT_TRUE(pid.Next());
+        const qlonglong backend = pid.Int(0);
+        pid.Close();
+        engine::Database& other = Other.GetDatabase("data");
+        engine::Cursor end = other.Query("SELECT pg_terminate_backend(:P)", {{"P", backend}});
+        ASSERT_TRUE(end.Next());
+        end.Close();
+        for (int i = 0; i < 500; ++i) {
+            engine::Cursor c = other.Query("SELECT count(*) FROM pg_stat_activity WHERE pid = :P", {{"P", backend}});
+            if (c.Next() && c.Int(0) == 0) break;
+            c.Close();
+            QTest::qWait(10);
+        }
+    }
+};
+} // namespace
+
+// The user is told in Czech, nothing of the document stays, and the next one saves.
+// Disabled until the program passes it: the refusal still comes at the post (a folder's
+// lost write shows as "V tabulce Konta není rozpočítána celá částka", the server's ended
+// connection as "… začněte ji znovu"), the dialog stays open, and the list's next
+// "Přidat" shows no dialog.
+TEST_P(CommitFailureTest, DISABLED_ARefusedCommitLeavesNothingAndTheNextDocumentSaves)
+{
+    TRecordView* list = OpenList("mnuBanka");
+    ASSERT_TRUE(list);
+    QString refused;
+    ASSERT_TRUE(Enter(*list, [&](TDataDlg& dlg) {
+        refused = dlg.dedtKey->text();
+        FillMoney(dlg, "250"); // the account row posts the document
+        ASSERT_EQ(Count("SELECT COUNT(*) FROM PodB WHERE Doklad = :N", {{"N", refused}}), 1);
+        Prompts.Messages.clear();
+        RefuseTheCommit();
+        dlg.btnOK->click();
+        for (int i = 0; i < 3; ++i) QApplication::processEvents();
+        EXPECT_FALSE(dlg.isVisible()) << "nothing is left to confirm";
+        EXPECT_FALSE(dlg.DataModule()->InTransaction());
+    }));
+    ASSERT_EQ(Prompts.Messages.size(), 1) << Prompts.Messages.join('|').toStdString();
+    const QString said = Prompts.Messages.first();
+    EXPECT_TRUE(said.contains(GetParam() ? QStringLiteral("nebyl uložen a byl vrácen zpět") : QStringLiteral("není dost volného místa")))
+        << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("disk is full")) || said.contains(QStringLiteral("terminat"))) << said.toStdString();
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM VnejPohB WHERE CisDokl = :N", {{"N", refused}}), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM PodB WHERE Doklad = :N", {{"N", refused}}), 0);
+
+    Prompts.Messages.clear();
+    QString saved;
+    ASSERT_TRUE(Enter(*list, [&](TDataDlg& dlg) {
+        saved = dlg.dedtKey->text();
+        FillMoney(dlg, "250");
+        dlg.btnOK->click();
+        EXPECT_FALSE(dlg.isVisible());
+    })) << Prompts.Messages.join('|').toStdString();
+    EXPECT_TRUE(Prompts.Messages.isEmpty()) << Prompts.Messages.join('|').toStdString();
+    EXPECT_EQ(saved, refused) << "the number the refused document did not keep";
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM VnejPohB WHERE CisDokl = :N", {{"N", saved}}), 1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM PodB WHERE Doklad = :N", {{"N", saved}}), 1);
+    list->close();
+    QApplication::processEvents();
+}
+
+INSTANTIATE_TEST_SUITE_P(Storages, CommitFailureTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "PostgreSQL" : "SQLite"; });
 
 INSTANTIATE_TEST_SUITE_P(Storages, NumberClashTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "PostgreSQL" : "SQLite"; });
