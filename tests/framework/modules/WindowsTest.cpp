@@ -227,6 +227,46 @@ TEST_F(WindowTest, InsertThroughTheListWindowAndCancel)
     EXPECT_FALSE(M->InTransaction());
 }
 
+// The record dialog's lock of a document's number (locked while a stored document is
+// edited, open for a new one) holds when the edit shows its field again: a computation's
+// EnableControls, a row read anew.
+TEST_F(WindowTest, TheNumbersLockFollowsTheDialogAfterTheEditShowsItsValueAgain)
+{
+    auto v = View();
+    v->show();
+    M->Q_Read->First();
+    const struct {
+        const char* Name;
+        QPushButton* Button;
+        bool Locked;
+    } cases[] = {{"Opravit", v->btnDetail, true}, {"Přidat", v->btnInsert, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        bool walked = false;
+        QTimer::singleShot(0, [&] {
+            TDataDlg* d = v->DataDialog();
+            ASSERT_TRUE(d);
+            const QString number = d->dedtKey->text();
+            EXPECT_EQ(d->dedtKey->isReadOnly(), c.Locked);
+            M->T_Master->DisableControls();
+            M->T_Master->EnableControls();
+            EXPECT_EQ(d->dedtKey->isReadOnly(), c.Locked);
+            M->T_Master->DataEvent(deRecordChange);
+            EXPECT_EQ(d->dedtKey->isReadOnly(), c.Locked);
+            d->dedtKey->setFocus();
+            QTest::keyClick(d->dedtKey, Qt::Key_End);
+            QTest::keyClick(d->dedtKey, Qt::Key_7);
+            EXPECT_EQ(d->dedtKey->text(), c.Locked ? number : number + "7");
+            walked = true;
+            d->btnStorno->click();
+        });
+        c.Button->click();
+        EXPECT_TRUE(walked);
+        EXPECT_FALSE(M->InTransaction());
+    }
+    EXPECT_TRUE(Prompts.Messages.isEmpty()) << Prompts.Messages.join('|').toStdString();
+}
+
 // A module handed in from elsewhere outlives its list window: the window's grid selection it
 // pointed at goes with the window, and what runs on the selected rows afterwards (and the
 // module's own end) reads none of it.
