@@ -70,8 +70,9 @@ public:
         CommitWork();
     }
 
-    // The engine error for the connection's last SQLite failure.
+    // The engine error for the connection's last SQLite failure, in Czech (the code's text).
     [[noreturn]] void Fail(int rc, const QString& context = QString());
+    EEngineError ErrorOf(int rc, const QString& context = QString()) const;
 
     // Schemas to write for aliases; attaches other directories' files on demand.
     QString SchemaFor(const QString& alias);
