@@ -369,6 +369,13 @@ namespace {
 class CommitFailureTest : public NumberClashTest {
 protected:
     CommitFailureTest() { WithOther = GetParam(); }
+    void SetUp() override
+    {
+        // the folder's workstation alone: the default session registered anew in this test's
+        // network directory (an earlier test of the program left it in that test's)
+        if (!GetParam()) engine::Engine::Default().GetSession().Close();
+        NumberClashTest::SetUp();
+    }
     void RefuseTheCommit()
     {
         if (!GetParam()) {
@@ -393,12 +400,12 @@ protected:
 };
 } // namespace
 
-// The user is told in Czech, nothing of the document stays, and the next one saves.
-// Disabled until the program passes it: the refusal still comes at the post (a folder's
-// lost write shows as "V tabulce Konta není rozpočítána celá částka", the server's ended
-// connection as "… začněte ji znovu"), the dialog stays open, and the list's next
-// "Přidat" shows no dialog.
-TEST_P(CommitFailureTest, DISABLED_ARefusedCommitLeavesNothingAndTheNextDocumentSaves)
+// The user is told in Czech why (the full disk; the ended connection that took the row's
+// lock), the dialog closes with nothing of the document left, and the next one saves under
+// the same number. The refusal meets the master's post at OK, before the commit: the
+// folder's held write of the account row fails when that post commits it, the server's
+// lock went with the connection.
+TEST_P(CommitFailureTest, ARefusedCommitLeavesNothingAndTheNextDocumentSaves)
 {
     TRecordView* list = OpenList("mnuBanka");
     ASSERT_TRUE(list);
@@ -416,7 +423,7 @@ TEST_P(CommitFailureTest, DISABLED_ARefusedCommitLeavesNothingAndTheNextDocument
     }));
     ASSERT_EQ(Prompts.Messages.size(), 1) << Prompts.Messages.join('|').toStdString();
     const QString said = Prompts.Messages.first();
-    EXPECT_TRUE(said.contains(GetParam() ? QStringLiteral("nebyl uložen a byl vrácen zpět") : QStringLiteral("není dost volného místa")))
+    EXPECT_TRUE(said.contains(GetParam() ? QStringLiteral("Spojení s databázovým serverem se přerušilo") : QStringLiteral("není dost volného místa")))
         << said.toStdString();
     EXPECT_FALSE(said.contains(QStringLiteral("disk is full")) || said.contains(QStringLiteral("terminat"))) << said.toStdString();
     EXPECT_EQ(Count("SELECT COUNT(*) FROM VnejPohB WHERE CisDokl = :N", {{"N", refused}}), 0);
