@@ -199,6 +199,9 @@ protected:
     {
         engine::Engine& e = engine::Engine::Default();
         for (const char* d : {"Net", "Nastaveni", "priv2"}) QDir().mkpath(Tmp.File(d));
+        // registered anew in this test's network directory, where the other workstation sees it
+        // live and a lone one sees itself alone (an earlier test left it in that test's)
+        e.GetSession().Close();
         e.GetSession().SetNetDir(Tmp.File("Net"));
         CreateTaskManagerTables(e.OpenDatabase("ClientSettings", Tmp.File("Nastaveni")));
         TClubSize club{20, 5, 10, 1};
@@ -369,13 +372,6 @@ namespace {
 class CommitFailureTest : public NumberClashTest {
 protected:
     CommitFailureTest() { WithOther = GetParam(); }
-    void SetUp() override
-    {
-        // the folder's workstation alone: the default session registered anew in this test's
-        // network directory (an earlier test of the program left it in that test's)
-        if (!GetParam()) engine::Engine::Default().GetSession().Close();
-        NumberClashTest::SetUp();
-    }
     void RefuseTheCommit()
     {
         if (!GetParam()) {
