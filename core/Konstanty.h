@@ -59,6 +59,7 @@ inline constexpr char SFieldInvalid[] = "Pole %s nemá korektní hodnotu";
 inline constexpr char SValueNotAllowed[] = "Hodnota %s není přípustná";
 inline constexpr char SFieldValueRequired[] = "Hodnota pole \"%s\" je vyžadována";
 inline constexpr char SDuplicateIndex[] = "Duplicitní index";
+inline constexpr char SDocumentGivenUp[] = "Doklad nebyl uložen: jeho zápis se nezdařil a byl vrácen zpět. Začněte jej prosím znovu.";
 inline constexpr char SRecordReferenced[] = "Na záznam je odkaz. Nemohu smazat";
 inline constexpr char SReferencedRecordMissing[] = "Záznam, na který je odkazováno, neexistuje";
 inline constexpr char STableInUse[] = "Jedna z tabulek je obsazena jiným uživatelem. Pro provedení operace je nutné, aby ostatní uživatelé ukončily práci s aplikací";

@@ -249,7 +249,10 @@ void SetControlEditable(QWidget* control, bool editable)
     const int policy = control->property(policyKey).toInt();
     int lost = Qt::TabFocus;
 
-    if (auto* e = qobject_cast<QLineEdit*>(control)) {
+    if (auto* d = qobject_cast<TDBEdit*>(control)) {
+        d->setReadOnly(!editable); // kept when the edit shows its field again
+        background();
+    } else if (auto* e = qobject_cast<QLineEdit*>(control)) {
         e->setReadOnly(!editable);
         background();
     } else if (auto* s = qobject_cast<QAbstractSpinBox*>(control)) {

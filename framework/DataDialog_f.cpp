@@ -79,8 +79,11 @@ void TDataDlg::PostInsertedMaster()
 {
     try {
         Module->PostInsertedMaster();
-    } catch (const engine::EEngineError& e) {
-        if (ReportKeyClash(e)) throw EAbort(); // the action that needed the stored number ends
+    } catch (const EAbort&) {
+        throw;
+    } catch (const std::exception& e) {
+        // the action that needed the stored number ends
+        if (ReportKeyClash(e) || ReportGivenUp(e)) throw EAbort();
         throw;
     }
     UpdateKeyState();
@@ -101,6 +104,7 @@ void TDataDlg::showEvent(QShowEvent* e)
     TAk_dialog::showEvent(e);
     UpdateKeyState();
     FClosedByOK = false;
+    FInTransaction = Module && Module->InTransaction();
     SetOKEnabled(Module && Module->CanModify() && Module->IsRecordAccessible());
 }
 
@@ -165,13 +169,28 @@ bool TDataDlg::ReportKeyClash(const std::exception& e)
     return true;
 }
 
+bool TDataDlg::ReportGivenUp(const std::exception& e) { return ReportGivenUp(ExceptionMessage(e)); }
+
+bool TDataDlg::ReportGivenUp(const QString& why)
+{
+    if (!Module || !FInTransaction || !Module->DocumentGivenUp()) return false;
+    ShowError(why);
+    QTimer::singleShot(0, this, &QDialog::reject);
+    return true;
+}
+
 void TDataDlg::DoValidate()
 {
+    // a write of an action in the dialog (a payer row, a service) failed for good and was told
+    // then: the document went with its transaction, nothing is left to save
+    if (ReportGivenUp(QString::fromUtf8(SDocumentGivenUp))) throw EAbort();
     // checks that post the new master early meet the clash of numbers here
     try {
         ValidateRecord();
-    } catch (const engine::EEngineError& e) {
-        if (ReportKeyClash(e)) throw EAbort();
+    } catch (const EAbort&) {
+        throw;
+    } catch (const std::exception& e) {
+        if (ReportKeyClash(e) || ReportGivenUp(e)) throw EAbort();
         throw;
     }
 }
@@ -182,13 +201,11 @@ void TDataDlg::DoCommit()
     AskDocumentYear(*Module, *this);
     try {
         PostRecord();
-    } catch (const engine::EEngineError& e) {
-        if (ReportKeyClash(e)) throw EAbort();
-        if (Module->Operation != opCancelled) throw;
-        // the commit failed and the engine undid the document: nothing is left to confirm
-        ShowError(ExceptionMessage(e));
-        QTimer::singleShot(0, this, &QDialog::reject);
-        throw EAbort();
+    } catch (const EAbort&) {
+        throw;
+    } catch (const std::exception& e) {
+        if (ReportKeyClash(e) || ReportGivenUp(e)) throw EAbort();
+        throw;
     }
     FClosedByOK = true;
 }

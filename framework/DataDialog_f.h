@@ -44,6 +44,11 @@ public:
     // "Duplicitní index" with the focus on the key; the row stays as typed in its
     // transaction. False (nothing shown) for any other error.
     bool ReportKeyClash(const std::exception& e);
+    // The engine gave the document up with its transaction (its commit or a write of it
+    // failed for good): the failure is told and the dialog closes, nothing is left to
+    // confirm. False (nothing shown) while the document is still open.
+    bool ReportGivenUp(const std::exception& e);
+    bool ReportGivenUp(const QString& why);
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -55,4 +60,5 @@ private:
     QList<QPair<QWidget*, TFieldDataLink*>> BoundControls() const;
     TDM_Main* Module = nullptr;
     bool FClosedByOK = false;
+    bool FInTransaction = false; // the document was shown inside its transaction
 };

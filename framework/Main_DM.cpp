@@ -336,29 +336,47 @@ void TDM_Main::EditCurrent()
 
 void TDM_Main::PostRecord()
 {
-    BeforePost();
-    if (T_Master->State() == dsEdit || T_Master->State() == dsInsert)
-        T_Master->Post();
+    // a flag of a transaction before the document's is no answer about this one
+    const bool inTransaction = InTransaction();
     try {
-        PostDetails();
-    } catch (...) {
-        if (T_Master->State() == dsBrowse) {
-            try { T_Master->Edit(); } catch (...) {}
-        }
-        throw;
-    }
-    if (UseTransactions && InTransaction()) {
+        BeforePost();
+        if (T_Master->State() == dsEdit || T_Master->State() == dsInsert)
+            T_Master->Post();
         try {
-            ModuleDatabase().Commit();
+            PostDetails();
         } catch (...) {
-            // the engine gave the document up with its transaction: nothing is left to post
-            Operation = opCancelled;
-            ReadRowsAgain();
+            if (T_Master->State() == dsBrowse && !(inTransaction && TransactionGivenUp())) {
+                try { T_Master->Edit(); } catch (...) {}
+            }
             throw;
         }
+        if (UseTransactions && InTransaction())
+            ModuleDatabase().Commit();
+    } catch (...) {
+        if (inTransaction) DocumentGivenUp();
+        throw;
     }
     Operation = opPosted;
     AfterPost();
+}
+
+bool TDM_Main::TransactionGivenUp() const { return UseTransactions && ModuleDatabase().TransactionGivenUp(); }
+
+bool TDM_Main::DocumentGivenUp()
+{
+    if (!TransactionGivenUp()) return false;
+    if (Operation == opCancelled) return true;
+    // nothing is left to post: the edits end and the rows are read as the engine left them
+    for (TDataSet* d : Details)
+        if (d->State() == dsEdit || d->State() == dsInsert) {
+            try { d->Cancel(); } catch (...) {}
+        }
+    if (T_Master->State() == dsEdit || T_Master->State() == dsInsert) {
+        try { T_Master->Cancel(); } catch (...) {}
+    }
+    Operation = opCancelled;
+    ReadRowsAgain();
+    return true;
 }
 
 void TDM_Main::CancelRecord()

@@ -108,6 +108,11 @@ public:
 
     // Whether the module's database has a transaction open.
     bool InTransaction() const;
+    // After a failure of a document begun in a transaction: true when the engine gave the
+    // document up with it (its commit or a write of it failed for good, nothing of it stays);
+    // the data sets leave their edits and read their rows again, and the operation is
+    // opCancelled.
+    bool DocumentGivenUp();
 
     void T_MasterNewRecord(TDataSet& ds);
     void T_MasterBeforePost(TDataSet& ds);
@@ -122,6 +127,7 @@ protected:
     void RollbackIfActive();
     // The master and detail rows read again after the engine undid the transaction.
     void ReadRowsAgain();
+    bool TransactionGivenUp() const;
     void AppendFromSource(TTable& table);
     QVariant MasterIndexValues() const;
     QVariantList OldKeyList() const;

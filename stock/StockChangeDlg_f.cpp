@@ -271,8 +271,6 @@ void TStockChangeDlg::SetDataModule(TDM_Main* module)
     Place->Database = module->ModuleDatabaseName;
 }
 
-void TStockChangeDlg::SetKeyEnabled(bool) { TDataDlg::SetKeyEnabled(false); }
-
 QString TStockChangeDlg::SupplyKeyText() const
 {
     return Changes()->T_Master->FieldByName("ZasNazev").AsString();
@@ -281,7 +279,6 @@ QString TStockChangeDlg::SupplyKeyText() const
 void TStockChangeDlg::showEvent(QShowEvent* e)
 {
     TDataDlg::showEvent(e);
-    SetKeyEnabled(false);
     RunShowingErrors([this] {
         TTableCopy& t = *Changes()->T_Master;
         lblTyp->setText(t.FieldByName("TypPopis").AsString());

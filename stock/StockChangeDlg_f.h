@@ -61,7 +61,6 @@ public:
     QRadioButton *rbZasBez, *rbZasSe;
 
     void SetDataModule(TDM_Main* module) override;
-    void SetKeyEnabled(bool enabled) override;
     void ValidateRecord() override;
     TDM_StockChange* Changes() const;
     // The typed or chosen supply into the document, then the supply step.

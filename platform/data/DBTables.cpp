@@ -496,8 +496,9 @@ void TTable::InternalPost(TRecord& record, bool inserting)
                 db.UpdateRow(Def.Name, record.Id, names, values);
             } catch (const engine::EEngineError& e) {
                 // The row's lock went with a lost server connection: the edit starts again from
-                // the row as it is stored now, under a new lock, and the refusal is shown.
-                if (e.ErrorCode() != engine::Code::RecordLocked || Locked != record.Id)
+                // the row as it is stored now, under a new lock, and the refusal is shown (unless
+                // the document went with its transaction).
+                if (e.ErrorCode() != engine::Code::RecordLocked || Locked != record.Id || db.TransactionGivenUp())
                     throw;
                 StartAgainFromStoredRow(record);
                 throw;

@@ -1099,6 +1099,8 @@ void Connection::FlushPending()
     try {
         WriteKeptUndo();
         ok = CommitSqlite(ext, msg);
+        if (!ok)
+            msg = ErrorOf(ext, msg).Message(); // the user reads it at the transaction's next step
     } catch (const EEngineError& e) {
         msg = e.Message();
     }
@@ -1130,9 +1132,10 @@ bool Connection::CommitOpenWrite(int64_t txn)
     int ext = 0;
     QString msg;
     if (!CommitSqlite(ext, msg)) {
+        const EEngineError e = ErrorOf(ext, msg);
         AbandonRowWrite();
-        LostWrites.insert(txn, msg); // the last write went with it: the transaction can only roll back
-        Fail(ext, msg);
+        LostWrites.insert(txn, e.Message()); // the last write went with it: the transaction can only roll back
+        throw e;
     }
     DeadUndoDropped(true);
     RowWriteCommitted(true);
@@ -1412,7 +1415,9 @@ void Connection::WriteKeptUndo()
 void Connection::CommitWork() { Run("COMMIT"); }
 void Connection::RollbackWork() { sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr); }
 
-void Connection::Fail(int rc, const QString& context)
+void Connection::Fail(int rc, const QString& context) { throw ErrorOf(rc, context); }
+
+EEngineError Connection::ErrorOf(int rc, const QString& context) const
 {
     const int ext = rc;
     const QString raw = context.isEmpty() ? QString::fromUtf8(sqlite3_errmsg(Db)) : context;
@@ -1471,7 +1476,7 @@ void Connection::Fail(int rc, const QString& context)
     EEngineError e(code, text);
     if (code != Code::General)
         e.Add(Code::General, sqliteMsg);
-    throw e;
+    return e;
 }
 
 QString Connection::SchemaFor(const QString& alias)

@@ -70,8 +70,9 @@ public:
         CommitWork();
     }
 
-    // The engine error for the connection's last SQLite failure.
+    // The engine error for the connection's last SQLite failure, in Czech (the code's text).
     [[noreturn]] void Fail(int rc, const QString& context = QString());
+    EEngineError ErrorOf(int rc, const QString& context = QString()) const;
 
     // Schemas to write for aliases; attaches other directories' files on demand.
     QString SchemaFor(const QString& alias);
@@ -277,6 +278,9 @@ const char* EngineVfs();
 // Tests: files the engine's VFS opens from now on get no shared memory, as on a file system
 // without it (a network mount), so SQLite cannot use WAL there.
 void SimulateNoSharedMemory(bool on);
+// Tests: the next commit written through the engine's VFS is refused as on a full disk
+// (SQLITE_FULL), its frames never reach the WAL.
+void SimulateFullDiskAtNextCommit();
 WalMark LastWriteMark(sqlite3* db);
 bool WalUnchangedSince(sqlite3* db, const WalMark& mark);
 void RegisterEngineFunctions(sqlite3* db, Connection* conn);

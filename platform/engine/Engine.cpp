@@ -859,31 +859,53 @@ void Database::Commit()
         else
             FileCommit();
     } catch (...) {
-        if (InTransaction()) {
-            try {
-                Rollback();
-            } catch (...) {
-                // given up all the same
-            }
-            TxnId = 0;
-            TxnDirty = false;
-        }
-        TxnGivenUp = true;
+        GiveUpTransaction();
         throw;
     }
+}
+
+void Database::GiveUpTransaction()
+{
+    if (InTransaction()) {
+        try {
+            Rollback();
+        } catch (...) {
+            // given up all the same
+        }
+        TxnId = 0;
+        TxnDirty = false;
+    }
+    TxnGivenUp = true;
+}
+
+void Database::RefuseLostWrite(Connection& c, bool giveUp)
+{
+    if (!TxnId)
+        return;
+    const QString lost = c.LostWrite(TxnId);
+    if (lost.isEmpty())
+        return;
+    const EEngineError e(Code::General, QStringLiteral("Zápis transakce databáze %1 se nezdařil: %2").arg(AliasName, lost));
+    if (giveUp)
+        GiveUpTransaction();
+    throw e;
+}
+
+void Database::RefuseStatementOfLostWrite(Connection& c, bool writes)
+{
+    if (!TxnId)
+        return;
+    if (writes)
+        c.FlushPending(); // the write the statement would flush: its failure is told now
+    RefuseLostWrite(c, true);
 }
 
 void Database::FileCommit()
 {
     Connection& c = Need(Conn, AliasName);
-    const auto refuseLost = [&] {
-        const QString lost = c.LostWrite(TxnId);
-        if (!lost.isEmpty())
-            throw EEngineError(Code::General, QStringLiteral("Zápis transakce databáze %1 se nezdařil: %2").arg(AliasName, lost));
-    };
-    refuseLost();
+    RefuseLostWrite(c, false);
     if (!c.CommitOpenWrite(TxnId)) {
-        refuseLost(); // the watch thread may have committed the open write meanwhile, or failed to
+        RefuseLostWrite(c, false); // the watch thread may have committed the open write meanwhile, or failed to
         if (TxnDirty && !c.EndCommitted(TxnId))
             c.DropUndo(TxnId);
     }
@@ -943,6 +965,7 @@ int64_t Database::Exec(const QString& sql, const ParamList& params)
         return PgExec(sql, params);
     Connection& c = Need(Conn, AliasName);
     c.NoticeDeadSessions();
+    RefuseStatementOfLostWrite(c, false);
     const int64_t before = sqlite3_total_changes64(c.Handle());
     int64_t n = 0;
     try {
@@ -954,6 +977,7 @@ int64_t Database::Exec(const QString& sql, const ParamList& params)
     }
     if (TxnId && sqlite3_total_changes64(c.Handle()) != before)
         TxnDirty = true;
+    RefuseStatementOfLostWrite(c, false); // the held write the statement committed first failed
     static const QRegularExpression& schemaChange = *new QRegularExpression(QStringLiteral("^\\s*(CREATE|DROP|ALTER)\\b"),
                                                  QRegularExpression::CaseInsensitiveOption);
     if (schemaChange.match(sql).hasMatch())
@@ -968,6 +992,7 @@ Cursor Database::Query(const QString& sql, const ParamList& params)
         return PgQuery(sql, params);
     Connection& c = Need(Conn, AliasName);
     c.NoticeDeadSessions();
+    RefuseStatementOfLostWrite(c, false);
     return c.OpenCursor(sql, params);
 }
 
@@ -1515,6 +1540,7 @@ Database::Inserted Database::InsertRow(const QString& table, const QStringList& 
     if (Pg)
         return PgInsertRow(table, fields, values);
     Connection& c = Need(Conn, AliasName);
+    RefuseStatementOfLostWrite(c, true);
     RowWrite write(c);
     const TableDef& def = CachedDef(table);
     write.KeepUndo(InMainFile(def.Name), TxnTag());
@@ -1584,6 +1610,7 @@ void Database::UpdateRow(const QString& table, RowId row, const QStringList& fie
     if (Pg)
         return PgUpdateRow(table, row, fields, values);
     Connection& c = Need(Conn, AliasName);
+    RefuseStatementOfLostWrite(c, true);
     RowWrite write(c);
     const TableDef& def = CachedDef(table);
     write.KeepUndo(InMainFile(def.Name), TxnTag());
@@ -1609,6 +1636,7 @@ void Database::DeleteRow(const QString& table, RowId row)
     if (Pg)
         return PgDeleteRow(table, row);
     Connection& c = Need(Conn, AliasName);
+    RefuseStatementOfLostWrite(c, true);
     RowWrite write(c);
     const TableDef& def = CachedDef(table);
     write.KeepUndo(InMainFile(def.Name), TxnTag());

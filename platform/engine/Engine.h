@@ -194,6 +194,10 @@ public:
     void Commit();
     void Rollback();
     bool InTransaction() const { return TxnId != 0; }
+    // The last transaction ended undone by the engine, not by the caller: its commit or a
+    // write of it failed for good (a full disk, a lost server connection). Until the next
+    // StartTransaction or the caller's Rollback.
+    bool TransactionGivenUp() const { return TxnGivenUp && TxnId == 0; }
 
     // --- SQL in the program's local dialect ---
     // Returns the number of rows changed.
@@ -321,6 +325,15 @@ private:
                         QHash<QString, QString>* names, bool* mentionsRowid);
     void FileCommit();
     void PgCommit();
+    // The transaction ends undone (a commit or a write of it failed for good): the caller's
+    // rollback that follows is answered as done.
+    void GiveUpTransaction();
+    // A write of the open transaction failed after it returned (a held write whose commit
+    // found the disk full): refused with that failure, the transaction given up when giveUp.
+    void RefuseLostWrite(Connection& c, bool giveUp);
+    // A statement of such a transaction is refused before it runs; one that writes first
+    // commits the held write it would commit anyway, so that its failure is told now.
+    void RefuseStatementOfLostWrite(Connection& c, bool writes);
     void PgRollback();
     bool PgTableExists(const QString& table);
     QStringList PgTableNames();
@@ -358,7 +371,8 @@ private:
     bool PgRowHeldByOthers(const QString& table, RowId row);
     void PgUnlockRecord(const QString& table, RowId row);
     // Refuses the write of a row whose lock went with an earlier connection (the reconnection
-    // gave it back: another session may have changed the row since).
+    // gave it back: another session may have changed the row since); a transaction that had
+    // written over that connection is given up.
     void PgCheckLockKept(const QString& table, RowId row);
     int PgUseTable(const QString& table, bool exclusive);
     void PgReleaseTable(int handle);
@@ -381,8 +395,7 @@ private:
     std::shared_ptr<Connection> Conn;
     int64_t TxnId = 0;
     bool TxnDirty = false;
-    // A commit failed and undid its transaction: the caller's rollback that follows is
-    // answered as done.
+    // A commit or a write failed and undid its transaction (GiveUpTransaction).
     bool TxnGivenUp = false;
     // A change of the file's schema is copied beside it (WriteSchemaCopy) at once outside a
     // transaction, and once at the end of the transaction that made it: one copy per batch.

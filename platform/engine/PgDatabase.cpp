@@ -1061,10 +1061,15 @@ void Database::PgCheckLockKept(const QString& table, RowId row)
         return;
     if (!Pg->IsQuiet()) // a connection the server ended is made again first
         PgNoticeDeadSessions(true);
-    if (it.value() != Pg->Epoch())
-        throw EEngineError(Code::RecordLocked,
-                           QStringLiteral("Spojení s databázovým serverem se přerušilo a zámek záznamu se uvolnil; záznam mohl"
-                                          " mezitím změnit jiný uživatel. Úprava nebyla uložena, začněte ji znovu."));
+    if (it.value() == Pg->Epoch())
+        return;
+    const EEngineError e(Code::RecordLocked,
+                         QStringLiteral("Spojení s databázovým serverem se přerušilo a zámek záznamu se uvolnil; záznam mohl"
+                                        " mezitím změnit jiný uživatel. Úprava nebyla uložena, začněte ji znovu."));
+    // What the transaction wrote before went with that connection: only its undo is left.
+    if (TxnId && TxnDirty && TxnEpoch != Pg->Epoch())
+        GiveUpTransaction();
+    throw e;
 }
 
 int Database::PgUseTable(const QString& table, bool exclusive)

@@ -53,6 +53,8 @@ void ReadHeader(volatile void* shm, WalMark& m)
 constexpr int BufBytes = 96 * 1024;
 constexpr int FrameHeaderBytes = 24;
 
+std::atomic<bool> FullAtCommit{false};
+
 File* Of(sqlite3_file* f) { return reinterpret_cast<File*>(f); }
 const sqlite3_io_methods& RealIo(File* f) { return *f->Real->pMethods; }
 
@@ -115,6 +117,12 @@ int WalWrite(sqlite3_file* f, const void* p, int n, sqlite3_int64 off)
         return SQLITE_OK;
     }
     if (w->CommitFrame) {
+        if (FullAtCommit.exchange(false, std::memory_order_relaxed)) { // the commit's frames never reach the file
+            w->Pending = 0;
+            w->CommitFrame = false;
+            w->NextOff = -1;
+            return SQLITE_FULL;
+        }
         const int rc = Flush(w);
         if (rc != SQLITE_OK)
             w->NextOff = -1;
@@ -322,6 +330,7 @@ bool WalUnchangedSince(sqlite3* db, const WalMark& mark)
 }
 
 void SimulateNoSharedMemory(bool on) { WithoutShm.store(on, std::memory_order_relaxed); }
+void SimulateFullDiskAtNextCommit() { FullAtCommit.store(true, std::memory_order_relaxed); }
 
 const char* EngineVfs()
 {

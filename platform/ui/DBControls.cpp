@@ -205,7 +205,19 @@ void TDBEdit::Show()
     // a masked edit always holds the edit text, the mask is its format
     const bool masked = f && !f->EditMask.isEmpty();
     setText(!f ? QString() : FitToEditMask(f->EditMask, typing || masked ? f->Text() : f->DisplayText()));
-    setReadOnly(!f || !Link.CanModify());
+    QLineEdit::setReadOnly(HeldReadOnly || !f || !Link.CanModify());
+}
+
+void TDBEdit::setReadOnly(bool on)
+{
+    HeldReadOnly = on;
+    QLineEdit::setReadOnly(on);
+}
+
+void TDBEdit::changeEvent(QEvent* e)
+{
+    if (e->type() == QEvent::ReadOnlyChange && !Showing) HeldReadOnly = isReadOnly(); // set through QLineEdit
+    QLineEdit::changeEvent(e);
 }
 
 void TDBEdit::focusInEvent(QFocusEvent* e)

@@ -44,13 +44,19 @@ public:
     bool Commit();
     // Drops a typed value not yet written: the edit shows the field again.
     void GiveUp();
+    // The window's read-only state (also set through QLineEdit): kept when the edit shows its
+    // field again, which adds only the field's own (no field, a field or data set that
+    // cannot be changed).
+    void setReadOnly(bool on);
 protected:
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
+    void changeEvent(QEvent* e) override;
 private:
     void Show();
     TFieldDataLink Link;
     bool Showing = false;
+    bool HeldReadOnly = false;
     bool Committing = false;
     bool Leaving = false;
 };

@@ -6,7 +6,10 @@
 #include "framework/SPRAVA_f.h"
 #include "framework/TransferAdded_DM.h"
 #include "framework/drdbgrid.h"
+#include "core/Konstanty.h"
 #include "platform/data/DataSource.h"
+#include "platform/engine/Connection.h"
+#include "platform/engine/EngineError.h"
 #include "platform/ui/DataSetModel.h"
 #include <QApplication>
 #include <QComboBox>
@@ -225,6 +228,98 @@ TEST_F(WindowTest, InsertThroughTheListWindowAndCancel)
     EXPECT_EQ(v->DialogResult(), QDialog::Rejected);
     EXPECT_EQ(Count("Kniha"), 3);
     EXPECT_FALSE(M->InTransaction());
+}
+
+// The record dialog's lock of a document's number (locked while a stored document is
+// edited, open for a new one) holds when the edit shows its field again: a computation's
+// EnableControls, a row read anew.
+TEST_F(WindowTest, TheNumbersLockFollowsTheDialogAfterTheEditShowsItsValueAgain)
+{
+    auto v = View();
+    v->show();
+    M->Q_Read->First();
+    const struct {
+        const char* Name;
+        QPushButton* Button;
+        bool Locked;
+    } cases[] = {{"Opravit", v->btnDetail, true}, {"Přidat", v->btnInsert, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        bool walked = false;
+        QTimer::singleShot(0, [&] {
+            TDataDlg* d = v->DataDialog();
+            ASSERT_TRUE(d);
+            const QString number = d->dedtKey->text();
+            EXPECT_EQ(d->dedtKey->isReadOnly(), c.Locked);
+            M->T_Master->DisableControls();
+            M->T_Master->EnableControls();
+            EXPECT_EQ(d->dedtKey->isReadOnly(), c.Locked);
+            M->T_Master->DataEvent(deRecordChange);
+            EXPECT_EQ(d->dedtKey->isReadOnly(), c.Locked);
+            d->dedtKey->setFocus();
+            QTest::keyClick(d->dedtKey, Qt::Key_End);
+            QTest::keyClick(d->dedtKey, Qt::Key_7);
+            EXPECT_EQ(d->dedtKey->text(), c.Locked ? number : number + "7");
+            walked = true;
+            d->btnStorno->click();
+        });
+        c.Button->click();
+        EXPECT_TRUE(walked);
+        EXPECT_FALSE(M->InTransaction());
+    }
+    EXPECT_TRUE(Prompts.Messages.isEmpty()) << Prompts.Messages.join('|').toStdString();
+}
+
+// An action of the dialog whose write the engine refuses for good (a payer row's write
+// commits the row held before it and finds the disk full) gives the document up with its
+// transaction: OK then says the document was not saved and closes, and nothing of the edit
+// is written without the transaction.
+TEST_F(WindowTest, ADocumentGivenUpByAnActionsWriteIsNotSavedAtOK)
+{
+    auto v = View();
+    v->show();
+    M->Q_Read->First();
+    QString refused;
+    bool walked = false;
+    QTimer::singleShot(0, [&] {
+        TDataDlg* d = v->DataDialog();
+        ASSERT_TRUE(d);
+        M->T_Master->FieldByName("Popis").SetAsString("změna");
+        // a payer row each, as an action's own statement writes it
+        const auto addPayer = [&](const char* indx) {
+            Db().InsertRow("Platci", {"Doklad", "Indx", "Podil", "Cena"}, {"MO-040001", indx, 0.0, qlonglong(0)});
+        };
+        addPayer("B01"); // held for the commit
+        engine::SimulateFullDiskAtNextCommit();
+        try {
+            addPayer("C01");
+        } catch (const engine::EEngineError& e) {
+            refused = e.Message();
+        }
+        EXPECT_FALSE(M->InTransaction());
+        Prompts.Messages.clear();
+        d->btnOK->click();
+        QApplication::processEvents();
+        EXPECT_FALSE(d->isVisible());
+        walked = true;
+    });
+    v->btnDetail->click();
+    ASSERT_TRUE(walked);
+    EXPECT_TRUE(refused.contains("není dost volného místa")) << refused.toStdString();
+    EXPECT_EQ(Prompts.Messages, QStringList{QString::fromUtf8(SDocumentGivenUp)});
+    EXPECT_EQ(v->DialogResult(), QDialog::Rejected);
+    EXPECT_FALSE(M->InTransaction());
+    engine::Cursor c = Db().Query("SELECT Popis FROM Kniha WHERE CisDokl = 'MO-040001'");
+    ASSERT_TRUE(c.Next());
+    EXPECT_EQ(c.Text(0), "doklad MO-040001");
+    c.Close();
+    EXPECT_EQ(Count("Platci"), 3);
+    // the next document starts afresh
+    QTimer::singleShot(0, [&] {
+        if (TDataDlg* d = v->DataDialog()) d->btnStorno->click();
+    });
+    v->btnInsert->click();
+    EXPECT_EQ(Prompts.Messages.size(), 1) << Prompts.Messages.join('|').toStdString();
 }
 
 // A module handed in from elsewhere outlives its list window: the window's grid selection it

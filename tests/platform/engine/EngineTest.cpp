@@ -440,6 +440,54 @@ TEST_F(EngineTest, AFullDiskIsReportedInCzech)
     EXPECT_FALSE(message.contains("disk is full")) << message.toStdString();
 }
 
+// A lone session's row write is held for its transaction's commit. When committing it finds
+// the disk full later, at the transaction's next write, at a read after another alias of the
+// directory committed it, or at the commit, the user is told in Czech, the transaction is
+// given up with everything it wrote, and the next one works.
+TEST_F(EngineTest, AHeldWriteThatFindsTheDiskFullLaterGivesItsTransactionUpInCzech)
+{
+    struct TCase {
+        const char* Name;
+        std::function<void(Database& db, Database& other)> Next;
+    };
+    const TCase cases[] = {
+        {"the next write", [](Database& db, Database&) { db.InsertRow("Lide", {"Indx"}, {"003"}); }},
+        {"a read after another alias's write",
+         [](Database& db, Database& other) {
+             other.InsertRow("Lide", {"Indx"}, {"009"}); // commits the held write first
+             db.Query("SELECT COUNT(*) FROM Lide").Next();
+         }},
+        {"the commit", [](Database& db, Database&) { db.Commit(); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto e = NewEngine();
+        const QString dir = Dir(QStringLiteral("ROK.%1").arg(&c - cases));
+        Database& db = e->OpenDatabase("data", dir);
+        Database& other = e->OpenDatabase("other", dir);
+        db.CreateTable(Persons());
+        db.InsertRow("Lide", {"Indx"}, {"001"});
+        db.StartTransaction();
+        db.InsertRow("Lide", {"Indx"}, {"002"}); // held until the next write or the commit
+        SimulateFullDiskAtNextCommit();
+        const QString message = MessageOf([&] { c.Next(db, other); });
+        EXPECT_TRUE(message.contains(QDir::toNativeSeparators(dir) + " není dost volného místa")) << message.toStdString();
+        EXPECT_FALSE(message.contains("disk is full")) << message.toStdString();
+        EXPECT_FALSE(db.InTransaction());
+        EXPECT_TRUE(db.TransactionGivenUp());
+        db.Rollback(); // the caller's rollback after it is answered as done
+        EXPECT_FALSE(db.TransactionGivenUp());
+        QStringList keys;
+        for (Cursor k = db.Query("SELECT Indx FROM Lide WHERE Indx < '009' ORDER BY Indx"); k.Next();)
+            keys << k.Text(0);
+        EXPECT_EQ(keys, QStringList{"001"});
+        db.StartTransaction();
+        db.InsertRow("Lide", {"Indx"}, {"002"});
+        db.Commit();
+        EXPECT_EQ(MessageOf([&] { db.Query("SELECT Indx FROM Lide WHERE Indx = '002'").Next(); }), QString());
+    }
+}
+
 // A repair, and the opening before it, on a disk with little room left name the full disk
 // whichever step runs out of room (with the room the repair needs), never another cause, and
 // leave the file as it was; with room enough the repair is made. The disk is a small one of
