@@ -269,6 +269,9 @@ void SetControlEditable(QWidget* control, bool editable)
                || qobject_cast<QAbstractItemView*>(control)) {
         control->setEnabled(editable);
         background();
+    } else if (auto* b = qobject_cast<TDBCheckBox*>(control)) {
+        b->setEnabled(editable); // kept when the box shows its field again
+        font();
     } else if (qobject_cast<QCheckBox*>(control) || qobject_cast<QRadioButton*>(control)
                || qobject_cast<QGroupBox*>(control)) {
         control->setEnabled(editable);

@@ -263,7 +263,7 @@ TDBMemo::TDBMemo(QWidget* parent) : QPlainTextEdit(parent)
     Link.OnDataChange = [this] {
         ShowScope s(Showing);
         setPlainText(Link.Field() ? Link.Field()->AsString() : QString());
-        setReadOnly(!Link.Field() || !Link.CanModify());
+        QPlainTextEdit::setReadOnly(HeldReadOnly || !Link.Field() || !Link.CanModify());
     };
     Link.OnUpdateData = [this] { Link.Field()->SetAsString(toPlainText()); };
     connect(this, &QPlainTextEdit::textChanged, this, Guard([this] {
@@ -277,6 +277,18 @@ TDBMemo::TDBMemo(QWidget* parent) : QPlainTextEdit(parent)
         }
         Link.Modified();
     }));
+}
+
+void TDBMemo::setReadOnly(bool on)
+{
+    HeldReadOnly = on;
+    QPlainTextEdit::setReadOnly(on);
+}
+
+void TDBMemo::changeEvent(QEvent* e)
+{
+    if (e->type() == QEvent::ReadOnlyChange && !Showing) HeldReadOnly = isReadOnly(); // set through QPlainTextEdit
+    QPlainTextEdit::changeEvent(e);
 }
 
 void TDBMemo::focusOutEvent(QFocusEvent* e)
@@ -305,7 +317,7 @@ TDBCheckBox::TDBCheckBox(QWidget* parent) : QCheckBox(parent)
         if (f && f->DataType() == TFieldType::Boolean) on = f->AsBoolean();
         else if (f) on = (ByText() ? f->DisplayText() : f->AsString()).compare(ValueChecked, Qt::CaseInsensitive) == 0;
         setChecked(on);
-        setEnabled(f && Link.CanModify());
+        QCheckBox::setEnabled(!HeldDisabled && f && Link.CanModify());
     };
     Link.OnUpdateData = [this, ByText] {
         TField* f = Link.Field();
@@ -320,6 +332,19 @@ TDBCheckBox::TDBCheckBox(QWidget* parent) : QCheckBox(parent)
         Link.Modified();
         Link.UpdateRecord();
     }));
+}
+
+void TDBCheckBox::setEnabled(bool on)
+{
+    HeldDisabled = !on;
+    QCheckBox::setEnabled(on);
+}
+
+void TDBCheckBox::changeEvent(QEvent* e)
+{
+    // set through QWidget: the box's own state, not a parent's
+    if (e->type() == QEvent::EnabledChange && !Showing) HeldDisabled = testAttribute(Qt::WA_ForceDisabled);
+    QCheckBox::changeEvent(e);
 }
 
 // ---------------------------------------------------------------- TDBComboBox
@@ -394,7 +419,20 @@ void TDBLookupComboBox::ShowValue()
             if (Keys[i] == have || Keys[i].toString() == have.toString()) index = i;
     }
     setCurrentIndex(index);
-    setEnabled(f && Link.CanModify());
+    QComboBox::setEnabled(!HeldDisabled && f && Link.CanModify());
+}
+
+void TDBLookupComboBox::setEnabled(bool on)
+{
+    HeldDisabled = !on;
+    QComboBox::setEnabled(on);
+}
+
+void TDBLookupComboBox::changeEvent(QEvent* e)
+{
+    // set through QWidget: the box's own state, not a parent's
+    if (e->type() == QEvent::EnabledChange && !Showing) HeldDisabled = testAttribute(Qt::WA_ForceDisabled);
+    QComboBox::changeEvent(e);
 }
 
 void TDBLookupComboBox::Take(int index)

@@ -68,11 +68,15 @@ public:
     void SetDataSource(TDataSource* src) { Link.SetDataSource(src); }
     void SetDataField(const QString& name) { Link.SetFieldName(name); }
     TFieldDataLink& DataLink() { return Link; }
+    // The window's read-only state, kept as TDBEdit keeps it.
+    void setReadOnly(bool on);
 protected:
     void focusOutEvent(QFocusEvent* e) override;
+    void changeEvent(QEvent* e) override;
 private:
     TFieldDataLink Link;
     bool Showing = false;
+    bool HeldReadOnly = false;
 };
 
 class TDBText : public QLabel {
@@ -95,9 +99,15 @@ public:
     QString ValueChecked = QStringLiteral("T");
     QString ValueUnchecked = QStringLiteral("F");
     TFieldDataLink& DataLink() { return Link; }
+    // The window's disabled state (also set through QWidget): kept when the box shows its
+    // field again, which adds only the field's own.
+    void setEnabled(bool on);
+protected:
+    void changeEvent(QEvent* e) override;
 private:
     TFieldDataLink Link;
     bool Showing = false;
+    bool HeldDisabled = false;
 };
 
 // A text field with a list of offered values.
@@ -125,6 +135,10 @@ public:
     // Re-reads the list rows.
     void FillList();
     TFieldDataLink& DataLink() { return Link; }
+    // The window's disabled state, kept as TDBCheckBox keeps it.
+    void setEnabled(bool on);
+protected:
+    void changeEvent(QEvent* e) override;
 private:
     void ShowValue();
     void Take(int index);
@@ -133,4 +147,5 @@ private:
     QString KeyField, ListField;
     QVariantList Keys;
     bool Showing = false;
+    bool HeldDisabled = false;
 };

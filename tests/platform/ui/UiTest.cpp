@@ -8,9 +8,11 @@
 #include "platform/ui/Prompter.h"
 #include <QFocusEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -282,6 +284,62 @@ TEST_F(UiFixture, CheckBoxComboLookupMemoAndLabel)
     label.SetDataSource(&Src);
     label.SetDataField("Jmeno");
     EXPECT_EQ(label.text(), "Člen 1");
+}
+
+// A bound control keeps the lock its window gives it (set on the control or through its Qt
+// base) when it shows its field again, and takes the field's own lock besides.
+TEST_F(UiFixture, BoundControlsKeepTheWindowsLockWhenTheyShowTheirFieldAgain)
+{
+    TDBEdit edit;
+    TDBMemo memo;
+    TDBCheckBox check;
+    TDBLookupComboBox look;
+    look.SetListSource(&KindSrc, "Druh", "Nazev");
+    const struct {
+        const char* Name;
+        QWidget* Control;
+        const char* Field;
+        std::function<void(bool)> Lock;     // the control's own setter
+        std::function<void(bool)> LockBase; // through its Qt base class
+        std::function<bool()> Locked;
+    } cases[] = {
+        {"edit", &edit, "Jmeno", [&](bool on) { edit.setReadOnly(on); },
+         [&](bool on) { static_cast<QLineEdit&>(edit).setReadOnly(on); }, [&] { return edit.isReadOnly(); }},
+        {"memo", &memo, "Pozn", [&](bool on) { memo.setReadOnly(on); },
+         [&](bool on) { static_cast<QPlainTextEdit&>(memo).setReadOnly(on); }, [&] { return memo.isReadOnly(); }},
+        {"check box", &check, "Aktivni", [&](bool on) { check.setEnabled(!on); },
+         [&](bool on) { static_cast<QWidget&>(check).setEnabled(!on); }, [&] { return !check.isEnabled(); }},
+        {"lookup", &look, "Druh", [&](bool on) { look.setEnabled(!on); },
+         [&](bool on) { static_cast<QWidget&>(look).setEnabled(!on); }, [&] { return !look.isEnabled(); }},
+    };
+    const auto bind = [&](QWidget* w, TDataSource* src, const QString& field) {
+        if (auto* e = qobject_cast<TDBEdit*>(w)) { e->SetDataSource(src); e->SetDataField(field); }
+        if (auto* m = qobject_cast<TDBMemo*>(w)) { m->SetDataSource(src); m->SetDataField(field); }
+        if (auto* c = qobject_cast<TDBCheckBox*>(w)) { c->SetDataSource(src); c->SetDataField(field); }
+        if (auto* l = qobject_cast<TDBLookupComboBox*>(w)) { l->SetDataSource(src); l->SetDataField(field); }
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        bind(c.Control, &Src, c.Field);
+        EXPECT_FALSE(c.Locked());
+        for (const auto& lock : {c.Lock, c.LockBase}) {
+            lock(true);
+            Ds.Next();
+            Ds.Edit();
+            Ds.Cancel();
+            EXPECT_TRUE(c.Locked()) << "after the rows moved";
+            lock(false);
+            Ds.Prior();
+            EXPECT_FALSE(c.Locked()) << "unlocked by the window";
+        }
+        // the field's lock adds to the window's and goes with it
+        Ds.FieldByName(c.Field).ReadOnly = true;
+        Ds.Next();
+        EXPECT_TRUE(c.Locked()) << "the field read-only";
+        Ds.FieldByName(c.Field).ReadOnly = false;
+        Ds.Prior();
+        EXPECT_FALSE(c.Locked());
+    }
 }
 
 TEST(UiMasks, EditMasksBecomeInputMasks)
