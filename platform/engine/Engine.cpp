@@ -1268,11 +1268,8 @@ void Database::CreateTable(const TableDef& input)
 
 void Database::CreateTables(const QList<TableDef>& inputs)
 {
-    if (Pg) {
-        for (const TableDef& def : inputs)
-            PgCreateTable(def);
-        return;
-    }
+    if (Pg)
+        return PgCreateTables(inputs);
     Connection& c = Need(Conn, AliasName);
     QList<TableDef> defs;
     for (const TableDef& input : inputs) {

@@ -324,7 +324,11 @@ private:
     // An answer of this server saved on the same server in one statement; -1 when its
     // columns need the client (nothing done then).
     int64_t PgSaveAnswer(const QString& sql, const ParamList& params, Database& dest, const QString& table);
-    void PgFinishTable(const TableDef& def);
+    // The table's triggers and its stored layout. made: the tables of one batch made so far
+    // (this one is put in), which are empty and whose layouts the batch stores itself.
+    void PgFinishTable(const TableDef& def, QList<TableDef>* made = nullptr);
+    // Tables made in one server transaction, parents first (CreateTables).
+    void PgCreateTables(const QList<TableDef>& defs);
     void PgDropTriggers(const QString& table);
     void PgCheckExclusive(const QString& table);
     void PgEmptyTable(const QString& table);
