@@ -125,7 +125,8 @@ void CloseFlightYear(benchmark::State& state, bool server)
         TDBOperations ops;
         const auto cpu = [] { timespec ts; clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts); return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6; };
         double t = cpu(); QString last = "start";
-        if (qEnvironmentVariableIsSet("VL_STEPS")) ops.OnStep = [&](const QString& n) { const double now = cpu(); std::fprintf(stderr, "%s %.1f\n", qPrintable(last), now - t); t = now; last = n; };
+        QElapsedTimer wall; wall.start(); double w0 = 0;
+        if (qEnvironmentVariableIsSet("VL_STEPS")) ops.OnStep = [&](const QString& n) { const double now = cpu(); const double wn = wall.nsecsElapsed() / 1e6; std::fprintf(stderr, "%s %.1f cpu %.1f real\n", qPrintable(last), now - t, wn - w0); t = now; w0 = wn; last = n; };
         ops.CloseYear(OpenYearData(), "2099", &params);
         state.PauseTiming();
         d.Undo();
@@ -257,8 +258,13 @@ void RunChildRounds(benchmark::State& state, bool server, const QString& what,
 // second: the figure of the second closing, else from the login to the first closed year.
 void RunFreshProcessClosing(benchmark::State& state, bool server, bool second)
 {
-    TChildCpu childCpu(state);
-    RunChildRounds(state, server, "close", [&](const auto& figures) { state.SetIterationTime(figures(second ? 1 : 0) / 1000.0); });
+    // the child's CPU time of the measured span (every thread), not of the whole child
+    double cpuMs = 0;
+    RunChildRounds(state, server, "close", [&](const auto& figures) {
+        state.SetIterationTime(figures(second ? 1 : 0) / 1000.0);
+        cpuMs += figures(second ? 3 : 2);
+    });
+    state.counters["child_cpu"] = benchmark::Counter(cpuMs / 1000.0, benchmark::Counter::kAvgIterations);
 }
 
 // The CPU time of a logged-in program left alone for 10 s, as the manual time; idle_pct: the
@@ -320,7 +326,14 @@ int RunYearCloseChild()
             TDBOperations().ActualizeCurrent(OpenYearData(), nullptr);
             return 0;
         }
+        // the process's CPU time in ms (every thread)
+        const auto cpu = [] {
+            rusage u{};
+            getrusage(RUSAGE_SELF, &u);
+            return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+        };
         QElapsedTimer clock;
+        double cpuFrom = 0;
         // the password typed into the login dialog, the clock started as OK is pressed
         std::function<void()> answer = [&] {
             auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
@@ -331,6 +344,7 @@ int RunYearCloseChild()
             for (QLineEdit* e : dlg->findChildren<QLineEdit*>())
                 e->setText("Heslo-42");
             clock.start();
+            cpuFrom = cpu();
             for (QPushButton* b : dlg->findChildren<QPushButton*>())
                 if (b->isDefault())
                     b->click();
@@ -340,11 +354,6 @@ int RunYearCloseChild()
         if (!app.Start({}))
             return 2;
         if (what == "idle") { // the logged-in program left alone: its CPU time over the idle seconds
-            const auto cpu = [] {
-                rusage u{};
-                getrusage(RUSAGE_SELF, &u);
-                return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
-            };
             QEventLoop settle; // what the login left for the event loop runs first
             QTimer::singleShot(2000, &settle, &QEventLoop::quit);
             settle.exec();
@@ -357,20 +366,28 @@ int RunYearCloseChild()
             std::fflush(stdout);
             return 0;
         }
-        if (qEnvironmentVariableIsSet("VL_STEPS"))
-            std::fprintf(stderr, "logged in %.1f\n", double(clock.nsecsElapsed()) / 1e6);
+        // VL_STEPS: each step's real and CPU time from the start of its closing, on stderr
+        const bool steps = qEnvironmentVariableIsSet("VL_STEPS");
+        const auto step = [&](const char* closing, const QString& name) {
+            if (steps)
+                std::fprintf(stderr, "%s %-20s %8.1f real %8.1f cpu\n", closing, qPrintable(name),
+                             double(clock.nsecsElapsed()) / 1e6, cpu() - cpuFrom);
+        };
+        step("first", QStringLiteral("logged in"));
         TInstanceParams params;
         TDBOperations ops;
-        if (qEnvironmentVariableIsSet("VL_STEPS"))
-            ops.OnStep = [&](const QString& n) { std::fprintf(stderr, "%s %.1f\n", qPrintable(n), double(clock.nsecsElapsed()) / 1e6); };
+        ops.OnStep = [&](const QString& n) { step("first", n); };
         ops.CloseYear(OpenYearData(), "2099", &params);
-        const double first = double(clock.nsecsElapsed()) / 1e6;
+        const double first = double(clock.nsecsElapsed()) / 1e6, firstCpu = cpu() - cpuFrom;
         UndoClosing();
         clock.restart();
-        TDBOperations().CloseYear(OpenYearData(), "2099", &params);
-        const double second = double(clock.nsecsElapsed()) / 1e6;
+        cpuFrom = cpu();
+        TDBOperations again;
+        again.OnStep = [&](const QString& n) { step("second", n); };
+        again.CloseYear(OpenYearData(), "2099", &params);
+        const double second = double(clock.nsecsElapsed()) / 1e6, secondCpu = cpu() - cpuFrom;
         UndoClosing();
-        std::printf("FIGURES %.1f %.1f\n", first, second);
+        std::printf("FIGURES %.1f %.1f %.1f %.1f\n", first, second, firstCpu, secondCpu);
         std::fflush(stdout);
         return 0;
     } catch (const std::exception& e) {

@@ -135,8 +135,7 @@ void TMain::OpenDirectory(const QString& dir, bool checkVersion)
     DM_ClientSettings->OpenOnDemand();
     if (checkVersion)
         CheckDataVersion();
-    if (OnSupportOpened)
-        OnSupportOpened(dir);
+    const std::shared_ptr<void> held = OnSupportOpened ? OnSupportOpened(dir) : nullptr;
     Term->ReloadCurrentTerm();
     Term->GetCurrentTerm().Activate();
     // new documents default to the working date: it starts in the open period's year

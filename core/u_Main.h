@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <exception>
 #include <functional>
+#include <memory>
 
 class TBDERun;
 class TDM_Term;
@@ -53,8 +54,9 @@ public:
     std::function<void()> OnBeforeDataDirChange;
     std::function<void()> OnAfterDataDirChange;
     // Called with a data directory once its central tables are open, before the period is
-    // loaded (what a killed year closing left goes here).
-    std::function<void(const QString& directory)> OnSupportOpened;
+    // loaded (what a killed year closing left goes here). What it gives back is held until the
+    // period's year is open (a database on that year, whose connection the year takes over).
+    std::function<std::shared_ptr<void>(const QString& directory)> OnSupportOpened;
 
     // Seams for the modules of login and rights: each makes its module with the owner given.
     std::function<QObject*(QObject* owner)> CreateUserAccess;

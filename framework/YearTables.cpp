@@ -6,9 +6,11 @@
 #include "framework/SearchCondStoreBDE_DM.h"
 #include "platform/Exception.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/Connection.h"
 #include "platform/engine/PgStore.h"
 #include "platform/registry/Registry.h"
 #include <QCryptographicHash>
+#include <QDataStream>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -195,16 +197,17 @@ std::unique_ptr<QList<engine::TableDef>>& CatalogueStore()
     return store;
 }
 
-// The catalogue's scratch folder, kept while the catalogue is: its file is an empty year.
-std::unique_ptr<engine::RunFolder>& EmptyYearStore()
+// The bytes of the file the catalogue was read from: an empty year, as a new folder gets it.
+QByteArray& EmptyYearBytes()
 {
-    static std::unique_ptr<engine::RunFolder> store;
-    return store;
+    static QByteArray bytes;
+    return bytes;
 }
 
 // The catalogue's file of this program build and these creators, kept in the workstation
-// folder: later processes read the catalogue from a copy of it instead of running the
-// creators again. Empty without a workstation folder.
+// folder, with its tables' layouts and rows beside it (YtDescriptionOf): later processes read
+// the catalogue from those instead of running the creators or opening the file. Empty
+// without a workstation folder.
 QString YtKeptCatalogueFile()
 {
     const QString ws = GetWorkstationDir();
@@ -212,26 +215,17 @@ QString YtKeptCatalogueFile()
         return {};
     return QDir(ws).filePath(QStringLiteral("YearTables-%1.vldb").arg(QString::fromLatin1(YearTableCatalogueStamp())));
 }
+QString YtDescriptionOf(const QString& kept) { return kept.left(kept.size() - 4) + QStringLiteral("cat"); }
 
-// Keeps the scratch file (closed, no WAL) as kept, written whole under another name first;
-// the files of other builds go. A failure keeps nothing: the next process makes it again.
-void YtKeepCatalogueFile(const QString& file, const QString& kept)
+// Writes bytes whole under another name first, then renames; false (nothing left) on failure.
+bool YtSaveWhole(const QString& to, const QByteArray& bytes)
 {
-    QFile source(file);
-    if (QFileInfo::exists(file + QStringLiteral("-wal")) || !source.open(QIODevice::ReadOnly))
-        return;
-    const QByteArray bytes = source.readAll();
-    QSaveFile target(kept);
-    if (bytes.size() != source.size() || !target.open(QIODevice::WriteOnly) || target.write(bytes) != bytes.size()) {
+    QSaveFile target(to);
+    if (!target.open(QIODevice::WriteOnly) || target.write(bytes) != bytes.size()) {
         target.cancelWriting();
-        return;
+        return false;
     }
-    if (!target.commit())
-        return;
-    const QFileInfo keptInfo(kept);
-    for (const QFileInfo& old : keptInfo.dir().entryInfoList({QStringLiteral("YearTables-*.vldb")}, QDir::Files))
-        if (old.fileName() != keptInfo.fileName())
-            QFile::remove(old.filePath());
+    return target.commit();
 }
 
 // Rows the creators write into a new year (the counter kinds), per table.
@@ -289,13 +283,98 @@ QString YtValue(const QVariant& v) { return v.isNull() ? QStringLiteral("žádn�
 
 } // namespace
 
+namespace {
+constexpr char YtDescriptionMagic[] = "Volarion year tables 1";
+
+// The catalogue kept by an earlier process: its layouts and rows, and the file's bytes, which
+// must be the ones it was read from. False when anything does not read (both are made anew).
+bool YtReadKept(const QString& kept, QList<engine::TableDef>& defs, QHash<QString, TYtSeedRows>& seeds, QByteArray& bytes)
+{
+    QFile file(kept), description(YtDescriptionOf(kept));
+    if (!file.open(QIODevice::ReadOnly) || !description.open(QIODevice::ReadOnly))
+        return false;
+    bytes = file.readAll();
+    // its own digest first: a damaged description is never parsed
+    const QByteArray whole = description.readAll();
+    const QByteArray magic(YtDescriptionMagic);
+    const qsizetype head = magic.size() + 32;
+    if (whole.size() <= head || !whole.startsWith(magic)
+        || whole.mid(magic.size(), 32) != QCryptographicHash::hash(whole.mid(head), QCryptographicHash::Sha256))
+        return false;
+    QDataStream in(whole.mid(head));
+    in.setVersion(QDataStream::Qt_6_0);
+    QByteArray digest;
+    qint32 tables = 0, seeded = 0;
+    in >> digest >> tables;
+    if (in.status() != QDataStream::Ok || tables <= 0 || digest != QCryptographicHash::hash(bytes, QCryptographicHash::Sha256))
+        return false;
+    for (qint32 i = 0; i < tables && in.status() == QDataStream::Ok; ++i) {
+        QByteArray json;
+        in >> json;
+        defs << engine::TableDefFromJson(json);
+    }
+    in >> seeded;
+    for (qint32 i = 0; i < seeded && in.status() == QDataStream::Ok; ++i) {
+        QString name;
+        TYtSeedRows seed;
+        in >> name >> seed.Fields >> seed.Rows;
+        seeds.insert(name, seed);
+    }
+    return in.status() == QDataStream::Ok && in.atEnd() && bytes.size() == file.size();
+}
+
+// Keeps the file and its description for later processes; the files of other builds go. A
+// failure keeps nothing: the next process makes the catalogue again.
+void YtKeepCatalogue(const QString& kept, const QByteArray& bytes, const QList<engine::TableDef>& defs,
+                     const QHash<QString, TYtSeedRows>& seeds)
+{
+    QByteArray payload;
+    {
+        QDataStream out(&payload, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_6_0);
+        out << QCryptographicHash::hash(bytes, QCryptographicHash::Sha256) << qint32(defs.size());
+        for (const engine::TableDef& d : defs)
+            out << engine::TableDefToJson(d);
+        out << qint32(seeds.size());
+        for (auto it = seeds.cbegin(); it != seeds.cend(); ++it)
+            out << it.key() << it.value().Fields << it.value().Rows;
+    }
+    const QByteArray description = QByteArray(YtDescriptionMagic) + QCryptographicHash::hash(payload, QCryptographicHash::Sha256) + payload;
+    // the file first: a description never names a file that is not there
+    if (!YtSaveWhole(kept, bytes) || !YtSaveWhole(YtDescriptionOf(kept), description)) {
+        QFile::remove(kept);
+        return;
+    }
+    const QFileInfo keptInfo(kept);
+    for (const QFileInfo& old : keptInfo.dir().entryInfoList({QStringLiteral("YearTables-*.vldb"), QStringLiteral("YearTables-*.cat")}, QDir::Files))
+        if (old.completeBaseName() != keptInfo.completeBaseName())
+            QFile::remove(old.filePath());
+}
+} // namespace
+
 const QList<engine::TableDef>& YearTableCatalogue()
 {
     std::unique_ptr<QList<engine::TableDef>>& store = CatalogueStore();
     if (store)
         return *store;
-    auto scratch = std::make_unique<engine::RunFolder>(QDir(QDir::tempPath()).filePath(QStringLiteral("Volarion-XXXXXX")));
-    if (!scratch->IsValid())
+    const QString kept = YtKeptCatalogueFile();
+    {
+        QList<engine::TableDef> defs;
+        QHash<QString, TYtSeedRows> seeds;
+        QByteArray bytes;
+        if (!kept.isEmpty() && QFileInfo::exists(kept)) {
+            if (YtReadKept(kept, defs, seeds, bytes)) {
+                CatalogueSeeds() = seeds;
+                EmptyYearBytes() = bytes;
+                store = std::make_unique<QList<engine::TableDef>>(YtParentsFirst(defs));
+                return *store;
+            }
+            QFile::remove(YtDescriptionOf(kept)); // a kept catalogue that does not read: made anew
+            QFile::remove(kept);
+        }
+    }
+    const engine::RunFolder scratch(QDir(QDir::tempPath()).filePath(QStringLiteral("Volarion-XXXXXX")));
+    if (!scratch.IsValid())
         throw Exception(QStringLiteral("Nelze vytvořit pracovní adresář pro katalog tabulek roku."));
     engine::Engine& e = engine::Engine::Default();
     if (!e.GetSession().IsOpen())
@@ -305,18 +384,13 @@ const QList<engine::TableDef>& YearTableCatalogue()
     do
         alias = QStringLiteral("VLCatalogue%1").arg(++serial);
     while (e.FindDatabase(alias));
-    const QString name = QString::fromLatin1(engine::TablesFileName);
-    const QString file = QDir(scratch->Path()).filePath(name);
-    const QString kept = YtKeptCatalogueFile();
-    const bool fromKept = !kept.isEmpty() && QFile::copy(kept, file);
+    const QString file = QDir(scratch.Path()).filePath(QString::fromLatin1(engine::TablesFileName));
     QList<engine::TableDef> defs;
     try {
-        engine::Database& db = e.OpenDatabase(alias, scratch->Path());
-        if (!fromKept) {
-            db.StartTransaction(); // the file's schema copied once, for all the tables
-            CreateYearDatabase(db);
-            db.Commit();
-        }
+        engine::Database& db = e.OpenDatabase(alias, scratch.Path());
+        db.StartTransaction(); // the file's schema copied once, for all the tables
+        CreateYearDatabase(db);
+        db.Commit();
         CatalogueSeeds().clear();
         for (const QString& t : db.TableNames()) {
             defs << db.GetTableDef(t);
@@ -339,14 +413,18 @@ const QList<engine::TableDef>& YearTableCatalogue()
             e.RemoveDatabase(alias);
         } catch (...) {
         }
-        if (fromKept && QFile::remove(kept)) // a kept file that does not read: made anew
-            return YearTableCatalogue();
         throw;
     }
-    if (!fromKept && !kept.isEmpty())
-        YtKeepCatalogueFile(file, kept);
+    // the connection is closed, so the file holds everything (no WAL left)
+    QFile made(file);
+    if (!QFileInfo::exists(file + QStringLiteral("-wal")) && made.open(QIODevice::ReadOnly)) {
+        EmptyYearBytes() = made.readAll();
+        if (EmptyYearBytes().size() != made.size())
+            EmptyYearBytes().clear();
+    }
+    if (!EmptyYearBytes().isEmpty() && !kept.isEmpty())
+        YtKeepCatalogue(kept, EmptyYearBytes(), defs, CatalogueSeeds());
     store = std::make_unique<QList<engine::TableDef>>(YtParentsFirst(defs));
-    EmptyYearStore() = std::move(scratch);
     return *store;
 }
 
@@ -405,7 +483,7 @@ bool YearTableCatalogueMade() { return bool(CatalogueStore()); }
 void ResetYearTableCatalogue()
 {
     CatalogueStore().reset();
-    EmptyYearStore().reset();
+    EmptyYearBytes().clear();
 }
 
 bool PlaceEmptyYearFile(const QString& dir)
@@ -413,26 +491,9 @@ bool PlaceEmptyYearFile(const QString& dir)
     if (engine::IsServerPath(dir))
         return false;
     YearTableCatalogue();
-    const std::unique_ptr<engine::RunFolder>& scratch = EmptyYearStore();
-    const QString name = QString::fromLatin1(engine::TablesFileName);
-    const QString from = QDir(scratch->Path()).filePath(name);
-    const QString to = QDir(dir).filePath(name);
-    // the scratch file's connection is closed, so the file holds everything (no WAL left)
-    if (!QFileInfo::exists(from) || QFileInfo::exists(from + QStringLiteral("-wal")) || QFileInfo::exists(to))
-        return false;
-    QFile source(from);
-    if (!source.open(QIODevice::ReadOnly))
-        return false;
+    const QString to = QDir(dir).filePath(QString::fromLatin1(engine::TablesFileName));
     // written whole and synced under another name first: the directory never has half a file
-    QSaveFile target(to);
-    if (!target.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = source.readAll();
-    if (bytes.size() != source.size() || target.write(bytes) != bytes.size()) {
-        target.cancelWriting();
-        return false;
-    }
-    return target.commit();
+    return !EmptyYearBytes().isEmpty() && !QFileInfo::exists(to) && YtSaveWhole(to, EmptyYearBytes());
 }
 
 void CreateYearDatabaseFromCatalogue(engine::Database& year)

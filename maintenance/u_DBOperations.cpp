@@ -54,12 +54,16 @@ bool DboDirExists(const QString& dir)
 }
 
 // The remains of a closing that was killed: its marker table is still there.
-bool DboIsLeftover(const QString& dir)
+// keep: the probe's database handed back open (its connection for whoever opens the year next)
+bool DboIsLeftover(const QString& dir, std::shared_ptr<TDirectoryDatabase>* keep = nullptr)
 {
     if (!DboOnServer(dir) && !HasTablesFile(dir))
         return false;
-    TDirectoryDatabase probe(dir);
-    return probe.Db().TableExists(QString::fromLatin1(DboMarkerTable));
+    auto probe = std::make_shared<TDirectoryDatabase>(dir);
+    const bool marked = probe->Db().TableExists(QString::fromLatin1(DboMarkerTable));
+    if (keep)
+        *keep = std::move(probe);
+    return marked;
 }
 
 // A new year's folder holds this file from its first moment until its marker table is made.
@@ -398,16 +402,16 @@ void TDBOperations::CloseYear(const TYearData& data, const QString& newName, con
     DM_Term->SwitchTerm(newNumber);
 }
 
-void TDBOperations::RemoveUnfinishedClosing()
+std::shared_ptr<void> TDBOperations::RemoveUnfinishedClosing()
 {
     if (!DM_Term)
-        return;
+        return {};
     engine::Database& support = DboEngine().GetDatabase(QStringLiteral("Support"));
     int use = 0;
     try {
         use = support.UseTable(QStringLiteral("Obdobi")); // no closing runs while this is held
     } catch (const engine::EEngineError&) {
-        return; // a closing of another workstation is running
+        return {}; // a closing of another workstation is running
     }
     struct TRelease {
         engine::Database& Db;
@@ -421,10 +425,11 @@ void TDBOperations::RemoveUnfinishedClosing()
         }
     } release{support, use};
     const int last = DM_Term->GetLastTermNumber();
+    std::shared_ptr<TDirectoryDatabase> lastYear;
     for (const int n : {last, last + 1}) {
         const QString text = DboThree(n);
         const QString dir = DboYearDir(GetDataRootDir(), text);
-        if (n < 1 || !DboDirExists(dir) || !(n <= last ? DboIsLeftover(dir) : DboIsUnfinished(dir)))
+        if (n < 1 || !DboDirExists(dir) || !(n <= last ? DboIsLeftover(dir, &lastYear) : DboIsUnfinished(dir)))
             continue;
         if (n <= last) { // committed: only the marker stayed
             TDirectoryDatabase done(dir);
@@ -435,12 +440,14 @@ void TDBOperations::RemoveUnfinishedClosing()
         if (DM_Term->GetCurrentTerm().GetNumber() == n)
             DM_Term->GetCurrentTerm().SetNumber(last); // stored just before the kill
     }
+    return lastYear;
 }
 
-void TDBOperations::RemoveInterruptedWork()
+std::shared_ptr<void> TDBOperations::RemoveInterruptedWork()
 {
-    RemoveUnfinishedClosing();
+    std::shared_ptr<void> lastYear = RemoveUnfinishedClosing();
     TBackupAndRestore::RemoveKilledRuns();
+    return lastYear;
 }
 
 void ConvertCurrentYearTables()

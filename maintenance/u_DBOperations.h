@@ -76,12 +76,14 @@ public:
     void CloseYear(const TYearData& data, const QString& newName, const TInstanceParams* params);
     // What a closing killed before its commit left (the new year's directory, its marker
     // still there, without a period row) goes; a marker beside its committed period is
-    // dropped. Runs when a data directory opens, with its central tables open.
-    static void RemoveUnfinishedClosing();
+    // dropped. Runs when a data directory opens, with its central tables open. Gives back
+    // the last year's database it opened to look, to be held until that year is opened
+    // (its connection taken over, so the file's schema is read once).
+    static std::shared_ptr<void> RemoveUnfinishedClosing();
     // All that interrupted work left, once the data directory's recovery has run (at every
     // opening of a data directory): the closing's remains above, and what killed backups and
     // restores left in the temporary folders.
-    static void RemoveInterruptedWork();
+    static std::shared_ptr<void> RemoveInterruptedWork();
     // The current totals of the working year: aircraft and account states, the members'
     // flight totals, the current supplies of every stock place.
     void ActualizeCurrent(const TYearData& data, const TInstanceParams* params);

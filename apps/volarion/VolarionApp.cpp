@@ -268,7 +268,7 @@ bool TVolarionApp::Start(const QStringList& arguments)
     Controller->LoginOnDataDir = [this](const QString& dir, const QString& password) {
         LoginOrRepair(password, dir);
     };
-    Controller->OnSupportOpened = [](const QString&) { TDBOperations::RemoveInterruptedWork(); };
+    Controller->OnSupportOpened = [](const QString&) { return TDBOperations::RemoveInterruptedWork(); };
 
     std::unique_ptr<TSplash> splash;
     if (!qEnvironmentVariableIsSet("VOLARION_SMOKE") || qgetenv("VOLARION_SMOKE") == "login") {

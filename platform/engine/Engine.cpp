@@ -777,6 +777,7 @@ void Engine::NoticeDeadSessions()
 
 void Database::Disconnect()
 {
+    ForgetDefs(); // a connection made again may count its schema versions alike
     if (Pg) {
         if (InTransaction()) {
             try {
@@ -1304,11 +1305,8 @@ void Database::CreateTable(const TableDef& input)
 
 void Database::CreateTables(const QList<TableDef>& inputs)
 {
-    if (Pg) {
-        for (const TableDef& def : inputs)
-            PgCreateTable(def);
-        return;
-    }
+    if (Pg)
+        return PgCreateTables(inputs);
     Connection& c = Need(Conn, AliasName);
     QList<TableDef> defs;
     for (const TableDef& input : inputs) {
@@ -1488,14 +1486,20 @@ bool Database::IsTableProtected(const QString& table) const
 
 // --- rows ---
 
+void Database::ForgetDefs()
+{
+    Defs.clear();
+    MainTables.clear();
+    LastDef = {};
+    LastInsert = {};
+    DefsVersion = -1;
+}
+
 const TableDef& Database::CachedDef(const QString& table)
 {
     const int64_t version = Conn->SchemaVersion();
     if (version != DefsVersion) {
-        Defs.clear();
-        MainTables.clear();
-        LastDef = {};
-        LastInsert = {};
+        ForgetDefs();
         DefsVersion = version;
     }
     if (LastDef.Def && LastDef.Name == table) // posts repeat the same table

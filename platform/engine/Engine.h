@@ -303,6 +303,8 @@ private:
     const TableDef& CachedDef(const QString& table);
     // One row appended inside the caller's row write.
     Inserted InsertInto(Connection& c, const TableDef& def, const QStringList& fields, const QVariantList& values);
+    // The layouts read and what points into them, all forgotten (another connection or storage).
+    void ForgetDefs();
     bool InMainFile(const QString& table); // after CachedDef (same cache life)
     QList<TableDef> CatalogDefs() const;
     void DropTriggers(const QString& table);
@@ -352,7 +354,11 @@ private:
     // An answer of this server saved on the same server in one statement; -1 when its
     // columns need the client (nothing done then).
     int64_t PgSaveAnswer(const QString& sql, const ParamList& params, Database& dest, const QString& table);
-    void PgFinishTable(const TableDef& def);
+    // The table's triggers and its stored layout. made: the tables of one batch made so far
+    // (this one is put in), which are empty and whose layouts the batch stores itself.
+    void PgFinishTable(const TableDef& def, QList<TableDef>* made = nullptr);
+    // Tables made in one server transaction, parents first (CreateTables).
+    void PgCreateTables(const QList<TableDef>& defs);
     // The undo triggers of an earlier build's tables in the directory made anew.
     void PgRenewUndoTriggers();
     void PgDropTriggers(const QString& table);

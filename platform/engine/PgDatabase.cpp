@@ -171,7 +171,7 @@ void Database::PgConnect()
         PgMakeDirectory();
     else
         PgRenewUndoTriggers();
-    Defs.clear();
+    ForgetDefs();
     Owner.WatchDeadSessions();
 }
 
@@ -629,16 +629,22 @@ void Database::PgDropTriggers(const QString& table)
                          .arg(QuoteIdent(r.Text(i, 0)), QuoteIdent(Schema), QuoteIdent(r.Text(i, 1))));
 }
 
-void Database::PgFinishTable(const TableDef& def)
+void Database::PgFinishTable(const TableDef& def, QList<TableDef>* made)
 {
-    QList<TableDef> all;
-    {
+    QList<TableDef> read;
+    if (made) { // a table just made: no rows, no triggers, its layout stored by the caller
+        const QString t = PgName(def.Name);
+        made->erase(std::remove_if(made->begin(), made->end(), [&](const TableDef& d) { return PgName(d.Name) == t; }),
+                    made->end());
+        *made << def;
+    } else {
         PgRes r(Pg->Run(QStringLiteral("SELECT def FROM _vl.tables WHERE sch=$1 AND name<>$2"), {Schema, PgName(def.Name)}, Schema));
         for (int i = 0; i < r.Rows(); ++i)
-            all << TableDefFromJson(r.Text(i, 0).toUtf8());
+            read << TableDefFromJson(r.Text(i, 0).toUtf8());
+        read << def;
+        PgDropTriggers(def.Name);
     }
-    all << def;
-    PgDropTriggers(def.Name);
+    const QList<TableDef>& all = made ? *made : read;
     const QString sch = QuoteIdent(Schema);
     const QString self = sch + '.' + PgIdent(def.Name);
     if (!Temporary)
@@ -699,6 +705,8 @@ void Database::PgFinishTable(const TableDef& def)
             if (other.Links[i].ParentTable.compare(def.Name, Qt::CaseInsensitive) == 0)
                 linkSql(other, i + 1, other.Links[i], false);
     }
+    if (made)
+        return;
     for (const LinkDef& l : def.Links) { // existing rows must have their masters
         const TableDef* parent = nullptr;
         for (const TableDef& d : all)
@@ -732,6 +740,66 @@ void Database::PgCreateTable(const TableDef& input)
         PgFinishTable(def);
     });
     Defs.remove(PgName(def.Name));
+    Pg->ForgetPrepared();
+}
+
+void Database::PgCreateTables(const QList<TableDef>& inputs)
+{
+    QList<TableDef> defs;
+    QStringList names;
+    for (const TableDef& input : inputs) {
+        TableDef def = input;
+        def.Name = PlainTableName(def.Name);
+        PgCheckDef(def);
+        defs << def;
+        names << PgName(def.Name);
+    }
+    if (defs.isEmpty())
+        return;
+    const QString list = names.join(QLatin1Char('\n'));
+    {
+        PgRes have(Pg->Run(QStringLiteral("SELECT tablename FROM pg_tables WHERE schemaname=$1"
+                                          " AND tablename=ANY(string_to_array($2, chr(10)))"),
+                           {Schema, list}, Schema));
+        if (have.Rows() > 0)
+            throw EEngineError(Code::General, QStringLiteral("Tabulka %1 již existuje.").arg(defs[int(names.indexOf(have.Text(0, 0)))].Name));
+    }
+    PgMakeDirectory();
+    // One transaction; the statements without an answer go together, the layouts in one row
+    // write: a few round trips for the whole set instead of a dozen a table.
+    Pg->Atomic([&] {
+        QList<TableDef> all;
+        {
+            PgRes r(Pg->Run(QStringLiteral("SELECT def FROM _vl.tables WHERE sch=$1"), {Schema}, Schema));
+            for (int i = 0; i < r.Rows(); ++i)
+                all << TableDefFromJson(r.Text(i, 0).toUtf8());
+        }
+        // link triggers that tables of these names left on others (none in a new directory)
+        PgRes old(Pg->Run(QStringLiteral("SELECT tg.tgname, c.relname FROM pg_trigger tg JOIN pg_class c ON c.oid=tg.tgrelid"
+                                         " JOIN pg_namespace n ON n.oid=c.relnamespace WHERE n.nspname=$1 AND NOT tg.tgisinternal"
+                                         " AND EXISTS(SELECT 1 FROM unnest(string_to_array($2, chr(10))) t"
+                                         " WHERE left(tg.tgname, length(t) + 8)='_vl_ri_' || t || '_')"),
+                          {Schema, list}, Schema));
+        Pg->GatherPlain();
+        for (int i = 0; i < old.Rows(); ++i)
+            Pg->RunPlain(QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2.%3")
+                             .arg(QuoteIdent(old.Text(i, 0)), QuoteIdent(Schema), QuoteIdent(old.Text(i, 1))));
+        for (const TableDef& def : std::as_const(defs))
+            PgBuildTable(def, def.Name);
+        QStringList rows;
+        QVariantList values{Schema};
+        for (const TableDef& def : std::as_const(defs)) {
+            PgFinishTable(def, &all);
+            rows << QStringLiteral("($1, $%1, $%2)").arg(values.size() + 1).arg(values.size() + 2);
+            values << PgName(def.Name) << QString::fromUtf8(TableDefToJson(def));
+        }
+        Pg->SendPlain();
+        PgRes(Pg->Run(QStringLiteral("INSERT INTO _vl.tables(sch, name, def) VALUES %1"
+                                     " ON CONFLICT (sch, name) DO UPDATE SET def=EXCLUDED.def").arg(rows.join(',')),
+                      values, Schema));
+    });
+    for (const QString& n : std::as_const(names))
+        Defs.remove(n);
     Pg->ForgetPrepared();
 }
 

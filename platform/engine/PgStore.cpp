@@ -536,27 +536,34 @@ PGresult* PgServer::NextAnswer()
     return PQgetResult(C);
 }
 
+void PgServer::BeforeSend()
+{
+    if (!Gathered.isEmpty())
+        SendPlain(); // what was gathered goes first
+    FinishWatch();
+}
+
 PGresult* PgServer::Exec(const char* sql)
 {
-    FinishWatch();
+    BeforeSend();
     return C && PQsendQuery(C, sql) == 1 ? Answer() : nullptr;
 }
 
 PGresult* PgServer::ExecParams(const char* sql, int n, const char* const* values)
 {
-    FinishWatch();
+    BeforeSend();
     return C && PQsendQueryParams(C, sql, n, nullptr, values, nullptr, nullptr, 0) == 1 ? Answer() : nullptr;
 }
 
 PGresult* PgServer::ExecPrepared(const QByteArray& name, int n, const char* const* values)
 {
-    FinishWatch();
+    BeforeSend();
     return C && PQsendQueryPrepared(C, name.constData(), n, values, nullptr, nullptr, 0) == 1 ? Answer() : nullptr;
 }
 
 PGresult* PgServer::Prepare(const QByteArray& name, const QByteArray& sql, int n, const unsigned* types)
 {
-    FinishWatch();
+    BeforeSend();
     return C && PQsendPrepare(C, name.constData(), sql.constData(), n, types) == 1 ? Answer() : nullptr;
 }
 
@@ -1015,7 +1022,17 @@ QString PgServer::TakeLostWrite(int64_t txn) { return LostWrites.take(txn); }
 void PgServer::RunPlain(const QString& sql)
 {
     FlushOpenWrites();
+    const bool ends = sql == QLatin1String("COMMIT") || sql == QLatin1String("ROLLBACK") || sql == QLatin1String("BEGIN");
+    if (Gathering && !ends) {
+        Gathered << sql;
+        if (Gathered.size() >= 256)
+            SendPlain();
+        return;
+    }
+    if (ends)
+        Gathering = false;
     if (sql == QLatin1String("ROLLBACK")) { // the settings made in the transaction go with it
+        Gathered.clear();
         SentSchema = QStringLiteral("\n");
         SentTxn = -1;
     }
@@ -1027,6 +1044,17 @@ void PgServer::RunPlain(const QString& sql)
     }
     const QByteArray u = sql.toUtf8();
     PgRes r(Exec(u.constData()));
+    if (!r.Ok())
+        Fail(std::move(r), sql);
+}
+
+void PgServer::SendPlain()
+{
+    if (Gathered.isEmpty())
+        return;
+    const QString sql = std::exchange(Gathered, {}).join(QStringLiteral(";\n"));
+    const QByteArray u = sql.toUtf8();
+    PgRes r(Exec(u.constData())); // one simple query: the statements run in order, the first error stops them
     if (!r.Ok())
         Fail(std::move(r), sql);
 }

@@ -90,6 +90,11 @@ public:
     // A statement in PostgreSQL's SQL with $n values bound as text (null for empty text).
     PgRes Run(const QString& sql, const QVariantList& values = {}, const QString& schema = QString());
     void RunPlain(const QString& sql);
+    // From here on statements without an answer (RunPlain) are gathered and sent together,
+    // one round trip for many, before anything else is sent and at the transaction's end
+    // (a ROLLBACK drops them); inside an Atomic only.
+    void GatherPlain() { Gathering = true; }
+    void SendPlain();
     template <class F> void Atomic(F&& work)
     {
         RunPlain(QStringLiteral("BEGIN"));
@@ -231,9 +236,12 @@ private:
     [[noreturn]] void GiveUp();
     // Reads the watch's answer, waiting within the limit, and undoes what it found.
     void FinishWatch();
+    void BeforeSend(); // what was gathered sent, the watch's answer read
     void EndSession();
     int64_t ConnectionEpoch = 1;
     int InAtomic = 0;
+    QStringList Gathered; // RunPlain's statements not sent yet (GatherPlain)
+    bool Gathering = false;
     // The errors of replays in the watch's answer that kept rows aside, for the next statement.
     QList<ErrorEntry> KeptAside;
     bool Lost = false; // the server ended the connection

@@ -88,7 +88,7 @@ protected:
         Main = std::make_unique<TMain>();
         Main->SetProgramDir(Tmp.File("program"));
         Main->Init(QStringList{});
-        Main->OnSupportOpened = [](const QString&) { TDBOperations::RemoveInterruptedWork(); };
+        Main->OnSupportOpened = [](const QString&) { return TDBOperations::RemoveInterruptedWork(); };
         Main->Startup();
         Main->OpenDataDir(Data);
     }

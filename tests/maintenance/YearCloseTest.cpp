@@ -658,19 +658,29 @@ TEST_F(YearClose, AnOpeningOfAYearFoundCurrentMakesNoCatalogueAndAChangedTableIs
     EXPECT_TRUE(YearTableCatalogueMade());
     EXPECT_EQ(RuleDifferences(Year().GetTableDef("Sazby"), *CatalogueEntry("Sazby")), QStringList());
 
-    const QStringList kept = QDir(GetWorkstationDir()).entryList({"YearTables-*.vldb"});
-    ASSERT_EQ(kept.size(), 1);
+    const QStringList kept = QDir(GetWorkstationDir()).entryList({"YearTables-*.vldb", "YearTables-*.cat"});
+    ASSERT_EQ(kept.size(), 2); // the file and the description of its tables and rows
     const QList<engine::TableDef> made = YearTableCatalogue();
     ResetYearTableCatalogue();
-    {
-        QFile damaged(GetWorkstationDir() + "/" + kept[0]);
-        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
-        damaged.write("poškozený soubor");
-    }
-    EXPECT_EQ(YearTableCatalogue(), made);
-    ResetYearTableCatalogue();
-    EXPECT_EQ(YearTableCatalogue(), made); // read from the copy kept anew
-    EXPECT_EQ(QDir(GetWorkstationDir()).entryList({"YearTables-*.vldb"}), kept);
+    EXPECT_EQ(YearTableCatalogue(), made); // read from the kept description
+    // the file or its description damaged, cut short or gone: made anew, the same
+    for (const QString& file : kept)
+        for (const QByteArray& content : {QByteArray("poškozený soubor"), QByteArray()}) {
+            ResetYearTableCatalogue();
+            const QString path = GetWorkstationDir() + "/" + file;
+            if (content.isEmpty()) {
+                ASSERT_TRUE(QFile::remove(path));
+            } else {
+                QFile damaged(path);
+                ASSERT_TRUE(damaged.open(QIODevice::ReadWrite));
+                damaged.seek(damaged.size() / 2);
+                damaged.write(content);
+            }
+            EXPECT_EQ(YearTableCatalogue(), made) << file.toStdString();
+            ResetYearTableCatalogue();
+            EXPECT_EQ(YearTableCatalogue(), made) << file.toStdString(); // read from the copy kept anew
+            EXPECT_EQ(QDir(GetWorkstationDir()).entryList({"YearTables-*.vldb", "YearTables-*.cat"}), kept);
+        }
 }
 
 TEST_F(YearClose, TheMenuAsksBeforeTheRebuildAndRunsItOnlyOnYes)

@@ -2843,3 +2843,47 @@ TEST_F(EngineTest, AServerPathIsNeverMadeIntoANetworkFolder)
     QDir::setCurrent(saved);
     EXPECT_FALSE(QFileInfo::exists(Tmp.File("pg:test")));
 }
+
+// An alias moved to another directory, or to the server and back, writes by the layouts of
+// the directory it is on now: two files with the same schema version share no cached layout
+// (a row write cuts text to its field's size), and none that the server's connection dropped
+// is used afterwards.
+TEST_F(EngineTest, AnAliasMovedToAnotherDirectoryWritesByThatDirectorysLayout)
+{
+    auto e = NewEngine();
+    const auto table = [](int size) {
+        engine::TableDef d;
+        d.Name = "Tab";
+        d.Fields = {{"Id", engine::FieldType::Integer}, {"Text", engine::FieldType::String, size}};
+        return d;
+    };
+    for (const auto& [dir, size] : {std::pair{QString("A"), 3}, std::pair{QString("B"), 10}}) {
+        engine::Database& db = e->OpenDatabase("mk", Dir(dir));
+        db.CreateTable(table(size)); // the same schema changes: the same schema version in both files
+    }
+    e->RemoveDatabase("mk");
+    engine::Database& db = e->OpenDatabase("x", Dir("A"));
+    const auto texts = [&db] {
+        QStringList out;
+        for (engine::Cursor c = db.Query("SELECT Text FROM Tab ORDER BY Id"); c.Next();)
+            out << c.Value(0).toString();
+        return out;
+    };
+    db.InsertRow("Tab", {"Id", "Text"}, {1, "abcdefgh"});
+    EXPECT_EQ(texts(), QStringList{"abc"});
+    e->SetDatabasePath("x", Dir("B"));
+    db.InsertRow("Tab", {"Id", "Text"}, {2, "abcdefgh"});
+    EXPECT_EQ(texts(), QStringList{"abcdefgh"});
+
+    if (vltest::PgServerFolder().isEmpty())
+        return;
+    UseServer();
+    e->OpenDatabase("srv", Dir("S")).CreateTable(table(5));
+    e->SetDatabasePath("x", Dir("S"));
+    db.InsertRow("Tab", {"Id", "Text"}, {3, "abcdefgh"});
+    EXPECT_EQ(texts(), QStringList{"abcde"});
+    OnServer = false;
+    e->SetDatabasePath("x", Dir("A"));
+    db.InsertRow("Tab", {"Id", "Text"}, {4, "abcdefgh"});
+    EXPECT_EQ(texts(), (QStringList{"abc", "abc"}));
+}
