@@ -213,7 +213,13 @@ void TTable::SetIndexFieldNames(const QString& names)
         CheckBrowseMode();
         ResolveOrder();
         Records().clear();
-        ReadRows();
+        try {
+            ReadRows();
+        } catch (...) {
+            Resync(); // no view on rows that went
+            DataEvent(deDataSetChange);
+            throw;
+        }
         Resync();
         First();
     }

@@ -905,7 +905,14 @@ void TDataSet::Refresh()
 {
     CheckBrowseMode();
     const TBookmark bm = GetBookmark();
-    InternalRefresh();
+    try {
+        InternalRefresh();
+    } catch (...) {
+        // the rows went with the failed read (some may have come): the view shows what is stored
+        Resync(bm);
+        DataEvent(deDataSetChange);
+        throw;
+    }
     Resync(bm);
     DataEvent(deDataSetChange);
 }
