@@ -794,6 +794,7 @@ void Database::Disconnect()
         TableUses.clear();
         PgLocks.clear();
         Pg.reset();
+        ForgetDefs();
         return;
     }
     if (!Conn)
@@ -809,6 +810,7 @@ void Database::Disconnect()
         Owner.GetSession().TableUse(DirPath).Release(u.Table, u.Exclusive);
     TableUses.clear();
     Conn.reset();
+    ForgetDefs(); // another directory's file may have the same schema version
     Owner.GetSession().ReleaseDirLocks(DirPath);
 }
 
@@ -1456,10 +1458,7 @@ const TableDef& Database::CachedDef(const QString& table)
 {
     const int64_t version = Conn->SchemaVersion();
     if (version != DefsVersion) {
-        Defs.clear();
-        MainTables.clear();
-        LastDef = {};
-        LastInsert = {};
+        ForgetDefs();
         DefsVersion = version;
     }
     if (LastDef.Def && LastDef.Name == table) // posts repeat the same table
@@ -1470,6 +1469,16 @@ const TableDef& Database::CachedDef(const QString& table)
         it = Defs.insert(key, GetTableDef(table));
     LastDef = {table, &it.value()}; // stays valid until the next insert or clear, both here
     return it.value();
+}
+
+void Database::ForgetDefs()
+{
+    Defs.clear();
+    MainTables.clear();
+    LastDef = {};
+    LastInsert = {};
+    PgLastInsert = {};
+    DefsVersion = -1;
 }
 
 bool Database::InMainFile(const QString& table)

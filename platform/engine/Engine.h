@@ -284,6 +284,8 @@ private:
     void Disconnect();
     int64_t TxnTag() const;
     const TableDef& CachedDef(const QString& table);
+    // The layouts and statements kept for the directory connected: they go with its connection.
+    void ForgetDefs();
     bool InMainFile(const QString& table); // after CachedDef (same cache life)
     QList<TableDef> CatalogDefs() const;
     void DropTriggers(const QString& table);

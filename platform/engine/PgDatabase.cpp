@@ -151,7 +151,7 @@ void Database::PgConnect()
     // directory is made by its first table, never by its opening.
     if (Temporary || schema.startsWith(QLatin1String("_vl_")))
         PgMakeDirectory();
-    Defs.clear();
+    ForgetDefs();
     Owner.WatchDeadSessions();
 }
 
