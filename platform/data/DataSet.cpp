@@ -173,9 +173,8 @@ std::vector<TFieldType> TDataSet::SlotTypes() const
 TRowStore& TDataSet::Records()
 {
     // the fields are fixed while rows are stored; a cleared store takes the layout anew
-    if (!Rows.HasLayout() || Rows.SlotCount() != int(DataFields.size()))
-        if (Rows.empty())
-            Rows.SetLayout(SlotTypes());
+    if (Rows.empty() && (!Rows.HasLayout() || Rows.SlotCount() != int(DataFields.size())))
+        Rows.SetLayout(SlotTypes());
     return Rows;
 }
 

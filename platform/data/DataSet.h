@@ -149,15 +149,16 @@ public:
         TDataSetState SavedState;
         TValues Calc;
     };
-    // The stored value of a data field in a row of the view while browsing; false in any
-    // other state or for other fields (RowScope then gives the row's values).
-    bool BrowseValue(int viewRow, const TField& field, QVariant& value) const
+    // The stored row of a row of the view while browsing, whose data fields StoredValue
+    // reads; none in any other state or for other fields (RowScope then gives the values).
+    TStoredRow BrowseRow(int viewRow, const TField& field) const
     {
         if (FState != dsBrowse || field.Kind != fkData || viewRow < 0 || size_t(viewRow) >= View.size())
-            return false;
-        value = Rows.Value(Rows[size_t(View[size_t(viewRow)])], field.Slot);
-        return true;
+            return {};
+        return Rows[size_t(View[size_t(viewRow)])];
     }
+    QVariant StoredValue(TStoredRow row, const TField& field) const { return Rows.Value(row, field.Slot); }
+    const QString* StoredText(TStoredRow row, const TField& field) const { return Rows.Text(row, field.Slot); }
     int ActiveRow() const { return Cur; }
     // The view row shown for the row being inserted (grids show the pending row there and
     // the stored rows from there on one row lower); -1 outside insert.

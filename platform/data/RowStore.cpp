@@ -161,28 +161,28 @@ void TRowStore::Drop(TStoredRow r, int slot)
     SetTag(r, slot, Null);
 }
 
-uint32_t TRowStore::AddText(const QString& text)
+uint32_t TRowStore::AddText(QString text)
 {
     if (!FreeTexts.empty()) {
         const uint32_t i = FreeTexts.back();
         FreeTexts.pop_back();
-        Texts[i] = text;
+        Texts[i] = std::move(text);
         return i;
     }
-    Texts.push_back(text);
+    Texts.push_back(std::move(text));
     return uint32_t(Texts.size() - 1);
 }
 
 void TRowStore::SetText(TStoredRow r, int slot, uint32_t text, bool shared)
 {
-    Drop(r, slot);
+    Q_ASSERT(Tag(r, slot) == Null);
     PutIndex(r, slot, text);
     SetTag(r, slot, shared ? SharedText : OwnText);
 }
 
 void TRowStore::SetInteger(TStoredRow r, int slot, int64_t v)
 {
-    Drop(r, slot);
+    Q_ASSERT(Tag(r, slot) == Null);
     if (!Slots[size_t(slot)].Wide) { SetOther(r, slot, qint64(v)); return; }
     PutWide(r, slot, v);
     SetTag(r, slot, Integer);
@@ -190,7 +190,7 @@ void TRowStore::SetInteger(TStoredRow r, int slot, int64_t v)
 
 void TRowStore::SetCurrency(TStoredRow r, int slot, int64_t raw)
 {
-    Drop(r, slot);
+    Q_ASSERT(Tag(r, slot) == Null);
     if (!Slots[size_t(slot)].Wide) { SetOther(r, slot, QVariant::fromValue(Currency::FromRaw(raw))); return; }
     PutWide(r, slot, raw);
     SetTag(r, slot, Money);
@@ -198,7 +198,7 @@ void TRowStore::SetCurrency(TStoredRow r, int slot, int64_t raw)
 
 void TRowStore::SetDate(TStoredRow r, int slot, const QDate& d)
 {
-    Drop(r, slot);
+    Q_ASSERT(Tag(r, slot) == Null);
     const qint64 jd = d.toJulianDay();
     if (jd < std::numeric_limits<int32_t>::min() || jd > std::numeric_limits<int32_t>::max()) { // also an invalid date
         SetOther(r, slot, d);
@@ -225,7 +225,7 @@ void TRowStore::SetOther(TStoredRow r, int slot, const QVariant& v)
 
 void TRowStore::Set(TStoredRow r, int slot, const QVariant& v)
 {
-    Drop(r, slot);
+    Q_ASSERT(Tag(r, slot) == Null);
     if (!v.isValid())
         return;
     if (v.isNull()) { // a typed null keeps its type

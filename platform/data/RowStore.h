@@ -77,16 +77,22 @@ public:
     void Free(TStoredRow r);
     TRecord Record(TStoredRow r) const { return {Values(r), r.Id(), r.Serial()}; }
 
-    // --- values ---
+    // --- values: each set once, in a slot of a record made (Make, MakeEmpty) ---
     void Set(TStoredRow r, int slot, const QVariant& v);
     void SetInteger(TStoredRow r, int slot, int64_t v);
     void SetCurrency(TStoredRow r, int slot, int64_t raw);
     void SetDate(TStoredRow r, int slot, const QDate& d);
     // A text of the store (AddText); shared: other rows may hold it too.
     void SetText(TStoredRow r, int slot, uint32_t text, bool shared);
-    uint32_t AddText(const QString& text);
+    uint32_t AddText(QString text);
 
     QVariant Value(TStoredRow r, int slot) const;
+    // The text a slot holds, nullptr when it holds a value of another kind.
+    const QString* Text(TStoredRow r, int slot) const
+    {
+        const unsigned char t = Tag(r, slot);
+        return t == SharedText || t == OwnText ? &Texts[Index(r, slot)] : nullptr;
+    }
     bool IsNull(TStoredRow r, int slot) const { return Tag(r, slot) == Null || (Tag(r, slot) == Other && Others[Index(r, slot)].isNull()); }
     TValues Values(TStoredRow r) const;
     // CompareFieldValues of a row's value and another row's or a given value.
