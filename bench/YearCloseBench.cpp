@@ -135,6 +135,8 @@ void CloseFlightYear(benchmark::State& state, bool server)
 }
 void BM_CloseFlightYear(benchmark::State& state) { CloseFlightYear(state, false); }
 BENCHMARK(BM_CloseFlightYear)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+void BM_CloseFlightYearOnServer(benchmark::State& state) { CloseFlightYear(state, true); }
+BENCHMARK(BM_CloseFlightYearOnServer)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void BM_CopyFlightYearFile(benchmark::State& state)
 {
@@ -161,9 +163,6 @@ void BM_RebuildFlightYearTables(benchmark::State& state)
     state.counters["tables"] = double(YearTableCatalogue().size());
 }
 BENCHMARK(BM_RebuildFlightYearTables)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-// after the folder's benchmarks of the same year: the year is switched to the server once
-void BM_CloseFlightYearOnServer(benchmark::State& state) { CloseFlightYear(state, true); }
-BENCHMARK(BM_CloseFlightYearOnServer)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 // ---------------------------------------------------------------- in a fresh process
 

@@ -8,25 +8,6 @@
 
 namespace {
 
-int CompareValues(const QVariant& a, const QVariant& b)
-{
-    const bool an = a.isNull(), bn = b.isNull();
-    if (an || bn)
-        return an == bn ? 0 : (an ? -1 : 1);
-    // The engine's ORDER BY collation, so that posted rows and key searches keep the order
-    // the rows were read in.
-    if (a.typeId() == QMetaType::QString && b.typeId() == QMetaType::QString)
-        return engine::CzechCompare(a.toString(), b.toString());
-    if (a.typeId() == qMetaTypeId<Currency>() && b.typeId() == qMetaTypeId<Currency>()) {
-        const Currency x = a.value<Currency>(), y = b.value<Currency>();
-        return x < y ? -1 : (y < x ? 1 : 0);
-    }
-    const QPartialOrdering o = QVariant::compare(a, b);
-    if (o == QPartialOrdering::Less) return -1;
-    if (o == QPartialOrdering::Greater) return 1;
-    return 0;
-}
-
 // Stored text as a string: ASCII (most of it) widened straight, anything else decoded.
 QString TextOfUtf8(std::string_view b)
 {
@@ -40,28 +21,32 @@ QString TextOfUtf8(std::string_view b)
     return s;
 }
 
-// The texts of one column of a load: a text met again shares the first one's characters, so
-// a long list holds each name, mark or code once. A column whose texts rarely repeat (a
-// document number) stops looking after its first rows.
+// The texts of one column of a load: a text met again is the store's text of its first
+// row, so a long list holds each name, mark or code once. A column whose texts rarely repeat
+// (a document number) stops looking after its first rows.
 class TSharedTexts {
 public:
-    QString Text(std::string_view b)
+    void Put(TRowStore& rows, TStoredRow r, int slot, std::string_view b)
     {
-        if (Off || b.size() > 64)
-            return TextOfUtf8(b);
+        if (Off || b.size() > 64) {
+            rows.SetText(r, slot, rows.AddText(TextOfUtf8(b)), false);
+            return;
+        }
         ++Looks;
-        if (auto it = Seen.constFind(QByteArray::fromRawData(b.data(), qsizetype(b.size()))); it != Seen.constEnd())
-            return it.value();
-        QString s = TextOfUtf8(b);
-        Seen.insert(QByteArray(b.data(), qsizetype(b.size())), s);
+        if (auto it = Seen.constFind(QByteArray::fromRawData(b.data(), qsizetype(b.size()))); it != Seen.constEnd()) {
+            rows.SetText(r, slot, it.value(), true);
+            return;
+        }
+        const uint32_t text = rows.AddText(TextOfUtf8(b));
+        rows.SetText(r, slot, text, true);
+        Seen.insert(QByteArray(b.data(), qsizetype(b.size())), text);
         if (Looks >= 512 && Seen.size() * 2 > Looks) { // most texts new: no use
             Off = true;
             Seen.clear();
         }
-        return s;
     }
 private:
-    QHash<QByteArray, QString> Seen;
+    QHash<QByteArray, uint32_t> Seen;
     qsizetype Looks = 0;
     bool Off = false;
 };
@@ -140,9 +125,9 @@ QVariant TDBDataSet::ToEngine(const QVariant& v)
     return v;
 }
 
-void TDBDataSet::LoadRows(engine::Cursor& c, int firstColumn, bool withRowId)
+void TDBDataSet::LoadRows(engine::Cursor& c, int firstColumn, bool withRowId, TRowStore* into)
 {
-    std::vector<TRecord>& rows = Records();
+    TRowStore& rows = into ? *into : Records();
     const int n = DataFieldCount();
     std::vector<TFieldType> types(static_cast<size_t>(n));
     std::vector<bool> same(static_cast<size_t>(n));
@@ -154,42 +139,42 @@ void TDBDataSet::LoadRows(engine::Cursor& c, int firstColumn, bool withRowId)
     std::vector<Cell> cells(static_cast<size_t>(n));
     std::vector<TSharedTexts> texts(static_cast<size_t>(n));
     while (c.Next()) {
-        TRecord r{NewValues()};
-        r.Serial = NewSerial();
-        r.Id = withRowId ? c.Int(0) : -1;
-        r.Values.reserve(size_t(n));
+        const TStoredRow r = rows.MakeEmpty(withRowId ? c.Int(0) : -1, NewSerial());
         c.CellsAt(firstColumn, n, cells.data());
+        try {
         for (int i = 0; i < n; ++i) {
             const int col = firstColumn + i;
             const Cell& cell = cells[size_t(i)];
-            if (cell.Kind == engine::Cursor::CellNull) {
-                r.Values.emplace_back();
+            if (cell.Kind == engine::Cursor::CellNull)
                 continue;
-            }
             switch (types[size_t(i)]) {
             case TFieldType::Currency:
-                r.Values.emplace_back(QVariant::fromValue(Currency::FromRaw(cell.Kind == engine::Cursor::CellInteger ? cell.Integer : c.Int(col))));
+                rows.SetCurrency(r, i, cell.Kind == engine::Cursor::CellInteger ? cell.Integer : c.Int(col));
                 break;
             case TFieldType::String: case TFieldType::Memo:
                 if (cell.Kind == engine::Cursor::CellText)
-                    r.Values.emplace_back(texts[size_t(i)].Text(cell.Bytes));
+                    texts[size_t(i)].Put(rows, r, i, cell.Bytes);
                 else
-                    r.Values.emplace_back(c.Text(col));
+                    rows.Set(r, i, c.Text(col));
                 break;
             case TFieldType::SmallInt: case TFieldType::Integer: case TFieldType::AutoInc:
-                r.Values.emplace_back(qint64(cell.Kind == engine::Cursor::CellInteger ? cell.Integer : c.Int(col)));
+                rows.SetInteger(r, i, cell.Kind == engine::Cursor::CellInteger ? cell.Integer : c.Int(col));
                 break;
             case TFieldType::Date:
                 if (same[size_t(i)] && cell.Kind == engine::Cursor::CellText) {
-                    r.Values.emplace_back(engine::Cursor::DateOfText(cell.Bytes));
+                    rows.SetDate(r, i, engine::Cursor::DateOfText(cell.Bytes));
                     break;
                 }
                 [[fallthrough]];
             default:
-                r.Values.emplace_back(same[size_t(i)] ? c.Value(col) : DataField(i)->Convert(c.Value(col)));
+                rows.Set(r, i, same[size_t(i)] ? c.Value(col) : DataField(i)->Convert(c.Value(col)));
             }
         }
-        rows.push_back(std::move(r));
+        } catch (...) {
+            rows.Free(r);
+            throw;
+        }
+        rows.push_back(r);
     }
 }
 
@@ -228,7 +213,13 @@ void TTable::SetIndexFieldNames(const QString& names)
         CheckBrowseMode();
         ResolveOrder();
         Records().clear();
-        ReadRows();
+        try {
+            ReadRows();
+        } catch (...) {
+            Resync(); // no view on rows that went
+            DataEvent(deDataSetChange);
+            throw;
+        }
         Resync();
         First();
     }
@@ -355,18 +346,11 @@ bool TTable::ReadStoredRow(TRecord& current)
         cols << Ident(DataField(i)->FieldName());
     engine::Cursor c = db.Query(QStringLiteral("SELECT %1 FROM %2 WHERE rowid=:RowId").arg(cols.join(','), Ident(Def.Name)),
                                 {{QStringLiteral("RowId"), qlonglong(current.Id)}});
-    std::vector<TRecord> fresh;
-    std::swap(fresh, Records());
-    try {
-        LoadRows(c, 0, false);
-    } catch (...) {
-        std::swap(fresh, Records());
-        throw;
-    }
-    std::swap(fresh, Records());
-    if (fresh.empty())
+    const std::unique_ptr<TRowStore> fresh = NewRowStore();
+    LoadRows(c, 0, false, fresh.get());
+    if (fresh->empty())
         return false;
-    current.Values = std::move(fresh.front().Values);
+    current.Values = fresh->Values((*fresh)[0]);
     return true;
 }
 
@@ -545,37 +529,37 @@ void TTable::InternalCancel(const TRecord* current)
     if (current) InternalAfterPost(*current);
 }
 
-TBookmark TTable::BookmarkOf(const TRecord& record) const
+TBookmark TTable::BookmarkOf(TStoredRow row) const
 {
     if (KeySlots.empty())
-        return {qlonglong(record.Id)};
+        return {qlonglong(row.Id())};
     TBookmark b;
     for (int s : KeySlots)
-        b << record.Values[size_t(s)];
+        b << Records().Value(row, s);
     return b;
 }
 
-int TTable::CompareRecords(const TRecord& a, const TRecord& b) const
+int TTable::CompareRecords(TStoredRow a, TStoredRow b) const
 {
     for (int s : OrderSlots)
-        if (const int c = CompareValues(a.Values[size_t(s)], b.Values[size_t(s)]))
+        if (const int c = Records().Compare(a, b, s))
             return c;
     return 0;
 }
 
-int TTable::CompareKey(const TRecord& r, const QVariantList& key, int count) const
+int TTable::CompareKey(TStoredRow r, const QVariantList& key, int count) const
 {
     for (int k = 0; k < count && k < int(OrderSlots.size()); ++k) {
         TField* f = DataField(OrderSlots[size_t(k)]);
         QVariant want;
         try { want = f->Convert(key.value(k)); } catch (const EDatabaseError&) { want = key.value(k); }
-        if (const int c = CompareValues(r.Values[size_t(OrderSlots[size_t(k)])], want))
+        if (const int c = Records().Compare(r, OrderSlots[size_t(k)], want))
             return c;
     }
     return 0;
 }
 
-bool TTable::InScope(const TRecord& record) const
+bool TTable::InScope(TStoredRow record) const
 {
     if (MasterLink->Active() && !MasterKey.isEmpty() && CompareKey(record, MasterKey, int(MasterKey.size())) != 0)
         return false;
@@ -600,18 +584,18 @@ void TTable::ScopeRows(size_t& first, size_t& last) const
         }
         return true;
     };
-    const std::vector<TRecord>& rows = Records();
-    const auto compare = [this](const TRecord& r, const QVariantList& key) {
+    const TRowStore& rows = Records();
+    const auto compare = [this, &rows](TStoredRow r, const QVariantList& key) {
         for (int k = 0; k < int(key.size()); ++k)
-            if (const int c = CompareValues(r.Values[size_t(OrderSlots[size_t(k)])], key[k])) return c;
+            if (const int c = rows.Compare(r, OrderSlots[size_t(k)], key[k])) return c;
         return 0;
     };
     const auto narrow = [&](const QVariantList& key, bool lower, bool upper) {
         QVariantList want;
         if (key.isEmpty() || !converted(key, want)) return;
         auto b = rows.begin() + std::ptrdiff_t(first), e = rows.begin() + std::ptrdiff_t(last);
-        if (lower) b = std::partition_point(b, e, [&](const TRecord& r) { return compare(r, want) < 0; });
-        if (upper) e = std::partition_point(b, e, [&](const TRecord& r) { return compare(r, want) <= 0; });
+        if (lower) b = std::partition_point(b, e, [&](TStoredRow r) { return compare(r, want) < 0; });
+        if (upper) e = std::partition_point(b, e, [&](TStoredRow r) { return compare(r, want) <= 0; });
         first = size_t(b - rows.begin());
         last = size_t(e - rows.begin());
     };
@@ -637,11 +621,11 @@ int TTable::OrderedLookupRow(const QList<TField*>& fields, const QVariantList& v
         try { want << f->Convert(v); } catch (const EDatabaseError&) { return -2; }
         if (want.last().isNull()) return -2;
     }
-    const std::vector<TRecord>& rows = Records();
+    const TRowStore& rows = Records();
     const auto compare = [&](int pos) {
-        const TRecord& r = rows[size_t(ViewIndex(pos))];
+        const TStoredRow r = rows[size_t(ViewIndex(pos))];
         for (int k = 0; k < n; ++k)
-            if (const int c = CompareValues(r.Values[size_t(OrderSlots[size_t(k)])], want[k])) return c;
+            if (const int c = rows.Compare(r, OrderSlots[size_t(k)], want[k])) return c;
         return 0;
     };
     int lo = 0, hi = RecordCount();
@@ -651,9 +635,9 @@ int TTable::OrderedLookupRow(const QList<TField*>& fields, const QVariantList& v
         else hi = mid;
     }
     for (int pos = lo; pos < RecordCount() && compare(pos) == 0; ++pos) {
-        const TRecord& r = rows[size_t(ViewIndex(pos))];
+        const TStoredRow r = rows[size_t(ViewIndex(pos))];
         bool same = true;
-        for (int k = 0; k < n && same; ++k) same = r.Values[size_t(OrderSlots[size_t(k)])] == want[k];
+        for (int k = 0; k < n && same; ++k) same = rows.Value(r, OrderSlots[size_t(k)]) == want[k];
         if (same) return pos;
     }
     return -1;
@@ -948,10 +932,15 @@ void TQuery::InternalRefresh()
 void TQuery::InternalPost(TRecord&, bool) { DatabaseError(QString::fromUtf8(DbText::ReadOnlyDataSet)); }
 void TQuery::InternalDelete(const TRecord&) { DatabaseError(QString::fromUtf8(DbText::ReadOnlyDataSet)); }
 
-TBookmark TQuery::BookmarkOf(const TRecord& record) const
+TBookmark TQuery::BookmarkOf(TStoredRow row) const
 {
-    const int n = BookmarkFieldCount > 0 ? std::min(BookmarkFieldCount, int(record.Values.size())) : int(record.Values.size());
-    return TBookmark(record.Values.begin(), record.Values.begin() + n);
+    const int all = Records().SlotCount();
+    const int n = BookmarkFieldCount > 0 ? std::min(BookmarkFieldCount, all) : all;
+    TBookmark b;
+    b.reserve(n);
+    for (int i = 0; i < n; ++i)
+        b << Records().Value(row, i);
+    return b;
 }
 
 void TQuery::ExecSQL()

@@ -26,8 +26,9 @@ public:
 protected:
     // Engine value of a field value (currency as raw ten-thousandths).
     static QVariant ToEngine(const QVariant& v);
-    // Reads the cursor's rows into the store, columns in data field order from firstColumn.
-    void LoadRows(engine::Cursor& c, int firstColumn, bool withRowId);
+    // Reads the cursor's rows into the store (or into another of its layout), columns in data
+    // field order from firstColumn.
+    void LoadRows(engine::Cursor& c, int firstColumn, bool withRowId, TRowStore* into = nullptr);
     // Listed among the data sets that read their rows again when the engine's session comes
     // back to the server after another computer took it for ended.
     void ListOpen();
@@ -88,10 +89,10 @@ protected:
     void InternalDelete(const TRecord& record) override;
     void InternalCancel(const TRecord* current) override;
     void InternalAfterPost(const TRecord& record) override;
-    TBookmark BookmarkOf(const TRecord& record) const override;
+    TBookmark BookmarkOf(TStoredRow row) const override;
     bool IsOrdered() const override { return !OrderSlots.empty(); }
-    int CompareRecords(const TRecord& a, const TRecord& b) const override;
-    bool InScope(const TRecord& record) const override;
+    int CompareRecords(TStoredRow a, TStoredRow b) const override;
+    bool InScope(TStoredRow row) const override;
     void ScopeRows(size_t& first, size_t& last) const override;
     int OrderedLookupRow(const QList<TField*>& fields, const QVariantList& values) const override;
     void DoOnNewRecord() override;
@@ -100,7 +101,7 @@ private:
     void ReadRows();
     void ResolveOrder();
     void MasterChanged();
-    int CompareKey(const TRecord& r, const QVariantList& key, int count) const;
+    int CompareKey(TStoredRow r, const QVariantList& key, int count) const;
     int FindKeyPos(const QVariantList& values, bool exact) const;
     void MoveToPos(int pos);
 
@@ -185,7 +186,7 @@ protected:
     void InternalRefresh() override;
     void InternalPost(TRecord&, bool) override;
     void InternalDelete(const TRecord&) override;
-    TBookmark BookmarkOf(const TRecord& record) const override;
+    TBookmark BookmarkOf(TStoredRow row) const override;
 private:
     QList<engine::Param> EngineParams() const;
     QStringList Lines;

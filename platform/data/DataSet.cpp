@@ -17,8 +17,6 @@
 #include <numeric>
 
 namespace {
-const QVariant NullValue;
-
 // Sets a flag for the lifetime of the scope and restores the previous value.
 template <class T> struct Restore {
     T& Ref; T Saved;
@@ -155,14 +153,37 @@ class TBlockResource : public std::pmr::memory_resource {
 } // namespace
 
 TDataSet::TDataSet(QObject* owner, const QString& name)
-    : QObject(owner), PoolUpstream(std::make_unique<TBlockResource>()),
-      Pool(std::pmr::pool_options{0, 4096}, PoolUpstream.get())
+    : QObject(owner), PoolUpstream(std::make_unique<TBlockResource>()), Rows(PoolUpstream.get())
 {
     if (!name.isEmpty())
         setObjectName(name);
 }
 
 size_t TDataSet::KeptRowBlockBytes() { return TBlockCache::Get().Kept(); }
+
+std::vector<TFieldType> TDataSet::SlotTypes() const
+{
+    std::vector<TFieldType> types;
+    types.reserve(DataFields.size());
+    for (const TField* f : DataFields)
+        types.push_back(f->DataType());
+    return types;
+}
+
+TRowStore& TDataSet::Records()
+{
+    // the fields are fixed while rows are stored; a cleared store takes the layout anew
+    if (Rows.empty() && (!Rows.HasLayout() || Rows.SlotCount() != int(DataFields.size())))
+        Rows.SetLayout(SlotTypes());
+    return Rows;
+}
+
+std::unique_ptr<TRowStore> TDataSet::NewRowStore() const
+{
+    auto store = std::make_unique<TRowStore>();
+    store->SetLayout(SlotTypes());
+    return store;
+}
 
 TDataSet::~TDataSet()
 {
@@ -290,17 +311,17 @@ QVariant TDataSet::FieldValues(const QString& names) const
 
 // ---------------------------------------------------------------- buffers
 
-const TValues* TDataSet::ActiveValues() const
+TRowRef TDataSet::ActiveValues() const
 {
     if (TempValues)
         return TempValues;
     switch (FState) {
-    case dsEdit: case dsInsert: case dsSetKey: return &EditBuf;
+    case dsEdit: case dsInsert: case dsSetKey: return {&EditBuf, {}};
     default: break;
     }
     if (Cur >= 0)
-        return &Rows[size_t(View[size_t(Cur)])].Values;
-    return nullptr;
+        return {nullptr, Rows[size_t(View[size_t(Cur)])]};
+    return {};
 }
 
 TValues* TDataSet::ActiveCalc()
@@ -308,14 +329,28 @@ TValues* TDataSet::ActiveCalc()
     return TempCalc ? TempCalc : &CurCalc;
 }
 
-const QVariant& TDataSet::FieldData(const TField& f) const
+QVariant TDataSet::FieldData(const TField& f) const
 {
     if (f.Kind == fkData) {
-        const TValues* b = ActiveValues();
-        return b && size_t(f.Slot) < b->size() ? (*b)[size_t(f.Slot)] : NullValue;
+        const TRowRef r = ActiveValues();
+        if (r.Buffer)
+            return size_t(f.Slot) < r.Buffer->size() ? (*r.Buffer)[size_t(f.Slot)] : QVariant();
+        return r.Stored ? Rows.Value(r.Stored, f.Slot) : QVariant();
     }
     const TValues* c = TempCalc ? TempCalc : &CurCalc;
-    return size_t(f.Slot) < c->size() ? (*c)[size_t(f.Slot)] : NullValue;
+    return size_t(f.Slot) < c->size() ? (*c)[size_t(f.Slot)] : QVariant();
+}
+
+bool TDataSet::FieldIsNull(const TField& f) const
+{
+    if (f.Kind == fkData) {
+        const TRowRef r = ActiveValues();
+        if (r.Buffer)
+            return size_t(f.Slot) >= r.Buffer->size() || (*r.Buffer)[size_t(f.Slot)].isNull();
+        return !r.Stored || Rows.IsNull(r.Stored, f.Slot);
+    }
+    const TValues* c = TempCalc ? TempCalc : &CurCalc;
+    return size_t(f.Slot) >= c->size() || (*c)[size_t(f.Slot)].isNull();
 }
 
 void TDataSet::SetFieldData(TField& f, const QVariant& value)
@@ -370,12 +405,12 @@ void TDataSet::SetFieldData(TField& f, const QVariant& value)
     for (TField* g : followers) DataEvent(deFieldChange, g);
 }
 
-void TDataSet::CalculateFields(const TValues* values, TValues& calc)
+void TDataSet::CalculateFields(TRowRef values, TValues& calc)
 {
     if (CalcCount == 0)
         return;
     calc.assign(size_t(CalcCount), QVariant());
-    Restore<const TValues*> rv(TempValues);
+    Restore<TRowRef> rv(TempValues);
     Restore<TValues*> rc(TempCalc);
     Restore<TDataSetState> rs(FState);
     TempValues = values;
@@ -400,7 +435,7 @@ void TDataSet::CalcCurrent()
 {
     if (CalcCount == 0)
         return;
-    const TValues* v = ActiveValues();
+    const TRowRef v = ActiveValues();
     if (!v) { CurCalc.assign(size_t(CalcCount), QVariant()); return; }
     TValues calc;
     CalculateFields(v, calc);
@@ -415,7 +450,7 @@ TDataSet::RowScope::RowScope(TDataSet& ds, int viewRow)
         return; // the row being edited shows its buffer
     if (viewRow < 0 || size_t(viewRow) >= ds.View.size())
         return;
-    const TValues* values = &ds.Rows[size_t(ds.View[size_t(viewRow)])].Values;
+    const TRowRef values{nullptr, ds.Rows[size_t(ds.View[size_t(viewRow)])]};
     if (ds.CalcCount > 0) {
         if (viewRow == ds.Cur && ds.FState == dsBrowse) {
             ds.TempValues = values;
@@ -442,19 +477,19 @@ void TDataSet::RebuildView()
     View.clear();
     View.reserve(Rows.size());
     const bool filtering = FFiltered && (FilterExpr || OnFilterRecord);
-    Restore<const TValues*> rv(TempValues);
+    Restore<TRowRef> rv(TempValues);
     Restore<TValues*> rc(TempCalc);
     TValues calc;
     size_t first = 0, last = Rows.size();
     ScopeRows(first, last);
     for (size_t i = first; i < last; ++i) {
-        const TRecord& r = Rows[i];
+        const TStoredRow r = Rows[i];
         if (!InScope(r))
             continue;
         if (filtering) {
             Restore<TDataSetState> rs(FState);
-            if (CalcCount > 0) CalculateFields(&r.Values, calc);
-            TempValues = &r.Values;
+            if (CalcCount > 0) CalculateFields({nullptr, r}, calc);
+            TempValues = {nullptr, r};
             TempCalc = &calc;
             FState = dsFilter;
             bool accept = true;
@@ -471,7 +506,7 @@ void TDataSet::RebuildView()
 
 bool TDataSet::RecordInView(const TRecord& rec)
 {
-    return std::any_of(View.begin(), View.end(), [&](int i) { return Rows[size_t(i)].Serial == rec.Serial; });
+    return std::any_of(View.begin(), View.end(), [&](int i) { return Rows[size_t(i)].Serial() == rec.Serial; });
 }
 
 void TDataSet::PositionOn(size_t rowIndex, int fallbackCur)
@@ -503,8 +538,7 @@ void TDataSet::SortRecords()
 {
     if (!IsOrdered())
         return;
-    std::stable_sort(Rows.begin(), Rows.end(),
-                     [this](const TRecord& a, const TRecord& b) { return CompareRecords(a, b) < 0; });
+    Rows.StableSort([this](TStoredRow a, TStoredRow b) { return CompareRecords(a, b) < 0; });
 }
 
 // ---------------------------------------------------------------- state
@@ -567,8 +601,6 @@ void TDataSet::Close()
     DataEvent(deUpdateState);
     InternalClose();
     Rows.clear();
-    Rows.shrink_to_fit();
-    Pool.release();
     View.clear();
     EditBuf.clear();
     CurCalc.clear();
@@ -717,8 +749,12 @@ void TDataSet::Edit()
         DatabaseError(QString::fromUtf8(DbText::ReadOnlyDataSet));
     CheckBrowseMode();
     DoBeforeEdit();
-    TRecord& rec = Rows[size_t(View[size_t(Cur)])];
+    const size_t idx = size_t(View[size_t(Cur)]);
+    TRecord rec = Rows.Record(Rows[idx]);
+    const TValues shown = rec.Values;
     InternalEdit(rec);
+    if (rec.Values != shown || rec.Id != Rows[idx].Id()) // read anew: the stored row as it is now
+        Rows.Replace(idx, Rows.Make(rec.Values, rec.Id, rec.Serial));
     EditRecord = rec;
     EditBuf = rec.Values;
     FState = dsEdit;
@@ -760,38 +796,39 @@ void TDataSet::Post()
     TRecord rec = EditRecord;
     rec.Values = EditBuf;
     InternalPost(rec, inserting);
+    const TStoredRow stored = Records().Make(rec.Values, rec.Id, rec.Serial);
+    const auto place = [&] {
+        const auto it = std::upper_bound(Rows.begin(), Rows.end(), stored,
+                                         [this](TStoredRow a, TStoredRow b) { return CompareRecords(a, b) < 0; });
+        return size_t(it - Rows.begin());
+    };
     size_t at;
     if (inserting) {
-        if (IsOrdered()) {
-            auto it = std::upper_bound(Rows.begin(), Rows.end(), rec,
-                                       [this](const TRecord& a, const TRecord& b) { return CompareRecords(a, b) < 0; });
-            at = size_t(it - Rows.begin());
-        } else if (InsertAppend || InsertCur >= int(View.size())) {
+        if (IsOrdered())
+            at = place();
+        else if (InsertAppend || InsertCur >= int(View.size()))
             at = Rows.size();
-        } else {
+        else
             at = size_t(View[size_t(InsertCur)]);
-        }
-        Rows.insert(Rows.begin() + std::ptrdiff_t(at), std::move(rec));
+        Rows.insert(at, stored);
     } else {
-        auto it = std::find_if(Rows.begin(), Rows.end(), [&](const TRecord& r) { return r.Serial == rec.Serial; });
+        const auto it = std::find_if(Rows.begin(), Rows.end(), [&](TStoredRow r) { return r.Serial() == rec.Serial; });
         at = size_t(it - Rows.begin());
         if (it == Rows.end()) {
-            Rows.push_back(std::move(rec));
+            Rows.push_back(stored);
         } else if (IsOrdered()) {
-            Rows.erase(it);
-            auto pos = std::upper_bound(Rows.begin(), Rows.end(), rec,
-                                        [this](const TRecord& a, const TRecord& b) { return CompareRecords(a, b) < 0; });
-            at = size_t(pos - Rows.begin());
-            Rows.insert(pos, std::move(rec));
+            Rows.erase(at);
+            at = place();
+            Rows.insert(at, stored);
         } else {
-            *it = std::move(rec);
+            Rows.Replace(at, stored);
         }
     }
     // The row is stored and placed: a failing after-post step must not leave the set editing,
     // or the next Post would place the row a second time.
     std::exception_ptr failure;
     try {
-        InternalAfterPost(Rows[at]);
+        InternalAfterPost(rec);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -847,8 +884,8 @@ void TDataSet::Delete()
     DoBeforeDelete();
     DoBeforeScroll();
     const size_t idx = size_t(View[size_t(Cur)]);
-    InternalDelete(Rows[idx]);
-    Rows.erase(Rows.begin() + std::ptrdiff_t(idx));
+    InternalDelete(Rows.Record(Rows[idx]));
+    Rows.erase(idx);
     const int keep = Cur;
     FState = dsBrowse;
     FModified = false;
@@ -867,22 +904,29 @@ void TDataSet::Refresh()
 {
     CheckBrowseMode();
     const TBookmark bm = GetBookmark();
-    InternalRefresh();
+    try {
+        InternalRefresh();
+    } catch (...) {
+        // the rows went with the failed read (some may have come): the view shows what is stored
+        Resync(bm);
+        DataEvent(deDataSetChange);
+        throw;
+    }
     Resync(bm);
     DataEvent(deDataSetChange);
 }
 
 // ---------------------------------------------------------------- bookmarks and search
 
-TBookmark TDataSet::BookmarkOf(const TRecord& record) const
+TBookmark TDataSet::BookmarkOf(TStoredRow row) const
 {
-    return {QVariant::fromValue(qulonglong(record.Serial))};
+    return {QVariant::fromValue(qulonglong(row.Serial()))};
 }
 
 TBookmark TDataSet::GetBookmark() const
 {
-    const TRecord* r = CurrentRecord();
-    return r ? BookmarkOf(*r) : TBookmark();
+    const TStoredRow r = CurrentRecord();
+    return r ? BookmarkOf(r) : TBookmark();
 }
 
 int TDataSet::FindRowIndex(const TBookmark& bm) const
@@ -949,16 +993,16 @@ bool ValueMatches(const TField& f, const QVariant& have, const QVariant& want, T
 int TDataSet::LocateRow(const QList<TField*>& fields, const QVariantList& values, TLocateOptions options)
 {
     for (int pos = 0; pos < int(View.size()); ++pos) {
-        const TRecord& r = Rows[size_t(View[size_t(pos)])];
+        const TStoredRow r = Rows[size_t(View[size_t(pos)])];
         bool all = true;
         TValues calc;
         bool calcDone = false;
         for (int k = 0; k < fields.size() && all; ++k) {
             const TField* f = fields[k];
             QVariant have;
-            if (f->Kind == fkData) have = r.Values[size_t(f->Slot)];
+            if (f->Kind == fkData) have = Rows.Value(r, f->Slot);
             else {
-                if (!calcDone) { CalculateFields(&r.Values, calc); calcDone = true; }
+                if (!calcDone) { CalculateFields({nullptr, r}, calc); calcDone = true; }
                 have = size_t(f->Slot) < calc.size() ? calc[size_t(f->Slot)] : QVariant();
             }
             all = ValueMatches(*f, have, k < values.size() ? values[k] : QVariant(), options);

@@ -1,8 +1,9 @@
 #pragma once
 // The data set: fields over rows, states, navigation, editing and the events in the order
-// the class library gives them. Rows are held in memory; descendants read and write them
-// through the Internal* hooks.
+// the class library gives them. Rows are held in memory (a row store); descendants read and
+// write them through the Internal* hooks.
 #include "platform/data/Fields.h"
+#include "platform/data/RowStore.h"
 #include <QObject>
 #include <functional>
 #include <memory>
@@ -27,13 +28,11 @@ using TLocateOptions = int;
 enum TFilterOption { foCaseInsensitive = 1, foNoPartialCompare = 2 };
 using TFilterOptions = int;
 
-// Values of one row; rows of a loaded store come from the data set's pool.
-using TValues = std::pmr::vector<QVariant>;
-
-struct TRecord {
-    TValues Values; // one per data field, in field order
-    int64_t Id = -1;              // the store's row id
-    uint64_t Serial = 0;          // identity while loaded
+// The values field reads see: a buffer of values or a stored row; neither: none.
+struct TRowRef {
+    const TValues* Buffer = nullptr;
+    TStoredRow Stored;
+    explicit operator bool() const { return Buffer || Stored; }
 };
 
 class TDataSet : public QObject {
@@ -145,20 +144,21 @@ public:
         RowScope& operator=(const RowScope&) = delete;
     private:
         TDataSet& Ds;
-        const TValues* SavedValues;
+        TRowRef SavedValues;
         TValues* SavedCalc;
         TDataSetState SavedState;
         TValues Calc;
     };
-    // The stored value of a data field in a row of the view while browsing; nullptr in any
-    // other state or for other fields (RowScope then gives the row's values).
-    const QVariant* BrowseValue(int viewRow, const TField& field) const
+    // The stored row of a row of the view while browsing, whose data fields StoredValue
+    // reads; none in any other state or for other fields (RowScope then gives the values).
+    TStoredRow BrowseRow(int viewRow, const TField& field) const
     {
         if (FState != dsBrowse || field.Kind != fkData || viewRow < 0 || size_t(viewRow) >= View.size())
-            return nullptr;
-        const TValues& v = Rows[size_t(View[size_t(viewRow)])].Values;
-        return size_t(field.Slot) < v.size() ? &v[size_t(field.Slot)] : nullptr;
+            return {};
+        return Rows[size_t(View[size_t(viewRow)])];
     }
+    QVariant StoredValue(TStoredRow row, const TField& field) const { return Rows.Value(row, field.Slot); }
+    const QString* StoredText(TStoredRow row, const TField& field) const { return Rows.Text(row, field.Slot); }
     int ActiveRow() const { return Cur; }
     // The view row shown for the row being inserted (grids show the pending row there and
     // the stored rows from there on one row lower); -1 outside insert.
@@ -170,7 +170,8 @@ public:
     bool HasCalcFields() const { return CalcCount > 0; }
 
     // Field storage (used by TField).
-    const QVariant& FieldData(const TField& field) const;
+    QVariant FieldData(const TField& field) const;
+    bool FieldIsNull(const TField& field) const;
     void SetFieldData(TField& field, const QVariant& value);
 
     // Data sources attached to this data set.
@@ -183,7 +184,8 @@ protected:
     virtual void InternalClose() {}
     // Re-reads the rows (Refresh).
     virtual void InternalRefresh() {}
-    // Before a row goes into edit (record lock); may re-read the current row's values.
+    // Before a row goes into edit (record lock); may re-read the current row's values, which
+    // the stored row then takes.
     virtual void InternalEdit(TRecord& current) { Q_UNUSED(current); }
     // Writes the row; an insert sets the record's Id (and generated values).
     virtual void InternalPost(TRecord& record, bool inserting) = 0;
@@ -193,12 +195,12 @@ protected:
     // After post: the record stays locked no more.
     virtual void InternalAfterPost(const TRecord& record) { Q_UNUSED(record); }
     virtual void InternalInitRecord(TValues& values) { Q_UNUSED(values); }
-    virtual TBookmark BookmarkOf(const TRecord& record) const;
+    virtual TBookmark BookmarkOf(TStoredRow row) const;
     // Sorted stores place rows by CompareRecords; unsorted ones keep insert position.
     virtual bool IsOrdered() const { return false; }
-    virtual int CompareRecords(const TRecord& a, const TRecord& b) const { Q_UNUSED(a); Q_UNUSED(b); return 0; }
+    virtual int CompareRecords(TStoredRow a, TStoredRow b) const { Q_UNUSED(a); Q_UNUSED(b); return 0; }
     // Range and master-detail restriction.
-    virtual bool InScope(const TRecord& record) const { Q_UNUSED(record); return true; }
+    virtual bool InScope(TStoredRow row) const { Q_UNUSED(row); return true; }
     // Narrows [first, last) of the stored rows to where rows in scope can lie (a sorted
     // store with a key restriction finds them by bisection); InScope still decides.
     virtual void ScopeRows(size_t& first, size_t& last) const { Q_UNUSED(first); Q_UNUSED(last); }
@@ -231,13 +233,14 @@ protected:
 
     // For descendants while opening and refreshing.
     TField& AddDynamicField(TFieldType type, const QString& name, int size, bool required);
-    std::vector<TRecord>& Records() { return Rows; }
-    const std::vector<TRecord>& Records() const { return Rows; }
-    TRecord MakeRecord() { TRecord r{TValues(DataFields.size(), TValues::allocator_type(&Pool))}; r.Serial = ++NextSerial; return r; }
+    // The stored rows, laid out for the data fields.
+    TRowStore& Records();
+    const TRowStore& Records() const { return Rows; }
+    // A store of the same layout as this set's for rows read aside (a row read anew).
+    std::unique_ptr<TRowStore> NewRowStore() const;
+    TRecord MakeRecord() { TRecord r{TValues(DataFields.size())}; r.Serial = ++NextSerial; return r; }
     uint64_t NewSerial() { return ++NextSerial; }
-    // An empty value list from the row pool.
-    TValues NewValues() { return TValues(TValues::allocator_type(&Pool)); }
-    const TRecord* CurrentRecord() const { return Cur >= 0 ? &Rows[size_t(View[size_t(Cur)])] : nullptr; }
+    TStoredRow CurrentRecord() const { return Cur >= 0 ? Rows[size_t(View[size_t(Cur)])] : TStoredRow(); }
     // Rebuilds the view after the store changed; keeps the position on the bookmark.
     void Resync(const TBookmark& keep = {});
     // Sorts the loaded rows (sorted stores, after a load or order change).
@@ -252,10 +255,11 @@ private:
     friend class RowScope;
     void BeginInsertAppend(bool append);
     void CalcCurrent();
-    void CalculateFields(const TValues* values, TValues& calc);
+    void CalculateFields(TRowRef values, TValues& calc);
     void RebuildView();
     void PositionOn(size_t rowIndex, int fallbackCur);
-    const TValues* ActiveValues() const;
+    std::vector<TFieldType> SlotTypes() const;
+    TRowRef ActiveValues() const;
     TValues* ActiveCalc();
     void CheckRequiredFields();
     void IndexField(TField& f);
@@ -276,8 +280,7 @@ private:
 
     TDataSetState FState = dsInactive;
     std::unique_ptr<std::pmr::memory_resource> PoolUpstream;
-    std::pmr::unsynchronized_pool_resource Pool;
-    std::vector<TRecord> Rows;
+    TRowStore Rows;
     std::vector<int> View;      // indexes into Rows, in order, in scope and accepted
     int Cur = -1;               // position in View
     bool FBof = true, FEof = true;
@@ -290,7 +293,7 @@ private:
     int InsertCur = -1;
     bool InsertAppend = false;
     TValues CurCalc;
-    const TValues* TempValues = nullptr;
+    TRowRef TempValues;
     TValues* TempCalc = nullptr;
 
     QString FilterText;

@@ -540,7 +540,7 @@ bool TField::IsNull() const
 {
     if (Validating)
         return Validating->isNull();
-    return !Owner || Owner->FieldData(*this).isNull();
+    return !Owner || Owner->FieldIsNull(*this);
 }
 
 void TField::SetValue(const QVariant& value)

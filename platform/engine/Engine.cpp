@@ -777,7 +777,6 @@ void Engine::NoticeDeadSessions()
 
 void Database::Disconnect()
 {
-    ForgetDefs(); // a connection made again may count its schema versions alike
     if (Pg) {
         if (InTransaction()) {
             try {
@@ -795,6 +794,7 @@ void Database::Disconnect()
         TableUses.clear();
         PgLocks.clear();
         Pg.reset();
+        ForgetDefs();
         return;
     }
     if (!Conn)
@@ -810,6 +810,7 @@ void Database::Disconnect()
         Owner.GetSession().TableUse(DirPath).Release(u.Table, u.Exclusive);
     TableUses.clear();
     Conn.reset();
+    ForgetDefs(); // another directory's file may have the same schema version
     Owner.GetSession().ReleaseDirLocks(DirPath);
 }
 
@@ -1486,15 +1487,6 @@ bool Database::IsTableProtected(const QString& table) const
 
 // --- rows ---
 
-void Database::ForgetDefs()
-{
-    Defs.clear();
-    MainTables.clear();
-    LastDef = {};
-    LastInsert = {};
-    DefsVersion = -1;
-}
-
 const TableDef& Database::CachedDef(const QString& table)
 {
     const int64_t version = Conn->SchemaVersion();
@@ -1510,6 +1502,16 @@ const TableDef& Database::CachedDef(const QString& table)
         it = Defs.insert(key, GetTableDef(table));
     LastDef = {table, &it.value()}; // stays valid until the next insert or clear, both here
     return it.value();
+}
+
+void Database::ForgetDefs()
+{
+    Defs.clear();
+    MainTables.clear();
+    LastDef = {};
+    LastInsert = {};
+    PgLastInsert = {};
+    DefsVersion = -1;
 }
 
 bool Database::InMainFile(const QString& table)

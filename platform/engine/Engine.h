@@ -303,7 +303,7 @@ private:
     const TableDef& CachedDef(const QString& table);
     // One row appended inside the caller's row write.
     Inserted InsertInto(Connection& c, const TableDef& def, const QStringList& fields, const QVariantList& values);
-    // The layouts read and what points into them, all forgotten (another connection or storage).
+    // The layouts and statements kept for the directory connected: they go with its connection.
     void ForgetDefs();
     bool InMainFile(const QString& table); // after CachedDef (same cache life)
     QList<TableDef> CatalogDefs() const;

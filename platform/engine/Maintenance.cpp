@@ -1173,12 +1173,14 @@ QList<RebuildResult> Database::Rebuild(const std::function<void(int done, int to
         QFile::remove(mended);
         QFile::remove(leavesCopy);
         Conn.reset(); // the new file closed and written through
+        ForgetDefs();
         if (QFile::exists(fresh + QStringLiteral("-wal")))
             RebuildFails(file, QStringLiteral("nový soubor nelze uzavřít"));
     } catch (...) {
         closeLeaves();
         sqlite3_close_v2(from);
         Conn.reset();
+        ForgetDefs();
         removeFresh();
         alone.Unlock();
         for (Database* db : reopen)

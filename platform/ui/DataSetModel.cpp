@@ -125,10 +125,14 @@ QVariant TDataSetModel::data(const QModelIndex& index, int role) const
     const int viewRow = ViewRowOf(index.row(), pending);
     // Browsing a stored field: its text straight from the row, only for the cells asked for.
     if (role == Qt::DisplayRole && !f->OnGetText)
-        if (const QVariant* v = ds->BrowseValue(viewRow, *f)) {
-            if (f->DataType() == TFieldType::String && v->metaType() == QMetaType::fromType<QString>())
-                return v->isNull() ? QVariant(QString()) : *v;
-            return f->FormatValue(*v, true, &CellTexts[column]);
+        if (const TStoredRow row = ds->BrowseRow(viewRow, *f)) {
+            if (f->DataType() == TFieldType::String)
+                if (const QString* text = ds->StoredText(row, *f))
+                    return QVariant(*text);
+            const QVariant v = ds->StoredValue(row, *f);
+            if (f->DataType() == TFieldType::String && v.metaType() == QMetaType::fromType<QString>())
+                return v.isNull() ? QVariant(QString()) : v;
+            return f->FormatValue(v, true, &CellTexts[column]);
         }
     TDataSet::RowScope scope(*ds, viewRow); // the pending row reads the insert buffer
     return role == Qt::DisplayRole ? f->DisplayText() : f->Text();

@@ -64,17 +64,7 @@ protected:
         QDir().mkpath(Tmp.File("xdg"));
         registry::SetLocation(Tmp.File("reg"));
         SetWorkstationDir(Tmp.File("ws"));
-        Data = Tmp.File("Klub");
-        if (OnServer) {
-            const engine::ServerSettings db = vltest::TestStorage(Tmp, true).Database();
-            TServerSettings s;
-            s.Host = db.Host;
-            s.Database = db.DatabaseName;
-            s.User = db.User;
-            TMainSettings().SetServerSettings(s);
-            TMainSettings().RegisterServer();
-            Data = QStringLiteral("pg:") + QLatin1String(ServerDataDirName);
-        }
+        Data = OnServer ? UseTestServer() : Tmp.File("Klub");
         vltest::RegisterAgendas();
         CreateDataDirectory(Data, "Heslo-42");
         PrepareWorkstation(GetWorkstationDir(), Data, "Aeroklub Dolní Lhota");
@@ -101,6 +91,18 @@ protected:
         registry::SetLocation(QString());
     }
 
+    // The program's server is the test's database there; returns the data directory on it.
+    QString UseTestServer()
+    {
+        const engine::ServerSettings db = vltest::TestStorage(Tmp, true).Database();
+        TServerSettings s;
+        s.Host = db.Host;
+        s.Database = db.DatabaseName;
+        s.User = db.User;
+        TMainSettings().SetServerSettings(s);
+        TMainSettings().RegisterServer();
+        return QStringLiteral("pg:") + QLatin1String(ServerDataDirName);
+    }
     static engine::Database& Year() { return engine::Engine::Default().GetDatabase("data"); }
     static engine::Database& Support() { return engine::Engine::Default().GetDatabase("Support"); }
     QString YearDir(int n) const { return Data + "/data/ROK.00" + QString::number(n); }

@@ -14,6 +14,7 @@
 #include "maintenance/dbFixer_u.h"
 #include "maintenance/u_DBOperations.h"
 #include "tests/maintenance/MaintenanceFixture.h"
+#include "platform/data/DBTables.h"
 #include "platform/engine/PgStore.h"
 #include "tests/support/PgTest.h"
 #include <QCheckBox>
@@ -760,4 +761,47 @@ TEST_F(YearClose, ANewDataSetHasItsFirstWorkHoursPeriodAndTheBonusReportsRunOnIt
     Year().Exec("UPDATE BHParametry SET HranOdmenJedn = 'B'");
     Close("2099");
     EXPECT_EQ(Rows(Year(), "SELECT CisObdobi, Otevreno, HranOdmenJedn FROM BHObdobi"), QStringList({"1|T|B"}));
+}
+
+// A program that opens a data set on the server and then one on a folder (and back) uses
+// each one's tables as they are: its data modules open them, a table's row is edited and
+// posted by that storage's layout (the server's names are shorter here), and the year closes
+// on the folder reopened after the server.
+TEST_F(YearClose, DataSetsOfBothStoragesOpenInTurnInOneProgram)
+{
+    const QString other = OnServer ? Tmp.File("Slozka") : UseTestServer();
+    const int accounts = Count(Year(), "KontaOzn");
+    CreateDataDirectory(other, "Heslo-42");
+    Main->OpenDataDir(other);
+    FillClub(Year(), TClubSize{20, 1, 1, 1}.NoFleet());
+    const int otherAccounts = Count(Year(), "KontaOzn");
+    ASSERT_NE(otherAccounts, accounts);
+    const QString folder = OnServer ? other : Data, server = OnServer ? Data : other;
+    Main->OpenDataDir(server);
+    engine::TableDef konta = Year().GetTableDef("KontaOzn");
+    const qsizetype name = std::find_if(konta.Fields.begin(), konta.Fields.end(),
+                                        [](const engine::FieldDef& f) { return f.Name == "Oznaceni"; }) - konta.Fields.begin();
+    ASSERT_GE(konta.Fields.value(name).Size, 14);
+    konta.Fields[name].Size = 8;
+    Year().Exec("UPDATE KontaOzn SET Oznaceni = 'Konto'");
+    Year().Restructure(konta);
+    for (const QString& dir : {folder, server, folder, server, folder}) {
+        SCOPED_TRACE(dir.toStdString());
+        Main->OpenDataDir(dir);
+        EXPECT_EQ(Year().IsOnServer(), dir == server);
+        EXPECT_EQ(Count(Year(), "KontaOzn"), dir == Data ? accounts : otherAccounts);
+        const QString text = "Konto " + dir.right(8);
+        TTable t(nullptr, "T_Konta", "KontaOzn");
+        t.SetDatabaseName("data");
+        t.SetIndexFieldNames("Indx");
+        t.Open();
+        t.Edit();
+        t.FieldByName("Oznaceni").SetAsString(text);
+        t.Post();
+        t.Close();
+        EXPECT_EQ(Rows(Year(), "SELECT Oznaceni FROM KontaOzn ORDER BY Indx").value(0), dir == server ? text.left(8) : text);
+    }
+    Close("2099");
+    EXPECT_EQ(Rows(Support(), "SELECT ObdNazev FROM Obdobi ORDER BY Obdobi").value(1), "2099");
+    EXPECT_FALSE(Year().IsOnServer());
 }

@@ -194,6 +194,55 @@ TEST(DataSetPost, AFailingAfterPostStepLeavesTheRowOnceAndTheSetBrowsing)
     }
 }
 
+// A set whose reading of its rows fails after the rows it had went, as a table's reading from
+// a server that stops answering does.
+class TRefreshFails : public TMemoryDataSet {
+public:
+    using TMemoryDataSet::TMemoryDataSet;
+    int Keep = -1; // rows the failed read leaves; -1: the read does not fail
+
+protected:
+    void InternalRefresh() override
+    {
+        if (Keep < 0) return;
+        TValues first = Records().Values(Records()[0]);
+        Records().clear();
+        for (int i = 0; i < Keep; ++i) {
+            TRecord r = MakeRecord();
+            r.Values = first;
+            Records().push_back(r);
+        }
+        throw EDatabaseError("spojení ztraceno");
+    }
+};
+
+TEST(DataSetRefresh, AFailedReadLeavesTheViewOnTheRowsItLeft)
+{
+    for (const int keep : {0, 1}) {
+        SCOPED_TRACE(keep);
+        TRefreshFails ds(nullptr, "Lide");
+        ds.AddFields({StringField("Indx", 5, true)});
+        ds.Open();
+        for (const char* indx : {"001", "002", "003"}) {
+            ds.Append();
+            ds.FieldByName("Indx").SetAsString(indx);
+            ds.Post();
+        }
+        ds.Keep = keep;
+        EXPECT_THROW(ds.Refresh(), EDatabaseError);
+        EXPECT_EQ(ds.RecordCount(), keep);
+        EXPECT_EQ(ds.GetBookmark().isEmpty(), keep == 0);
+        EXPECT_EQ(ds.FieldByName("Indx").AsString(), keep ? "001" : "");
+        ds.Keep = -1;
+        ds.Refresh(); // the set reads on as before
+        EXPECT_EQ(ds.RecordCount(), keep);
+        ds.Append();
+        ds.FieldByName("Indx").SetAsString("004");
+        ds.Post();
+        EXPECT_EQ(ds.RecordCount(), keep + 1);
+    }
+}
+
 TEST_F(MemFixture, RequiredDeleteOfEmptyAndNotEditing)
 {
     EXPECT_THROW(Ds.FieldByName("Jmeno").SetAsString("x"), EDatabaseError); // browse

@@ -2774,6 +2774,48 @@ TEST_F(EngineTest, MigrationToTheServerAndBackKeepsTablesRowsKeysAndLinks)
     EXPECT_EQ(back.GetTableDef("Lide"), folder.GetTableDef("Lide"));
 }
 
+// One alias moved from a folder to the server and back, and on to another folder whose file
+// had the same schema changes: each directory's tables are used and written by their own
+// layouts, not by those the alias knew from where it was before.
+TEST_F(EngineTest, AnAliasMovedBetweenDirectoriesAndStoragesUsesEachOnesLayouts)
+{
+    UseServer();
+    auto e = NewEngine();
+    OnServer = false;
+    const QString first = Dir("Prvni"), second = Dir("Druhy");
+    const auto persons = [](int nameSize) {
+        TableDef d;
+        d.Name = "Lide";
+        d.Fields = {{"Indx", FieldType::String, 5, true}, {"Jmeno", FieldType::String, nameSize}};
+        d.PrimaryKey = {"Indx"};
+        return d;
+    };
+    for (const auto& [dir, size] : {std::pair{first, 30}, {second, 4}})
+        e->OpenDatabase("made", dir).CreateTable(persons(size));
+    e->RemoveDatabase("made");
+    OnServer = true;
+    const QString server = Dir("ROK.001");
+    e->OpenDatabase("made", server).CreateTable(persons(12));
+    e->RemoveDatabase("made");
+
+    const auto write = [&](const QString& dir, const QString& indx) {
+        try {
+            Database& db = e->OpenDatabase("data", dir);
+            db.ReleaseTable(db.UseTable("Lide"));
+            db.InsertRow("Lide", {"Indx", "Jmeno"}, {indx, QString("Novotná-Dlouhá")});
+            Cursor c = db.Query("SELECT Jmeno FROM Lide WHERE Indx = :I", {{"I", indx}});
+            return c.Next() ? c.Text(0) : QString("<none>");
+        } catch (const Exception& x) {
+            return x.Message();
+        }
+    };
+    EXPECT_EQ(write(first, "001"), "Novotná-Dlouhá");
+    EXPECT_EQ(write(server, "002"), "Novotná-Dlou") << "the server's table";
+    EXPECT_EQ(write(first, "003"), "Novotná-Dlouhá") << "the folder after the server";
+    EXPECT_EQ(write(second, "004"), "Novo") << "another folder of the same schema changes";
+    EXPECT_EQ(write(first, "005"), "Novotná-Dlouhá");
+}
+
 // A folder whose file system gives no shared memory (a network mount) cannot run the file in
 // WAL mode: it is refused by name, a new file is not left behind and an existing one is kept
 // as it was; where it can be used again, it opens.
