@@ -48,6 +48,11 @@ void RegisterAccountModules()
         params.TransferToNewYear();
     });
 
+    // The change of year forward: opening states (the places of all agendas' steps in one order).
+    RegisterYearOpeningModule(10, QStringLiteral("TDM_NabKont"), MakeYearOpeningModule<TDM_NabKont>);
+    RegisterYearOpeningModule(40, QStringLiteral("TDM_Persons"), MakeYearOpeningModule<TDM_Persons>);
+    RegisterYearOpeningModule(70, QStringLiteral("TDM_Organizace"), MakeYearOpeningModule<TDM_Organizace>);
+
     RegisterAccountTemplates();
     RegisterMoneyTemplates();
     RegisterJobsTemplates();

@@ -1,4 +1,5 @@
 #include "flights/FlightRegistration.h"
+#include "accounts/persons/PersonFlightTotals.h"
 #include "flights/FlightCodeTables.h"
 #include "flights/aircraft/AircraftReports.h"
 #include "flights/aircraft/Ltd_DM.h"
@@ -53,6 +54,16 @@ void RegisterFlightModules()
     RegisterYearCarryStep(180, QStringLiteral("TDM_PaPriceList"), [](const TYearCarry& c) { CarryModuleToNewYear<TDM_PaPriceList>(c, true, true); });
     RegisterYearCarryStep(200, QStringLiteral("TDM_Summary"), [](const TYearCarry& c) {
         TransferSummaries(&engine::Engine::Default(), c.NewDatabase, c.OldDatabase);
+    });
+
+    // The change of year forward: added code-list rows, kinds before the types that refer to
+    // them; the opening states (the places of all agendas' steps in one order).
+    RegisterYearAddedCodes(10, QStringLiteral("TSprDruhy"), [] { TSprDruhy().TransferAddedToNew(); });
+    RegisterYearAddedCodes(20, QStringLiteral("TSprTyp"), [] { TSprTyp().TransferAddedToNew(); });
+    RegisterYearOpeningModule(30, QStringLiteral("TDM_Ltd"), MakeYearOpeningModule<TDM_Ltd>);
+    // the persons' flight totals, after the persons' opening states
+    RegisterYearOpeningStep(50, QStringLiteral("TransferFlightTotals"), [](const TYearOpening& o) {
+        TransferFlightTotals(engine::Engine::Default().GetDatabase(o.NewDatabase), o.NewPeriod, false);
     });
 
     RegisterAircraftTemplates();

@@ -35,6 +35,28 @@ template <class T> void YtInsertInOrder(QList<T>& list, T item)
     list.insert(at, std::move(item));
 }
 
+// A registered step: its place, its name and what it runs.
+template <class F> struct TYtStep {
+    int Order;
+    QString Name;
+    F Run;
+};
+// The registered items of one kind, in their order.
+template <class T> QList<T>& YtList()
+{
+    static QList<T> list;
+    return list;
+}
+
+// The items' names in their order.
+template <class T> QStringList YtNames(const QList<T>& list)
+{
+    QStringList names;
+    for (const T& item : list)
+        names << item.Name;
+    return names;
+}
+
 struct TCreator {
     int Id;
     int Order;
@@ -62,13 +84,7 @@ void UnregisterYearTableCreator(int id)
         ResetYearTableCatalogue();
 }
 
-QStringList YearTableCreatorNames()
-{
-    QStringList names;
-    for (const TCreator& c : Creators())
-        names << c.Name;
-    return names;
-}
+QStringList YearTableCreatorNames() { return YtNames(Creators()); }
 
 void CreateYearTables(engine::Database& year)
 {
@@ -109,16 +125,8 @@ void ApplyTableRules(engine::Database& year, const QList<TTableRule>& rules)
 }
 
 namespace {
-struct TCarryStep {
-    int Order;
-    QString Name;
-    TYearCarryStep Run;
-};
-QList<TCarryStep>& CarrySteps()
-{
-    static QList<TCarryStep> list;
-    return list;
-}
+using TCarryStep = TYtStep<TYearCarryStep>;
+QList<TCarryStep>& CarrySteps() { return YtList<TCarryStep>(); }
 } // namespace
 
 void RegisterYearCarryStep(int order, const QString& name, TYearCarryStep step)
@@ -126,13 +134,7 @@ void RegisterYearCarryStep(int order, const QString& name, TYearCarryStep step)
     YtInsertInOrder(CarrySteps(), TCarryStep{order, name, std::move(step)});
 }
 
-QStringList YearCarryStepNames()
-{
-    QStringList names;
-    for (const TCarryStep& c : CarrySteps())
-        names << c.Name;
-    return names;
-}
+QStringList YearCarryStepNames() { return YtNames(CarrySteps()); }
 
 void RunYearCarrySteps(const TYearCarry& carry, const std::function<void(const QString&)>& before)
 {
@@ -172,6 +174,39 @@ QStringList YearCarryCodeLists()
         tables << l.Table;
     return tables;
 }
+
+namespace {
+using TAddedCodes = TYtStep<TYearAddedCodesStep>;
+QList<TAddedCodes>& AddedCodes() { return YtList<TAddedCodes>(); }
+QList<TYearOpeningEntry>& Openings() { return YtList<TYearOpeningEntry>(); }
+} // namespace
+
+void RegisterYearAddedCodes(int order, const QString& name, TYearAddedCodesStep step)
+{
+    YtInsertInOrder(AddedCodes(), TAddedCodes{order, name, std::move(step)});
+}
+
+QStringList YearAddedCodesNames() { return YtNames(AddedCodes()); }
+
+void RunYearAddedCodes()
+{
+    for (const TAddedCodes& a : AddedCodes())
+        a.Run();
+}
+
+void RegisterYearOpeningModule(int order, const QString& name, TYearOpeningModule module)
+{
+    YtInsertInOrder(Openings(), TYearOpeningEntry{order, name, std::move(module), {}});
+}
+
+void RegisterYearOpeningStep(int order, const QString& name, TYearOpeningStep step)
+{
+    YtInsertInOrder(Openings(), TYearOpeningEntry{order, name, {}, std::move(step)});
+}
+
+const QList<TYearOpeningEntry>& YearOpeningEntries() { return Openings(); }
+
+QStringList YearOpeningNames() { return YtNames(Openings()); }
 
 void CreateYearDatabase(engine::Database& year)
 {

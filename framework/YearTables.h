@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include "platform/engine/TableDef.h"
 
 namespace engine { class Database; }
@@ -56,6 +57,48 @@ template <class M> void CarryModuleToNewYear(const TYearCarry& carry, bool maste
     m.DM_FinEvCreate();
     if (master) m.TransferMasterToNew(carry.OldDatabase, carry.Params);
     if (details) m.TransferDetailsToNew(carry.OldDatabase);
+}
+
+// --- the change of year forward (the next year exists; maintenance runs these) ---
+
+// A code list's rows added in the older year, carried into the next (its TransferAddedToNew);
+// order: its place (kinds of aircraft before the types that refer to them).
+using TYearAddedCodesStep = std::function<void()>;
+void RegisterYearAddedCodes(int order, const QString& name, TYearAddedCodesStep step);
+QStringList YearAddedCodesNames(); // in the order they run
+void RunYearAddedCodes();
+
+class TDM_Main;
+// What an opening-state step works with: the later year is current.
+struct TYearOpening {
+    QString OldDatabase;                     // the older year, "OldYear"
+    QString NewDatabase;                     // the later year's database ("data")
+    QString PeriodName;                      // the later period's name
+    int NewPeriod = 0;                       // the later period's number
+    const TInstanceParams* Params = nullptr; // the older year's currency settings
+};
+// A module whose added rows and opening states (TransferAddedToNew, TransferOpeningStates)
+// maintenance carries in one transaction of the module's database, as a step of its own.
+using TYearOpeningModule = std::function<std::unique_ptr<TDM_Main>()>;
+// A step that is no module's (no transaction, progress or step name of its own).
+using TYearOpeningStep = std::function<void(const TYearOpening& opening)>;
+struct TYearOpeningEntry {
+    int Order = 0;
+    QString Name;
+    TYearOpeningModule Module; // or
+    TYearOpeningStep Run;
+};
+// order: the place among the opening states; equal orders run in registration order.
+void RegisterYearOpeningModule(int order, const QString& name, TYearOpeningModule module);
+void RegisterYearOpeningStep(int order, const QString& name, TYearOpeningStep step);
+const QList<TYearOpeningEntry>& YearOpeningEntries(); // in the order they run
+QStringList YearOpeningNames();
+// The module made for its step.
+template <class M> std::unique_ptr<TDM_Main> MakeYearOpeningModule()
+{
+    auto m = std::make_unique<M>();
+    m->DM_FinEvCreate();
+    return m;
 }
 
 // Keys, secondary indexes, links and checks of one table, given again on every run.

@@ -1,9 +1,6 @@
 #include "maintenance/u_DBOperations.h"
 #include "accounts/workhours/JobsTerms_DM.h"
 #include "accounts/accounts/Konta_DM.h"
-#include "accounts/accounts/NabKont_DM.h"
-#include "accounts/persons/Organizace_DM.h"
-#include "accounts/persons/Persons_DM.h"
 #include "core/Databases.h"
 #include "core/Konstanty.h"
 #include "core/PomProc.h"
@@ -11,9 +8,9 @@
 #include "core/Term_DM.h"
 #include "core/u_InstanceParams.h"
 #include "flights/pilotlogs/ActualFlights_DM.h"
-#include "flights/common/AircraftKinds_f.h"
 #include "flights/aircraft/Ltd_DM.h"
 #include "framework/CEIndxSelection_DM.h"
+#include "framework/Main_DM.h"
 #include "framework/TransferAdded_DM.h"
 #include "framework/Waiting_f.h"
 #include "framework/YearTables.h"
@@ -24,8 +21,6 @@
 #include "platform/data/DBTables.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/PgStore.h"
-#include "stock/StockCodeLists_f.h"
-#include "stock/StockSupply_DM.h"
 #include "stock/StockUnit_DM.h"
 #include <QApplication>
 #include <QDir>
@@ -33,6 +28,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QWidget>
+#include <algorithm>
 
 namespace {
 
@@ -503,23 +499,7 @@ void TDBOperations::TransferAddedCodeListItems()
     TfrmWaiting& w = progress.Window();
     w.Start(1, QString::fromUtf8(SAddedCodesProgress));
     Step(QStringLiteral("AddedCodeItems"));
-    // kinds before the types that refer to them
-    {
-        TSprDruhy kinds;
-        kinds.TransferAddedToNew();
-    }
-    {
-        TSprTyp types;
-        types.TransferAddedToNew();
-    }
-    {
-        TStockPriceType prices;
-        prices.TransferAddedToNew();
-    }
-    {
-        TStockSupplyType supplies;
-        supplies.TransferAddedToNew();
-    }
+    RunYearAddedCodes(); // the agendas' code lists in their registered order
     w.Step();
 }
 
@@ -529,27 +509,30 @@ void TDBOperations::TransferInitialStates(const TInstanceParams* params)
     TfrmWaiting& w = progress.Window();
     TransferAddedCodeListItems();
     const QString text = QString::fromUtf8(SOpeningBalancesProgress);
-    w.Start(6, text);
-    const QString period = DM_Term->GetCurrentTerm().GetName();
-    const QString old = QStringLiteral("OldYear");
+    const QList<TYearOpeningEntry>& entries = YearOpeningEntries();
+    w.Start(int(std::count_if(entries.begin(), entries.end(), [](const TYearOpeningEntry& e) { return bool(e.Module); })), text);
+    TYearOpening opening;
+    opening.OldDatabase = QStringLiteral("OldYear");
+    opening.NewDatabase = QStringLiteral("data");
+    opening.PeriodName = DM_Term->GetCurrentTerm().GetName();
+    opening.NewPeriod = DM_Term->GetCurrentTerm().GetNumber();
+    opening.Params = params;
     int done = 0;
-    const auto run = [&](const char* name, TDM_Main& m) {
-        Step(QString::fromLatin1(name));
+    for (const TYearOpeningEntry& e : entries) {
+        if (!e.Module) {
+            e.Run(opening);
+            continue;
+        }
+        const std::unique_ptr<TDM_Main> m = e.Module();
+        Step(e.Name);
         // a module's added rows and opening states all or none: a failure keeps the other
         // modules' rows
-        RunInTransaction(m.ModuleDatabase(), [&] {
-            m.TransferAddedToNew();
-            m.TransferOpeningStates(old, false, params, period);
+        RunInTransaction(m->ModuleDatabase(), [&] {
+            m->TransferAddedToNew();
+            m->TransferOpeningStates(opening.OldDatabase, false, params, opening.PeriodName);
         });
         w.StepTo(++done, text);
-    };
-    run("TDM_NabKont", *DboModule<TDM_NabKont>());
-    run("TDM_StockSupply", *DboModule<TDM_StockSupply>());
-    run("TDM_Ltd", *DboModule<TDM_Ltd>());
-    run("TDM_Persons", *DboModule<TDM_Persons>());
-    TransferFlightTotals(DboYear(), DM_Term->GetCurrentTerm().GetNumber(), false);
-    run("TDM_StockRegister", *DboModule<TDM_StockRegister>());
-    run("TDM_Organizace", *DboModule<TDM_Organizace>());
+    }
 }
 
 // ---------------------------------------------------------------- TYearManager

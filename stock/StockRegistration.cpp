@@ -23,5 +23,12 @@ void RegisterStockModules()
     // stocks, stock places and register places with their accounts and opening supplies
     RegisterYearCarryStep(170, QStringLiteral("TDM_StockRegister"), [](const TYearCarry& c) { CarryModuleToNewYear<TDM_StockRegister>(c, true, true); });
 
+    // The change of year forward: added code-list rows; the opening states (the places of all
+    // agendas' steps in one order).
+    RegisterYearAddedCodes(30, QStringLiteral("TStockPriceType"), [] { TStockPriceType().TransferAddedToNew(); });
+    RegisterYearAddedCodes(40, QStringLiteral("TStockSupplyType"), [] { TStockSupplyType().TransferAddedToNew(); });
+    RegisterYearOpeningModule(20, QStringLiteral("TDM_StockSupply"), MakeYearOpeningModule<TDM_StockSupply>);
+    RegisterYearOpeningModule(60, QStringLiteral("TDM_StockRegister"), MakeYearOpeningModule<TDM_StockRegister>);
+
     RegisterStockTemplates();
 }

@@ -1,5 +1,6 @@
 // What the agendas register for a new year (accounts, flights and stock, each in its own
-// registration file): the closing runs it in this order, whoever registered it first.
+// registration file): the closing and the change of year run it in this order, whoever
+// registered it first.
 #include "framework/YearTables.h"
 #include "framework/print/DefaultTemplates.h"
 #include "tests/maintenance/MaintenanceFixture.h"
@@ -25,6 +26,14 @@ const QStringList CarriedCodeLists = {
     "KvalLook.DB", "OdboLook.DB", "PrukLook.DB", "Typysaz.DB", "DruhyLtd.DB",
     "TypyLtd.DB", "Ukoly.DB", "TypyLetu.DB", "DalsiTypyletu.DB", "TypyClSz.db",
     "SkTypyCen.DB", "SKTypyZas.DB", "TypyClen.DB",
+};
+// The change of year forward: the code lists whose added rows go to the next year, in order
+// (kinds of aircraft before their types).
+const QStringList AddedCodes = {"TSprDruhy", "TSprTyp", "TStockPriceType", "TStockSupplyType"};
+// The opening-state steps, in the order they run (the persons' flight totals after the persons).
+const QStringList Openings = {
+    "TDM_NabKont", "TDM_StockSupply", "TDM_Ltd", "TDM_Persons",
+    "TransferFlightTotals", "TDM_StockRegister", "TDM_Organizace",
 };
 // The catalogue's tables, parents before the tables that link to them.
 const QStringList CatalogueTables = {
@@ -62,6 +71,16 @@ TEST(AgendaRegistration, GivesTheClosingItsTablesStepsAndTemplatesInOrder)
     EXPECT_EQ(YearTableCreatorNames(), Creators);
     EXPECT_EQ(YearCarryStepNames(), CarrySteps);
     EXPECT_EQ(YearCarryCodeLists(), CarriedCodeLists);
+    EXPECT_EQ(YearAddedCodesNames(), AddedCodes);
+    EXPECT_EQ(YearOpeningNames(), Openings);
+    // the flight totals are no module's step: no transaction, progress step or step name
+    QStringList modules;
+    for (const TYearOpeningEntry& e : YearOpeningEntries())
+        if (e.Module)
+            modules << e.Name;
+    QStringList expectedModules = Openings;
+    expectedModules.removeOne(QStringLiteral("TransferFlightTotals"));
+    EXPECT_EQ(modules, expectedModules);
     QStringList tables;
     for (const engine::TableDef& d : YearTableCatalogue())
         tables << d.Name;
@@ -83,4 +102,6 @@ TEST(AgendaRegistration, RegistersOncePerProcess)
     EXPECT_EQ(YearTableCreatorNames(), Creators);
     EXPECT_EQ(YearCarryStepNames(), CarrySteps);
     EXPECT_EQ(YearCarryCodeLists(), CarriedCodeLists);
+    EXPECT_EQ(YearAddedCodesNames(), AddedCodes);
+    EXPECT_EQ(YearOpeningNames(), Openings);
 }
