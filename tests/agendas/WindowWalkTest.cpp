@@ -27,6 +27,7 @@
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QLineEdit>
