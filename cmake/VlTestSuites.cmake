@@ -11,6 +11,10 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "${EXE} --gtest_list_tests failed (${rc}):\n${errors}")
 endif()
 string(REPLACE "\n" ";" lines "${listing}")
+# The longest suites start first where CTest has no record of earlier runs (a fresh clone): on a
+# two-core machine the last one started sets the end. Seconds on two cores, roughly.
+set(long_suites PageSweep=160 YearClose=45 SchemaPageFixer=40 FlightsFixer=25 Backup=20 Fixer=15
+  ParaBookTest=15 WindowWalkTest=14 Storages/CounterTest=13 OnTheServer=12 GliderBookTest=12 OwnServerTest=12)
 set(content "")
 foreach(line IN LISTS lines)
   if(line MATCHES "^([^ #][^ ]*)\\.")
@@ -22,10 +26,17 @@ foreach(line IN LISTS lines)
     elseif(suite MATCHES "^WideScreen")
       set(env "QT_QPA_PLATFORM=offscreen:configfile=${SRC}/tests/support/WideScreen.json;VOLARION_TEST_BIN=${BIN};VOLARION_TEST_PG=${PG}")
     endif()
+    set(cost "")
+    foreach(entry IN LISTS long_suites)
+      string(REGEX REPLACE "=.*" "" long "${entry}")
+      if(long STREQUAL suite)
+        string(REGEX REPLACE ".*=" " COST " cost "${entry}")
+      endif()
+    endforeach()
     string(APPEND content
       "add_test([==[${name}]==] [==[${EXE}]==] [==[--gtest_filter=${suite}.*]==])\n"
       "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKDIR}]==]"
-      " ENVIRONMENT [==[${env}]==] FIXTURES_REQUIRED pg TIMEOUT 1200)\n")
+      " ENVIRONMENT [==[${env}]==] FIXTURES_REQUIRED pg TIMEOUT 1200${cost})\n")
     if(WM AND suite MATCHES "^(SmallScreen|WindowPlacement)")
       string(APPEND content
         "add_test([==[${name}/WindowManager]==] [==[${WM}]==] [==[${EXE}]==] [==[--gtest_filter=${suite}.*]==])\n"
