@@ -31,6 +31,55 @@ std::map<engine::Engine*, std::weak_ptr<TDM_LtdCounter>>& CounterModules()
 }
 
 const char* const CounterDaySumsTable = "LetyLtdSum";
+
+// A coefficient row from these columns on.
+const char* const AkrobRowColumns = "StartDat, EndDat, Koef, MetdNavys";
+TLtdAkrobRow ReadAkrobRow(const engine::Cursor& c, int at)
+{
+    return {c.Date(at), c.IsNull(at + 1) ? QDate() : c.Date(at + 1), c.IsNull(at + 2) ? 0 : int(c.Int(at + 2)),
+            c.IsNull(at + 3) ? 0 : int(c.Int(at + 3))};
+}
+
+// A counter row from these columns on (DenikPoc D joined with its kind DenZaraz Z).
+const char* const CounterRowColumns = "D.Nazev, Z.Nazev, D.PStartu, D.PStartuKor, D.PHodin, D.PHodinKor, D.PocitatAkrob, "
+                                      "D.Zarazeni, Z.Druh, Z.OdGo, D.StartDat, D.\"Index\"";
+TLtdCounterRow ReadCounterRow(const engine::Cursor& c, int at)
+{
+    TLtdCounterRow r;
+    r.Nazev = c.Text(at);
+    r.KindName = c.Text(at + 1);
+    if (!c.IsNull(at + 2)) r.Starts = c.Int(at + 2);
+    r.StartsCorrection = c.IsNull(at + 3) ? 0 : c.Int(at + 3);
+    if (!c.IsNull(at + 4)) r.Hours = c.Int(at + 4);
+    r.HoursCorrection = c.IsNull(at + 5) ? 0 : c.Int(at + 5);
+    r.PocitatAkrob = !c.IsNull(at + 6) && c.Bool(at + 6);
+    r.Kind = c.IsNull(at + 7) ? -1 : int(c.Int(at + 7)) - 1;
+    r.Druh = c.IsNull(at + 8) ? 0 : int(c.Int(at + 8));
+    r.OdGo = !c.IsNull(at + 9) && c.Bool(at + 9);
+    r.StartDat = c.IsNull(at + 10) ? QDate() : c.Date(at + 10);
+    r.Index = int(c.Int(at + 11));
+    return r;
+}
+
+// A daily sum from these columns on (LetyLtdSum).
+const char* const DaySumColumns = "Datum, PStartu, PHodin, PHodinAkrob, PHodinAkrobDrak";
+TLtdDaySum ReadDaySum(const engine::Cursor& c, int at)
+{
+    return {c.Date(at), int(c.Int(at + 1)), int(c.Int(at + 2)), int(c.Int(at + 3)), int(c.Int(at + 4))};
+}
+
+void FeedDay(TLtdCounterList& list, const TLtdDaySum& d)
+{
+    list.Feed(d.Starts, d.Minutes, d.AerobaticMinutes, d.AerobaticFlightMinutes, d.Datum);
+}
+
+// A counter of the kind the list adds.
+std::unique_ptr<TLtdCounter> NewCounter(bool starts, bool flightDays)
+{
+    if (!starts) return std::make_unique<TLtdHoursCounter>();
+    if (flightDays) return std::make_unique<TLtdFlightDaysCounter>();
+    return std::make_unique<TLtdStartsCounter>();
+}
 } // namespace
 
 int AerobaticIncreasedMinutes(int minutes, int aerobaticMinutes, int coefficient, int method)
@@ -52,12 +101,18 @@ void TDM_LtdAkrob::Load(engine::Database& db, const QString& registration, int p
     Rows.clear();
     Current = 0;
     if (!db.TableExists(QStringLiteral("LtdAkrob"))) return;
-    engine::Cursor c = db.Query(QStringLiteral("SELECT StartDat, EndDat, Koef, MetdNavys FROM LtdAkrob "
-                                               "WHERE Imatrikulace = :Imatrikulace AND Agregat = :Agregat ORDER BY StartDat"),
+    engine::Cursor c = db.Query(QStringLiteral("SELECT ") + QLatin1String(AkrobRowColumns) +
+                                    QStringLiteral(" FROM LtdAkrob WHERE Imatrikulace = :Imatrikulace AND Agregat = :Agregat "
+                                                   "ORDER BY StartDat"),
                                 {{QStringLiteral("Imatrikulace"), registration}, {QStringLiteral("Agregat"), part}});
-    while (c.Next())
-        Rows.append({c.Date(0), c.IsNull(1) ? QDate() : c.Date(1), c.IsNull(2) ? 0 : int(c.Int(2)),
-                     c.IsNull(3) ? 0 : int(c.Int(3))});
+    while (c.Next()) Rows.append(ReadAkrobRow(c, 0));
+}
+
+void TDM_LtdAkrob::Set(const QString& registration, const QList<TLtdAkrobRow>& rows)
+{
+    Registration = registration;
+    Rows = rows;
+    Current = 0;
 }
 
 void TDM_LtdAkrob::Lookup(const QDate& date, int& coefficient, int& method)
@@ -116,6 +171,13 @@ void TDM_LtdCounter::Coefficient(int druh, const QDate& date, int& coefficient, 
     (druh == 2 || druh == 4 ? EngineCoefs : PropellerCoefs).Lookup(date, coefficient, method);
 }
 
+void TDM_LtdCounter::SetCoefficients(const QList<TLtdAkrobRow>& engineRows, const QList<TLtdAkrobRow>& propellerRows)
+{
+    EngineCoefs.Set(Registration, engineRows);
+    PropellerCoefs.Set(Registration, propellerRows);
+    CoefsLoaded = true;
+}
+
 // ---------------------------------------------------------------------------------------
 // Counters
 
@@ -134,13 +196,18 @@ void TLtdCounter::RememberDate(const QDate& date)
     Fed = true;
 }
 
-void TLtdCounter::Init(const QString& registration)
+void TLtdCounter::Reset(const QString& registration)
 {
     Registration = registration;
     Fed = false;
     LastDate = QDate();
     Value = 0;
     Active = false;
+}
+
+void TLtdCounter::Init(const QString& registration)
+{
+    Reset(registration);
     try {
         LoadInitialValue();
     } catch (const ECounterNotValid&) {
@@ -181,25 +248,28 @@ void TLtdCounter::LoadInitialValue()
     }
     where += IsStarts() ? QStringLiteral("(D.PStartu IS NOT NULL) AND ") : QStringLiteral("(D.PHodin IS NOT NULL) AND ");
     engine::Cursor c = Module->Database().Query(
-        QStringLiteral("SELECT D.Nazev, Z.Nazev, D.PStartu, D.PStartuKor, D.PHodin, D.PHodinKor, D.PocitatAkrob, "
-                       "D.Zarazeni, Z.Druh, Z.OdGo, D.StartDat, D.\"Index\" FROM DenikPoc D "
-                       "LEFT OUTER JOIN DenZaraz Z ON (Z.\"Index\" = D.Zarazeni) WHERE ")
-            + where + QStringLiteral("(D.Imatrikulace = :Imatrikulace) ORDER BY D.Poradi, D.\"Index\""),
+        QStringLiteral("SELECT ") + QLatin1String(CounterRowColumns) +
+            QStringLiteral(" FROM DenikPoc D LEFT OUTER JOIN DenZaraz Z ON (Z.\"Index\" = D.Zarazeni) WHERE ") + where +
+            QStringLiteral("(D.Imatrikulace = :Imatrikulace) ORDER BY D.Poradi, D.\"Index\""),
         Select == TSelect::Log
             ? engine::ParamList{{QStringLiteral("Imatrikulace"), Registration}}
             : engine::ParamList{{QStringLiteral("n"), Select == TSelect::ByIndex ? SelectValue : SelectValue + 1},
                                 {QStringLiteral("Imatrikulace"), Registration}});
     if (!c.Next()) throw ECounterNotValid(QString::fromUtf8(SCounterNotSet));
-    Nazev = c.Text(0);
-    KindName = c.Text(1);
-    // an empty correction is no correction
-    Value = IsStarts() ? c.Int(2) + (c.IsNull(3) ? 0 : c.Int(3)) : c.Int(4) + (c.IsNull(5) ? 0 : c.Int(5));
-    PocitatAkrob = !c.IsNull(6) && c.Bool(6);
-    Kind = c.IsNull(7) ? -1 : int(c.Int(7)) - 1;
-    Druh = c.IsNull(8) ? 0 : int(c.Int(8));
-    OdGO = !c.IsNull(9) && c.Bool(9);
-    StartDat = c.IsNull(10) ? QDate() : c.Date(10);
-    Index = int(c.Int(11));
+    Assign(ReadCounterRow(c, 0));
+}
+
+void TLtdCounter::Assign(const TLtdCounterRow& row)
+{
+    Nazev = row.Nazev;
+    KindName = row.KindName;
+    Value = IsStarts() ? row.Starts.value_or(0) + row.StartsCorrection : row.Hours.value_or(0) + row.HoursCorrection;
+    PocitatAkrob = row.PocitatAkrob;
+    Kind = row.Kind;
+    Druh = row.Druh;
+    OdGO = row.OdGo;
+    StartDat = row.StartDat;
+    Index = row.Index;
     Active = true;
 }
 
@@ -273,11 +343,7 @@ TLtdCounter* TLtdCounterList::Added(std::unique_ptr<TLtdCounter> c)
 TLtdCounter* TLtdCounterList::AddByKind(bool starts, int kind)
 {
     Use();
-    std::unique_ptr<TLtdCounter> c;
-    if (!starts) c = std::make_unique<TLtdHoursCounter>();
-    else if (kind == CounterKindFlightDays) c = std::make_unique<TLtdFlightDaysCounter>();
-    else c = std::make_unique<TLtdStartsCounter>();
-    TLtdCounter* added = Added(std::move(c));
+    TLtdCounter* added = Added(NewCounter(starts, kind == CounterKindFlightDays));
     added->InitByKind(Registration, kind, false);
     return added;
 }
@@ -296,19 +362,36 @@ TLtdCounter* TLtdCounterList::AddLogCounter(bool starts)
 TLtdCounter* TLtdCounterList::AddByIndex(bool starts, int index, const QString& caption)
 {
     Use();
-    std::unique_ptr<TLtdCounter> c;
-    if (!starts) c = std::make_unique<TLtdHoursCounter>();
-    else {
+    bool days = false;
+    if (starts) {
         engine::Cursor k = Module->Database().Query(
             QStringLiteral("SELECT Zarazeni FROM DenikPoc WHERE Imatrikulace = :Imatrikulace AND \"Index\" = :n"),
             {{QStringLiteral("Imatrikulace"), Registration}, {QStringLiteral("n"), index}});
-        const bool days = k.Next() && !k.IsNull(0) && k.Int(0) - 1 == CounterKindFlightDays;
-        if (days) c = std::make_unique<TLtdFlightDaysCounter>();
-        else c = std::make_unique<TLtdStartsCounter>();
+        days = k.Next() && !k.IsNull(0) && k.Int(0) - 1 == CounterKindFlightDays;
     }
-    TLtdCounter* added = Added(std::move(c));
+    TLtdCounter* added = Added(NewCounter(starts, days));
     added->InitByIndex(Registration, index, caption);
     return added;
+}
+
+TLtdCounter* TLtdCounterList::AddRow(bool starts, int index, const QString& caption, const TLtdCounterRow* row)
+{
+    Use();
+    TLtdCounter* added = Added(NewCounter(starts, starts && row && row->Kind == CounterKindFlightDays));
+    added->Index = index;
+    added->Caption = caption;
+    added->Select = TLtdCounter::TSelect::ByIndex;
+    added->SelectValue = index;
+    added->Reset(Registration);
+    // the row without the counter's value: inactive, as InitByIndex leaves it
+    if (row && (starts ? row->Starts : row->Hours)) added->Assign(*row);
+    return added;
+}
+
+void TLtdCounterList::SetCoefficients(const QList<TLtdAkrobRow>& engineRows, const QList<TLtdAkrobRow>& propellerRows)
+{
+    Use();
+    Module->SetCoefficients(engineRows, propellerRows);
 }
 
 void TLtdCounterList::Feed(int starts, int minutes, int aerobaticMinutes, int aerobaticFlightMinutes, const QDate& date)
@@ -375,10 +458,25 @@ void TDM_LtdCountersActual::Prepare(const QString& registration)
 void TDM_LtdCountersActual::FeedCounters(TLtdCounterList& list)
 {
     engine::Database& temp = CounterEngine(Engine).GetDatabase(QStringLiteral("Temp"));
-    engine::Cursor c = temp.Query(QStringLiteral("SELECT Datum, PStartu, PHodin, PHodinAkrob, PHodinAkrobDrak FROM LetyLtdSum "
-                                                 "WHERE Imatrikulace = :Imatrikulace ORDER BY Datum, AkrobLetInt"),
+    engine::Cursor c = temp.Query(QStringLiteral("SELECT ") + QLatin1String(DaySumColumns) +
+                                      QStringLiteral(" FROM LetyLtdSum WHERE Imatrikulace = :Imatrikulace ORDER BY Datum, AkrobLetInt"),
                                   {{QStringLiteral("Imatrikulace"), list.Aircraft()}});
-    while (c.Next()) list.Feed(int(c.Int(1)), int(c.Int(2)), int(c.Int(3)), int(c.Int(4)), c.Date(0));
+    while (c.Next()) FeedDay(list, ReadDaySum(c, 0));
+}
+
+QHash<QString, QList<TLtdDaySum>> TDM_LtdCountersActual::AllDaySums()
+{
+    engine::Database& temp = CounterEngine(Engine).GetDatabase(QStringLiteral("Temp"));
+    engine::Cursor c = temp.Query(QStringLiteral("SELECT Imatrikulace, ") + QLatin1String(DaySumColumns) +
+                                  QStringLiteral(" FROM LetyLtdSum ORDER BY Imatrikulace, Datum, AkrobLetInt"));
+    QHash<QString, QList<TLtdDaySum>> out;
+    while (c.Next()) out[c.Text(0)].append(ReadDaySum(c, 1));
+    return out;
+}
+
+void TDM_LtdCountersActual::Feed(TLtdCounterList& list, const QList<TLtdDaySum>& days)
+{
+    for (const TLtdDaySum& d : days) FeedDay(list, d);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -420,6 +518,42 @@ void NextCounterIndexAndOrder(engine::Database& db, const QString& registration,
     if (!c.IsNull(1)) order = int(c.Int(1)) + 1;
 }
 
+namespace {
+struct TCounterState {
+    QString Reg;
+    int Index;
+    bool Starts;
+    qint64 Value;
+};
+
+// The new initial values in one statement per 500 counters: each counter's row is matched to
+// its values' row (registration, index, starts, hours; the columns that VALUES names alike
+// in both storages).
+void WriteCounterStates(engine::Database& db, const QList<TCounterState>& states)
+{
+    constexpr qsizetype chunk = 500;
+    for (qsizetype first = 0; first < states.size(); first += chunk) {
+        QStringList rows;
+        engine::ParamList params;
+        for (qsizetype i = first; i < std::min(first + chunk, states.size()); ++i) {
+            const TCounterState& s = states[i];
+            const QString n = QString::number(i - first);
+            rows << QStringLiteral("(:r%1, :i%1, :s%1, :h%1)").arg(n);
+            params << engine::Param{QStringLiteral("r") + n, s.Reg} << engine::Param{QStringLiteral("i") + n, s.Index}
+                   << engine::Param{QStringLiteral("s") + n, s.Starts ? QVariant(s.Value) : QVariant()}
+                   << engine::Param{QStringLiteral("h") + n, s.Starts ? QVariant() : QVariant(s.Value)};
+        }
+        // the server types the values' columns as text
+        db.Exec(QStringLiteral("UPDATE DenikPoc SET PStartu = COALESCE(CAST(n.column3 AS INTEGER), PStartu), "
+                               "PHodin = COALESCE(CAST(n.column4 AS INTEGER), PHodin) FROM (VALUES ") +
+                    rows.join(QStringLiteral(", ")) +
+                    QStringLiteral(") AS n WHERE DenikPoc.Imatrikulace = n.column1 "
+                                   "AND DenikPoc.\"Index\" = CAST(n.column2 AS INTEGER)"),
+                params);
+    }
+}
+} // namespace
+
 QStringList TransferCounterStates(engine::Engine* engine, const QString& oldDatabase, const QString& oldYearName,
                                   const QString& newDatabase, const TCounterProgress& progress, bool sumsReady)
 {
@@ -439,37 +573,59 @@ QStringList TransferCounterStates(engine::Engine* engine, const QString& oldData
     const QString text = QString::fromUtf8(SAircraftHoursProgress);
     if (progress) progress(0, int(rows.size()) * 2, text);
     struct TEnd { const TCounterProgress& p; ~TEnd() { if (p) p(2, 0, QString()); } } end{progress};
+    if (rows.isEmpty()) return {};
+    // the old year's counters, coefficients and daily sums, each read once for every aircraft
+    QHash<std::pair<QString, int>, TLtdCounterRow> oldRows;
+    {
+        engine::Cursor c = old.Query(QStringLiteral("SELECT D.Imatrikulace, ") + QLatin1String(CounterRowColumns) +
+                                     QStringLiteral(" FROM DenikPoc D LEFT OUTER JOIN DenZaraz Z ON (Z.\"Index\" = D.Zarazeni)"));
+        while (c.Next()) {
+            TLtdCounterRow r = ReadCounterRow(c, 1);
+            oldRows.insert({c.Text(0), r.Index}, std::move(r));
+        }
+    }
+    QHash<QString, std::array<QList<TLtdAkrobRow>, 2>> coefficients; // the engine's and the propeller's
+    if (old.TableExists(QStringLiteral("LtdAkrob"))) {
+        engine::Cursor c = old.Query(QStringLiteral("SELECT Imatrikulace, Agregat, ") + QLatin1String(AkrobRowColumns) +
+                                     QStringLiteral(" FROM LtdAkrob WHERE Agregat IN (2, 3) ORDER BY Imatrikulace, Agregat, StartDat"));
+        while (c.Next()) coefficients[c.Text(0)][c.Int(1) == 2 ? 0 : 1].append(ReadAkrobRow(c, 2));
+    }
+    const QHash<QString, QList<TLtdDaySum>> days = sums.AllDaySums();
     QStringList unread;
+    QList<TCounterState> states;
     int step = 0;
     for (int first = 0; first < rows.size();) {
         int last = first;
         while (last < rows.size() && rows[last].Reg == rows[first].Reg) ++last;
+        const QString& reg = rows[first].Reg;
         TLtdCounterList list(engine);
         list.SetDatabase(oldDatabase);
-        list.SetAircraft(rows[first].Reg);
+        list.SetAircraft(reg);
+        const auto coefs = coefficients.constFind(reg);
+        if (coefs != coefficients.cend()) list.SetCoefficients((*coefs)[0], (*coefs)[1]);
+        else list.SetCoefficients({}, {});
         for (int i = first; i < last; ++i) {
-            engine::Cursor k = old.Query(QStringLiteral("SELECT 1 FROM DenikPoc WHERE Imatrikulace = :r AND \"Index\" = :n"),
-                                         {{QStringLiteral("r"), rows[i].Reg}, {QStringLiteral("n"), rows[i].Link}});
-            if (!k.Next())
-                throw ECounterNotValid(Format(QString::fromUtf8(SPreviousYearCounterMissing), rows[i].Reg, oldYearName,
-                                              rows[i].Name, oldYearName, rows[i].Name));
-            list.AddByIndex(rows[i].Starts, rows[i].Link, rows[i].Name);
+            const auto linked = oldRows.constFind({reg, rows[i].Link});
+            if (linked == oldRows.cend())
+                throw ECounterNotValid(Format(QString::fromUtf8(SPreviousYearCounterMissing), reg, oldYearName, rows[i].Name,
+                                              oldYearName, rows[i].Name));
+            list.AddRow(rows[i].Starts, rows[i].Link, rows[i].Name, &*linked);
             if (progress) progress(1, ++step, text);
         }
-        sums.FeedCounters(list);
+        TDM_LtdCountersActual::Feed(list, days.value(reg));
         for (int i = first; i < last; ++i) {
             const QVariant value = list.GetValue(i - first);
             if (progress) progress(1, ++step, text);
             if (value.isNull()) {
-                unread << rows[i].Reg + QStringLiteral(" ") + rows[i].Name;
+                unread << reg + QStringLiteral(" ") + rows[i].Name;
                 continue;
             }
-            db.Exec(QStringLiteral("UPDATE DenikPoc SET %1 = :v WHERE Imatrikulace = :r AND \"Index\" = :n")
-                        .arg(rows[i].Starts ? QStringLiteral("PStartu") : QStringLiteral("PHodin")),
-                    {{QStringLiteral("v"), value.toLongLong()}, {QStringLiteral("r"), rows[i].Reg}, {QStringLiteral("n"), rows[i].Index}});
+            states.append({reg, rows[i].Index, rows[i].Starts, value.toLongLong()});
         }
         first = last;
     }
+    // nothing is written unless every counter was read
+    WriteCounterStates(db, states);
     return unread;
 }
 

@@ -4,11 +4,13 @@
 // by the daily sums of the aircraft's own-documentation flights. No widgets: callers show
 // progress through the TCounterProgress callback.
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace engine { class Engine; class Database; }
 
@@ -38,6 +40,8 @@ struct TLtdAkrobRow {
 class TDM_LtdAkrob {
 public:
     void Load(engine::Database& db, const QString& registration, int part);
+    // The rows read beforehand, in the order of their start dates.
+    void Set(const QString& registration, const QList<TLtdAkrobRow>& rows);
     // The coefficient and method valid on the date; raises when none is.
     void Lookup(const QDate& date, int& coefficient, int& method);
     QString Registration;
@@ -45,6 +49,19 @@ public:
 private:
     QList<TLtdAkrobRow> Rows;
     int Current = 0;
+};
+
+// A counter's row as a counter reads it: DenikPoc with its kind's name, group and flag.
+struct TLtdCounterRow {
+    QString Nazev, KindName;
+    std::optional<qint64> Starts, Hours;           // the initial values
+    qint64 StartsCorrection = 0, HoursCorrection = 0; // an empty correction is none
+    bool PocitatAkrob = false;
+    int Kind = -1; // Zarazeni - 1
+    int Druh = 0;
+    bool OdGo = false;
+    QDate StartDat;
+    int Index = 0;
 };
 
 class TLtdCounter {
@@ -84,6 +101,10 @@ protected:
     enum class TSelect { ByKind, ByIndex, Log } Select = TSelect::ByKind;
     int SelectValue = 0;
     void Init(const QString& registration);
+    // Not fed, no value, inactive.
+    void Reset(const QString& registration);
+    // The row's initial value and settings: active.
+    void Assign(const TLtdCounterRow& row);
     void RememberDate(const QDate& date);
 };
 
@@ -119,6 +140,12 @@ public:
     void SetDatabase(const QString& databaseName);
     TLtdCounter* AddByKind(bool starts, int kind);
     TLtdCounter* AddByIndex(bool starts, int index, const QString& caption);
+    // What AddByIndex makes of the aircraft's row of that index, from the row read beforehand
+    // (null: the aircraft has no such row).
+    TLtdCounter* AddRow(bool starts, int index, const QString& caption, const TLtdCounterRow* row);
+    // The dated coefficients of the aircraft read beforehand (its engine's and propeller's),
+    // instead of from the database.
+    void SetCoefficients(const QList<TLtdAkrobRow>& engineRows, const QList<TLtdAkrobRow>& propellerRows);
     // The first starts or hours counter shown in the board log (VDeniku), whatever its kind.
     TLtdCounter* AddLogCounter(bool starts);
     void Feed(int starts, int minutes, int aerobaticMinutes, int aerobaticFlightMinutes, const QDate& date);
@@ -143,6 +170,8 @@ public:
     void Use(const QString& databaseName, const QString& registration);
     engine::Database& Database() const;
     void Coefficient(int druh, const QDate& date, int& coefficient, int& method);
+    // The coefficients of the current aircraft read beforehand.
+    void SetCoefficients(const QList<TLtdAkrobRow>& engineRows, const QList<TLtdAkrobRow>& propellerRows);
 
     // The shared module of an engine (made on first use).
     static std::shared_ptr<TDM_LtdCounter> Acquire(engine::Engine* engine);
@@ -157,6 +186,12 @@ private:
     bool CoefsLoaded = false;
 };
 
+// One daily sum of an aircraft's flights (a row of LetyLtdSum).
+struct TLtdDaySum {
+    QDate Datum;
+    int Starts = 0, Minutes = 0, AerobaticMinutes = 0, AerobaticFlightMinutes = 0;
+};
+
 // The daily sums of own-documentation flights (Temp LetyLtdSum): one row per aircraft, date
 // and aerobatic flag.
 class TDM_LtdCountersActual {
@@ -167,6 +202,10 @@ public:
     void Prepare(const QString& registration = QString());
     // The daily sums of the list's aircraft, in date order.
     void FeedCounters(TLtdCounterList& list);
+    // The daily sums of every aircraft in one read, each aircraft's in the order FeedCounters
+    // feeds them.
+    QHash<QString, QList<TLtdDaySum>> AllDaySums();
+    static void Feed(TLtdCounterList& list, const QList<TLtdDaySum>& days);
     TCounterProgress OnProgress;
 
 private:
@@ -199,7 +238,7 @@ void NextCounterIndexAndOrder(engine::Database& db, const QString& registration,
 // take that counter's final reading (initial value, correction and the old year's flights
 // from its start date) as their initial value. A counter whose reading cannot be computed
 // keeps its value and is returned ("registration name"); a link to a counter the old year
-// does not have raises. sumsReady: Temp LetyLtdSum already holds the old year's daily sums of
+// does not have, or a coefficient missing, raises before any counter is written. sumsReady: Temp LetyLtdSum already holds the old year's daily sums of
 // every aircraft (the year closing's recompute has just made them).
 QStringList TransferCounterStates(engine::Engine* engine, const QString& oldDatabase, const QString& oldYearName,
                                   const QString& newDatabase = QStringLiteral("data"), const TCounterProgress& progress = {},

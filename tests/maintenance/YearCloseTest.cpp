@@ -2,6 +2,7 @@
 // set with a small club of one year, its fleet, stock and flights.
 #include "accounts/workhours/JobsClosing_DM.h"
 #include "core/Term_DM.h"
+#include "flights/records/TechRecTexts.h"
 #include "core/u_InstanceParams.h"
 #include "framework/YearTables.h"
 #include "core/Dizizave_f.h"
@@ -128,6 +129,176 @@ TEST_F(YearClose, TheNewYearHasEveryTableWithTheCatalogueRulesAndTheCarriedData)
     EXPECT_EQ(Rows(Year(), "SELECT CisObdobi, Otevreno FROM BHObdobi"), QStringList({"1|T"}));
     EXPECT_EQ(Rows(Year(), "SELECT KodMeny, ModZaokrouhleni FROM DMParametry"), QStringList({"EUR|1"}));
     EXPECT_FALSE(Year().TableExists("VLUzaverka"));
+}
+
+namespace {
+
+// A fleet of each kind (three gliders, four tow planes, one of them two-engined, two
+// ultralights) without the generator's flights: each test flies what it counts.
+class YearCloseFleet : public YearClose {
+protected:
+    TClubSize Club() const override
+    {
+        TClubSize s{12, 2, 3, 1};
+        s.Gliders = 3;
+        s.TowPlanes = 4;
+        s.Ultralights = 2;
+        return s;
+    }
+    int FlightNo = 0;
+    // An own-documentation flight of a day (relation 1 and no own documentation: a sublessee's).
+    void Fly(const QString& reg, const QDate& day, int minutes, int aerobatic = 0, int starts = 1, int relation = 2)
+    {
+        const bool glider = reg.startsWith("OK8");
+        QStringList fields = {"CisDokl", "Datum", "Imatrikulace", "Clen1", "Clen1Ozn", "PilotMod", "Ukol", "CasStartu",
+                              "CasPrist", "CasLetu", "PocStartu", "MistVzletu", "MistPrist", "AkrobLet", "AkrobDoba",
+                              "VztahKLetadlu", "AktVlastniDokument"};
+        QVariantList values = {QStringLiteral("%1-04%2").arg(glider ? "PO" : "MO").arg(++FlightNo, 4, 10, QLatin1Char('0')),
+                               day, reg, "001", "Pilot 1", 0, QString::fromUtf8("Trénink"), 600, 600 + minutes, minutes,
+                               starts, "LKHO", "LKHO", aerobatic > 0, aerobatic, relation, relation == 1 ? "F" : "T"};
+        if (glider) {
+            fields << "ZpusVzlet";
+            values << "A";
+        }
+        Year().InsertRow(glider ? "PlKn" : "MoKn", fields, values);
+    }
+    void Counter(const QString& reg, int index, const char* name, int kind, bool starts, const QVariant& value,
+                 const QVariant& correction = {}, const QDate& from = QDate(2004, 1, 1), bool aerobatic = false)
+    {
+        Year().InsertRow("DenikPoc", {"Imatrikulace", "Index", "Poradi", "Nazev", "PStartu", "PStartuKor", "PHodin", "PHodinKor",
+                                      "Zarazeni", "VDeniku", "ProPStartu", "StartDat", "PocitatAkrob"},
+                         {reg, index, index, QString::fromUtf8(name), starts ? value : QVariant(), starts ? correction : QVariant(),
+                          starts ? QVariant() : value, starts ? QVariant() : correction, kind, index == 1, starts,
+                          from.isValid() ? QVariant(from) : QVariant(), aerobatic});
+    }
+    // The rows of a table in the fields of its layout, in key order.
+    static QStringList TableRows(engine::Database& db, const QString& table, const QString& order)
+    {
+        QStringList fields;
+        for (const engine::FieldDef& f : db.GetTableDef(table).Fields) fields << '"' + f.Name + '"';
+        return Rows(db, "SELECT " + fields.join(", ") + " FROM " + table + " ORDER BY " + order);
+    }
+};
+
+} // namespace
+
+// What the aircraft step gives the new year: the old year's counter kinds, every aircraft's
+// rows, rates, components and coefficients, no consumption, and each counter continuing its
+// old one (ProvazatNa) from its final reading, without correction or start date; a counter
+// without a reading keeps its value and is named in the warning; an aircraft removed in the
+// year leaves nothing, a sold one goes on.
+TEST_F(YearCloseFleet, TheAircraftStepCarriesEveryAircraftAndContinuesTheCountersFromTheirFinalReadings)
+{
+    engine::Database& y = Year();
+    ASSERT_EQ(ClubFleet(Club()), QStringList({"OK801", "OK802", "OK803", "OKMUA", "OKNOB", "OKEKA", "OKIRQ", "OKD21", "OKE32"}));
+    const QDate may1(2004, 5, 1), may2(2004, 5, 2), jun10(2004, 6, 10);
+    // a glider: correction and a later start date, flight days, aerobatic time, no initial value
+    y.Exec("UPDATE DenikPoc SET PHodinKor = -30, StartDat = '2004-05-02' WHERE Imatrikulace = 'OK801' AND \"Index\" = 1");
+    y.Exec("UPDATE DenikPoc SET PStartuKor = 5 WHERE Imatrikulace = 'OK801' AND \"Index\" = 2");
+    Counter("OK801", 3, "Dny provozu", 16, true, 40);
+    Counter("OK801", 4, "Akrobacie", 15, false, 120);
+    Counter("OK801", 5, "Bez stavu", 1, false, QVariant());
+    Fly("OK801", may1, 30);
+    Fly("OK801", may1, 20);
+    Fly("OK801", may2, 45, 10);
+    Fly("OK801", jun10, 15, 0, 2);
+    // a glider that did not fly, with a starts counter without a value
+    Counter("OK802", 3, "Starty bez", 1, true, QVariant());
+    // a glider removed in the year
+    for (const char* t : {"DenikPoc", "Sazby", "Letadla"})
+        y.Exec(QString("DELETE FROM %1 WHERE %2 = 'OK803'").arg(t, QString(t) == "Sazby" ? "Letadlo" : "Imatrikulace"));
+    DeleteClubAccount(y, "OK803");
+    // a tow plane whose engine and propeller counters take the dated aerobatic coefficients
+    y.Exec("UPDATE DenikPoc SET PocitatAkrob = 'T' WHERE Imatrikulace = 'OKMUA' AND \"Index\" = 3");
+    Counter("OKMUA", 4, "Vrtule", 5, false, 500, QVariant(), QDate(2004, 1, 1), true);
+    y.InsertRow("LtdAkrob", {"Imatrikulace", "Agregat", "StartDat", "EndDat", "Koef", "MetdNavys"},
+                {"OKMUA", 2, QDate(2004, 1, 1), QDate(2004, 5, 31), 10, 0});
+    y.InsertRow("LtdAkrob", {"Imatrikulace", "Agregat", "StartDat", "EndDat", "Koef", "MetdNavys"},
+                {"OKMUA", 2, QDate(2004, 6, 1), QVariant(), 20, 1});
+    y.InsertRow("LtdAkrob", {"Imatrikulace", "Agregat", "StartDat", "EndDat", "Koef", "MetdNavys"},
+                {"OKMUA", 3, QDate(2004, 1, 1), QVariant(), 50, 1});
+    y.InsertRow("Agregaty", {"Imatrikulace", "Nazev", "PocHodin", "PHodin", "HodinPredem", "DnuPredem", "StartuPredem"},
+                {"OKMUA", "Motor M337", 3, 120000, 600, 0, 0});
+    Fly("OKMUA", may1, 57, 12);
+    Fly("OKMUA", may1, 40);
+    Fly("OKMUA", jun10, 30, 10);
+    // a sublessee's flights do not count
+    Fly("OKNOB", may1, 50);
+    Fly("OKNOB", may2, 500, 0, 3, 1);
+    Fly("OKEKA", jun10, 25, 0, 4);
+    // the two-engined one: its right engine's counter
+    Counter("OKIRQ", 4, "Pravý motor", 9, false, 300, 6);
+    Fly("OKIRQ", may2, 70);
+    // an ultralight whose counter starts after every flight
+    y.Exec("UPDATE DenikPoc SET PHodinKor = 10, StartDat = '2004-12-31' WHERE Imatrikulace = 'OKD21' AND \"Index\" = 1");
+    Fly("OKD21", may1, 35, 0, 3);
+    // an ultralight sold in the year, flown before
+    y.Exec("UPDATE KontaOzn SET Den_Uknc = '2004-06-30' WHERE Indx = 'OKE32'");
+    Fly("OKE32", may2, 65, 0, 2);
+    // the year's own counter kind and stock consumption
+    y.InsertRow("DenZaraz", {"Index", "Nazev", "Druh", "OdGo"}, {17, QString::fromUtf8("Vlastní"), 1, false});
+    y.InsertRow("KNSKTypSpotr", {"Indx", "TypZasID", "TypZasVytvoreno", "Mnozstvi"}, {"OKMUA", 1, 1, 42.5});
+
+    Close("2099");
+    TDirectoryDatabase old(YearDir(1));
+    for (const auto& [table, order] : QList<std::pair<QString, QString>>{{"DenZaraz", "\"Index\""},
+                                                                       {"Letadla", "Imatrikulace"},
+                                                                       {"Sazby", "Letadlo, \"Typ sazby\""},
+                                                                       {"Agregaty", "Imatrikulace, Nazev"},
+                                                                       {"LtdAkrob", "Imatrikulace, Agregat, StartDat"}})
+        EXPECT_EQ(TableRows(Year(), table, order), TableRows(old.Db(), table, order)) << table.toStdString();
+    EXPECT_EQ(Count(Year(), "DenZaraz"), 17);
+    EXPECT_EQ(Count(Year(), "LtdAkrob"), 3);
+    EXPECT_EQ(Count(Year(), "KNSKTypSpotr"), 0);
+    EXPECT_EQ(Rows(Year(), "SELECT Imatrikulace FROM Letadla ORDER BY Imatrikulace"),
+              QStringList({"OK801", "OK802", "OKD21", "OKE32", "OKEKA", "OKIRQ", "OKMUA", "OKNOB"}));
+    EXPECT_EQ(Rows(Year(), "SELECT Indx, Den_Uknc FROM KontaOzn WHERE Typ_Konta = 'A' AND Den_Uknc IS NOT NULL"),
+              QStringList({"OKE32|2004-06-30"}));
+    // Imatrikulace, Index, Poradi, name, starts, its correction, hours, its correction, the old
+    // counter continued, aerobatic increase, kind, in the log, a starts counter, start date,
+    // growing, end date; the generator's counters start with the year (n: the aircraft's place)
+    const auto row = [](const char* reg, int index, const char* name, bool starts, const QVariant& value, bool aerobatic,
+                        int kind, bool log) {
+        const QString v = value.isNull() ? QString("<null>") : value.toString();
+        return QString("%1|%2|%2|%3|%4|<null>|%5|<null>|%2|%6|%7|%8|%9|<null>|<null>|<null>")
+            .arg(reg).arg(index).arg(QString::fromUtf8(name), starts ? v : "<null>", starts ? "<null>" : v,
+                                     aerobatic ? "true" : "false")
+            .arg(kind).arg(log ? "true" : "false", starts ? "true" : "false");
+    };
+    const QVariant none;
+    const QStringList counters = {
+        row("OK801", 1, "Drak - hodiny", false, 48000 - 30 + 45 + 15, false, 1, true), // from 2 May
+        row("OK801", 2, "Drak - starty", true, 1500 + 5 + 5, false, 1, true),
+        row("OK801", 3, "Dny provozu", true, 40 + 3, false, 16, false),             // two flights on 1 May, one day
+        row("OK801", 4, "Akrobacie", false, 120 + 45, false, 15, false),              // the aerobatic flight's time
+        row("OK801", 5, "Bez stavu", false, none, false, 1, false),                   // no reading: as it was
+        row("OK802", 1, "Drak - hodiny", false, 60 * (800 + 97) + 1, false, 1, true), // n = 1, no flight
+        row("OK802", 2, "Drak - starty", true, 1500 + 313, false, 1, true),
+        row("OK802", 3, "Starty bez", true, none, false, 1, false),
+        row("OKD21", 1, "Drak - hodiny", false, 60 * (800 + 679) + 7 + 10, false, 1, true), // its start after the flight
+        row("OKD21", 2, "Drak - starty", true, 1500 + 2191 + 3, false, 1, true),
+        row("OKD21", 3, "Motor - hodiny", false, 60 * (150 + 287) + 35, false, 3, true),
+        row("OKE32", 1, "Drak - hodiny", false, 60 * (800 + 776) + 8 + 65, false, 1, true), // sold, flown before
+        row("OKE32", 2, "Drak - starty", true, 1500 + 2504 + 2, false, 1, true),
+        row("OKE32", 3, "Motor - hodiny", false, 60 * (150 + 328) + 65, false, 3, true),
+        row("OKEKA", 1, "Drak - hodiny", false, 60 * (800 + 485) + 5 + 25, false, 1, true),
+        row("OKEKA", 2, "Drak - starty", true, 1500 + 1565 + 4, false, 1, true),
+        row("OKEKA", 3, "Motor - hodiny", false, 60 * (150 + 205) + 25, false, 3, true),
+        row("OKIRQ", 1, "Drak - hodiny", false, 60 * (800 + 582) + 6 + 70, false, 1, true),
+        row("OKIRQ", 2, "Drak - starty", true, 1500 + 1878 + 1, false, 1, true),
+        row("OKIRQ", 3, "Motor - hodiny", false, 60 * (150 + 246) + 70, false, 3, true),
+        row("OKIRQ", 4, "Pravý motor", false, 300 + 6 + 70, false, 9, false),
+        row("OKMUA", 1, "Drak - hodiny", false, 60 * (800 + 291) + 3 + 57 + 40 + 30, false, 1, true),
+        row("OKMUA", 2, "Drak - starty", true, 1500 + 939 + 3, false, 1, true),
+        // 57 + R(5.71) by the coefficient to May, 40 plain, 30 + R(2.01) by the one from June
+        row("OKMUA", 3, "Motor - hodiny", false, 60 * (150 + 123) + 63 + 40 + 32, true, 3, true),
+        row("OKMUA", 4, "Vrtule", false, 500 + 63 + 40 + 35, true, 5, false), // 57 + R(6.01), 30 + R(5.01)
+        row("OKNOB", 1, "Drak - hodiny", false, 60 * (800 + 388) + 4 + 50, false, 1, true), // not the sublessee's
+        row("OKNOB", 2, "Drak - starty", true, 1500 + 1252 + 1, false, 1, true),
+        row("OKNOB", 3, "Motor - hodiny", false, 60 * (150 + 164) + 50, false, 3, true),
+    };
+    EXPECT_EQ(TableRows(Year(), "DenikPoc", "Imatrikulace, \"Index\""), counters);
+    EXPECT_EQ(Prompts.Texts, QStringList({QString::fromUtf8(SCounterStatesNotCarried) + "\nOK801 Bez stavu\nOK802 Starty bez"}));
 }
 
 TEST_F(YearClose, TheNewYearsRulesRefuseAndCascadeAsTheCatalogueSays)

@@ -239,6 +239,32 @@ TEST_P(CounterYearTransferTest, FinalReadingsStartTheLinkedCounters)
                              "následujícím po roce 2004. Je potřeba tento nálet znovu vytvořit nebo smazat nálet Drak hod v roce "
                              "následujícím.").arg(Plane));
 }
+
+// The readings are written together once every counter is read: a coefficient missing on a
+// later aircraft's flight stops the transfer before an earlier aircraft's counter is written.
+TEST_P(CounterYearTransferTest, AStoppedTransferWritesNoCounter)
+{
+    const QDate from(2004, 3, 1);
+    ASSERT_LT(Glider, Plane); // the glider's counter is read first
+    const QStringList fields = {"Imatrikulace", "Index", "Poradi", "Nazev", "PStartu", "PHodin", "Zarazeni", "VDeniku",
+                                "ProPStartu", "StartDat", "PocitatAkrob"};
+    Old->InsertRow("DenikPoc", fields, {Glider, 1, 1, "Drak st", 50, QVariant(), 1, true, true, from, false});
+    Old->InsertRow("DenikPoc", fields, {Plane, 1, 1, "Motor", QVariant(), 100, 3, true, false, from, true});
+    Old->InsertRow("MoKn", {"CisDokl", "Datum", "Imatrikulace", "Clen1Ozn", "PilotMod", "CasLetu", "PocStartu", "VztahKLetadlu",
+                            "AktVlastniDokument", "AkrobLet", "AkrobDoba"},
+                   {"MO-040001", from, Plane, "Pilot", 0, 20, 1, 2, "T", true, 5});
+    Counter(Glider, 1, "Drak st", 0, true, 7);
+    Counter(Plane, 1, "Motor", 2, false, 7);
+    Db().Exec("UPDATE DenikPoc SET ProvazatNa = \"Index\"");
+    EXPECT_EQ(Error([&] { TransferCounterStates(&Eng, "OldYear", "2004"); }),
+              QStringLiteral("Není nastaven koeficient akrobacie pro letadlo %1 k datu 1.3.2004").arg(Plane));
+    EXPECT_EQ(Count("SELECT PStartu FROM DenikPoc WHERE Imatrikulace = :r", {{"r", Glider}}), 7);
+    EXPECT_EQ(Count("SELECT PHodin FROM DenikPoc WHERE Imatrikulace = :r", {{"r", Plane}}), 7);
+    Old->InsertRow("LtdAkrob", {"Imatrikulace", "Agregat", "StartDat", "EndDat", "Koef", "MetdNavys"}, {Plane, 2, from, QVariant(), 20, 0});
+    EXPECT_EQ(TransferCounterStates(&Eng, "OldYear", "2004"), QStringList());
+    EXPECT_EQ(Count("SELECT PStartu FROM DenikPoc WHERE Imatrikulace = :r", {{"r", Glider}}), 50);
+    EXPECT_EQ(Count("SELECT PHodin FROM DenikPoc WHERE Imatrikulace = :r", {{"r", Plane}}), 100 + 20 + 4); // R(4.01)
+}
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(Storages, CounterYearTransferTest, ::testing::Bool(),
