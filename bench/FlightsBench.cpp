@@ -142,7 +142,7 @@ static void BM_GliderBookMemory10x(benchmark::State& state)
     state.counters["after_MB"] = after;
     state.counters["row_KB"] = rows ? (open - before) * 1e6 / 1024 / rows : 0;
 }
-BENCHMARK(BM_GliderBookMemory10x)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_GliderBookMemory10x)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(BenchN(3, 1));
 
 static void BM_GliderBookOpen(benchmark::State& state) { OpenBook<TPlKnView, TDM_PlKn>(state, BenchClub(ClubFlightYear()).Flights / 2); }
 BENCHMARK(BM_GliderBookOpen)->Unit(benchmark::kMillisecond);

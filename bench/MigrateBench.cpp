@@ -102,7 +102,7 @@ void BM_PgMigrateDemoClub(benchmark::State& state)
 {
     state.counters["rows"] = double(Migrate(state, TFolderClub::Demo()));
 }
-BENCHMARK(BM_PgMigrateDemoClub)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_PgMigrateDemoClub)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(BenchN(3, 1));
 
 // The same rows as the server holds them after the migration: dumped and restored by the
 // server's own tools (custom format, one restore into a new database).
@@ -123,7 +123,7 @@ void BM_PgDumpRestoreDemoClub(benchmark::State& state)
             return;
     }
 }
-BENCHMARK(BM_PgDumpRestoreDemoClub)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_PgDumpRestoreDemoClub)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(BenchN(3, 1));
 
 // The restore's server side: each archived folder copied into a staging schema, then swapped
 // in for the directory.
@@ -143,7 +143,7 @@ void BM_PgRestoreDemoClubFolders(benchmark::State& state)
     for (auto _ : state)
         engine::Engine::Default().RestoreServerDirectories(folders, serverDirs);
 }
-BENCHMARK(BM_PgRestoreDemoClubFolders)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_PgRestoreDemoClubFolders)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(BenchN(3, 1));
 
 void BM_PgMigrateFlightYear(benchmark::State& state)
 {
