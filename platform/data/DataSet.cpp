@@ -1114,9 +1114,29 @@ void TDataSet::NotifyLinks(TDataEvent event, TField* info)
 
 // ---------------------------------------------------------------- bookmark list
 
+size_t TBookmarkHash::operator()(const TBookmark& bm) const
+{
+    size_t h = size_t(bm.size());
+    for (const QVariant& v : bm) {
+        size_t one = 0;
+        const int type = v.typeId();
+        if (v.isNull())
+            one = 1;
+        else if (type == QMetaType::QDateTime)
+            one = qHash(v.toDateTime().toMSecsSinceEpoch());
+        else if (type != QMetaType::QString && type != QMetaType::QByteArray && type != QMetaType::QDate
+                 && type != QMetaType::QTime && QMetaType::canConvert(v.metaType(), QMetaType::fromType<double>()))
+            one = qHash(v.toDouble());
+        else
+            one = qHash(v.toString());
+        h = h * 1000003u ^ one;
+    }
+    return h;
+}
+
 bool TBookmarkList::CurrentRowSelected() const
 {
-    return Ds && Ds->Active() && !Ds->IsEmpty() && Items.contains(Ds->GetBookmark());
+    return Ds && Ds->Active() && !Ds->IsEmpty() && Find(Ds->GetBookmark());
 }
 
 void TBookmarkList::SetCurrentRowSelected(bool on)
@@ -1127,15 +1147,21 @@ void TBookmarkList::SetCurrentRowSelected(bool on)
 
 void TBookmarkList::Select(const TBookmark& bm, bool on)
 {
-    const int i = int(Items.indexOf(bm));
-    if (on && i < 0) Items << bm;
-    if (!on && i >= 0) Items.removeAt(i);
+    if (on && Marked.insert(bm).second)
+        Items << bm;
+    if (!on && Marked.erase(bm) > 0)
+        Items.removeAt(Items.indexOf(bm));
 }
 
 bool TBookmarkList::Refresh()
 {
     const qsizetype before = Items.size();
-    Items.removeIf([this](const TBookmark& b) { return !Ds || !Ds->BookmarkValid(b); });
+    TBookmarkSet listed; // the data set's rows read once, not once for each marked row
+    if (Ds && Ds->Active() && !Items.isEmpty())
+        for (int row = 0; row < Ds->RecordCount(); ++row)
+            listed.insert(Ds->BookmarkAt(row));
+    Items.removeIf([&](const TBookmark& b) { return !listed.count(b); });
+    Marked = TBookmarkSet(Items.cbegin(), Items.cend());
     return Items.size() != before;
 }
 
@@ -1146,6 +1172,6 @@ void TBookmarkList::Delete()
     for (const TBookmark& b : items) {
         Ds->GotoBookmark(b);
         Ds->Delete();
-        Items.removeAll(b);
+        Select(b, false);
     }
 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <memory_resource>
+#include <unordered_set>
 #include <vector>
 
 class TDataSource;
@@ -305,11 +306,18 @@ private:
     TDataEvent EnableEvent = deDataSetChange;
 };
 
-// Selected rows of a grid, as bookmarks.
+// A bookmark's hash: values equal as QVariants hash alike (numbers by value, whatever their type).
+struct TBookmarkHash {
+    size_t operator()(const TBookmark& bm) const;
+};
+using TBookmarkSet = std::unordered_set<TBookmark, TBookmarkHash>;
+
+// Selected rows of a grid, as bookmarks in the order they were marked; a lookup takes the same
+// time however many are marked.
 class TBookmarkList {
 public:
     explicit TBookmarkList(TDataSet* dataSet = nullptr) : Ds(dataSet) {}
-    void SetDataSet(TDataSet* ds) { Ds = ds; Items.clear(); }
+    void SetDataSet(TDataSet* ds) { Ds = ds; Clear(); }
     TDataSet* DataSet() const { return Ds; }
     int Count() const { return int(Items.size()); }
     const TBookmark& operator[](int i) const { return Items[i]; }
@@ -317,12 +325,13 @@ public:
     bool CurrentRowSelected() const;
     void SetCurrentRowSelected(bool on);
     void Select(const TBookmark& bm, bool on);
-    bool Find(const TBookmark& bm) const { return Items.contains(bm); }
-    void Clear() { Items.clear(); }
+    bool Find(const TBookmark& bm) const { return Marked.count(bm) > 0; }
+    void Clear() { Items.clear(); Marked.clear(); }
     // Drops bookmarks whose rows are gone; true when some were dropped.
     bool Refresh();
     void Delete(); // deletes the selected rows from the data set
 private:
     TDataSet* Ds;
     QList<TBookmark> Items;
+    TBookmarkSet Marked; // the same bookmarks as Items
 };

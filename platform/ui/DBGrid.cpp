@@ -161,12 +161,19 @@ void TDBGrid::SyncSelection()
     if (!ds || !ds->Active()) return;
     Syncing = true;
     struct R { bool& b; ~R() { b = false; } } r{Syncing};
+    // every listed row looked up once, and runs of marked rows selected as one range each
+    QList<int> marked;
+    for (int row = 0; Selected.Count() > 0 && row < ds->RecordCount(); ++row)
+        if (Selected.Find(ds->BookmarkAt(row)))
+            if (const int at = FModel->ModelRow(row); at >= 0) marked << at;
+    std::sort(marked.begin(), marked.end());
     QItemSelection sel;
-    for (const TBookmark& b : Selected.List())
-        if (const int row = ds->BookmarkRow(b); row >= 0) {
-            const int at = FModel->ModelRow(row);
-            sel.select(FModel->index(at, 0), FModel->index(at, FModel->columnCount() - 1));
-        }
+    for (qsizetype i = 0; i < marked.size();) {
+        qsizetype j = i;
+        while (j + 1 < marked.size() && marked[j + 1] == marked[j] + 1) ++j;
+        sel.select(FModel->index(marked[i], 0), FModel->index(marked[j], FModel->columnCount() - 1));
+        i = j + 1;
+    }
     selectionModel()->select(sel, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 

@@ -497,6 +497,58 @@ TEST_F(MemFixture, BookmarksLocateAndRefresh)
     EXPECT_EQ(sel.Count(), 1);
 }
 
+// Bookmarks are looked up by hash: values equal as QVariants find each other whatever their
+// numeric type, and nothing else does; marks keep their order through a refresh.
+TEST(BookmarkHash, EqualValuesHashAlikeAndTheListKeepsItsOrder)
+{
+    const QDateTime at(QDate(2026, 5, 1), QTime(10, 30));
+    struct Same { TBookmark A, B; };
+    for (const Same& c : {Same{{1}, {qlonglong(1)}}, Same{{2}, {2.0}}, Same{{qulonglong(7)}, {7u}},
+                          Same{{QVariant()}, {QVariant()}}, Same{{"Čáp", QDate(2026, 1, 2)}, {"Čáp", QDate(2026, 1, 2)}},
+                          Same{{at}, {at.toUTC()}}}) {
+        ASSERT_EQ(c.A, c.B);
+        EXPECT_EQ(TBookmarkHash()(c.A), TBookmarkHash()(c.B)) << c.A.first().toString().toStdString();
+        TBookmarkList l;
+        l.Select(c.A, true);
+        EXPECT_TRUE(l.Find(c.B));
+        l.Select(c.B, true);
+        EXPECT_EQ(l.Count(), 1);
+        l.Select(c.B, false);
+        EXPECT_FALSE(l.Find(c.A));
+        EXPECT_EQ(l.Count(), 0);
+    }
+    TBookmarkList l;
+    l.Select({"1"}, true);
+    EXPECT_FALSE(l.Find({QVariant(2)}));
+    EXPECT_FALSE(l.Find({"1", 1}));
+    EXPECT_FALSE(l.Find({QDate(2026, 1, 2)}));
+}
+
+TEST_F(MemFixture, MarkedRowsKeepTheirOrderAndLeaveWithTheirRows)
+{
+    AddRow("004", "Černý", 60);
+    AddRow("005", "Dušek", 70);
+    TBookmarkList sel(&Ds);
+    for (int row : {4, 1, 3}) {
+        Ds.SetRecNo(row);
+        sel.SetCurrentRowSelected(true);
+    }
+    Ds.SetRecNo(1);
+    EXPECT_TRUE(sel.CurrentRowSelected());
+    Ds.Delete();
+    EXPECT_TRUE(sel.Refresh());
+    EXPECT_FALSE(sel.Refresh());
+    QStringList order;
+    for (const TBookmark& b : sel.List()) {
+        Ds.GotoBookmark(b);
+        order << Ds.FieldByName("Indx").AsString();
+    }
+    EXPECT_EQ(order, QStringList({"004", "003"}));
+    sel.Delete();
+    EXPECT_EQ(sel.Count(), 0);
+    EXPECT_EQ(Ds.RecordCount(), 2);
+}
+
 // A control counting what it is told.
 struct CountingLink : TDataLink {
     int Changes = 0, Scrolls = 0, Updates = 0;
