@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -143,6 +144,34 @@ static void BM_GliderBookMemory10x(benchmark::State& state)
     state.counters["row_KB"] = rows ? (open - before) * 1e6 / 1024 / rows : 0;
 }
 BENCHMARK(BM_GliderBookMemory10x)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(BenchN(3, 1));
+
+// Every row of the open glider book of a season marked (Ctrl+A), then one row clicked.
+static void BM_GliderBookMarkAll(benchmark::State& state)
+{
+    FlightClub();
+    TPlKnView v;
+    TDM_PlKn* m = NewBook<TDM_PlKn>(&v);
+    v.SetDataModule(m);
+    v.show();
+    QApplication::processEvents();
+    const int rows = m->Q_Read->RecordCount();
+    for (auto _ : state) {
+        v.dgrRecords->setFocus();
+        QTest::keyClick(v.dgrRecords, Qt::Key_A, Qt::ControlModifier);
+        if (v.dgrRecords->SelectedRows().Count() != rows) {
+            state.SkipWithError("not every row marked");
+            break;
+        }
+        QTest::mouseClick(v.dgrRecords->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          v.dgrRecords->visualRect(v.dgrRecords->model()->index(0, 1)).center());
+        if (v.dgrRecords->SelectedRows().Count() != 1) {
+            state.SkipWithError("the click did not mark one row");
+            break;
+        }
+    }
+    state.counters["rows"] = rows;
+}
+BENCHMARK(BM_GliderBookMarkAll)->Unit(benchmark::kMillisecond);
 
 static void BM_GliderBookOpen(benchmark::State& state) { OpenBook<TPlKnView, TDM_PlKn>(state, BenchClub(ClubFlightYear()).Flights / 2); }
 BENCHMARK(BM_GliderBookOpen)->Unit(benchmark::kMillisecond);
