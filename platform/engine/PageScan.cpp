@@ -15,6 +15,7 @@
 #include <mutex>
 #include <tuple>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace engine {
 
@@ -1034,18 +1035,38 @@ QString ScCopyPath(const QString& file) { return QFileInfo(file).dir().filePath(
 
 bool ScIsDirectoryFile(const QString& file) { return QFileInfo(file).fileName() == QLatin1String(TablesFileName); }
 
-// What the process wrote last per file. Made at the first write and never destroyed: a
+// Where a file lies and what it was when looked at: a file replaced or written since has
+// another stamp.
+struct ScStamp {
+    quint64 Device = 0, Inode = 0;
+    qint64 Size = -1, ModifiedNs = 0;
+    bool operator==(const ScStamp&) const = default;
+};
+ScStamp ScStampOf(const QString& path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return {quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+// What the process wrote last per file: the mark and schema version, and the stamp of the
+// copy it wrote (or found current). Made at the first write and never destroyed: a
 // connection closed while the process ends (an engine of static lifetime) still finds it.
+struct ScWrittenCopy {
+    QString FileId;
+    qint64 Version = -1;
+    ScStamp Stamp;
+};
 struct ScWrittenCopies {
     std::mutex Lock;
-    QHash<QString, std::pair<QString, qint64>> Marks; // file -> its mark and schema version
+    QHash<QString, ScWrittenCopy> Copies; // by file
 };
 ScWrittenCopies& ScWritten()
 {
     static ScWrittenCopies* const copies = new ScWrittenCopies;
     return *copies;
 }
-
 } // namespace
 
 QString SchemaCopySum(const SchemaCopy& copy)
@@ -1101,57 +1122,74 @@ void EnsureFileId(sqlite3* db)
                      nullptr, nullptr);
 }
 
-void WriteSchemaCopy(sqlite3* db)
+namespace {
+
+// The file's mark and schema version as the connection sees them; false without either.
+bool ScReadMark(sqlite3* db, SchemaCopy& out)
 {
-    const char* path = db ? sqlite3_db_filename(db, "main") : nullptr;
-    const QString file = path ? QString::fromUtf8(path) : QString();
-    if (file.isEmpty() || !ScIsDirectoryFile(file) || !sqlite3_get_autocommit(db))
-        return;
-    SchemaCopy now;
     sqlite3_stmt* s = nullptr;
     if (sqlite3_prepare_v2(db, "SELECT value FROM _vl_meta WHERE name='fileid'", -1, &s, nullptr) == SQLITE_OK
         && sqlite3_step(s) == SQLITE_ROW)
-        now.FileId = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+        out.FileId = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
     sqlite3_finalize(s);
     s = nullptr;
     if (sqlite3_prepare_v2(db, "PRAGMA main.schema_version", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
-        now.Version = sqlite3_column_int64(s, 0);
+        out.Version = sqlite3_column_int64(s, 0);
     sqlite3_finalize(s);
-    s = nullptr;
-    if (now.FileId.isEmpty() || now.Version < 0)
-        return;
-    // The copies this process wrote last, so that an unchanged schema costs no reading.
-    std::mutex& lock = ScWritten().Lock;
-    QHash<QString, std::pair<QString, qint64>>& written = ScWritten().Marks;
-    const std::pair<QString, qint64> mark{now.FileId, now.Version};
-    {
-        std::lock_guard<std::mutex> l(lock);
-        if (written.value(file) == mark && QFileInfo::exists(ScCopyPath(file)))
-            return;
-    }
-    const SchemaCopy old = ReadSchemaCopy(file);
-    if (old.Proven && old.FileId == now.FileId && old.Version == now.Version) {
-        std::lock_guard<std::mutex> l(lock);
-        written.insert(file, mark);
-        return;
-    }
-    QJsonArray entries;
+    return !out.FileId.isEmpty() && out.Version >= 0;
+}
+
+// The tables and indexes of the schema; false when the schema does not read.
+bool ScReadEntries(sqlite3* db, SchemaCopy& out)
+{
+    sqlite3_stmt* s = nullptr;
     int rc = sqlite3_prepare_v2(db, "SELECT type, name, rootpage, sql FROM main.sqlite_master"
                                     " WHERE type IN ('table','index') AND rootpage > 0", -1, &s, nullptr);
     while (rc == SQLITE_OK && (rc = sqlite3_step(s)) == SQLITE_ROW) {
-        const SchemaCopyEntry& e = now.Entries.emplace_back(SchemaCopyEntry{
-            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))),
-            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 1))), quint32(sqlite3_column_int64(s, 2)),
-            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 3)))});
+        out.Entries << SchemaCopyEntry{QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))),
+                                       QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 1))),
+                                       quint32(sqlite3_column_int64(s, 2)),
+                                       QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 3)))};
+        rc = SQLITE_OK;
+    }
+    sqlite3_finalize(s);
+    return rc == SQLITE_DONE;
+}
+
+// Whether the copy beside file already is the one of now's mark and version.
+bool ScCopyIsCurrent(const QString& file, const SchemaCopy& now)
+{
+    std::mutex& lock = ScWritten().Lock;
+    QHash<QString, ScWrittenCopy>& written = ScWritten().Copies;
+    const QString path = ScCopyPath(file);
+    {
+        std::lock_guard<std::mutex> l(lock);
+        const auto w = written.constFind(file);
+        if (w != written.cend() && w->FileId == now.FileId) {
+            if (w->Version == now.Version && QFileInfo::exists(path))
+                return true;
+            // the copy there is still the one this process left of an earlier schema
+            if (w->Stamp.Size >= 0 && w->Stamp == ScStampOf(path))
+                return false;
+        }
+    }
+    const ScStamp stamp = ScStampOf(path);
+    const SchemaCopy old = ReadSchemaCopy(file);
+    if (!old.Proven || old.FileId != now.FileId || old.Version != now.Version)
+        return false;
+    std::lock_guard<std::mutex> l(lock);
+    written.insert(file, ScWrittenCopy{now.FileId, now.Version, stamp});
+    return true;
+}
+
+void ScWriteCopy(const QString& file, const SchemaCopy& now)
+{
+    QJsonArray entries;
+    for (const SchemaCopyEntry& e : now.Entries)
         entries.append(QJsonObject{{QLatin1String("type"), e.Type},
                                    {QLatin1String("name"), e.Name},
                                    {QLatin1String("root"), qint64(e.Root)},
                                    {QLatin1String("sql"), e.Sql}});
-        rc = SQLITE_OK;
-    }
-    sqlite3_finalize(s);
-    if (rc != SQLITE_DONE) // a schema that does not read is not copied
-        return;
     QJsonObject o;
     o.insert(QLatin1String("fileid"), now.FileId);
     o.insert(QLatin1String("version"), now.Version);
@@ -1161,17 +1199,38 @@ void WriteSchemaCopy(sqlite3* db)
     if (out.open(QIODevice::WriteOnly))
         out.write(QJsonDocument(o).toJson(QJsonDocument::Compact));
     if (out.commit()) {
-        std::lock_guard<std::mutex> l(lock);
-        written.insert(file, mark);
+        const ScStamp stamp = ScStampOf(ScCopyPath(file));
+        std::lock_guard<std::mutex> l(ScWritten().Lock);
+        ScWritten().Copies.insert(file, ScWrittenCopy{now.FileId, now.Version, stamp});
     }
 }
 
-void WriteSchemaCopyOf(const QString& file)
+} // namespace
+
+void WriteSchemaCopy(sqlite3* db)
 {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
-        WriteSchemaCopy(db);
-    sqlite3_close_v2(db);
+    const char* path = db ? sqlite3_db_filename(db, "main") : nullptr;
+    const QString file = path ? QString::fromUtf8(path) : QString();
+    if (file.isEmpty() || !ScIsDirectoryFile(file) || !sqlite3_get_autocommit(db))
+        return;
+    SchemaCopy now;
+    // an unchanged schema costs no reading; a schema that does not read is not copied
+    if (ScReadMark(db, now) && !ScCopyIsCurrent(file, now) && ScReadEntries(db, now))
+        ScWriteCopy(file, now);
+}
+
+SchemaCopy CurrentSchemaCopy(sqlite3* db)
+{
+    SchemaCopy now;
+    if (!db || !ScReadMark(db, now) || !ScReadEntries(db, now))
+        return SchemaCopy();
+    return now;
+}
+
+void WriteSchemaCopyFor(const QString& file, const SchemaCopy& copy)
+{
+    if (ScIsDirectoryFile(file) && !copy.FileId.isEmpty() && copy.Version >= 0 && !ScCopyIsCurrent(file, copy))
+        ScWriteCopy(file, copy);
 }
 
 } // namespace engine

@@ -40,7 +40,11 @@ SchemaCopy ReadSchemaCopy(const QString& file);
 // Writes the copy of a directory file's schema when it changed since the last copy; outside
 // a transaction only (a schema change that is rolled back is never copied). Never throws.
 void WriteSchemaCopy(sqlite3* db);
-void WriteSchemaCopyOf(const QString& file);
+// The copy of the connection's schema as WriteSchemaCopy writes it (no FileId when the file
+// has no mark or its schema does not read), and its writing beside a directory's file: for a
+// file whose connection is closed before the file takes its name.
+SchemaCopy CurrentSchemaCopy(sqlite3* db);
+void WriteSchemaCopyFor(const QString& file, const SchemaCopy& copy);
 // Gives the file its mark in _vl_meta where it has none.
 void EnsureFileId(sqlite3* db);
 
