@@ -140,6 +140,7 @@ public:
         if (head + 2 * count > Usable || content > Usable || (count > 0 && content < head + 2 * count) || p[h + 7] > 60)
             return out;
         QList<int> cells;
+        cells.reserve(count);
         for (int i = 0; i < count; ++i) {
             const int at = int(ScBigEndian(p + head + 2 * i, 2));
             if (at < content || at >= Usable)
@@ -162,11 +163,13 @@ public:
                 out.Keys << qint64(key);
             }
         if (type != TableInterior)
+            out.Cells.reserve(count);
+        if (type != TableInterior)
             for (int at : std::as_const(cells)) {
                 ScCell c;
                 QSet<quint32> chain;
                 if (ReadCell(p, type == IndexInterior ? at + 4 : at, type != TableLeaf, &c, &chain)) {
-                    out.Cells << c;
+                    out.Cells << std::move(c);
                     *overflow += chain;
                 }
             }
@@ -219,6 +222,7 @@ private:
         if (!used || headSize > quint64(payload.size()) || headSize < quint64(used))
             return false;
         QList<quint64> types;
+        types.reserve(qsizetype(headSize) - used);
         for (const uchar* t = p + used; t < p + headSize;) {
             quint64 type = 0;
             const int n = ScGetVarint(t, p + headSize, &type);
@@ -228,6 +232,7 @@ private:
             t += n;
         }
         const uchar* v = p + headSize;
+        out->reserve(types.size());
         for (quint64 type : std::as_const(types)) {
             static const int IntBytes[] = {0, 1, 2, 3, 4, 6, 8};
             ScValue val;
@@ -256,7 +261,7 @@ private:
                 val.B = QByteArray(reinterpret_cast<const char*>(v), int(len));
             }
             v += len;
-            *out << val;
+            out->append(std::move(val));
         }
         return v == end;
     }
@@ -364,8 +369,11 @@ QList<ScLayout> ScLayouts(const QList<std::pair<QString, QString>>& entries, con
         if (sqlite3_exec(mem, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK)
             made << name;
     };
+    // the tables and the indexes each in one transaction (a statement that fails is undone alone)
+    sqlite3_exec(mem, "BEGIN", nullptr, nullptr, nullptr);
     for (const auto& [name, sql] : entries)
         create(name, sql);
+    sqlite3_exec(mem, "COMMIT", nullptr, nullptr, nullptr);
     // The engine's own tables, so that their trees are never taken for a table of the data.
     InitCatalog(mem);
     sqlite3_exec(mem, "CREATE TABLE IF NOT EXISTS _vl_rejected(seq INTEGER PRIMARY KEY, tbl TEXT NOT NULL, rid INTEGER,"
@@ -376,22 +384,32 @@ QList<ScLayout> ScLayouts(const QList<std::pair<QString, QString>>& entries, con
     sqlite3_exec(mem, "CREATE TABLE IF NOT EXISTS _vl_seq_probe(id INTEGER PRIMARY KEY AUTOINCREMENT)", nullptr, nullptr, nullptr);
     made << QStringLiteral("sqlite_sequence");
     made.removeDuplicates();
+    sqlite3_exec(mem, "BEGIN", nullptr, nullptr, nullptr);
     for (const QString& sql : indexSql)
         sqlite3_exec(mem, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+    sqlite3_exec(mem, "COMMIT", nullptr, nullptr, nullptr);
+    // the statements of the look at each table, made once
+    sqlite3_stmt* tableSql = nullptr;
+    sqlite3_stmt* columns = nullptr;
+    sqlite3_stmt* indexColumns = nullptr;
+    sqlite3_prepare_v2(mem, "SELECT sql FROM sqlite_master WHERE type='table' AND name=?1 COLLATE NOCASE", -1, &tableSql, nullptr);
+    sqlite3_prepare_v2(mem, "SELECT name, type, pk, (SELECT count(*) FROM pragma_table_info(?1) WHERE pk > 0)"
+                            " FROM pragma_table_info(?1) ORDER BY cid", -1, &columns, nullptr);
+    sqlite3_prepare_v2(mem, "SELECT l.name, i.cid FROM pragma_index_list(?1) l, pragma_index_info(l.name) i"
+                            " WHERE l.partial = 0 ORDER BY l.name, i.seqno", -1, &indexColumns, nullptr);
     QList<ScLayout> out;
     for (const QString& name : std::as_const(made)) {
         ScLayout l;
         l.Name = name;
-        sqlite3_stmt* s = nullptr;
-        sqlite3_prepare_v2(mem, "SELECT sql FROM sqlite_master WHERE type='table' AND name=?1 COLLATE NOCASE", -1, &s, nullptr);
         const QByteArray n = name.toUtf8();
+        sqlite3_stmt* s = tableSql;
+        sqlite3_reset(s);
         sqlite3_bind_text(s, 1, n.constData(), int(n.size()), SQLITE_TRANSIENT);
         if (sqlite3_step(s) == SQLITE_ROW)
             l.WithoutRowid = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)))
                                  .contains(QLatin1String("WITHOUT ROWID"), Qt::CaseInsensitive);
-        sqlite3_finalize(s);
-        sqlite3_prepare_v2(mem, "SELECT name, type, pk, (SELECT count(*) FROM pragma_table_info(?1) WHERE pk > 0)"
-                                " FROM pragma_table_info(?1) ORDER BY cid", -1, &s, nullptr);
+        sqlite3_reset(s);
+        s = columns;
         sqlite3_bind_text(s, 1, n.constData(), int(n.size()), SQLITE_TRANSIENT);
         while (sqlite3_step(s) == SQLITE_ROW) {
             ScColumn c;
@@ -402,9 +420,8 @@ QList<ScLayout> ScLayouts(const QList<std::pair<QString, QString>>& entries, con
                            && c.Decl.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
             l.Columns << c;
         }
-        sqlite3_finalize(s);
-        sqlite3_prepare_v2(mem, "SELECT l.name, i.cid FROM pragma_index_list(?1) l, pragma_index_info(l.name) i"
-                                " WHERE l.partial = 0 ORDER BY l.name, i.seqno", -1, &s, nullptr);
+        sqlite3_reset(s);
+        s = indexColumns;
         sqlite3_bind_text(s, 1, n.constData(), int(n.size()), SQLITE_TRANSIENT);
         QSet<QString> byExpression;
         while (sqlite3_step(s) == SQLITE_ROW) {
@@ -416,11 +433,13 @@ QList<ScLayout> ScLayouts(const QList<std::pair<QString, QString>>& entries, con
             if (cid < 0 || cid >= l.Columns.size())
                 byExpression << index;
         }
-        sqlite3_finalize(s);
+        sqlite3_reset(s);
         l.Indexes.removeIf([&](const ScIndex& i) { return byExpression.contains(i.Name); });
         if (!l.Columns.isEmpty())
             out << l;
     }
+    for (sqlite3_stmt* s : {tableSql, columns, indexColumns})
+        sqlite3_finalize(s);
     sqlite3_close_v2(mem);
     return out;
 }
@@ -518,9 +537,11 @@ ScScan ScBestScan(const QByteArray& bytes)
         headerSize = 65536;
     const int reserved = head[20] <= 64 ? head[20] : 0;
     ScScan s;
+    QList<int> tried;
     for (int size : {headerSize, 4096, 1024, 2048, 8192, 16384, 32768, 65536, 512}) {
-        if (size < 512 || size > 65536 || (size & (size - 1)) || bytes.size() < size)
-            continue;
+        if (size < 512 || size > 65536 || (size & (size - 1)) || bytes.size() < size || tried.contains(size))
+            continue; // the header's own size is among the others
+        tried << size;
         ScScan t = ScScanWith(bytes, size, reserved);
         if (t.Sound > s.Sound)
             s = std::move(t);
