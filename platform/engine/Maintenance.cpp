@@ -1071,7 +1071,11 @@ QList<RebuildResult> Database::Rebuild(const std::function<void(int done, int to
                 }
                 BuildTable(*def, def->Name, true); // with its keys and indexes: duplicates are refused
             } else {
-                RunOrFail(to, createSql, file);
+                // the file's own statement: the table it makes, and nothing else it may hold
+                if (const int rc = RunSchemaStatement(to, createSql); rc == SQLITE_AUTH)
+                    RebuildFails(file, QStringLiteral("popis tabulky %1 v souboru tabulku nevytváří").arg(name), createSql);
+                else if (rc != SQLITE_OK)
+                    RebuildFailsIn(file, to);
                 Raw info(to, QStringLiteral("SELECT name FROM pragma_table_info(?1, 'main')"));
                 const QByteArray n = name.toUtf8();
                 sqlite3_bind_text(info.S, 1, n.constData(), int(n.size()), SQLITE_TRANSIENT);

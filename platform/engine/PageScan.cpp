@@ -1,6 +1,7 @@
 #include "platform/engine/PageScan.h"
 #include "platform/engine/Connection.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/SqlLexer.h"
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -366,7 +367,7 @@ QList<ScLayout> ScLayouts(const QList<std::pair<QString, QString>>& entries, con
     const auto create = [&](const QString& name, const QString& sql) {
         if (made.contains(name, Qt::CaseInsensitive) || name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
             return;
-        if (sqlite3_exec(mem, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK)
+        if (RunSchemaStatement(mem, sql) == SQLITE_OK)
             made << name;
     };
     // the tables and the indexes each in one transaction (a statement that fails is undone alone)
@@ -386,7 +387,7 @@ QList<ScLayout> ScLayouts(const QList<std::pair<QString, QString>>& entries, con
     made.removeDuplicates();
     sqlite3_exec(mem, "BEGIN", nullptr, nullptr, nullptr);
     for (const QString& sql : indexSql)
-        sqlite3_exec(mem, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+        RunSchemaStatement(mem, sql);
     sqlite3_exec(mem, "COMMIT", nullptr, nullptr, nullptr);
     // the statements of the look at each table, made once
     sqlite3_stmt* tableSql = nullptr;
@@ -1045,6 +1046,35 @@ MendedSchema ScMend(const QString& file, const QString& copy, bool schemaReads)
 }
 
 } // namespace
+
+int RunSchemaStatement(sqlite3* db, const QString& sql)
+{
+    const std::vector<SqlToken> t = SqlTokens(sql);
+    size_t i = NextSolid(t, size_t(-1));
+    const auto word = [&](const char* w) {
+        if (i < t.size() && t[i].IsWord(QLatin1StringView(w))) {
+            i = NextSolid(t, i);
+            return true;
+        }
+        return false;
+    };
+    const bool creates = word("CREATE") && (word("TABLE") || word("INDEX") || (word("UNIQUE") && word("INDEX")));
+    // a table of rows a query makes is no table of a file's schema
+    const bool queries = std::any_of(t.cbegin(), t.cend(), [](const SqlToken& k) { return k.IsWord(QLatin1StringView("SELECT")); });
+    if (!creates || queries)
+        return SQLITE_AUTH;
+    const QByteArray u = sql.toUtf8();
+    sqlite3_stmt* s = nullptr;
+    int rc = sqlite3_prepare_v2(db, u.constData(), int(u.size()), &s, nullptr); // the first statement alone
+    if (rc == SQLITE_OK && !s)
+        rc = SQLITE_ERROR;
+    while (rc == SQLITE_OK && (rc = sqlite3_step(s)) == SQLITE_ROW)
+        rc = SQLITE_OK;
+    if (rc == SQLITE_DONE)
+        rc = SQLITE_OK;
+    sqlite3_finalize(s);
+    return rc;
+}
 
 MendedSchema CopyWithMendedSchema(const QString& file, const QString& copy) { return ScMend(file, copy, false); }
 

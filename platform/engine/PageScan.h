@@ -69,6 +69,11 @@ MendedSchema CopyWithMendedSchema(const QString& file, const QString& copy);
 // a table's tree lost pages. No copy is made when there are none.
 MendedSchema CopyWithLostLeaves(const QString& file, const QString& copy);
 
+// Runs the statement of a table's or an index's schema entry read from a file as SQLite
+// reads such an entry: its first statement alone, and only one that makes a table (not from
+// a query) or an index; anything else is refused (SQLITE_AUTH). Returns SQLite's result code.
+int RunSchemaStatement(sqlite3* db, const QString& sql);
+
 // Whether any page of the file is a table page with a record that reads: a file without one
 // is no engine file (or nothing of it is left), and a rebuild has nothing to start from.
 bool HasTablePages(const QString& file);
