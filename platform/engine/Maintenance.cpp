@@ -183,11 +183,21 @@ bool SchemaObjectExists(sqlite3* db, const char* type, const QString& name)
 }
 
 // The names of the file's indexes and triggers, as SQLite compares them (NOCASE: ASCII
-// letters folded), each prefixed by its type: read once for every table's look.
-QSet<QString> IndexAndTriggerNames(sqlite3* db)
+// letters folded), each prefixed by its type: read once for every table's look. table: only
+// the names MissingSchemaObjects looks for with that table.
+QSet<QString> IndexAndTriggerNames(sqlite3* db, const QString& table = {})
 {
     QSet<QString> out;
-    Raw q(db, QStringLiteral("SELECT type || ':' || name FROM sqlite_master WHERE type IN ('index','trigger')"));
+    Raw q(db, QStringLiteral("SELECT type || ':' || name FROM sqlite_master WHERE type IN ('index','trigger')")
+                  + (table.isEmpty() ? QString()
+                                     : QStringLiteral(" AND (substr(name, 1, length(?1)) = ?1 COLLATE NOCASE"
+                                                      " OR substr(name, 1, length(?2)) = ?2 COLLATE NOCASE"
+                                                      " OR name COLLATE NOCASE IN (?3, ?4, ?5))")));
+    const QList<QByteArray> values = {(table + '$').toUtf8(), (QStringLiteral("_vl_ri_") + table + '_').toUtf8(),
+                                      (QStringLiteral("_vl_ui_") + table).toUtf8(), (QStringLiteral("_vl_uu_") + table).toUtf8(),
+                                      (QStringLiteral("_vl_ud_") + table).toUtf8()};
+    for (int i = 0; q.Ok() && !table.isEmpty() && i < values.size(); ++i)
+        sqlite3_bind_text(q.S, i + 1, values[i].constData(), int(values[i].size()), SQLITE_STATIC);
     while (q.Ok() && sqlite3_step(q.S) == SQLITE_ROW)
         out << FoldAscii(q.Text(0));
     return out;
@@ -828,7 +838,7 @@ TableCheck Database::VerifyTable(const QString& table)
         try {
             for (const TableDef& d : CatalogDefs())
                 if (d.Name.compare(t, Qt::CaseInsensitive) == 0) {
-                    const QStringList missing = MissingSchemaObjects(IndexAndTriggerNames(c.Handle()), d, !Temporary);
+                    const QStringList missing = MissingSchemaObjects(IndexAndTriggerNames(c.Handle(), d.Name), d, !Temporary);
                     if (!missing.isEmpty()) {
                         check.Level = 3;
                         check.Detail = QStringLiteral("Chybí klíče, indexy nebo vazby: ") + missing.join(QStringLiteral(", "));
