@@ -65,7 +65,7 @@ void FillCentralTables(engine::Database& s, const QString& adminPassword)
     users.SaveUser(root);
 }
 
-void FillYear(engine::Database& y)
+void FillYearTables(engine::Database& y)
 {
     CreateYearDatabase(y);
     // The year's currency parameters, as the year closing makes them.
@@ -80,6 +80,26 @@ void FillYear(engine::Database& y)
         return; // the work-hours agenda is not among the registered year tables
     y.InsertRow("BHParametry", QStringList{"ObdobDelka", "ObdobJednotka"} + copied, QVariantList{12, 0} + values);
     y.InsertRow("BHObdobi", QStringList{"CisObdobi", "Otevreno"} + copied, QVariantList{1, "T"} + values);
+}
+
+void FillYear(engine::Database& y)
+{
+    if (y.IsOnServer())
+        return FillYearTables(y);
+    // In one transaction, as the catalogue's year is made: the file's schema is copied once,
+    // not after every table.
+    y.StartTransaction();
+    try {
+        FillYearTables(y);
+        y.Commit();
+    } catch (...) {
+        try {
+            if (y.InTransaction())
+                y.Rollback();
+        } catch (...) { // the folders made go anyway
+        }
+        throw;
+    }
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QCursor>
 #include <QGuiApplication>
+#include <memory>
 #include "platform/Clock.h"
 
 namespace {
@@ -34,6 +35,20 @@ struct TWaitCursor {
 };
 
 QString PathOf(const QString& dir, const QString& table) { return QDir(dir).filePath(table); }
+
+// A directory kept open while its tables are handled: each check and repair of a table opens
+// it through an alias of its own, which then shares this connection instead of reading the
+// file's schema anew. None for a file that is missing, foreign or does not open.
+std::unique_ptr<TDirectoryDatabase> FixerHeldDirectory(const QString& dir)
+{
+    if (engine::IsServerPath(dir) || !HasTablesFile(dir) || engine::IsForeignFile(TablesFileOf(dir)))
+        return nullptr;
+    try {
+        return std::make_unique<TDirectoryDatabase>(dir);
+    } catch (const std::exception&) {
+        return nullptr; // each table's own look tells what is wrong
+    }
+}
 
 // The catalogue's rules of a table of a year directory (null for any other table).
 const engine::TableDef* FixerYearRules(const QString& dir, const QString& table)
@@ -218,8 +233,17 @@ bool TDBFixer::Execute(bool repair)
         });
     }
     bool failed = false;
-    for (const auto& [dir, table] : tables)
+    std::unique_ptr<TDirectoryDatabase> held;
+    QString heldDir;
+    for (const auto& [dir, table] : tables) {
+        if (heldDir.isNull() || dir != heldDir) {
+            held.reset();
+            held = FixerHeldDirectory(dir);
+            heldDir = dir;
+        }
         failed = !HandleTable(repair, dir, table) || failed;
+    }
+    held.reset();
 
     WriteSetting(failed ? "errorsLocated" : "errorsPresent", QString::fromLatin1(failed ? "Yes" : "No"));
     log->LogInfo(Format(SFixerEnd, operation));

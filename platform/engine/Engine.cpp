@@ -1072,8 +1072,8 @@ TableDef Database::GetTableDef(const QString& table) const
 namespace {
 
 // Every statement that gives a table of a layout its triggers (undo, links as child and as
-// parent, and the links of other tables that name it as parent).
-QStringList TriggerSql(const TableDef& def, bool undo, const QList<TableDef>& all)
+// parent, and, with asParent, the links of other tables that name it as parent).
+QStringList TriggerSql(const TableDef& def, bool undo, const QList<TableDef>& all, bool asParent = true)
 {
     QStringList out;
     const QString t = QuoteIdent(def.Name);
@@ -1155,7 +1155,7 @@ QStringList TriggerSql(const TableDef& def, bool undo, const QList<TableDef>& al
     };
     for (int i = 0; i < def.Links.size(); ++i)
         linkSql(def, i + 1, def.Links[i], true, true);
-    for (const TableDef& other : all) {
+    for (const TableDef& other : asParent ? all : QList<TableDef>()) {
         if (other.Name.compare(def.Name, Qt::CaseInsensitive) == 0)
             continue;
         for (int i = 0; i < other.Links.size(); ++i)
@@ -1209,15 +1209,27 @@ void Database::DropTriggers(const QString& table)
         c.Run(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(QuoteIdent(n)));
 }
 
-void Database::BuildTable(const TableDef& def, const QString& sqlName, bool withIndexes)
+namespace {
+QString TableSql(const TableDef& def, const QString& sqlName)
 {
-    Connection& c = *Conn;
     QStringList cols;
     for (const FieldDef& f : def.Fields)
         cols << ColumnSql(f);
-    c.Run(QStringLiteral("CREATE TABLE %1(%2)").arg(QuoteIdent(sqlName), cols.join(',')));
-    if (!withIndexes)
-        return;
+    return QStringLiteral("CREATE TABLE %1(%2)").arg(QuoteIdent(sqlName), cols.join(','));
+}
+} // namespace
+
+void Database::BuildTable(const TableDef& def, const QString& sqlName, bool withIndexes)
+{
+    Connection& c = *Conn;
+    c.Run(TableSql(def, sqlName));
+    if (withIndexes)
+        BuildIndexes(def);
+}
+
+void Database::BuildIndexes(const TableDef& def)
+{
+    Connection& c = *Conn;
     if (!def.PrimaryKey.isEmpty() && !IsAutoIncKey(def))
         c.Run(IndexSql(def, def.Name, IndexDef{QStringLiteral("PrimaryKey"), def.PrimaryKey, true, false}));
     for (const IndexDef& idx : def.Indexes)
@@ -1246,7 +1258,28 @@ void Database::FinishTable(const TableDef& def, const QList<TableDef>& all, bool
         DropTriggers(def.Name);
     for (const QString& sql : TriggerSql(def, !Temporary, all))
         c.Run(sql);
-    for (const LinkDef& l : fresh ? QList<LinkDef>() : def.Links) { // existing rows must have their masters
+    if (!fresh)
+        CheckLinkedRows(def, all);
+    StoreLayout(def);
+}
+
+void Database::FinishTables(const QList<TableDef>& all)
+{
+    Connection& c = *Conn;
+    // a link's triggers on both sides come with its child table, so each is made once
+    for (const TableDef& def : all)
+        for (const QString& sql : TriggerSql(def, !Temporary, all, false))
+            c.Run(sql);
+    for (const TableDef& def : all) {
+        CheckLinkedRows(def, all);
+        StoreLayout(def);
+    }
+}
+
+void Database::CheckLinkedRows(const TableDef& def, const QList<TableDef>& all)
+{
+    Connection& c = *Conn;
+    for (const LinkDef& l : def.Links) { // existing rows must have their masters
         const TableDef* parent = nullptr;
         for (const TableDef& d : all)
             if (d.Name.compare(l.ParentTable, Qt::CaseInsensitive) == 0)
@@ -1256,8 +1289,12 @@ void Database::FinishTable(const TableDef& def, const QList<TableDef>& all, bool
             throw EEngineError(Code::MasterMissing,
                                QStringLiteral("Záznam, na který odkazuje vazba %1, neexistuje.").arg(l.Name));
     }
-    Q(c, QStringLiteral("INSERT OR REPLACE INTO _vl_tables(name, def, password) VALUES(?1, ?2,"
-                        " (SELECT password FROM _vl_tables WHERE name=?1))"),
+}
+
+void Database::StoreLayout(const TableDef& def)
+{
+    Q(*Conn, QStringLiteral("INSERT OR REPLACE INTO _vl_tables(name, def, password) VALUES(?1, ?2,"
+                            " (SELECT password FROM _vl_tables WHERE name=?1))"),
       {def.Name, QString::fromUtf8(TableDefToJson(def))}).Done();
 }
 
@@ -1265,10 +1302,7 @@ void Database::Reindex(const TableDef& def)
 {
     Connection& c = *Conn;
     c.Atomic([&] {
-        if (!def.PrimaryKey.isEmpty() && !IsAutoIncKey(def))
-            c.Run(IndexSql(def, def.Name, IndexDef{QStringLiteral("PrimaryKey"), def.PrimaryKey, true, false}));
-        for (const IndexDef& idx : def.Indexes)
-            c.Run(IndexSql(def, def.Name, idx));
+        BuildIndexes(def);
         FinishTable(def);
     });
 }
@@ -1440,11 +1474,37 @@ void Database::Restructure(const TableDef& input)
             common << f.Name;
     const QString temp = QStringLiteral("_vl_new_") + def.Name;
     const bool empty = !Q(c, QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(QuoteIdent(def.Name))).Row();
+    // The columns as the file has them (the same statement makes the table): the rows stay
+    // where they are and only the keys, indexes and triggers are made anew.
+    const bool sameColumns = Q(c, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name=?1 AND sql=?2"),
+                               {def.Name, TableSql(def, def.Name)}).Row();
     c.Atomic([&] {
         DropTriggers(def.Name);
-        if (empty) { // no rows to carry: a rename would make SQLite re-read the whole schema
+        // no rows to carry, or none to move: a rename would make SQLite read and rewrite the
+        // whole schema
+        if (empty) {
             c.Run(QStringLiteral("DROP TABLE %1").arg(QuoteIdent(def.Name)));
             BuildTable(def, def.Name, true);
+            FinishTable(def);
+            return;
+        }
+        if (sameColumns) {
+            QStringList indexes;
+            {
+                Q q(c, QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' AND tbl_name=?1 AND sql IS NOT NULL"),
+                    {def.Name});
+                while (q.Row())
+                    indexes << q.Text(0);
+            }
+            for (const QString& i : std::as_const(indexes))
+                c.Run(QStringLiteral("DROP INDEX %1").arg(QuoteIdent(i)));
+            BuildIndexes(def);
+            if (std::any_of(def.Fields.cbegin(), def.Fields.cend(), [](const FieldDef& f) { return f.Type == FieldType::AutoInc; })) {
+                // the counter goes on after the last row, as in a table the rows were copied into
+                Q(c, QStringLiteral("DELETE FROM sqlite_sequence WHERE name=?1"), {def.Name}).Done();
+                Q(c, QStringLiteral("INSERT INTO sqlite_sequence(name, seq) SELECT ?1, max(0, max(rowid)) FROM %1")
+                         .arg(QuoteIdent(def.Name)), {def.Name}).Done();
+            }
             FinishTable(def);
             return;
         }
@@ -1453,10 +1513,7 @@ void Database::Restructure(const TableDef& input)
                   .arg(QuoteIdent(temp), Cols(common), QuoteIdent(def.Name)));
         c.Run(QStringLiteral("DROP TABLE %1").arg(QuoteIdent(def.Name)));
         c.Run(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(QuoteIdent(temp), QuoteIdent(def.Name)));
-        if (!def.PrimaryKey.isEmpty() && !IsAutoIncKey(def))
-            c.Run(IndexSql(def, def.Name, IndexDef{QStringLiteral("PrimaryKey"), def.PrimaryKey, true, false}));
-        for (const IndexDef& idx : def.Indexes)
-            c.Run(IndexSql(def, def.Name, idx));
+        BuildIndexes(def);
         FinishTable(def);
     });
     c.ClearCache();

@@ -309,9 +309,15 @@ private:
     QList<TableDef> CatalogDefs() const;
     void DropTriggers(const QString& table);
     void BuildTable(const TableDef& def, const QString& sqlName, bool withIndexes);
+    void BuildIndexes(const TableDef& def); // the key's and the secondary indexes
     void FinishTable(const TableDef& def);
     // all: every table's layout, def's among them; fresh: def's table was just made
     void FinishTable(const TableDef& def, const QList<TableDef>& all, bool fresh = false);
+    // The same for every table of all, each made anew with its rows and no triggers yet.
+    void FinishTables(const QList<TableDef>& all);
+    // Refuses rows of def whose master a link of it misses (MasterMissing).
+    void CheckLinkedRows(const TableDef& def, const QList<TableDef>& all);
+    void StoreLayout(const TableDef& def);
     void CheckExclusive(const QString& table);
     void Reindex(const TableDef& def);
     void CheckLinks(const QString& table, TableCheck& check);

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
 #include <QUrl>
 #include <QVariant>
 #include <functional>
@@ -161,6 +162,15 @@ int64_t CountRowsOfDamaged(sqlite3* db, const QString& table, bool* ok, bool* by
     return most;
 }
 
+// A name folded as SQLite's NOCASE folds it: ASCII letters only.
+QString FoldAscii(QString name)
+{
+    for (QChar& ch : name)
+        if (ch.unicode() >= 'A' && ch.unicode() <= 'Z')
+            ch = QChar(ch.unicode() + ('a' - 'A'));
+    return name;
+}
+
 bool SchemaObjectExists(sqlite3* db, const char* type, const QString& name)
 {
     Raw q(db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type=?1 AND name=?2 COLLATE NOCASE"));
@@ -172,16 +182,41 @@ bool SchemaObjectExists(sqlite3* db, const char* type, const QString& name)
     return sqlite3_step(q.S) == SQLITE_ROW;
 }
 
-// The indexes and triggers a table of the layout must have and that the file lacks.
-QStringList MissingSchemaObjects(sqlite3* db, const TableDef& def, bool undo)
+// The names of the file's indexes and triggers, as SQLite compares them (NOCASE: ASCII
+// letters folded), each prefixed by its type: read once for every table's look. table: only
+// the names MissingSchemaObjects looks for with that table.
+QSet<QString> IndexAndTriggerNames(sqlite3* db, const QString& table = {})
 {
+    QSet<QString> out;
+    Raw q(db, QStringLiteral("SELECT type || ':' || name FROM sqlite_master WHERE type IN ('index','trigger')")
+                  + (table.isEmpty() ? QString()
+                                     : QStringLiteral(" AND (substr(name, 1, length(?1)) = ?1 COLLATE NOCASE"
+                                                      " OR substr(name, 1, length(?2)) = ?2 COLLATE NOCASE"
+                                                      " OR name COLLATE NOCASE IN (?3, ?4, ?5))")));
+    const QList<QByteArray> values = {(table + '$').toUtf8(), (QStringLiteral("_vl_ri_") + table + '_').toUtf8(),
+                                      (QStringLiteral("_vl_ui_") + table).toUtf8(), (QStringLiteral("_vl_uu_") + table).toUtf8(),
+                                      (QStringLiteral("_vl_ud_") + table).toUtf8()};
+    for (int i = 0; q.Ok() && !table.isEmpty() && i < values.size(); ++i)
+        sqlite3_bind_text(q.S, i + 1, values[i].constData(), int(values[i].size()), SQLITE_STATIC);
+    while (q.Ok() && sqlite3_step(q.S) == SQLITE_ROW)
+        out << FoldAscii(q.Text(0));
+    return out;
+}
+
+// The indexes and triggers a table of the layout must have and that the file lacks; names:
+// IndexAndTriggerNames of the file.
+QStringList MissingSchemaObjects(const QSet<QString>& names, const TableDef& def, bool undo)
+{
+    const auto has = [&names](const char* type, const QString& name) {
+        return names.contains(FoldAscii(QLatin1String(type) + ':' + name));
+    };
     QStringList missing;
     const bool autoIncKey = def.PrimaryKey.size() == 1 && def.Field(def.PrimaryKey.first())
                             && def.Field(def.PrimaryKey.first())->Type == FieldType::AutoInc;
-    if (!def.PrimaryKey.isEmpty() && !autoIncKey && !SchemaObjectExists(db, "index", def.Name + QStringLiteral("$PrimaryKey")))
+    if (!def.PrimaryKey.isEmpty() && !autoIncKey && !has("index", def.Name + QStringLiteral("$PrimaryKey")))
         missing << QStringLiteral("PrimaryKey");
     for (const IndexDef& i : def.Indexes)
-        if (!SchemaObjectExists(db, "index", def.Name + '$' + i.Name))
+        if (!has("index", def.Name + '$' + i.Name))
             missing << i.Name;
     QStringList triggers;
     if (undo)
@@ -191,7 +226,7 @@ QStringList MissingSchemaObjects(sqlite3* db, const TableDef& def, bool undo)
         for (const char* side : {"i", "u", "pd", "pu"})
             triggers << QStringLiteral("_vl_ri_%1_%2_%3").arg(def.Name).arg(n).arg(QLatin1String(side));
     for (const QString& t : std::as_const(triggers))
-        if (!SchemaObjectExists(db, "trigger", t))
+        if (!has("trigger", t))
             missing << t;
     return missing;
 }
@@ -803,7 +838,7 @@ TableCheck Database::VerifyTable(const QString& table)
         try {
             for (const TableDef& d : CatalogDefs())
                 if (d.Name.compare(t, Qt::CaseInsensitive) == 0) {
-                    const QStringList missing = MissingSchemaObjects(c.Handle(), d, !Temporary);
+                    const QStringList missing = MissingSchemaObjects(IndexAndTriggerNames(c.Handle(), d.Name), d, !Temporary);
                     if (!missing.isEmpty()) {
                         check.Level = 3;
                         check.Detail = QStringLiteral("Chybí klíče, indexy nebo vazby: ") + missing.join(QStringLiteral(", "));
@@ -906,6 +941,7 @@ QList<RebuildResult> Database::Rebuild(const std::function<void(int done, int to
     }
 
     QList<RebuildResult> results;
+    SchemaCopy copyOfSchema;
     sqlite3* from = nullptr;
     sqlite3* leaves = nullptr; // the copy with the leaves the tables' trees no longer reach
     const QString rejected = QString::fromLatin1(RejectedTableName);
@@ -1045,7 +1081,11 @@ QList<RebuildResult> Database::Rebuild(const std::function<void(int done, int to
                 }
                 BuildTable(*def, def->Name, true); // with its keys and indexes: duplicates are refused
             } else {
-                RunOrFail(to, createSql, file);
+                // the file's own statement: the table it makes, and nothing else it may hold
+                if (const int rc = RunSchemaStatement(to, createSql); rc == SQLITE_AUTH)
+                    RebuildFails(file, QStringLiteral("popis tabulky %1 v souboru tabulku nevytváří").arg(name), createSql);
+                else if (rc != SQLITE_OK)
+                    RebuildFailsIn(file, to);
                 Raw info(to, QStringLiteral("SELECT name FROM pragma_table_info(?1, 'main')"));
                 const QByteArray n = name.toUtf8();
                 sqlite3_bind_text(info.S, 1, n.constData(), int(n.size()), SQLITE_TRANSIENT);
@@ -1148,8 +1188,7 @@ QList<RebuildResult> Database::Rebuild(const std::function<void(int done, int to
                 }
             }
         }
-        for (const TableDef& d : defs)
-            FinishTable(d); // triggers of the keys and links, and the link check
+        FinishTables(defs); // triggers of the keys and links, and the link check
 
         // The new file must be whole before it replaces the old one.
         {
@@ -1158,8 +1197,9 @@ QList<RebuildResult> Database::Rebuild(const std::function<void(int done, int to
                 RebuildFails(file, QStringLiteral("opravený soubor neprošel kontrolou celistvosti"),
                              check.Ok() ? check.Text(0) : QString::fromUtf8(sqlite3_errmsg(to)));
         }
+        const QSet<QString> made = IndexAndTriggerNames(to);
         for (const TableDef& d : defs) {
-            const QStringList missing = MissingSchemaObjects(to, d, !Temporary);
+            const QStringList missing = MissingSchemaObjects(made, d, !Temporary);
             if (!missing.isEmpty())
                 RebuildFails(file, QStringLiteral("tabulce %1 chybí %2").arg(d.Name, missing.join(QStringLiteral(", "))));
         }
@@ -1167,6 +1207,7 @@ QList<RebuildResult> Database::Rebuild(const std::function<void(int done, int to
             if (CountRows(to, r.Table) != r.RowsSalvaged)
                 RebuildFails(file, QStringLiteral("počet záznamů tabulky %1 nesouhlasí").arg(r.Table));
         RunOrFail(to, QStringLiteral("COMMIT"), file);
+        copyOfSchema = CurrentSchemaCopy(to); // written once the file has its name
         closeLeaves();
         sqlite3_close_v2(from);
         from = nullptr;
@@ -1206,7 +1247,7 @@ QList<RebuildResult> Database::Rebuild(const std::function<void(int done, int to
         removeFresh();
     }
     if (swapError.isEmpty())
-        WriteSchemaCopyOf(file);
+        WriteSchemaCopyFor(file, copyOfSchema);
     alone.Unlock();
     for (Database* db : reopen)
         db->Connect();

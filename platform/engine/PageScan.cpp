@@ -1,6 +1,7 @@
 #include "platform/engine/PageScan.h"
 #include "platform/engine/Connection.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/SqlLexer.h"
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -15,6 +16,7 @@
 #include <mutex>
 #include <tuple>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace engine {
 
@@ -139,6 +141,7 @@ public:
         if (head + 2 * count > Usable || content > Usable || (count > 0 && content < head + 2 * count) || p[h + 7] > 60)
             return out;
         QList<int> cells;
+        cells.reserve(count);
         for (int i = 0; i < count; ++i) {
             const int at = int(ScBigEndian(p + head + 2 * i, 2));
             if (at < content || at >= Usable)
@@ -161,11 +164,13 @@ public:
                 out.Keys << qint64(key);
             }
         if (type != TableInterior)
+            out.Cells.reserve(count);
+        if (type != TableInterior)
             for (int at : std::as_const(cells)) {
                 ScCell c;
                 QSet<quint32> chain;
                 if (ReadCell(p, type == IndexInterior ? at + 4 : at, type != TableLeaf, &c, &chain)) {
-                    out.Cells << c;
+                    out.Cells << std::move(c);
                     *overflow += chain;
                 }
             }
@@ -218,6 +223,7 @@ private:
         if (!used || headSize > quint64(payload.size()) || headSize < quint64(used))
             return false;
         QList<quint64> types;
+        types.reserve(qsizetype(headSize) - used);
         for (const uchar* t = p + used; t < p + headSize;) {
             quint64 type = 0;
             const int n = ScGetVarint(t, p + headSize, &type);
@@ -227,6 +233,7 @@ private:
             t += n;
         }
         const uchar* v = p + headSize;
+        out->reserve(types.size());
         for (quint64 type : std::as_const(types)) {
             static const int IntBytes[] = {0, 1, 2, 3, 4, 6, 8};
             ScValue val;
@@ -255,7 +262,7 @@ private:
                 val.B = QByteArray(reinterpret_cast<const char*>(v), int(len));
             }
             v += len;
-            *out << val;
+            out->append(std::move(val));
         }
         return v == end;
     }
@@ -360,11 +367,14 @@ QList<ScLayout> ScLayouts(const QList<std::pair<QString, QString>>& entries, con
     const auto create = [&](const QString& name, const QString& sql) {
         if (made.contains(name, Qt::CaseInsensitive) || name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
             return;
-        if (sqlite3_exec(mem, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK)
+        if (RunSchemaStatement(mem, sql) == SQLITE_OK)
             made << name;
     };
+    // the tables and the indexes each in one transaction (a statement that fails is undone alone)
+    sqlite3_exec(mem, "BEGIN", nullptr, nullptr, nullptr);
     for (const auto& [name, sql] : entries)
         create(name, sql);
+    sqlite3_exec(mem, "COMMIT", nullptr, nullptr, nullptr);
     // The engine's own tables, so that their trees are never taken for a table of the data.
     InitCatalog(mem);
     sqlite3_exec(mem, "CREATE TABLE IF NOT EXISTS _vl_rejected(seq INTEGER PRIMARY KEY, tbl TEXT NOT NULL, rid INTEGER,"
@@ -375,22 +385,32 @@ QList<ScLayout> ScLayouts(const QList<std::pair<QString, QString>>& entries, con
     sqlite3_exec(mem, "CREATE TABLE IF NOT EXISTS _vl_seq_probe(id INTEGER PRIMARY KEY AUTOINCREMENT)", nullptr, nullptr, nullptr);
     made << QStringLiteral("sqlite_sequence");
     made.removeDuplicates();
+    sqlite3_exec(mem, "BEGIN", nullptr, nullptr, nullptr);
     for (const QString& sql : indexSql)
-        sqlite3_exec(mem, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+        RunSchemaStatement(mem, sql);
+    sqlite3_exec(mem, "COMMIT", nullptr, nullptr, nullptr);
+    // the statements of the look at each table, made once
+    sqlite3_stmt* tableSql = nullptr;
+    sqlite3_stmt* columns = nullptr;
+    sqlite3_stmt* indexColumns = nullptr;
+    sqlite3_prepare_v2(mem, "SELECT sql FROM sqlite_master WHERE type='table' AND name=?1 COLLATE NOCASE", -1, &tableSql, nullptr);
+    sqlite3_prepare_v2(mem, "SELECT name, type, pk, (SELECT count(*) FROM pragma_table_info(?1) WHERE pk > 0)"
+                            " FROM pragma_table_info(?1) ORDER BY cid", -1, &columns, nullptr);
+    sqlite3_prepare_v2(mem, "SELECT l.name, i.cid FROM pragma_index_list(?1) l, pragma_index_info(l.name) i"
+                            " WHERE l.partial = 0 ORDER BY l.name, i.seqno", -1, &indexColumns, nullptr);
     QList<ScLayout> out;
     for (const QString& name : std::as_const(made)) {
         ScLayout l;
         l.Name = name;
-        sqlite3_stmt* s = nullptr;
-        sqlite3_prepare_v2(mem, "SELECT sql FROM sqlite_master WHERE type='table' AND name=?1 COLLATE NOCASE", -1, &s, nullptr);
         const QByteArray n = name.toUtf8();
+        sqlite3_stmt* s = tableSql;
+        sqlite3_reset(s);
         sqlite3_bind_text(s, 1, n.constData(), int(n.size()), SQLITE_TRANSIENT);
         if (sqlite3_step(s) == SQLITE_ROW)
             l.WithoutRowid = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)))
                                  .contains(QLatin1String("WITHOUT ROWID"), Qt::CaseInsensitive);
-        sqlite3_finalize(s);
-        sqlite3_prepare_v2(mem, "SELECT name, type, pk, (SELECT count(*) FROM pragma_table_info(?1) WHERE pk > 0)"
-                                " FROM pragma_table_info(?1) ORDER BY cid", -1, &s, nullptr);
+        sqlite3_reset(s);
+        s = columns;
         sqlite3_bind_text(s, 1, n.constData(), int(n.size()), SQLITE_TRANSIENT);
         while (sqlite3_step(s) == SQLITE_ROW) {
             ScColumn c;
@@ -401,9 +421,8 @@ QList<ScLayout> ScLayouts(const QList<std::pair<QString, QString>>& entries, con
                            && c.Decl.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
             l.Columns << c;
         }
-        sqlite3_finalize(s);
-        sqlite3_prepare_v2(mem, "SELECT l.name, i.cid FROM pragma_index_list(?1) l, pragma_index_info(l.name) i"
-                                " WHERE l.partial = 0 ORDER BY l.name, i.seqno", -1, &s, nullptr);
+        sqlite3_reset(s);
+        s = indexColumns;
         sqlite3_bind_text(s, 1, n.constData(), int(n.size()), SQLITE_TRANSIENT);
         QSet<QString> byExpression;
         while (sqlite3_step(s) == SQLITE_ROW) {
@@ -415,11 +434,13 @@ QList<ScLayout> ScLayouts(const QList<std::pair<QString, QString>>& entries, con
             if (cid < 0 || cid >= l.Columns.size())
                 byExpression << index;
         }
-        sqlite3_finalize(s);
+        sqlite3_reset(s);
         l.Indexes.removeIf([&](const ScIndex& i) { return byExpression.contains(i.Name); });
         if (!l.Columns.isEmpty())
             out << l;
     }
+    for (sqlite3_stmt* s : {tableSql, columns, indexColumns})
+        sqlite3_finalize(s);
     sqlite3_close_v2(mem);
     return out;
 }
@@ -517,9 +538,11 @@ ScScan ScBestScan(const QByteArray& bytes)
         headerSize = 65536;
     const int reserved = head[20] <= 64 ? head[20] : 0;
     ScScan s;
+    QList<int> tried;
     for (int size : {headerSize, 4096, 1024, 2048, 8192, 16384, 32768, 65536, 512}) {
-        if (size < 512 || size > 65536 || (size & (size - 1)) || bytes.size() < size)
-            continue;
+        if (size < 512 || size > 65536 || (size & (size - 1)) || bytes.size() < size || tried.contains(size))
+            continue; // the header's own size is among the others
+        tried << size;
         ScScan t = ScScanWith(bytes, size, reserved);
         if (t.Sound > s.Sound)
             s = std::move(t);
@@ -1024,6 +1047,35 @@ MendedSchema ScMend(const QString& file, const QString& copy, bool schemaReads)
 
 } // namespace
 
+int RunSchemaStatement(sqlite3* db, const QString& sql)
+{
+    const std::vector<SqlToken> t = SqlTokens(sql);
+    size_t i = NextSolid(t, size_t(-1));
+    const auto word = [&](const char* w) {
+        if (i < t.size() && t[i].IsWord(QLatin1StringView(w))) {
+            i = NextSolid(t, i);
+            return true;
+        }
+        return false;
+    };
+    const bool creates = word("CREATE") && (word("TABLE") || word("INDEX") || (word("UNIQUE") && word("INDEX")));
+    // a table of rows a query makes is no table of a file's schema
+    const bool queries = std::any_of(t.cbegin(), t.cend(), [](const SqlToken& k) { return k.IsWord(QLatin1StringView("SELECT")); });
+    if (!creates || queries)
+        return SQLITE_AUTH;
+    const QByteArray u = sql.toUtf8();
+    sqlite3_stmt* s = nullptr;
+    int rc = sqlite3_prepare_v2(db, u.constData(), int(u.size()), &s, nullptr); // the first statement alone
+    if (rc == SQLITE_OK && !s)
+        rc = SQLITE_ERROR;
+    while (rc == SQLITE_OK && (rc = sqlite3_step(s)) == SQLITE_ROW)
+        rc = SQLITE_OK;
+    if (rc == SQLITE_DONE)
+        rc = SQLITE_OK;
+    sqlite3_finalize(s);
+    return rc;
+}
+
 MendedSchema CopyWithMendedSchema(const QString& file, const QString& copy) { return ScMend(file, copy, false); }
 
 MendedSchema CopyWithLostLeaves(const QString& file, const QString& copy) { return ScMend(file, copy, true); }
@@ -1034,18 +1086,38 @@ QString ScCopyPath(const QString& file) { return QFileInfo(file).dir().filePath(
 
 bool ScIsDirectoryFile(const QString& file) { return QFileInfo(file).fileName() == QLatin1String(TablesFileName); }
 
-// What the process wrote last per file. Made at the first write and never destroyed: a
+// Where a file lies and what it was when looked at: a file replaced or written since has
+// another stamp.
+struct ScStamp {
+    quint64 Device = 0, Inode = 0;
+    qint64 Size = -1, ModifiedNs = 0;
+    bool operator==(const ScStamp&) const = default;
+};
+ScStamp ScStampOf(const QString& path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return {quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+// What the process wrote last per file: the mark and schema version, and the stamp of the
+// copy it wrote (or found current). Made at the first write and never destroyed: a
 // connection closed while the process ends (an engine of static lifetime) still finds it.
+struct ScWrittenCopy {
+    QString FileId;
+    qint64 Version = -1;
+    ScStamp Stamp;
+};
 struct ScWrittenCopies {
     std::mutex Lock;
-    QHash<QString, std::pair<QString, qint64>> Marks; // file -> its mark and schema version
+    QHash<QString, ScWrittenCopy> Copies; // by file
 };
 ScWrittenCopies& ScWritten()
 {
     static ScWrittenCopies* const copies = new ScWrittenCopies;
     return *copies;
 }
-
 } // namespace
 
 QString SchemaCopySum(const SchemaCopy& copy)
@@ -1101,57 +1173,74 @@ void EnsureFileId(sqlite3* db)
                      nullptr, nullptr);
 }
 
-void WriteSchemaCopy(sqlite3* db)
+namespace {
+
+// The file's mark and schema version as the connection sees them; false without either.
+bool ScReadMark(sqlite3* db, SchemaCopy& out)
 {
-    const char* path = db ? sqlite3_db_filename(db, "main") : nullptr;
-    const QString file = path ? QString::fromUtf8(path) : QString();
-    if (file.isEmpty() || !ScIsDirectoryFile(file) || !sqlite3_get_autocommit(db))
-        return;
-    SchemaCopy now;
     sqlite3_stmt* s = nullptr;
     if (sqlite3_prepare_v2(db, "SELECT value FROM _vl_meta WHERE name='fileid'", -1, &s, nullptr) == SQLITE_OK
         && sqlite3_step(s) == SQLITE_ROW)
-        now.FileId = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+        out.FileId = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
     sqlite3_finalize(s);
     s = nullptr;
     if (sqlite3_prepare_v2(db, "PRAGMA main.schema_version", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
-        now.Version = sqlite3_column_int64(s, 0);
+        out.Version = sqlite3_column_int64(s, 0);
     sqlite3_finalize(s);
-    s = nullptr;
-    if (now.FileId.isEmpty() || now.Version < 0)
-        return;
-    // The copies this process wrote last, so that an unchanged schema costs no reading.
-    std::mutex& lock = ScWritten().Lock;
-    QHash<QString, std::pair<QString, qint64>>& written = ScWritten().Marks;
-    const std::pair<QString, qint64> mark{now.FileId, now.Version};
-    {
-        std::lock_guard<std::mutex> l(lock);
-        if (written.value(file) == mark && QFileInfo::exists(ScCopyPath(file)))
-            return;
-    }
-    const SchemaCopy old = ReadSchemaCopy(file);
-    if (old.Proven && old.FileId == now.FileId && old.Version == now.Version) {
-        std::lock_guard<std::mutex> l(lock);
-        written.insert(file, mark);
-        return;
-    }
-    QJsonArray entries;
+    return !out.FileId.isEmpty() && out.Version >= 0;
+}
+
+// The tables and indexes of the schema; false when the schema does not read.
+bool ScReadEntries(sqlite3* db, SchemaCopy& out)
+{
+    sqlite3_stmt* s = nullptr;
     int rc = sqlite3_prepare_v2(db, "SELECT type, name, rootpage, sql FROM main.sqlite_master"
                                     " WHERE type IN ('table','index') AND rootpage > 0", -1, &s, nullptr);
     while (rc == SQLITE_OK && (rc = sqlite3_step(s)) == SQLITE_ROW) {
-        const SchemaCopyEntry& e = now.Entries.emplace_back(SchemaCopyEntry{
-            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))),
-            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 1))), quint32(sqlite3_column_int64(s, 2)),
-            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 3)))});
+        out.Entries << SchemaCopyEntry{QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))),
+                                       QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 1))),
+                                       quint32(sqlite3_column_int64(s, 2)),
+                                       QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 3)))};
+        rc = SQLITE_OK;
+    }
+    sqlite3_finalize(s);
+    return rc == SQLITE_DONE;
+}
+
+// Whether the copy beside file already is the one of now's mark and version.
+bool ScCopyIsCurrent(const QString& file, const SchemaCopy& now)
+{
+    std::mutex& lock = ScWritten().Lock;
+    QHash<QString, ScWrittenCopy>& written = ScWritten().Copies;
+    const QString path = ScCopyPath(file);
+    {
+        std::lock_guard<std::mutex> l(lock);
+        const auto w = written.constFind(file);
+        if (w != written.cend() && w->FileId == now.FileId) {
+            if (w->Version == now.Version && QFileInfo::exists(path))
+                return true;
+            // the copy there is still the one this process left of an earlier schema
+            if (w->Stamp.Size >= 0 && w->Stamp == ScStampOf(path))
+                return false;
+        }
+    }
+    const ScStamp stamp = ScStampOf(path);
+    const SchemaCopy old = ReadSchemaCopy(file);
+    if (!old.Proven || old.FileId != now.FileId || old.Version != now.Version)
+        return false;
+    std::lock_guard<std::mutex> l(lock);
+    written.insert(file, ScWrittenCopy{now.FileId, now.Version, stamp});
+    return true;
+}
+
+void ScWriteCopy(const QString& file, const SchemaCopy& now)
+{
+    QJsonArray entries;
+    for (const SchemaCopyEntry& e : now.Entries)
         entries.append(QJsonObject{{QLatin1String("type"), e.Type},
                                    {QLatin1String("name"), e.Name},
                                    {QLatin1String("root"), qint64(e.Root)},
                                    {QLatin1String("sql"), e.Sql}});
-        rc = SQLITE_OK;
-    }
-    sqlite3_finalize(s);
-    if (rc != SQLITE_DONE) // a schema that does not read is not copied
-        return;
     QJsonObject o;
     o.insert(QLatin1String("fileid"), now.FileId);
     o.insert(QLatin1String("version"), now.Version);
@@ -1161,17 +1250,38 @@ void WriteSchemaCopy(sqlite3* db)
     if (out.open(QIODevice::WriteOnly))
         out.write(QJsonDocument(o).toJson(QJsonDocument::Compact));
     if (out.commit()) {
-        std::lock_guard<std::mutex> l(lock);
-        written.insert(file, mark);
+        const ScStamp stamp = ScStampOf(ScCopyPath(file));
+        std::lock_guard<std::mutex> l(ScWritten().Lock);
+        ScWritten().Copies.insert(file, ScWrittenCopy{now.FileId, now.Version, stamp});
     }
 }
 
-void WriteSchemaCopyOf(const QString& file)
+} // namespace
+
+void WriteSchemaCopy(sqlite3* db)
 {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
-        WriteSchemaCopy(db);
-    sqlite3_close_v2(db);
+    const char* path = db ? sqlite3_db_filename(db, "main") : nullptr;
+    const QString file = path ? QString::fromUtf8(path) : QString();
+    if (file.isEmpty() || !ScIsDirectoryFile(file) || !sqlite3_get_autocommit(db))
+        return;
+    SchemaCopy now;
+    // an unchanged schema costs no reading; a schema that does not read is not copied
+    if (ScReadMark(db, now) && !ScCopyIsCurrent(file, now) && ScReadEntries(db, now))
+        ScWriteCopy(file, now);
+}
+
+SchemaCopy CurrentSchemaCopy(sqlite3* db)
+{
+    SchemaCopy now;
+    if (!db || !ScReadMark(db, now) || !ScReadEntries(db, now))
+        return SchemaCopy();
+    return now;
+}
+
+void WriteSchemaCopyFor(const QString& file, const SchemaCopy& copy)
+{
+    if (ScIsDirectoryFile(file) && !copy.FileId.isEmpty() && copy.Version >= 0 && !ScCopyIsCurrent(file, copy))
+        ScWriteCopy(file, copy);
 }
 
 } // namespace engine

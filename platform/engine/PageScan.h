@@ -40,7 +40,11 @@ SchemaCopy ReadSchemaCopy(const QString& file);
 // Writes the copy of a directory file's schema when it changed since the last copy; outside
 // a transaction only (a schema change that is rolled back is never copied). Never throws.
 void WriteSchemaCopy(sqlite3* db);
-void WriteSchemaCopyOf(const QString& file);
+// The copy of the connection's schema as WriteSchemaCopy writes it (no FileId when the file
+// has no mark or its schema does not read), and its writing beside a directory's file: for a
+// file whose connection is closed before the file takes its name.
+SchemaCopy CurrentSchemaCopy(sqlite3* db);
+void WriteSchemaCopyFor(const QString& file, const SchemaCopy& copy);
 // Gives the file its mark in _vl_meta where it has none.
 void EnsureFileId(sqlite3* db);
 
@@ -64,6 +68,11 @@ MendedSchema CopyWithMendedSchema(const QString& file, const QString& copy);
 // of its tables no longer reach (Leaves), and the trees no table can be told for (Apart) when
 // a table's tree lost pages. No copy is made when there are none.
 MendedSchema CopyWithLostLeaves(const QString& file, const QString& copy);
+
+// Runs the statement of a table's or an index's schema entry read from a file as SQLite
+// reads such an entry: its first statement alone, and only one that makes a table (not from
+// a query) or an index; anything else is refused (SQLITE_AUTH). Returns SQLite's result code.
+int RunSchemaStatement(sqlite3* db, const QString& sql);
 
 // Whether any page of the file is a table page with a record that reads: a file without one
 // is no engine file (or nothing of it is left), and a rebuild has nothing to start from.

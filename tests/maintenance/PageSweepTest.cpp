@@ -52,9 +52,8 @@ private:
 };
 
 // The data's tables of a file with each row as the text of its values.
-QMap<QString, QList<QString>> RowsOfTables(const QString& file)
+QMap<QString, QList<QString>> RowsOfTables(const RawFile& f)
 {
-    RawFile f(file);
     QMap<QString, QList<QString>> out;
     for (const QString& t : f.Column("SELECT name FROM sqlite_master WHERE type = 'table' AND substr(name, 1, 4) <> '_vl_'"
                                      " AND substr(name, 1, 7) <> 'sqlite_'")) {
@@ -65,6 +64,8 @@ QMap<QString, QList<QString>> RowsOfTables(const QString& file)
     }
     return out;
 }
+
+QMap<QString, QList<QString>> RowsOfTables(const QString& file) { return RowsOfTables(RawFile(file)); }
 
 // What each page of a sound file holds: the table it belongs to and the rows that go with it.
 struct PageContent {
@@ -175,11 +176,12 @@ protected:
             const PageContent hit = pages.value(page);
             const auto lostOf = [&](const QString& t) { return hit.Table.compare(t, Qt::CaseInsensitive) == 0 ? hit.Rows : 0; };
             lostRows += hit.Rows;
-            const QMap<QString, QList<QString>> after = RowsOfTables(file);
+            const RawFile repaired(file); // its schema read once for both looks
+            const QMap<QString, QList<QString>> after = RowsOfTables(repaired);
             // A row is set aside only when its master was on the lost page, or was set aside so.
             QMap<QString, int> apart;
             QMap<QString, QSet<QString>> mastersOf;
-            for (const QStringList& r : RawFile(file).Rows("SELECT tbl, reason FROM _vl_rejected")) {
+            for (const QStringList& r : repaired.Rows("SELECT tbl, reason FROM _vl_rejected")) {
                 ++apart[r[0]];
                 mastersOf[r[0]] << MasterOfReason(r[1]);
             }

@@ -1,6 +1,7 @@
 // The rebuild of a directory's file: all or nothing, with every key and link, and the rows
 // that keys and links refuse kept apart.
 #include "tests/platform/engine/EngineFixture.h"
+#include "platform/engine/SqlDialect.h"
 #include "platform/engine/Connection.h"
 #include <QFile>
 #include <sqlite3.h>
@@ -168,6 +169,29 @@ TEST_F(Rebuild, AFileThatCannotBeRebuiltWholeStaysAsItWas)
         EXPECT_EQ(FileBytes(FileOf(dir)), before);
         EXPECT_EQ(QDir(dir).entryList({"Tables.vldb.*"}, QDir::Files), QStringList()) << "nothing left beside it";
     }
+}
+
+// The statement of a table's schema entry is the file's, not the program's: the rebuild makes
+// the table it describes, with its rows, and runs nothing else the entry holds.
+TEST_F(Rebuild, ATableStatementOfTheFileRunsNothingButTheTable)
+{
+    const QString dir = MakeLinkedFile();
+    const QString evil = Tmp.File("written-by-the-file.db");
+    const QString entry = "CREATE TABLE Poznamky(Text TEXT); ATTACH '" + evil + "' AS cizi; CREATE TABLE cizi.t(a);"
+                          " DROP TABLE Lide";
+    RawSql(FileOf(dir), "CREATE TABLE Poznamky(Text TEXT); INSERT INTO Poznamky VALUES('první'), ('druhá');"
+                        " PRAGMA writable_schema = ON;"
+                        " UPDATE sqlite_master SET sql = " + QuoteText(entry) + " WHERE name = 'Poznamky';"
+                        " PRAGMA writable_schema = OFF;");
+    auto e = NewEngine();
+    QMap<QString, int64_t> rows;
+    for (const RebuildResult& r : Database::RebuildDirectory(*e, dir))
+        rows[r.Table] = r.RowsSalvaged;
+    EXPECT_EQ(rows, (QMap<QString, int64_t>{{"Lide", 20}, {"Mouhr", 20}, {"Polozky", 20}, {"Poznamky", 2}}));
+    EXPECT_FALSE(QFile::exists(evil));
+    Database& db = e->OpenDatabase("data", dir);
+    EXPECT_EQ(Scalar(db, "SELECT count(*) FROM Poznamky"), 2);
+    EXPECT_EQ(Scalar(db, "SELECT count(*) FROM Lide"), 20);
 }
 
 TEST_F(Rebuild, ADamagedHeaderIsMendedAndEveryRowKept)
