@@ -47,6 +47,19 @@ QString LkEqual(const QStringList& a, const QString& pa, const QStringList& b, c
 // A row tuple, in parentheses also for one field, for IS DISTINCT FROM.
 QString LkRow(const QStringList& fields, const QString& prefix) { return '(' + LkList(fields, prefix) + ')'; }
 
+// The parent's key (alias p) equal to the fields (prefix b). A key of several fields is
+// compared as a row from both sides, which only the key's own index serves: with the fields
+// compared one by one, a table without statistics yet (just made or filled) may be probed by
+// another index on some of them, a scan of their every row for each row checked. (The
+// collations are deterministic: a row neither below nor above another is equal to it.)
+QString LkKeyEqual(const QStringList& key, const QStringList& b, const QString& pb)
+{
+    if (key.size() < 2 || key.size() != b.size())
+        return LkEqual(key, QStringLiteral("p."), b, pb);
+    const QString k = LkRow(key, QStringLiteral("p.")), v = LkRow(b, pb);
+    return QStringLiteral("%1 >= %2 AND %1 <= %2").arg(k, v);
+}
+
 QString LkLiteral(const QString& text) { return '\'' + QString(text).replace('\'', QLatin1String("''")) + '\''; }
 
 // The link's error, which the client turns into its Czech text (PgServer::Fail). USING
@@ -94,6 +107,23 @@ QString LkFlagTriggerSql(const QString& schema, const QString& table, const QStr
         .arg(QuoteIdent(name), LkList(fields), LkQualified(schema, table), LkRow(fields, QStringLiteral("OLD.")),
              LkRow(fields, QStringLiteral("NEW.")), QString(QLatin1Char(side)));
 }
+
+// A check of the statement's rows (an EXISTS) that raises the link's error. The kept plan was
+// made on the tables of the table's first statement, which may have been nearly empty then (a
+// wrong index, or a scan, for each of many rows); a statement of many rows (big) has its
+// check planned as it runs.
+QString LkCheck(const QString& exists, const QString& raise)
+{
+    return QStringLiteral("  IF big THEN EXECUTE %1 INTO bad; ELSE bad := %2; END IF;\n  IF bad THEN %3 END IF;\n")
+        .arg(LkLiteral(QStringLiteral("SELECT ") + exists), exists, raise);
+}
+
+QString LkBig(const char* rows)
+{
+    return QStringLiteral("  big := EXISTS(SELECT 1 FROM %1 OFFSET 32);\n").arg(QLatin1String(rows));
+}
+
+const QString LkDeclare = QStringLiteral(" DECLARE big boolean; bad boolean;");
 
 QString LkName(const char* kind, const QString& table, const char* suffix = "")
 {
@@ -146,21 +176,22 @@ PgLinkSide PgChildLinks(const QString& schema, const TableDef& child, const QLis
             notNull << a + '.' + PgIdent(f) + QStringLiteral(" IS NOT NULL");
         return QStringLiteral("%1 AND NOT EXISTS(SELECT 1 FROM %2 p WHERE %3)")
             .arg(notNull.join(QStringLiteral(" AND ")), LkQualified(schema, parent->Name),
-                 LkEqual(parent->PrimaryKey, QStringLiteral("p."), l.ChildFields, a + '.'));
+                 LkKeyEqual(parent->PrimaryKey, l.ChildFields, a + '.'));
     };
     for (const LinkDef& l : child.Links) {
         const QString raise = LkRaise(Code::MasterMissing, l.Name);
-        inserted += QStringLiteral("  IF EXISTS(SELECT 1 FROM n WHERE %1) THEN %2 END IF;").arg(orphan(l, QStringLiteral("n")), raise);
+        inserted += LkCheck(QStringLiteral("EXISTS(SELECT 1 FROM n WHERE %1)").arg(orphan(l, QStringLiteral("n"))), raise);
         // the rows whose link fields are new at their rowid: changed, or moved to another rowid
         const QString fields = QStringLiteral("rowid, ") + LkList(l.ChildFields);
-        updated += QStringLiteral(" IF EXISTS(SELECT 1 FROM (SELECT %1 FROM n EXCEPT SELECT %1 FROM o) x WHERE %2) THEN %3 END IF;")
-                       .arg(fields, orphan(l, QStringLiteral("x")), raise);
+        updated += LkCheck(QStringLiteral("EXISTS(SELECT 1 FROM (SELECT %1 FROM n EXCEPT SELECT %1 FROM o) x WHERE %2)")
+                               .arg(fields, orphan(l, QStringLiteral("x"))),
+                           raise);
         for (const QString& f : l.ChildFields)
             if (!allFields.contains(PgName(f)))
                 allFields << PgName(f);
     }
-    side.Body = QStringLiteral(" BEGIN%1\n IF TG_OP = 'INSERT' THEN\n%2\n  RETURN NULL;\n END IF;\n%3\n%4\n RETURN NULL;\n END ")
-                    .arg(LkReplaying, inserted, LkFlagged('c'), updated);
+    side.Body = QStringLiteral("%1 BEGIN%2\n IF TG_OP = 'INSERT' THEN\n%3%4  RETURN NULL;\n END IF;\n%5\n%3%6 RETURN NULL;\n END ")
+                    .arg(LkDeclare, LkReplaying, LkBig("n"), inserted, LkFlagged('c'), updated);
     side.Triggers = PgLinkTriggerNames(child.Name, false);
     side.Sql = LkFunctionSql(schema, side.Function, side.Body)
              + LkTriggerSql(schema, side, child.Name, side.Triggers[0],
@@ -194,10 +225,9 @@ PgLinkSide PgParentLinks(const QString& schema, const TableDef& parent, const QL
     QString deleted, restricted, cascaded, rowForm;
     for (const LkIncoming& in : std::as_const(links)) {
         const QString raise = LkRaise(Code::MasterHasDetails, in.Link->Name);
-        deleted += QStringLiteral("  IF %1 THEN %2 END IF;").arg(details(in, QStringLiteral("o x")), raise);
+        deleted += LkCheck(details(in, QStringLiteral("o x")), raise);
         if (!in.Link->CascadeModify) {
-            restricted += QStringLiteral(" IF %1 THEN %2 END IF;")
-                              .arg(details(in, QStringLiteral("(SELECT %1 FROM o EXCEPT SELECT %1 FROM n) x").arg(keys)), raise);
+            restricted += LkCheck(details(in, QStringLiteral("(SELECT %1 FROM o EXCEPT SELECT %1 FROM n) x").arg(keys)), raise);
             continue;
         }
         QStringList set, oldNew;
@@ -237,10 +267,12 @@ PgLinkSide PgParentLinks(const QString& schema, const TableDef& parent, const QL
     } else {
         side.Triggers.removeLast();
     }
-    side.Body = QStringLiteral("%1 BEGIN%2%3\n IF TG_OP = 'DELETE' THEN\n%4\n  RETURN NULL;\n END IF;%5\n%6\n%7%8\n"
+    if (!restricted.isEmpty())
+        restricted.prepend(LkBig("o"));
+    side.Body = QStringLiteral("%1%2 BEGIN%3%4\n IF TG_OP = 'DELETE' THEN\n%5%6  RETURN NULL;\n END IF;%7\n%8\n%9%10\n"
                                " RETURN NULL;\n END ")
-                    .arg(cascaded.isEmpty() ? QString() : QStringLiteral(" DECLARE rowform boolean;"), LkReplaying, rowBranch,
-                         deleted, flag, LkFlagged('p'), restricted, cascade);
+                    .arg(LkDeclare, cascaded.isEmpty() ? QString() : QStringLiteral(" rowform boolean;"), LkReplaying, rowBranch,
+                         LkBig("o"), deleted, flag, LkFlagged('p'), restricted, cascade);
     side.Sql = LkFunctionSql(schema, side.Function, side.Body)
              + LkTriggerSql(schema, side, parent.Name, side.Triggers[0],
                             QStringLiteral("AFTER DELETE|REFERENCING OLD TABLE AS o FOR EACH STATEMENT"))

@@ -99,25 +99,28 @@ const char* const PgEngineSetupSql =
     // EXCEPT, linear in the rows whatever the plan (an anti join kept from one-row statements
     // would compare every pair). A row that the transaction inserted, or changed before at
     // this rowid, needs no further record: replayed backwards, that earlier record first
-    // deletes whatever the rowid holds then. Its look is an index probe per row (OFFSET 0
-    // keeps it one, and no sequential scan of the undo records is planned whatever their
-    // number when the plan was made).
+    // deletes whatever the rowid holds then. Its look is a probe of the row's records by the
+    // index on (sch, tbl, rid) alone (OFFSET 0 keeps the session's conditions out of it, the
+    // transaction's records would be read for every row), and no sequential scan of the undo
+    // records is planned whatever their number when the plan was made.
     "CREATE OR REPLACE FUNCTION _vl.undo_rows_fn() RETURNS trigger LANGUAGE plpgsql SET enable_seqscan = off AS $f$"
     " DECLARE t bigint := coalesce(nullif(current_setting('vl.txn', true), ''), '0')::bigint;"
-    "  s text := current_setting('vl.session', true);"
+    "  s text := current_setting('vl.session', true); sc text := TG_TABLE_SCHEMA; tb text := TG_TABLE_NAME;"
     " BEGIN"
     "  IF t = 0 OR coalesce(current_setting('vl.replay', true), '') = '1' THEN RETURN NULL; END IF;"
     "  IF TG_OP = 'INSERT' THEN"
-    "   INSERT INTO _vl.undo(session, txn, sch, tbl, op, rid) SELECT s, t, TG_TABLE_SCHEMA, TG_TABLE_NAME, 1, n.rowid FROM n;"
+    "   INSERT INTO _vl.undo(session, txn, sch, tbl, op, rid) SELECT s, t, sc, tb, 1, n.rowid FROM n;"
     "  ELSIF TG_OP = 'UPDATE' THEN"
     "   IF EXISTS(SELECT rowid FROM o EXCEPT SELECT rowid FROM n) THEN RETURN NULL; END IF;"
-    "   INSERT INTO _vl.undo(session, txn, sch, tbl, op, rid, rid2, data) SELECT s, t, TG_TABLE_SCHEMA, TG_TABLE_NAME,"
-    "    2, o.rowid, o.rowid, to_jsonb(o::text) FROM o WHERE NOT EXISTS(SELECT 1 FROM _vl.undo u WHERE u.sch = TG_TABLE_SCHEMA"
-    "    AND u.tbl = TG_TABLE_NAME AND u.rid = o.rowid AND u.session = s AND u.txn = t AND (u.op = 1 OR u.rid2 = o.rowid) OFFSET 0);"
+    "   INSERT INTO _vl.undo(session, txn, sch, tbl, op, rid, rid2, data) SELECT s, t, sc, tb,"
+    "    2, o.rowid, o.rowid, to_jsonb(o::text) FROM o WHERE NOT EXISTS(SELECT 1 FROM (SELECT u.session, u.txn,"
+    "    u.op, u.rid2 FROM _vl.undo u WHERE u.sch = sc AND u.tbl = tb AND u.rid = o.rowid OFFSET 0) u"
+    "    WHERE u.session = s AND u.txn = t AND (u.op = 1 OR u.rid2 = o.rowid));"
     "  ELSE"
-    "   INSERT INTO _vl.undo(session, txn, sch, tbl, op, rid, data) SELECT s, t, TG_TABLE_SCHEMA, TG_TABLE_NAME,"
-    "    3, o.rowid, to_jsonb(o::text) FROM o WHERE NOT EXISTS(SELECT 1 FROM _vl.undo u WHERE u.sch = TG_TABLE_SCHEMA"
-    "    AND u.tbl = TG_TABLE_NAME AND u.rid = o.rowid AND u.session = s AND u.txn = t AND (u.op = 1 OR u.rid2 = o.rowid) OFFSET 0);"
+    "   INSERT INTO _vl.undo(session, txn, sch, tbl, op, rid, data) SELECT s, t, sc, tb,"
+    "    3, o.rowid, to_jsonb(o::text) FROM o WHERE NOT EXISTS(SELECT 1 FROM (SELECT u.session, u.txn,"
+    "    u.op, u.rid2 FROM _vl.undo u WHERE u.sch = sc AND u.tbl = tb AND u.rid = o.rowid OFFSET 0) u"
+    "    WHERE u.session = s AND u.txn = t AND (u.op = 1 OR u.rid2 = o.rowid));"
     "  END IF;"
     "  RETURN NULL;"
     " END $f$;"

@@ -869,8 +869,9 @@ TEST_P(StorageTest, RollbackGivesBackEveryValueExactly)
 }
 
 // Links checked once per statement (on the server from the statement's rows) refuse and carry
-// over as the folder's do: a statement of many rows with one wrong row is refused with the
-// link's error and leaves nothing; a master's key change goes over to every detail; a row
+// over as the folder's do, for statements of a few rows and of many (the server plans those
+// as they run): a statement with one wrong row is refused with the link's error and leaves
+// nothing; a master's key change goes over to every detail; a row
 // moved to another rowid is checked as any other; a link with an empty field names nothing.
 TEST_P(StorageTest, LinksHoldForStatementsOfManyRows)
 {
@@ -893,13 +894,13 @@ TEST_P(StorageTest, LinksHoldForStatementsOfManyRows)
     db.CreateTable(qual);
     for (const auto& [kod, verze] : {std::pair{"A", 1}, {"B", 1}, {"B", 2}})
         db.InsertRow("Druhy", {"Kod", "Verze"}, {kod, verze});
-    // payments of the persons 010-029, qualifications of 000-009 (A 1) and 030-034 (B 2)
-    for (int i = 0; i < 40; ++i) {
+    // payments of the persons 010-049, qualifications of 000-009 (A 1) and 050-054 (B 2)
+    for (int i = 0; i < 80; ++i) {
         const QString key = QString("%1").arg(i, 3, 10, QChar('0'));
         db.InsertRow("Lide", {"Indx", "Jmeno", "Foto"}, {key, QString("Jméno %1").arg(i), QByteArray(i, char(i))});
-        if (i >= 10 && i < 30)
+        if (i >= 10 && i < 50)
             db.InsertRow("Mouhr", {"Doklad", "Indx", "Cena"}, {QString("D%1").arg(i), key, qlonglong(i)});
-        if (i < 10 || (i >= 30 && i < 35))
+        if (i < 10 || (i >= 50 && i < 55))
             db.InsertRow("Kvalif", {"Indx", "Kod", "Verze"}, {key, i < 10 ? "A" : "B", i < 10 ? 1 : 2});
     }
     const auto dump = [&] {
@@ -930,8 +931,8 @@ TEST_P(StorageTest, LinksHoldForStatementsOfManyRows)
         {"rows appended at once, one without its master",
          [&] {
              QList<QVariantList> rows;
-             for (int i = 0; i < 50; ++i)
-                 rows << QVariantList{QString("R%1").arg(i), i == 33 ? "XXX" : "015", qlonglong(i)};
+             for (int i = 0; i < 20; ++i)
+                 rows << QVariantList{QString("R%1").arg(i), i == 13 ? "XXX" : "015", qlonglong(i)};
              db.InsertRows("Mouhr", {"Doklad", "Indx", "Cena"}, rows);
          },
          Code::MasterMissing, missing.arg(payer), {}},
@@ -939,17 +940,28 @@ TEST_P(StorageTest, LinksHoldForStatementsOfManyRows)
          [&] { db.UpdateRow("Mouhr", db.FindRow("Mouhr", {"D12"}), {"Doklad", "Indx", "Cena"}, {"D12", "QQQ", 5}); },
          Code::MasterMissing, missing.arg(payer), {}},
         {"details of many rows moved to masters, one missing",
-         [&] { db.Exec("UPDATE Mouhr SET Indx = CASE WHEN Doklad = 'D15' THEN 'YYY' ELSE '031' END"); },
+         [&] { db.Exec("UPDATE Mouhr SET Indx = CASE WHEN Doklad = 'D15' THEN 'YYY' ELSE '051' END"); },
          Code::MasterMissing, missing.arg(payer), {}},
         {"a two-field link changed to a missing master",
-         [&] { db.Exec("UPDATE Kvalif SET Verze = 9 WHERE Indx >= '030'"); }, Code::MasterMissing, missing.arg("Druh"), {}},
+         [&] { db.Exec("UPDATE Kvalif SET Verze = 9 WHERE Indx >= '050'"); }, Code::MasterMissing, missing.arg("Druh"), {}},
+        {"many rows naming masters of two fields, one missing",
+         [&] { db.Exec("INSERT INTO Kvalif (Indx, Kod, Verze) SELECT Indx, 'B', CASE WHEN Indx = '033' THEN 3 ELSE 2 END"
+                       " FROM Lide WHERE Indx >= '010' AND Indx < '050'"); },
+         Code::MasterMissing, missing.arg("Druh"), {}},
+        {"many rows naming masters of two fields",
+         [&] { db.Exec("INSERT INTO Kvalif (Indx, Kod, Verze) SELECT Indx, CASE WHEN Indx < '030' THEN 'A' ELSE 'B' END, 1"
+                       " FROM Lide WHERE Indx >= '010' AND Indx < '050'"); },
+         0, {}, [&] { EXPECT_EQ(count("SELECT count(*) FROM Kvalif WHERE Verze = 1"), 50); }},
         {"a row moved to another rowid naming a missing master",
          [&] { db.Exec("UPDATE Mouhr SET rowid = rowid + 1000, Indx = 'ZZZ' WHERE Doklad = 'D12'"); },
          Code::MasterMissing, missing.arg(payer), {}},
         {"masters of many rows deleted, some with details",
-         [&] { db.Exec("DELETE FROM Lide WHERE Indx >= '020' AND Indx < '030'"); }, Code::MasterHasDetails, details.arg(payer), {}},
+         [&] { db.Exec("DELETE FROM Lide WHERE Indx >= '040' AND Indx < '050' OR Indx >= '055'"); }, Code::MasterHasDetails,
+         details.arg(payer), {}},
+        {"a master with details deleted",
+         [&] { db.Exec("DELETE FROM Lide WHERE Indx = '012'"); }, Code::MasterHasDetails, details.arg(payer), {}},
         {"a master's key changed under restricting details",
-         [&] { db.Exec("UPDATE Lide SET Indx = 'X' || substr(Indx, 2) WHERE Indx >= '025'"); }, Code::MasterHasDetails,
+         [&] { db.Exec("UPDATE Lide SET Indx = 'X' || substr(Indx, 2) WHERE Indx >= '045'"); }, Code::MasterHasDetails,
          details.arg(payer), {}},
         {"a master of two fields changed under details",
          [&] { db.Exec("UPDATE Druhy SET Verze = 3 WHERE Kod = 'B' AND Verze = 2"); }, Code::MasterHasDetails, details.arg("Druh"), {}},
@@ -957,11 +969,11 @@ TEST_P(StorageTest, LinksHoldForStatementsOfManyRows)
          [&] { db.Exec("UPDATE Lide SET rowid = rowid + 1000, Indx = 'R15' WHERE Indx = '015'"); }, Code::MasterHasDetails,
          details.arg(payer), {}},
         {"keys of many masters changed, carried over to their details",
-         [&] { db.Exec("UPDATE Lide SET Indx = 'K' || substr(Indx, 2) WHERE Indx < '010' OR Indx >= '030'"); }, 0, {},
+         [&] { db.Exec("UPDATE Lide SET Indx = 'K' || substr(Indx, 2) WHERE Indx < '010' OR Indx >= '050'"); }, 0, {},
          [&] {
              EXPECT_EQ(count("SELECT count(*) FROM Kvalif WHERE Indx LIKE 'K%'"), 15);
              EXPECT_EQ(count(orphans), 0);
-             EXPECT_EQ(count("SELECT count(*) FROM Kvalif WHERE Indx = 'K31' AND Kod = 'B'"), 1);
+             EXPECT_EQ(count("SELECT count(*) FROM Kvalif WHERE Indx = 'K51' AND Kod = 'B'"), 1);
          }},
         {"keys of masters moved to other rowids, carried over",
          [&] { db.Exec("UPDATE Lide SET rowid = rowid + 1000, Indx = 'M' || substr(Indx, 2) WHERE Indx < '005'"); }, 0, {},
@@ -981,13 +993,13 @@ TEST_P(StorageTest, LinksHoldForStatementsOfManyRows)
              db.Exec("DELETE FROM Mouhr WHERE Indx < '020'");
              db.Exec("DELETE FROM Lide WHERE Indx >= '010' AND Indx < '020'");
          },
-         0, {}, [&] { EXPECT_EQ(count("SELECT count(*) FROM Lide"), 30); }},
+         0, {}, [&] { EXPECT_EQ(count("SELECT count(*) FROM Lide"), 70); }},
         {"links with an empty field name no master",
          [&] {
              db.Exec("INSERT INTO Mouhr (Doklad, Indx) SELECT 'P' || Doklad, NULL FROM Mouhr");
              db.Exec("INSERT INTO Kvalif (Indx, Kod, Verze) SELECT Indx, NULL, 7 FROM Kvalif WHERE Kod = 'A'");
          },
-         0, {}, [&] { EXPECT_EQ(count("SELECT count(*) FROM Mouhr WHERE Indx IS NULL"), 20); }},
+         0, {}, [&] { EXPECT_EQ(count("SELECT count(*) FROM Mouhr WHERE Indx IS NULL"), 40); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -1013,8 +1025,8 @@ TEST_P(StorageTest, LinksHoldForStatementsOfManyRows)
         EXPECT_EQ(c.Level, 0) << qPrintable(c.Table + ": " + c.Detail);
     // A detail table deleted takes its links with it: its masters are deleted freely.
     db.DeleteTable("Mouhr");
-    EXPECT_EQ(db.Exec("DELETE FROM Lide WHERE Indx >= '010' AND Indx < '030'"), 20);
-    EXPECT_EQ(CodeOf([&] { db.Exec("DELETE FROM Lide WHERE Indx = '031'"); }), Code::MasterHasDetails);
+    EXPECT_EQ(db.Exec("DELETE FROM Lide WHERE Indx >= '010' AND Indx < '050'"), 40);
+    EXPECT_EQ(CodeOf([&] { db.Exec("DELETE FROM Lide WHERE Indx = '051'"); }), Code::MasterHasDetails);
     for (const TableCheck& c : db.Verify())
         EXPECT_EQ(c.Level, 0) << qPrintable(c.Table + ": " + c.Detail);
 }
