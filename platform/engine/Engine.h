@@ -361,12 +361,17 @@ private:
     // columns need the client (nothing done then).
     int64_t PgSaveAnswer(const QString& sql, const ParamList& params, Database& dest, const QString& table);
     // The table's triggers and its stored layout. made: the tables of one batch made so far
-    // (this one is put in), which are empty and whose layouts the batch stores itself.
-    void PgFinishTable(const TableDef& def, QList<TableDef>* made = nullptr);
+    // (this one is put in), which are empty and whose layouts the batch stores itself; the
+    // batch makes the parents' side of the links (PgMakeParentLinks) once at its end, as does
+    // a caller that gives parentsLater (the tables whose parents' side is due are added there).
+    void PgFinishTable(const TableDef& def, QList<TableDef>* made = nullptr, QStringList* parentsLater = nullptr);
+    // The parents' side of the links to the tables named (all: every layout of the directory)
+    // made anew; fresh: tables just made, without triggers to drop.
+    void PgMakeParentLinks(const QStringList& tables, const QList<TableDef>& all, const QStringList& fresh = {});
     // Tables made in one server transaction, parents first (CreateTables).
     void PgCreateTables(const QList<TableDef>& defs);
-    // The undo triggers of an earlier build's tables in the directory made anew.
-    void PgRenewUndoTriggers();
+    // The undo and link triggers of an earlier build's tables in the directory made anew.
+    void PgRenewTriggers();
     void PgDropTriggers(const QString& table);
     void PgCheckExclusive(const QString& table);
     void PgEmptyTable(const QString& table);

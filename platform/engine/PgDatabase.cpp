@@ -6,6 +6,7 @@
 // anything else runs (PgServer's open write).
 #include "platform/engine/Connection.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/PgLinks.h"
 #include "platform/engine/PgRewrite.h"
 #include "platform/engine/PgStore.h"
 #include "platform/engine/SqlDialect.h"
@@ -170,24 +171,38 @@ void Database::PgConnect()
     if (Temporary || schema.startsWith(QLatin1String("_vl_")))
         PgMakeDirectory();
     else
-        PgRenewUndoTriggers();
+        PgRenewTriggers();
     ForgetDefs();
     Owner.WatchDeadSessions();
 }
 
-void Database::PgRenewUndoTriggers()
+void Database::PgRenewTriggers()
 {
     if (Pg->InOwnTransaction())
         return;
-    // An earlier build's one undo trigger per row (it writes the same records, so a table that
-    // cannot be altered now, kept busy by another session or owned by another user, keeps it
-    // until a later opening).
-    const PgRes old(Pg->Run(QStringLiteral("SELECT c.relname FROM pg_trigger tg JOIN pg_class c ON c.oid=tg.tgrelid"
-                                           " JOIN pg_namespace n ON n.oid=c.relnamespace WHERE n.nspname=$1"
-                                           " AND tg.tgname=$2 AND (tg.tgtype & 1)=1"),
-                            {Schema, QString::fromLatin1(PgUndoTriggers[0])}, Schema));
+    // An earlier build's one undo trigger per row (it writes the same records), and its link
+    // triggers and functions, a row trigger and a function per link and side. A table that
+    // cannot be altered now (kept busy by another session, owned by another user) keeps its
+    // undo trigger until a later opening; the links of the directory change all at once.
+    const QString undo = QString::fromLatin1(PgUndoTriggers[0]), links = QString::fromLatin1(PgRowLinkPrefix);
+    const PgRes old(Pg->Run(QStringLiteral("SELECT c.relname, tg.tgname, tg.tgname=$2 FROM pg_trigger tg JOIN pg_class c"
+                                           " ON c.oid=tg.tgrelid JOIN pg_namespace n ON n.oid=c.relnamespace WHERE n.nspname=$1"
+                                           " AND ((tg.tgname=$2 AND (tg.tgtype & 1)=1) OR left(tg.tgname, length($3))=$3)"
+                                           " UNION ALL SELECT NULL, p.proname, false FROM pg_proc p JOIN pg_namespace n"
+                                           " ON n.oid=p.pronamespace WHERE n.nspname=$1 AND left(p.proname, length($3))=$3"),
+                            {Schema, undo, links}, Schema));
+    const QString sch = QuoteIdent(Schema);
+    QString dropLinks;
     for (int i = 0; i < old.Rows(); ++i) {
-        const QString self = QuoteIdent(Schema) + '.' + QuoteIdent(old.Text(i, 0));
+        if (old.Null(i, 0)) {
+            dropLinks += QStringLiteral("DROP FUNCTION IF EXISTS %1.%2();").arg(sch, QuoteIdent(old.Text(i, 1)));
+            continue;
+        }
+        const QString self = sch + '.' + QuoteIdent(old.Text(i, 0));
+        if (old.Text(i, 2) != QLatin1String("t")) {
+            dropLinks += QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2;").arg(QuoteIdent(old.Text(i, 1)), self);
+            continue;
+        }
         QString sql = QStringLiteral("SET LOCAL lock_timeout = '200ms';");
         for (const char* t : PgUndoTriggers)
             sql += QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2;").arg(QLatin1String(t), self);
@@ -196,6 +211,30 @@ void Database::PgRenewUndoTriggers()
         } catch (const EEngineError& e) {
             qWarning("engine: the undo triggers of %s stay as they were: %s", qPrintable(self), qPrintable(e.Message()));
         }
+    }
+    if (dropLinks.isEmpty())
+        return;
+    try {
+        Pg->Atomic([&] {
+            Pg->RunPlain(QStringLiteral("SET LOCAL lock_timeout = '200ms';") + dropLinks);
+            const QStringList tables = PgTableNames();
+            QList<TableDef> all;
+            for (const TableDef& d : PgCatalogDefs())
+                if (tables.contains(d.Name, Qt::CaseInsensitive))
+                    all << d;
+            QStringList names;
+            QString sql;
+            for (const TableDef& d : std::as_const(all)) {
+                names << d.Name;
+                for (const QString& t : PgLinkTriggerNames(d.Name, false)) // this build's, of a table made meanwhile
+                    sql += QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2.%3;").arg(QuoteIdent(t), sch, PgIdent(d.Name));
+                sql += PgChildLinks(Schema, d, all).Sql;
+            }
+            Pg->RunPlain(sql);
+            PgMakeParentLinks(names, all);
+        });
+    } catch (const EEngineError& e) {
+        qWarning("engine: the links of %s stay as they were: %s", qPrintable(Schema), qPrintable(e.Message()));
     }
 }
 
@@ -629,7 +668,7 @@ void Database::PgDropTriggers(const QString& table)
                          .arg(QuoteIdent(r.Text(i, 0)), QuoteIdent(Schema), QuoteIdent(r.Text(i, 1))));
 }
 
-void Database::PgFinishTable(const TableDef& def, QList<TableDef>* made)
+void Database::PgFinishTable(const TableDef& def, QList<TableDef>* made, QStringList* parentsLater)
 {
     QList<TableDef> read;
     if (made) { // a table just made: no rows, no triggers, its layout stored by the caller
@@ -647,66 +686,26 @@ void Database::PgFinishTable(const TableDef& def, QList<TableDef>* made)
     const QList<TableDef>& all = made ? *made : read;
     const QString sch = QuoteIdent(Schema);
     const QString self = sch + '.' + PgIdent(def.Name);
-    if (!Temporary)
-        Pg->RunPlain(PgUndoTriggersSql(self));
-    const QString replaying = QStringLiteral("coalesce(current_setting('vl.replay', true), '')='1'");
-    const auto raise = [](int code, const QString& name) {
-        return QStringLiteral("RAISE EXCEPTION '%1';").arg(QStringLiteral("vl:%1:%2").arg(code).arg(name).replace('\'', "''"));
-    };
-    const auto fn = [&](const QString& name, const QString& body, const QString& on, const QString& when) {
-        const QString f = sch + '.' + QuoteIdent(name);
-        Pg->RunPlain(QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN"
-                                    " IF %2 THEN RETURN COALESCE(NEW, OLD); END IF; %3 RETURN COALESCE(NEW, OLD); END $f$")
-                         .arg(f, replaying, body));
-        Pg->RunPlain(QStringLiteral("CREATE TRIGGER %1 %2 FOR EACH ROW EXECUTE FUNCTION %3()").arg(QuoteIdent(name), when.arg(on), f));
-    };
-    const auto linkSql = [&](const TableDef& child, int n, const LinkDef& l, bool childSide) {
-        const TableDef* parent = nullptr;
-        for (const TableDef& d : all)
-            if (d.Name.compare(l.ParentTable, Qt::CaseInsensitive) == 0)
-                parent = &d;
-        if (!parent)
-            throw EEngineError(Code::TableMissing, QStringLiteral("Tabulka %1 neexistuje.").arg(l.ParentTable));
-        const QStringList& key = parent->PrimaryKey;
-        const QString c = sch + '.' + PgIdent(child.Name), p = sch + '.' + PgIdent(parent->Name);
-        const QString base = QStringLiteral("_vl_ri_%1_%2_").arg(PgName(child.Name)).arg(n);
-        QStringList notNull, changed;
-        for (const QString& f : l.ChildFields)
-            notNull << QStringLiteral("NEW.%1 IS NOT NULL").arg(PgIdent(f));
-        for (const QString& k : key)
-            changed << QStringLiteral("OLD.%1 IS DISTINCT FROM NEW.%1").arg(PgIdent(k));
-        const QString missing = QStringLiteral("NOT EXISTS(SELECT 1 FROM %1 WHERE %2)")
-                                    .arg(p, PgMatch(key, QString(), l.ChildFields, QStringLiteral("NEW.")));
-        const QString details = QStringLiteral("EXISTS(SELECT 1 FROM %1 WHERE %2)")
-                                    .arg(c, PgMatch(l.ChildFields, QString(), key, QStringLiteral("OLD.")));
-        if (childSide)
-            fn(base + "c", QStringLiteral("IF %1 AND %2 THEN %3 END IF;").arg(notNull.join(" AND "), missing, raise(Code::MasterMissing, l.Name)),
-               c, QStringLiteral("BEFORE INSERT OR UPDATE OF %1 ON %2").arg(PgCols(l.ChildFields), QStringLiteral("%1")));
-        fn(base + "pd", QStringLiteral("IF %1 THEN %2 END IF;").arg(details, raise(Code::MasterHasDetails, l.Name)), p,
-           QStringLiteral("BEFORE DELETE ON %1"));
-        if (l.CascadeModify) {
-            QStringList set;
-            for (int i = 0; i < key.size() && i < l.ChildFields.size(); ++i)
-                set << QStringLiteral("%1=NEW.%2").arg(PgIdent(l.ChildFields[i]), PgIdent(key[i]));
-            fn(base + "pu", QStringLiteral("IF %1 THEN UPDATE %2 SET %3 WHERE %4; END IF;")
-                                .arg(changed.join(" OR "), c, set.join(','), PgMatch(l.ChildFields, QString(), key, QStringLiteral("OLD."))),
-               p, QStringLiteral("AFTER UPDATE OF %1 ON %2").arg(PgCols(key), QStringLiteral("%1")));
-        } else {
-            fn(base + "pu", QStringLiteral("IF (%1) AND %2 THEN %3 END IF;").arg(changed.join(" OR "), details, raise(Code::MasterHasDetails, l.Name)),
-               p, QStringLiteral("BEFORE UPDATE OF %1 ON %2").arg(PgCols(key), QStringLiteral("%1")));
-        }
-    };
-    for (int i = 0; i < def.Links.size(); ++i)
-        linkSql(def, i + 1, def.Links[i], true);
-    for (const TableDef& other : all) {
-        if (other.Name.compare(def.Name, Qt::CaseInsensitive) == 0)
-            continue;
-        for (int i = 0; i < other.Links.size(); ++i)
-            if (other.Links[i].ParentTable.compare(def.Name, Qt::CaseInsensitive) == 0)
-                linkSql(other, i + 1, other.Links[i], false);
-    }
+    QString sql = Temporary ? QString() : PgUndoTriggersSql(self);
+    const PgLinkSide child = PgChildLinks(Schema, def, all);
+    if (!child.IsEmpty())
+        sql += child.Sql;
+    else if (!made)
+        sql += QStringLiteral("DROP FUNCTION IF EXISTS %1.%2();").arg(sch, QuoteIdent(PgLinkFunctionNames(def.Name)[0]));
+    if (!sql.isEmpty())
+        Pg->RunPlain(sql);
     if (made)
         return;
+    // the parents' side: this table's and that of the tables its links name
+    QStringList parents = PgLinkParents(def);
+    parents.prepend(def.Name);
+    if (parentsLater) {
+        for (const QString& p : std::as_const(parents))
+            if (!parentsLater->contains(p, Qt::CaseInsensitive))
+                *parentsLater << p;
+    } else {
+        PgMakeParentLinks(parents, all);
+    }
     for (const LinkDef& l : def.Links) { // existing rows must have their masters
         const TableDef* parent = nullptr;
         for (const TableDef& d : all)
@@ -725,6 +724,32 @@ void Database::PgFinishTable(const TableDef& def, QList<TableDef>* made)
     PgRes(Pg->Run(QStringLiteral("INSERT INTO _vl.tables(sch, name, def) VALUES($1, $2, $3)"
                                  " ON CONFLICT (sch, name) DO UPDATE SET def=EXCLUDED.def"),
                   {Schema, PgName(def.Name), QString::fromUtf8(TableDefToJson(def))}, Schema));
+}
+
+void Database::PgMakeParentLinks(const QStringList& tables, const QList<TableDef>& all, const QStringList& fresh)
+{
+    const QString sch = QuoteIdent(Schema);
+    QString sql;
+    for (const QString& name : tables) {
+        const TableDef* parent = nullptr;
+        for (const TableDef& d : all)
+            if (d.Name.compare(name, Qt::CaseInsensitive) == 0)
+                parent = &d;
+        if (!parent)
+            continue; // gone: its details' side names it missing
+        const QString self = sch + '.' + PgIdent(parent->Name);
+        const bool made = fresh.contains(parent->Name, Qt::CaseInsensitive);
+        if (!made)
+            for (const QString& t : PgLinkTriggerNames(parent->Name, true))
+                sql += QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2;").arg(QuoteIdent(t), self);
+        const PgLinkSide side = PgParentLinks(Schema, *parent, all);
+        if (!side.IsEmpty())
+            sql += side.Sql;
+        else if (!made)
+            sql += QStringLiteral("DROP FUNCTION IF EXISTS %1.%2();").arg(sch, QuoteIdent(PgLinkFunctionNames(parent->Name)[1]));
+    }
+    if (!sql.isEmpty())
+        Pg->RunPlain(sql);
 }
 
 void Database::PgCreateTable(const TableDef& input)
@@ -788,11 +813,20 @@ void Database::PgCreateTables(const QList<TableDef>& inputs)
             PgBuildTable(def, def.Name);
         QStringList rows;
         QVariantList values{Schema};
+        QStringList parents;
         for (const TableDef& def : std::as_const(defs)) {
             PgFinishTable(def, &all);
             rows << QStringLiteral("($1, $%1, $%2)").arg(values.size() + 1).arg(values.size() + 2);
             values << PgName(def.Name) << QString::fromUtf8(TableDefToJson(def));
+            for (const QString& p : QStringList(def.Name) + PgLinkParents(def))
+                if (!parents.contains(p, Qt::CaseInsensitive))
+                    parents << p;
         }
+        // the parents' side once, with every link of the batch
+        QStringList fresh;
+        for (const TableDef& def : std::as_const(defs))
+            fresh << def.Name;
+        PgMakeParentLinks(parents, all, fresh);
         Pg->SendPlain();
         PgRes(Pg->Run(QStringLiteral("INSERT INTO _vl.tables(sch, name, def) VALUES %1"
                                      " ON CONFLICT (sch, name) DO UPDATE SET def=EXCLUDED.def").arg(rows.join(',')),
@@ -851,8 +885,14 @@ void Database::PgDeleteTable(const QString& table)
     PgCheckExclusive(def.Name);
     Pg->Atomic([&] {
         PgDropTriggers(def.Name);
-        Pg->RunPlain(QStringLiteral("DROP TABLE %1.%2").arg(QuoteIdent(Schema), PgIdent(def.Name)));
+        QString sql = QStringLiteral("DROP TABLE %1.%2;").arg(QuoteIdent(Schema), PgIdent(def.Name));
+        for (const QString& f : PgLinkFunctionNames(def.Name))
+            sql += QStringLiteral("DROP FUNCTION IF EXISTS %1.%2();").arg(QuoteIdent(Schema), QuoteIdent(f));
+        Pg->RunPlain(sql);
         PgRes(Pg->Run(QStringLiteral("DELETE FROM _vl.tables WHERE sch=$1 AND name=$2"), {Schema, PgName(def.Name)}, Schema));
+        // the checks of the tables it linked to, without its links
+        if (const QStringList parents = PgLinkParents(def); !parents.isEmpty())
+            PgMakeParentLinks(parents, PgCatalogDefs());
     });
     Defs.remove(PgName(def.Name));
     Pg->ForgetPrepared();
@@ -1315,12 +1355,41 @@ TableCheck Database::PgVerifyTable(const QString& table)
         for (size_t i = 0; !Temporary && i < std::size(PgUndoTriggers); ++i)
             if (!triggers.contains(t + '.' + QLatin1String(PgUndoTriggers[i])) && (i == 0 || !rowUndo.contains(t)))
                 missing << QLatin1String(PgUndoTriggers[i]);
-        for (int n = 1; n <= def->Links.size(); ++n) {
-            const QString base = QStringLiteral("_vl_ri_%1_%2_").arg(t).arg(n);
+        // The links' triggers and functions as the layouts make them now; an earlier build's
+        // triggers of a link (a directory whose opening could not renew them) stand for them.
+        QList<std::pair<QString, PgLinkSide>> sides; // the table each side is made on
+        QStringList parents;
+        for (qsizetype n = 1; n <= def->Links.size(); ++n) {
+            const QString base = QLatin1String(PgRowLinkPrefix) + QStringLiteral("%1_%2_").arg(t).arg(n);
             const QString parent = PgName(def->Links[n - 1].ParentTable);
-            for (const QString& trigger : {t + '.' + base + 'c', parent + '.' + base + "pd", parent + '.' + base + "pu"})
-                if (!triggers.contains(trigger))
-                    missing << trigger.section('.', 1);
+            if (triggers.contains(t + '.' + base + 'c') && triggers.contains(parent + '.' + base + "pd")
+                && triggers.contains(parent + '.' + base + "pu"))
+                continue;
+            if (sides.isEmpty()) // the child's side first
+                sides.append({t, PgChildLinks(Schema, *def, all)});
+            if (parents.contains(parent))
+                continue;
+            parents << parent;
+            if (const TableDef* p = PgDefNamed(all, parent))
+                sides.append({parent, PgParentLinks(Schema, *p, all)});
+        }
+        if (!sides.isEmpty()) {
+            QStringList functions;
+            for (const auto& s : std::as_const(sides))
+                functions << s.second.Function;
+            QHash<QString, QString> bodies;
+            PgRes r(Pg->Run(QStringLiteral("SELECT p.proname, p.prosrc FROM pg_proc p JOIN pg_namespace n ON n.oid=p.pronamespace"
+                                           " WHERE n.nspname=$1 AND p.proname=ANY(string_to_array($2, chr(10)))"),
+                            {Schema, functions.join(QLatin1Char('\n'))}, Schema));
+            for (int i = 0; i < r.Rows(); ++i)
+                bodies.insert(r.Text(i, 0), r.Text(i, 1));
+            for (const auto& [on, side] : std::as_const(sides)) {
+                for (const QString& trigger : side.Triggers)
+                    if (!triggers.contains(on + '.' + trigger))
+                        missing << trigger;
+                if (bodies.value(side.Function) != side.Body)
+                    missing << side.Function;
+            }
         }
         if (!missing.isEmpty()) {
             check.Level = 3;
@@ -1415,10 +1484,13 @@ QList<RebuildResult> Database::PgRebuild(const std::function<void(int done, int 
                             || moved;
                 }
         }
+        QStringList parents;
         for (int i = 0; i < defs.size(); ++i) {
-            PgFinishTable(defs[i]);
+            PgFinishTable(defs[i], nullptr, &parents);
             PgRes n(Pg->Run(QStringLiteral("SELECT count(*) FROM %1.%2").arg(sch, PgIdent(defs[i].Name)), {}, Schema));
             resultOf(defs[i].Name).RowsSalvaged = n.Int(0, 0);
+            if (i + 1 == defs.size())
+                PgMakeParentLinks(parents, defs);
             if (progress)
                 progress(i + 1, int(defs.size()));
         }

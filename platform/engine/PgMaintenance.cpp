@@ -198,8 +198,10 @@ void Engine::RestoreServerDirectories(const QStringList& folders, const QStringL
                         defs << TableDefFromJson(r.Text(k, 0).toUtf8());
                 }
                 s.Target->Defs.clear();
+                QStringList parents;
                 for (const TableDef& d : std::as_const(defs))
-                    s.Target->PgFinishTable(d);
+                    s.Target->PgFinishTable(d, nullptr, &parents);
+                s.Target->PgMakeParentLinks(parents, defs);
                 pg->RunPlain(QStringLiteral("DROP SCHEMA %1 CASCADE").arg(QuoteIdent(s.Aside)));
                 if (swapped)
                     swapped(serverDirs[i]);

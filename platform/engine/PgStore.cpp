@@ -73,6 +73,9 @@ const char* const PgEngineSetupSql =
     "CREATE TABLE IF NOT EXISTS _vl.gone(session text NOT NULL, sch text NOT NULL, tbl text NOT NULL,"
     " exclusive boolean NOT NULL, at timestamptz NOT NULL);"
     "CREATE INDEX IF NOT EXISTS gone_session ON _vl.gone(session);"
+    // The former row is kept as its text (the row type's own form, which gives back every
+    // value exactly under the engine's DateStyle ISO) in a JSON string; an earlier build's
+    // records hold a JSON object by the columns' names (PgApplyUndo reads both).
     "CREATE OR REPLACE FUNCTION _vl.undo_fn() RETURNS trigger LANGUAGE plpgsql AS $f$"
     " DECLARE t bigint := coalesce(nullif(current_setting('vl.txn', true), ''), '0')::bigint;"
     " BEGIN"
@@ -82,10 +85,10 @@ const char* const PgEngineSetupSql =
     "    TG_TABLE_SCHEMA, TG_TABLE_NAME, 1, NEW.rowid);"
     "  ELSIF TG_OP = 'UPDATE' THEN"
     "   INSERT INTO _vl.undo(session, txn, sch, tbl, op, rid, rid2, data) VALUES (current_setting('vl.session'), t,"
-    "    TG_TABLE_SCHEMA, TG_TABLE_NAME, 2, OLD.rowid, NEW.rowid, to_jsonb(OLD));"
+    "    TG_TABLE_SCHEMA, TG_TABLE_NAME, 2, OLD.rowid, NEW.rowid, to_jsonb(OLD::text));"
     "  ELSE"
     "   INSERT INTO _vl.undo(session, txn, sch, tbl, op, rid, data) VALUES (current_setting('vl.session'), t,"
-    "    TG_TABLE_SCHEMA, TG_TABLE_NAME, 3, OLD.rowid, to_jsonb(OLD));"
+    "    TG_TABLE_SCHEMA, TG_TABLE_NAME, 3, OLD.rowid, to_jsonb(OLD::text));"
     "  END IF;"
     "  RETURN NULL;"
     " END $f$;"
@@ -94,23 +97,41 @@ const char* const PgEngineSetupSql =
     // rowid (o holds a rowid n lacks) was written row by row by _vl.undo_fn instead. The
     // function keeps its plans, made for the first statement's number of rows: the check is an
     // EXCEPT, linear in the rows whatever the plan (an anti join kept from one-row statements
-    // would compare every pair).
-    "CREATE OR REPLACE FUNCTION _vl.undo_rows_fn() RETURNS trigger LANGUAGE plpgsql AS $f$"
+    // would compare every pair). A row that the transaction inserted, or changed before at
+    // this rowid, needs no further record: replayed backwards, that earlier record first
+    // deletes whatever the rowid holds then. Its look is a probe of the row's records by the
+    // index on (sch, tbl, rid) alone (OFFSET 0 keeps the session's conditions out of it, the
+    // transaction's records would be read for every row), and no sequential scan of the undo
+    // records is planned whatever their number when the plan was made.
+    "CREATE OR REPLACE FUNCTION _vl.undo_rows_fn() RETURNS trigger LANGUAGE plpgsql SET enable_seqscan = off AS $f$"
     " DECLARE t bigint := coalesce(nullif(current_setting('vl.txn', true), ''), '0')::bigint;"
+    "  s text := current_setting('vl.session', true); sc text := TG_TABLE_SCHEMA; tb text := TG_TABLE_NAME;"
     " BEGIN"
     "  IF t = 0 OR coalesce(current_setting('vl.replay', true), '') = '1' THEN RETURN NULL; END IF;"
     "  IF TG_OP = 'INSERT' THEN"
-    "   INSERT INTO _vl.undo(session, txn, sch, tbl, op, rid) SELECT current_setting('vl.session'), t,"
-    "    TG_TABLE_SCHEMA, TG_TABLE_NAME, 1, n.rowid FROM n;"
+    "   INSERT INTO _vl.undo(session, txn, sch, tbl, op, rid) SELECT s, t, sc, tb, 1, n.rowid FROM n;"
     "  ELSIF TG_OP = 'UPDATE' THEN"
     "   IF EXISTS(SELECT rowid FROM o EXCEPT SELECT rowid FROM n) THEN RETURN NULL; END IF;"
-    "   INSERT INTO _vl.undo(session, txn, sch, tbl, op, rid, rid2, data) SELECT current_setting('vl.session'), t,"
-    "    TG_TABLE_SCHEMA, TG_TABLE_NAME, 2, o.rowid, o.rowid, to_jsonb(o) FROM o;"
+    "   INSERT INTO _vl.undo(session, txn, sch, tbl, op, rid, rid2, data) SELECT s, t, sc, tb,"
+    "    2, o.rowid, o.rowid, to_jsonb(o::text) FROM o WHERE NOT EXISTS(SELECT 1 FROM (SELECT u.session, u.txn,"
+    "    u.op, u.rid2 FROM _vl.undo u WHERE u.sch = sc AND u.tbl = tb AND u.rid = o.rowid OFFSET 0) u"
+    "    WHERE u.session = s AND u.txn = t AND (u.op = 1 OR u.rid2 = o.rowid));"
     "  ELSE"
-    "   INSERT INTO _vl.undo(session, txn, sch, tbl, op, rid, data) SELECT current_setting('vl.session'), t,"
-    "    TG_TABLE_SCHEMA, TG_TABLE_NAME, 3, o.rowid, to_jsonb(o) FROM o;"
+    "   INSERT INTO _vl.undo(session, txn, sch, tbl, op, rid, data) SELECT s, t, sc, tb,"
+    "    3, o.rowid, to_jsonb(o::text) FROM o WHERE NOT EXISTS(SELECT 1 FROM (SELECT u.session, u.txn,"
+    "    u.op, u.rid2 FROM _vl.undo u WHERE u.sch = sc AND u.tbl = tb AND u.rid = o.rowid OFFSET 0) u"
+    "    WHERE u.session = s AND u.txn = t AND (u.op = 1 OR u.rid2 = o.rowid));"
     "  END IF;"
     "  RETURN NULL;"
+    " END $f$;"
+    // Marks for the statement's link trigger that a row's link fields or key change (the row
+    // trigger's WHEN tells, so an update that changes neither calls nothing per row).
+    "CREATE OR REPLACE FUNCTION _vl.link_flag() RETURNS trigger LANGUAGE plpgsql AS $f$"
+    " BEGIN"
+    "  IF coalesce(current_setting('vl.replay', true), '') <> '1' THEN"
+    "   PERFORM set_config('vl.link' || TG_ARGV[0] || TG_RELID, pg_trigger_depth()::text, true);"
+    "  END IF;"
+    "  RETURN NEW;"
     " END $f$;"
     "CREATE INDEX IF NOT EXISTS locks_session ON _vl.locks(session);"
     "CREATE INDEX IF NOT EXISTS use_session ON _vl.use(session);"
@@ -1186,6 +1207,23 @@ bool PgServer::IsSessionAlive(const QString& id)
     return !got;
 }
 
+// The former row of an undo record as JSON by the columns' names, as the rejected rows keep
+// it; the record as it is when its text no longer reads as the table's row.
+static QString PgUndoRowJson(PgServer& pg, const QString& table, const QString& data)
+{
+    if (!data.startsWith('"'))
+        return data;
+    pg.RunPlain(QStringLiteral("SAVEPOINT vl_undo_json"));
+    try {
+        const QString json = pg.Run(QStringLiteral("SELECT to_jsonb(($1::jsonb #>> '{}')::%1)::text").arg(table), {data}).Text(0, 0);
+        pg.RunPlain(QStringLiteral("RELEASE SAVEPOINT vl_undo_json"));
+        return json;
+    } catch (const EEngineError&) {
+        pg.RunPlain(QStringLiteral("ROLLBACK TO SAVEPOINT vl_undo_json"));
+        return data;
+    }
+}
+
 void PgApplyUndo(PgServer& pg, const PgRes& sel, const QStringList& schemas, QList<PgRefusedUndo>* refused)
 {
     const int rows = sel.Rows();
@@ -1199,9 +1237,10 @@ void PgApplyUndo(PgServer& pg, const PgRes& sel, const QStringList& schemas, QLi
         const qlonglong rid2 = sel.Int(i, 4);
         const auto apply = [&] {
             pg.Run(QStringLiteral("DELETE FROM %1 WHERE rowid=$1").arg(target), {op == 2 ? rid2 : rid});
-            if (op == 2 || op == 3)
-                pg.Run(QStringLiteral("INSERT INTO %1 OVERRIDING SYSTEM VALUE SELECT * FROM"
-                                      " jsonb_populate_record(NULL::%1, $1::jsonb)").arg(target),
+            if (op == 2 || op == 3) // the row's text, or an earlier build's object by the columns' names
+                pg.Run(QStringLiteral("INSERT INTO %1 OVERRIDING SYSTEM VALUE SELECT (r).* FROM (SELECT CASE WHEN"
+                                      " jsonb_typeof($1::jsonb)='string' THEN ($1::jsonb #>> '{}')::%1"
+                                      " ELSE jsonb_populate_record(NULL::%1, $1::jsonb) END AS r OFFSET 0) s").arg(target),
                        {sel.Text(i, 5)});
         };
         if (!refused) {
@@ -1214,7 +1253,7 @@ void PgApplyUndo(PgServer& pg, const PgRes& sel, const QStringList& schemas, QLi
             pg.RunPlain(QStringLiteral("RELEASE SAVEPOINT vl_undo_row"));
         } catch (const EEngineError& e) {
             pg.RunPlain(QStringLiteral("ROLLBACK TO SAVEPOINT vl_undo_row"));
-            *refused << PgRefusedUndo{sch, sel.Text(i, 1), e.Errors().last().Message, sel.Text(i, 5), rid};
+            *refused << PgRefusedUndo{sch, sel.Text(i, 1), e.Errors().last().Message, PgUndoRowJson(pg, target, sel.Text(i, 5)), rid};
         }
     }
 }

@@ -3,6 +3,7 @@
 #include "platform/engine/Connection.h"
 #include "platform/engine/CzechText.h"
 #include "platform/engine/PageScan.h"
+#include "platform/engine/PgConnect.h"
 #include "platform/engine/SqlDialect.h"
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -800,6 +801,234 @@ TEST_P(StorageTest, SetStatementsInATransactionRollBackExactly)
     all();
     db.Commit();
     EXPECT_EQ(values(), changed);
+}
+
+// Values that a former row's text could get wrong come back exactly from a rollback: empty
+// fields, quotes, commas, parentheses, backslashes and line ends in text, letters beyond
+// ASCII, the ends of the number ranges, doubles that need every digit, the first day and a
+// time with milliseconds, every byte in a blob; written back from statements of many rows,
+// a post, a row moved to another rowid and deletes, also of rows the transaction inserted
+// or changed before. On the server half the records are
+// rewritten in an earlier build's form (the row as a JSON object), which replays alike.
+TEST_P(StorageTest, RollbackGivesBackEveryValueExactly)
+{
+    auto e = NewEngine();
+    Database& db = e->OpenDatabase("data", Dir("ROK.001"));
+    TableDef t;
+    t.Name = "Hodnoty";
+    t.Fields = {{"Id", FieldType::String, 5, true}, {"Text", FieldType::String, 60}, {"Memo", FieldType::Memo},
+                {"Mala", FieldType::SmallInt}, {"Cislo", FieldType::Integer}, {"Castka", FieldType::Currency},
+                {"Realne", FieldType::Float}, {"Datum", FieldType::Date}, {"Cas", FieldType::Time},
+                {"Kdy", FieldType::DateTime}, {"Ano", FieldType::Boolean}, {"Data", FieldType::Blob},
+                {"Poradi", FieldType::AutoInc}};
+    t.PrimaryKey = {"Id"};
+    db.CreateTable(t);
+    QByteArray bytes;
+    for (int i = 0; i < 256; ++i)
+        bytes += char(i);
+    const QStringList fields{"Id", "Text", "Memo", "Mala", "Cislo", "Castka", "Realne", "Datum", "Cas", "Kdy", "Ano", "Data"};
+    const QList<QVariantList> rows = {
+        {"1"},
+        {"2", "\"uvozovky\", 'apostrof', (závorky), zpětné\\lomítko", "řádek 1\nřádek 2\t\"x\"\r\n\\N", -32768,
+         std::numeric_limits<qlonglong>::max(), qlonglong(-1234567890123456), 0.1 + 0.2, QDate(1, 1, 1), QTime(23, 59, 59, 999),
+         QDateTime(QDate(2026, 12, 17), QTime(8, 30, 0, 123)), "T", bytes},
+        {"3", " mezery na krajích ", "😀 Žluťoučký kůň úpěl ďábelské ódy", 32767, std::numeric_limits<qlonglong>::min() + 1,
+         qlonglong(0), 1e-300, QDate(9999, 12, 31), QTime(0, 0), QDateTime(QDate(2000, 2, 29), QTime(0, 0)), "F",
+         QByteArray("\\x00'\"(),")},
+        {"4", "NULL", "{\"a\": [1, 2]}", 0, qlonglong(0), qlonglong(1), -1.7976931348623157e308, QDate(2024, 2, 29),
+         QTime(12, 0, 0, 1), QDateTime(QDate(1970, 1, 1), QTime(0, 0)), QVariant(), QByteArray(1, '\0')},
+        {"5", "a\",\"b", "()", 1, qlonglong(-1), qlonglong(-1), 123456789.125, QDate(1900, 1, 1), QTime(1, 2, 3), QVariant(),
+         "T", QByteArray("\\")},
+    };
+    for (const QVariantList& r : rows)
+        db.InsertRow("Hodnoty", fields.mid(0, r.size()), r);
+    const QStringList before = Dump(db, "Hodnoty");
+    db.StartTransaction();
+    db.Exec("INSERT INTO Hodnoty (Id, Text) VALUES ('6', 'nový')");
+    db.Exec("UPDATE Hodnoty SET Text = 'x', Memo = NULL, Realne = 1, Data = NULL, Datum = NULL");
+    db.UpdateRow("Hodnoty", db.FindRow("Hodnoty", {"2"}), {"Text", "Cislo"}, {"jiný", 7});
+    db.Exec("UPDATE Hodnoty SET rowid = rowid + 100, Cas = NULL WHERE Id = '3'");
+    db.Exec("DELETE FROM Hodnoty WHERE Id = '4'");
+    db.DeleteRow("Hodnoty", db.FindRow("Hodnoty", {"5"}));
+    EXPECT_NE(Dump(db, "Hodnoty"), before);
+    if (db.IsOnServer()) {
+        // the insert, the first change of each row and the move: a row the transaction inserted
+        // or changed before needs no further record
+        EXPECT_EQ(EngineRows(db, "undo"), 1 + 5 + 1);
+        PGconn* c = ConnectServer("test");
+        PGresult* r = PQexec(c, "UPDATE _vl.undo u SET data = to_jsonb((u.data #>> '{}')::\"rok.001\".hodnoty)"
+                                " WHERE jsonb_typeof(u.data) = 'string' AND u.seq % 2 = 0");
+        EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQresultErrorMessage(r);
+        EXPECT_GT(QByteArray(PQcmdTuples(r)).toInt(), 0);
+        PQclear(r);
+        PQfinish(c);
+    }
+    db.Rollback();
+    EXPECT_EQ(Dump(db, "Hodnoty"), before);
+    EXPECT_EQ(EngineRows(db, "undo"), 0);
+}
+
+// Links checked once per statement (on the server from the statement's rows) refuse and carry
+// over as the folder's do, for statements of a few rows and of many (the server plans those
+// as they run): a statement with one wrong row is refused with the link's error and leaves
+// nothing; a master's key change goes over to every detail; a row
+// moved to another rowid is checked as any other; a link with an empty field names nothing.
+TEST_P(StorageTest, LinksHoldForStatementsOfManyRows)
+{
+    auto e = NewEngine();
+    Database& db = e->OpenDatabase("data", Dir("ROK.001"));
+    db.CreateTable(Persons());
+    TableDef kinds;
+    kinds.Name = "Druhy";
+    kinds.Fields = {{"Kod", FieldType::String, 3, true}, {"Verze", FieldType::Integer, 0, true}, {"Nazev", FieldType::String, 20}};
+    kinds.PrimaryKey = {"Kod", "Verze"};
+    db.CreateTable(kinds);
+    TableDef pay = Payments({"Doklad"});
+    pay.Links = {{"Plátce 100% 'A'", {"Indx"}, "Lide", false}};
+    db.CreateTable(pay);
+    TableDef qual;
+    qual.Name = "Kvalif";
+    qual.Fields = {{"Indx", FieldType::String, 5, true}, {"Kod", FieldType::String, 3}, {"Verze", FieldType::Integer}};
+    qual.PrimaryKey = {"Indx", "Kod"};
+    qual.Links = {{"Kvalifikace", {"Indx"}, "Lide", true}, {"Druh", {"Kod", "Verze"}, "Druhy", false}};
+    db.CreateTable(qual);
+    for (const auto& [kod, verze] : {std::pair{"A", 1}, {"B", 1}, {"B", 2}})
+        db.InsertRow("Druhy", {"Kod", "Verze"}, {kod, verze});
+    // payments of the persons 010-049, qualifications of 000-009 (A 1) and 050-054 (B 2)
+    for (int i = 0; i < 80; ++i) {
+        const QString key = QString("%1").arg(i, 3, 10, QChar('0'));
+        db.InsertRow("Lide", {"Indx", "Jmeno", "Foto"}, {key, QString("Jméno %1").arg(i), QByteArray(i, char(i))});
+        if (i >= 10 && i < 50)
+            db.InsertRow("Mouhr", {"Doklad", "Indx", "Cena"}, {QString("D%1").arg(i), key, qlonglong(i)});
+        if (i < 10 || (i >= 50 && i < 55))
+            db.InsertRow("Kvalif", {"Indx", "Kod", "Verze"}, {key, i < 10 ? "A" : "B", i < 10 ? 1 : 2});
+    }
+    const auto dump = [&] {
+        QStringList all;
+        for (const char* t : {"Lide", "Druhy", "Mouhr", "Kvalif"})
+            all << Dump(db, t) << "--";
+        return all;
+    };
+    const auto count = [&](const QString& sql) {
+        Cursor c = db.Query(sql);
+        return c.Next() ? c.Int(0) : -1;
+    };
+    const QString orphans = "SELECT count(*) FROM Kvalif k WHERE NOT EXISTS(SELECT 1 FROM Lide l WHERE l.Indx = k.Indx)";
+    const QStringList before = dump();
+    const QString missing = "Záznam, na který odkazuje vazba %1, neexistuje.", details = "Záznam má podřízené záznamy (vazba %1).";
+    const QString payer = "Plátce 100% 'A'";
+    const struct {
+        const char* Name;
+        std::function<void()> Write;
+        int Code;          // refused with it, nothing left; 0: done
+        QString Message;
+        std::function<void()> Check; // what a write done left
+    } cases[] = {
+        {"an insert of many rows, one without its master",
+         [&] { db.Exec("INSERT INTO Mouhr (Doklad, Indx, Cena) SELECT 'N' || Doklad, CASE WHEN Doklad = 'D17' THEN 'XXX'"
+                       " ELSE Indx END, Cena FROM Mouhr"); },
+         Code::MasterMissing, missing.arg(payer), {}},
+        {"rows appended at once, one without its master",
+         [&] {
+             QList<QVariantList> rows;
+             for (int i = 0; i < 20; ++i)
+                 rows << QVariantList{QString("R%1").arg(i), i == 13 ? "XXX" : "015", qlonglong(i)};
+             db.InsertRows("Mouhr", {"Doklad", "Indx", "Cena"}, rows);
+         },
+         Code::MasterMissing, missing.arg(payer), {}},
+        {"a posted row naming a missing master",
+         [&] { db.UpdateRow("Mouhr", db.FindRow("Mouhr", {"D12"}), {"Doklad", "Indx", "Cena"}, {"D12", "QQQ", 5}); },
+         Code::MasterMissing, missing.arg(payer), {}},
+        {"details of many rows moved to masters, one missing",
+         [&] { db.Exec("UPDATE Mouhr SET Indx = CASE WHEN Doklad = 'D15' THEN 'YYY' ELSE '051' END"); },
+         Code::MasterMissing, missing.arg(payer), {}},
+        {"a two-field link changed to a missing master",
+         [&] { db.Exec("UPDATE Kvalif SET Verze = 9 WHERE Indx >= '050'"); }, Code::MasterMissing, missing.arg("Druh"), {}},
+        {"many rows naming masters of two fields, one missing",
+         [&] { db.Exec("INSERT INTO Kvalif (Indx, Kod, Verze) SELECT Indx, 'B', CASE WHEN Indx = '033' THEN 3 ELSE 2 END"
+                       " FROM Lide WHERE Indx >= '010' AND Indx < '050'"); },
+         Code::MasterMissing, missing.arg("Druh"), {}},
+        {"many rows naming masters of two fields",
+         [&] { db.Exec("INSERT INTO Kvalif (Indx, Kod, Verze) SELECT Indx, CASE WHEN Indx < '030' THEN 'A' ELSE 'B' END, 1"
+                       " FROM Lide WHERE Indx >= '010' AND Indx < '050'"); },
+         0, {}, [&] { EXPECT_EQ(count("SELECT count(*) FROM Kvalif WHERE Verze = 1"), 50); }},
+        {"a row moved to another rowid naming a missing master",
+         [&] { db.Exec("UPDATE Mouhr SET rowid = rowid + 1000, Indx = 'ZZZ' WHERE Doklad = 'D12'"); },
+         Code::MasterMissing, missing.arg(payer), {}},
+        {"masters of many rows deleted, some with details",
+         [&] { db.Exec("DELETE FROM Lide WHERE Indx >= '040' AND Indx < '050' OR Indx >= '055'"); }, Code::MasterHasDetails,
+         details.arg(payer), {}},
+        {"a master with details deleted",
+         [&] { db.Exec("DELETE FROM Lide WHERE Indx = '012'"); }, Code::MasterHasDetails, details.arg(payer), {}},
+        {"a master's key changed under restricting details",
+         [&] { db.Exec("UPDATE Lide SET Indx = 'X' || substr(Indx, 2) WHERE Indx >= '045'"); }, Code::MasterHasDetails,
+         details.arg(payer), {}},
+        {"a master of two fields changed under details",
+         [&] { db.Exec("UPDATE Druhy SET Verze = 3 WHERE Kod = 'B' AND Verze = 2"); }, Code::MasterHasDetails, details.arg("Druh"), {}},
+        {"a master moved to another rowid with a changed key under details",
+         [&] { db.Exec("UPDATE Lide SET rowid = rowid + 1000, Indx = 'R15' WHERE Indx = '015'"); }, Code::MasterHasDetails,
+         details.arg(payer), {}},
+        {"keys of many masters changed, carried over to their details",
+         [&] { db.Exec("UPDATE Lide SET Indx = 'K' || substr(Indx, 2) WHERE Indx < '010' OR Indx >= '050'"); }, 0, {},
+         [&] {
+             EXPECT_EQ(count("SELECT count(*) FROM Kvalif WHERE Indx LIKE 'K%'"), 15);
+             EXPECT_EQ(count(orphans), 0);
+             EXPECT_EQ(count("SELECT count(*) FROM Kvalif WHERE Indx = 'K51' AND Kod = 'B'"), 1);
+         }},
+        {"keys of masters moved to other rowids, carried over",
+         [&] { db.Exec("UPDATE Lide SET rowid = rowid + 1000, Indx = 'M' || substr(Indx, 2) WHERE Indx < '005'"); }, 0, {},
+         [&] {
+             EXPECT_EQ(count("SELECT count(*) FROM Kvalif WHERE Indx LIKE 'M%'"), 5);
+             EXPECT_EQ(count(orphans), 0);
+         }},
+        {"a posted master whose key stays, and other fields of many",
+         [&] {
+             db.UpdateRow("Lide", db.FindRow("Lide", {"012"}), {"Indx", "Jmeno"}, {"012", "jiné"});
+             db.Exec("UPDATE Lide SET Indx = Indx, Jmeno = 'x' || Jmeno");
+             db.Exec("UPDATE Kvalif SET Verze = 1 WHERE Kod = 'B'");
+         },
+         0, {}, [&] { EXPECT_EQ(count("SELECT count(*) FROM Kvalif WHERE Verze = 1"), 15); }},
+        {"details deleted, then their masters",
+         [&] {
+             db.Exec("DELETE FROM Mouhr WHERE Indx < '020'");
+             db.Exec("DELETE FROM Lide WHERE Indx >= '010' AND Indx < '020'");
+         },
+         0, {}, [&] { EXPECT_EQ(count("SELECT count(*) FROM Lide"), 70); }},
+        {"links with an empty field name no master",
+         [&] {
+             db.Exec("INSERT INTO Mouhr (Doklad, Indx) SELECT 'P' || Doklad, NULL FROM Mouhr");
+             db.Exec("INSERT INTO Kvalif (Indx, Kod, Verze) SELECT Indx, NULL, 7 FROM Kvalif WHERE Kod = 'A'");
+         },
+         0, {}, [&] { EXPECT_EQ(count("SELECT count(*) FROM Mouhr WHERE Indx IS NULL"), 40); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        db.StartTransaction();
+        if (c.Code) {
+            try {
+                c.Write();
+                ADD_FAILURE() << "not refused";
+            } catch (const EEngineError& err) {
+                EXPECT_EQ(err.ErrorCode(), c.Code);
+                EXPECT_EQ(err.Errors().first().Message, c.Message);
+            }
+            EXPECT_EQ(dump(), before) << "nothing of the statement is left";
+        } else {
+            EXPECT_NO_THROW(c.Write());
+            c.Check();
+        }
+        db.Rollback();
+        EXPECT_EQ(dump(), before);
+        EXPECT_EQ(EngineRows(db, "undo"), 0);
+    }
+    for (const TableCheck& c : db.Verify())
+        EXPECT_EQ(c.Level, 0) << qPrintable(c.Table + ": " + c.Detail);
+    // A detail table deleted takes its links with it: its masters are deleted freely.
+    db.DeleteTable("Mouhr");
+    EXPECT_EQ(db.Exec("DELETE FROM Lide WHERE Indx >= '010' AND Indx < '050'"), 40);
+    EXPECT_EQ(CodeOf([&] { db.Exec("DELETE FROM Lide WHERE Indx = '051'"); }), Code::MasterHasDetails);
+    for (const TableCheck& c : db.Verify())
+        EXPECT_EQ(c.Level, 0) << qPrintable(c.Table + ": " + c.Detail);
 }
 
 // The first post of a transaction carries the server's dead-session check: a post refused

@@ -283,10 +283,117 @@ TEST_F(ServerSession, AnEarlierBuildsRowUndoTriggerIsReplacedWhenItsDirectoryOpe
     db.Exec("UPDATE Lide SET Jmeno = 'znovu' WHERE Indx >= '3'");
     db.Exec("INSERT INTO Lide (Indx, Jmeno) SELECT 'N' || Indx, Jmeno FROM Lide WHERE Indx < '3'");
     db.Exec("DELETE FROM Lide WHERE Indx = '0'");
-    EXPECT_EQ(EngineRows(db, "undo"), 6 + 6 + 3 + 1);
+    // the rows changed before in the transaction (3, 4 and 0) need no further record
+    EXPECT_EQ(EngineRows(db, "undo"), 6 + 4 + 3);
     db.Rollback();
     EXPECT_EQ(Dump(odb, "Lide"), before);
     EXPECT_EQ(EngineRows(db, "undo"), 0);
+}
+
+// A directory of an earlier build checks its links by a row trigger and a function per link
+// and side: the old triggers stand as they are until an opening renews them (not while another
+// connection holds one of the tables: all of the directory's links change at once), then the
+// statements' triggers refuse and carry over as the old ones did and nothing of the old form is
+// left. A checking function that no longer holds a link, or a trigger missing, is damage.
+TEST_F(ServerSession, AnEarlierBuildsRowLinkTriggersAreReplacedWhenItsDirectoryOpens)
+{
+    const QString sch = "\"rok.001\"";
+    const QString oldForm = "SELECT (SELECT count(*) FROM pg_trigger WHERE tgname LIKE '\\_vl\\_ri\\_%') || '/'"
+                            " || (SELECT count(*) FROM pg_proc WHERE proname LIKE '\\_vl\\_ri\\_%')";
+    const QString newForm = "SELECT string_agg(c.relname || '.' || tg.tgname, ',' ORDER BY c.relname, tg.tgname) FROM pg_trigger tg"
+                            " JOIN pg_class c ON c.oid = tg.tgrelid WHERE tg.tgname ~ '^_vl_r[cp]_'";
+    const QString made = "kvalif._vl_rc_kvalif_f,kvalif._vl_rc_kvalif_i,kvalif._vl_rc_kvalif_u,lide._vl_rp_lide_d,"
+                         "lide._vl_rp_lide_f,lide._vl_rp_lide_r,lide._vl_rp_lide_u,mouhr._vl_rc_mouhr_f,mouhr._vl_rc_mouhr_i,"
+                         "mouhr._vl_rc_mouhr_u";
+    auto e = NewEngine();
+    Database& db = e->OpenDatabase("data", Dir("ROK.001"));
+    db.CreateTable(Persons());
+    TableDef pay = Payments({"Doklad"});
+    pay.Links = {{"Platce", {"Indx"}, "Lide", false}};
+    db.CreateTable(pay);
+    TableDef qual = Payments({"Doklad"});
+    qual.Name = "Kvalif";
+    qual.Links = {{"Kvalifikace", {"Indx"}, "Lide", true}};
+    db.CreateTable(qual);
+    for (int i = 0; i < 6; ++i) {
+        const QString key = QString::number(i);
+        db.InsertRow("Lide", {"Indx"}, {key});
+        db.InsertRow(i < 3 ? "Mouhr" : "Kvalif", {"Doklad", "Indx"}, {"D" + key, key});
+    }
+    ASSERT_EQ(Raw(newForm), made);
+    // the earlier build's triggers, as it made them
+    QString sql;
+    for (const char* t : {"mouhr", "kvalif"})
+        sql += QString("DROP TRIGGER _vl_rc_%1_i ON %2.%1; DROP TRIGGER _vl_rc_%1_u ON %2.%1; DROP TRIGGER _vl_rc_%1_f ON %2.%1;"
+                       " DROP FUNCTION %2._vl_rc_%1();").arg(t, sch);
+    for (const char* s : {"d", "u", "f", "r"})
+        sql += QString("DROP TRIGGER _vl_rp_lide_%1 ON %2.lide;").arg(s, sch);
+    sql += "DROP FUNCTION " + sch + "._vl_rp_lide();";
+    const auto rowTrigger = [&](const QString& name, const QString& body, const QString& when) {
+        sql += QString("CREATE FUNCTION %1.\"%2\"() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN IF coalesce(current_setting("
+                       "'vl.replay', true), '')='1' THEN RETURN COALESCE(NEW, OLD); END IF; %3 RETURN COALESCE(NEW, OLD); END $f$;"
+                       " CREATE TRIGGER \"%2\" %4 FOR EACH ROW EXECUTE FUNCTION %1.\"%2\"();").arg(sch, name, body, when);
+    };
+    for (const auto& [child, link, cascade] : {std::tuple{"mouhr", "Platce", false}, {"kvalif", "Kvalifikace", true}}) {
+        const QString base = QString("_vl_ri_%1_1_").arg(child), c = sch + "." + child;
+        const QString details = QString("EXISTS(SELECT 1 FROM %1 WHERE \"indx\"=OLD.\"indx\")").arg(c);
+        rowTrigger(base + "c", QString("IF NEW.\"indx\" IS NOT NULL AND NOT EXISTS(SELECT 1 FROM %1.lide WHERE \"indx\"=NEW.\"indx\")"
+                                       " THEN RAISE EXCEPTION 'vl:9733:%2'; END IF;").arg(sch, link),
+                   "BEFORE INSERT OR UPDATE OF \"indx\" ON " + c);
+        rowTrigger(base + "pd", QString("IF %1 THEN RAISE EXCEPTION 'vl:9734:%2'; END IF;").arg(details, link),
+                   "BEFORE DELETE ON " + sch + ".lide");
+        if (cascade)
+            rowTrigger(base + "pu", QString("IF OLD.\"indx\" IS DISTINCT FROM NEW.\"indx\" THEN UPDATE %1 SET \"indx\"=NEW.\"indx\""
+                                            " WHERE \"indx\"=OLD.\"indx\"; END IF;").arg(c),
+                       "AFTER UPDATE OF \"indx\" ON " + sch + ".lide");
+        else
+            rowTrigger(base + "pu", QString("IF (OLD.\"indx\" IS DISTINCT FROM NEW.\"indx\") AND %1 THEN RAISE EXCEPTION"
+                                            " 'vl:9734:%2'; END IF;").arg(details, link),
+                       "BEFORE UPDATE OF \"indx\" ON " + sch + ".lide");
+    }
+    Raw(sql);
+    ASSERT_EQ(Raw(oldForm), "6/6");
+    ASSERT_EQ(Raw(newForm), "");
+    for (const char* t : {"Lide", "Mouhr", "Kvalif"})
+        EXPECT_EQ(db.VerifyTable(t).Level, 0) << t << ": the old triggers stand for the links";
+    {
+        SCOPED_TRACE("a table held by another connection");
+        PGconn* holder = ConnectServer("test");
+        PQclear(PQexec(holder, ("BEGIN; LOCK TABLE " + sch + ".kvalif IN ACCESS SHARE MODE").toUtf8().constData()));
+        auto other = NewEngine();
+        QElapsedTimer t;
+        t.start();
+        other->OpenDatabase("data", Dir("ROK.001"));
+        EXPECT_LT(t.elapsed(), 5000);
+        EXPECT_EQ(Raw(oldForm), "6/6");
+        EXPECT_EQ(Raw(newForm), "");
+        PQfinish(holder);
+    }
+    auto other = NewEngine();
+    Database& odb = other->OpenDatabase("data", Dir("ROK.001"));
+    EXPECT_EQ(Raw(oldForm), "0/0");
+    EXPECT_EQ(Raw(newForm), made);
+    for (const char* t : {"Lide", "Mouhr", "Kvalif"})
+        EXPECT_EQ(odb.VerifyTable(t).Level, 0) << t;
+    const auto error = [](const std::function<void()>& f) { return ErrorOf(f); };
+    EXPECT_EQ(error([&] { odb.Exec("INSERT INTO Mouhr (Doklad, Indx) SELECT 'N' || Doklad, 'X' || Indx FROM Mouhr"); }),
+              std::make_pair(int(Code::MasterMissing), QString("Záznam, na který odkazuje vazba Platce, neexistuje.")));
+    EXPECT_EQ(error([&] { odb.Exec("DELETE FROM Lide"); }),
+              std::make_pair(int(Code::MasterHasDetails), QString("Záznam má podřízené záznamy (vazba Kvalifikace).")));
+    EXPECT_EQ(error([&] { odb.Exec("UPDATE Lide SET Indx = 'K' || Indx WHERE Indx < '3'"); }),
+              std::make_pair(int(Code::MasterHasDetails), QString("Záznam má podřízené záznamy (vazba Platce).")));
+    EXPECT_EQ(odb.Exec("UPDATE Lide SET Indx = 'K' || Indx WHERE Indx >= '3'"), 3);
+    EXPECT_EQ(Raw("SELECT string_agg(\"indx\", ',' ORDER BY \"indx\") FROM " + sch + ".kvalif"), "K3,K4,K5");
+
+    // damage: a checking function without the link, a trigger missing
+    Raw("CREATE OR REPLACE FUNCTION " + sch + "._vl_rp_lide() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN RETURN NULL; END $f$");
+    TableCheck check = odb.VerifyTable("Mouhr");
+    EXPECT_EQ(check.Level, 3);
+    EXPECT_TRUE(check.Detail.contains("_vl_rp_lide")) << qPrintable(check.Detail);
+    Raw("DROP TRIGGER _vl_rc_kvalif_i ON " + sch + ".kvalif");
+    check = odb.VerifyTable("Kvalif");
+    EXPECT_EQ(check.Level, 3);
+    EXPECT_TRUE(check.Detail.contains("_vl_rc_kvalif_i")) << qPrintable(check.Detail);
 }
 
 // Computer Y has a list open and a balance run's work table when its backend ends; Z acts
