@@ -100,9 +100,10 @@ const char* const PgEngineSetupSql =
     // would compare every pair). A row that the transaction inserted, or changed before at
     // this rowid, needs no further record: replayed backwards, that earlier record first
     // deletes whatever the rowid holds then. Its look is a probe of the row's records by the
-    // index on (sch, tbl, rid) alone (OFFSET 0 keeps the session's conditions out of it, the
-    // transaction's records would be read for every row), and no sequential scan of the undo
-    // records is planned whatever their number when the plan was made.
+    // index on (sch, tbl, rid) (OFFSET 0 keeps the session's conditions out of the probe:
+    // with them it may go by the index on (session, txn) and read all the transaction's
+    // records for every row), and no sequential scan of the undo records is planned whatever
+    // their number when the plan was made.
     "CREATE OR REPLACE FUNCTION _vl.undo_rows_fn() RETURNS trigger LANGUAGE plpgsql SET enable_seqscan = off AS $f$"
     " DECLARE t bigint := coalesce(nullif(current_setting('vl.txn', true), ''), '0')::bigint;"
     "  s text := current_setting('vl.session', true); sc text := TG_TABLE_SCHEMA; tb text := TG_TABLE_NAME;"
