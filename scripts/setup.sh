@@ -128,7 +128,8 @@ case "$what" in
     ;;
   test)
     cd "$build"
-    QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs" --timeout 600
+    # one test more than cores: some wait for a child program or the server
+    QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$((jobs + 1))" --timeout 600
     ;;
   *) echo "usage: $0 [build|demo|run|test|sanitize]" >&2; exit 2 ;;
 esac
