@@ -1268,14 +1268,6 @@ QList<TableDef> Database::PgCatalogDefs()
 
 namespace {
 
-const TableDef* PgDefNamed(const QList<TableDef>& all, const QString& name)
-{
-    for (const TableDef& d : all)
-        if (d.Name.compare(name, Qt::CaseInsensitive) == 0)
-            return &d;
-    return nullptr;
-}
-
 // Rows of the child (alias c) whose link names a master the parent table lacks.
 QString PgOrphanWhere(const QString& schema, const LinkDef& l, const TableDef& parent)
 {
@@ -1301,7 +1293,7 @@ QString PgRowKeySql(const TableDef& def)
 void Database::PgCheckLinks(const TableDef& def, const QList<TableDef>& all, TableCheck& check)
 {
     for (const LinkDef& l : def.Links) {
-        const TableDef* parent = PgDefNamed(all, l.ParentTable);
+        const TableDef* parent = TableNamed(all, l.ParentTable);
         if (!parent)
             continue;
         PgRes q(Pg->Run(QStringLiteral("SELECT count(*), min(c.rowid) FROM %1.%2 c WHERE %3")
@@ -1323,7 +1315,7 @@ TableCheck Database::PgVerifyTable(const QString& table)
     try {
         PgRes(Pg->Run(QStringLiteral("SELECT count(*) FROM %1.%2").arg(QuoteIdent(Schema), PgIdent(check.Table)), {}, Schema));
         const QList<TableDef> all = PgCatalogDefs();
-        const TableDef* def = PgDefNamed(all, check.Table);
+        const TableDef* def = TableNamed(all, check.Table);
         if (!def)
             return check;
         // Every key, index and trigger of the layout must be there.
@@ -1370,7 +1362,7 @@ TableCheck Database::PgVerifyTable(const QString& table)
             if (parents.contains(parent))
                 continue;
             parents << parent;
-            if (const TableDef* p = PgDefNamed(all, parent))
+            if (const TableDef* p = TableNamed(all, parent))
                 sides.append({parent, PgParentLinks(Schema, *p, all)});
         }
         if (!sides.isEmpty()) {
@@ -1476,7 +1468,7 @@ QList<RebuildResult> Database::PgRebuild(const std::function<void(int done, int 
             moved = false;
             for (const TableDef& def : defs)
                 for (const LinkDef& l : def.Links) {
-                    const TableDef* parent = PgDefNamed(defs, l.ParentTable);
+                    const TableDef* parent = TableNamed(defs, l.ParentTable);
                     if (!parent)
                         throw EEngineError(Code::TableMissing, QStringLiteral("Tabulka %1 vazby %2 neexistuje.").arg(l.ParentTable, l.Name));
                     moved = reject(def, PgOrphanWhere(Schema, l, *parent),

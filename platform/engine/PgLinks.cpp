@@ -17,14 +17,6 @@ const char* const PgRowLinkPrefix = "_vl_ri_";
 
 namespace {
 
-const TableDef* LkTable(const QList<TableDef>& all, const QString& name)
-{
-    for (const TableDef& d : all)
-        if (d.Name.compare(name, Qt::CaseInsensitive) == 0)
-            return &d;
-    return nullptr;
-}
-
 QString LkQualified(const QString& schema, const QString& table) { return QuoteIdent(schema) + '.' + PgIdent(table); }
 
 QString LkList(const QStringList& fields, const QString& prefix = QString())
@@ -168,7 +160,7 @@ PgLinkSide PgChildLinks(const QString& schema, const TableDef& child, const QLis
     QStringList allFields;
     // Rows (alias a) whose link names a master the parent lacks.
     const auto orphan = [&](const LinkDef& l, const QString& a) {
-        const TableDef* parent = LkTable(all, l.ParentTable);
+        const TableDef* parent = TableNamed(all, l.ParentTable);
         if (!parent)
             throw EEngineError(Code::TableMissing, QStringLiteral("Tabulka %1 neexistuje.").arg(l.ParentTable));
         QStringList notNull;

@@ -104,6 +104,14 @@ const FieldDef* TableDef::Field(const QString& name) const
     return i < 0 ? nullptr : &Fields[i];
 }
 
+const TableDef* TableNamed(const QList<TableDef>& all, const QString& name)
+{
+    for (const TableDef& d : all)
+        if (d.Name.compare(name, Qt::CaseInsensitive) == 0)
+            return &d;
+    return nullptr;
+}
+
 QString PlainTableName(const QString& name)
 {
     QString n = name.trimmed();

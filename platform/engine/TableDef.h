@@ -71,6 +71,9 @@ struct TableDef {
     bool operator==(const TableDef&) const = default;
 };
 
+// The layout of that name in all (case-insensitive); null when none.
+const TableDef* TableNamed(const QList<TableDef>& all, const QString& name);
+
 // A table name as written by the program ("Lide.DB", "lide.db", "Lide") without the extension.
 QString PlainTableName(const QString& name);
 
