@@ -12,6 +12,10 @@
 #include <unistd.h>
 
 namespace vltest {
+
+// The one unit compiled with the clone's folder.
+QString SourceDir() { return QStringLiteral(VL_SOURCE_DIR); }
+
 namespace {
 
 struct OwnServer {
@@ -21,7 +25,7 @@ struct OwnServer {
     ~OwnServer()
     {
         if (Started)
-            QProcess::execute(QStringLiteral(VL_SOURCE_DIR "/scripts/pgtest.sh"), {QStringLiteral("stop"), Folder});
+            QProcess::execute(SourceDir() + QStringLiteral("/scripts/pgtest.sh"), {QStringLiteral("stop"), Folder});
     }
 };
 
@@ -45,7 +49,7 @@ QString PgServerFolder(QString* error)
         own.Folder = SocketFolderBase() + QStringLiteral("/vlpg-%1").arg(::getpid());
         QProcess p;
         p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(QStringLiteral(VL_SOURCE_DIR "/scripts/pgtest.sh"), {QStringLiteral("start"), own.Folder});
+        p.start(SourceDir() + QStringLiteral("/scripts/pgtest.sh"), {QStringLiteral("start"), own.Folder});
         if (!p.waitForFinished(120000) || p.exitCode() != 0)
             own.Error = QStringLiteral("PostgreSQL test server did not start: ") + QString::fromLocal8Bit(p.readAll());
         else
@@ -101,7 +105,7 @@ bool PgOwnServer::Run(const QString& verb)
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral(VL_SOURCE_DIR "/scripts/pgtest.sh"), {verb, Dir});
+    p.start(SourceDir() + QStringLiteral("/scripts/pgtest.sh"), {verb, Dir});
     if (!p.waitForFinished(120000) || p.exitCode() != 0) {
         Why = QStringLiteral("pgtest.sh %1: ").arg(verb) + QString::fromLocal8Bit(p.readAll());
         return false;

@@ -2,6 +2,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcessEnvironment>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,18 @@ QString BinDir()
     if (!env.isEmpty())
         return QString::fromLocal8Bit(env);
     return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath("..");
+}
+
+QString SourcePath(const char* path)
+{
+    const QString p = QString::fromUtf8(path);
+    if (QDir::isAbsolutePath(p))
+        return p;
+    // relative to the tree, or, as the compiler cache passes a unit or header outside a unity
+    // batch, to the build folder the compiler ran in (a test program's folder lies below it)
+    const QString inTree = QDir(SourceDir()).filePath(p);
+    const QString fromBuild = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/..")).filePath(p);
+    return QFileInfo::exists(inTree) || !QFileInfo::exists(fromBuild) ? QDir::cleanPath(inTree) : QDir::cleanPath(fromBuild);
 }
 
 namespace {

@@ -15,6 +15,12 @@ namespace vltest {
 // Folder of the build tree (set by CTest), for programs the tests start.
 QString BinDir();
 
+// The source tree's folder, and a file of the tree (a path relative to the tree, or __FILE__):
+// the build writes __FILE__ relative to the tree, so that the compiler cache serves another
+// clone.
+QString SourceDir();
+QString SourcePath(const char* path);
+
 // A temporary folder removed with the object.
 class TempDir {
 public:

@@ -1,5 +1,6 @@
 // The flight record of the glider and motor books: defaults, times, crew, aircraft, payer
 // rows, rental, the checks after the master is posted, deletion and the price.
+#include "tests/support/TestSupport.h"
 #include "core/Settings.h"
 #include "flights/books/FlightPrice.h"
 #include "flights/books/Kniha_DM.h"
@@ -468,7 +469,7 @@ TEST_F(FlightBookTest, TheListShowsAndExportsTimesAsHoursAndMinutes)
     EXPECT_EQ(m->Q_Read->FieldByName("IFR_doba").DisplayText(), "");
 
     m->Export(Tmp.Path(), "kniha.dbf");
-    const QString reader = QFileInfo(QString(__FILE__)).dir().filePath("../../framework/print/readdbf.py");
+    const QString reader = vltest::SourcePath("tests/framework/print/readdbf.py");
     QProcess p;
     p.start(QFile::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3", {reader, Tmp.File("kniha.dbf")});
     ASSERT_TRUE(p.waitForFinished(20000));

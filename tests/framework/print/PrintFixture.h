@@ -29,7 +29,7 @@ public:
 inline QJsonObject ReadDbf(const QString& path)
 {
     QProcess p;
-    p.start(QFile::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3", {QFileInfo(QString(__FILE__)).dir().filePath("readdbf.py"), path});
+    p.start(QFile::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3", {vltest::SourcePath("tests/framework/print/readdbf.py"), path});
     EXPECT_TRUE(p.waitForFinished(20000));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     return QJsonDocument::fromJson(p.readAllStandardOutput()).object();

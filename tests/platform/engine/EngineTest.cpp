@@ -1,4 +1,5 @@
 #include "tests/platform/engine/EngineFixture.h"
+#include "tests/support/TestSupport.h"
 #include "platform/engine/BDERun.h"
 #include "platform/engine/Connection.h"
 #include "platform/engine/CzechText.h"
@@ -97,7 +98,7 @@ namespace {
 // The sample word list, in the order of ICU's Czech collation.
 QStringList CzechWords()
 {
-    QFile f(QStringLiteral(VL_ENGINE_TEST_DATA "/CzechWords.txt"));
+    QFile f(vltest::SourcePath("tests/platform/engine/data/CzechWords.txt"));
     EXPECT_TRUE(f.open(QIODevice::ReadOnly));
     QStringList out;
     for (const QString& line : QString::fromUtf8(f.readAll()).split('\n'))
