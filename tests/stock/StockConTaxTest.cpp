@@ -504,5 +504,5 @@ TEST_F(ConTaxTest, TheLevyReportPrintsTheComputedQuarter)
     }
     EXPECT_TRUE(Prompts.Messages.isEmpty()) << Prompts.Messages.join('|').toStdString();
     EXPECT_EQ(capture.ReportName, "SPDOdvod");
-    ExpectReportPages(capture, QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/pages/SPDOdvod.txt"));
+    ExpectReportPages(capture, ExpectedPageFile(__FILE__, "SPDOdvod"));
 }

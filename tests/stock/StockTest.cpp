@@ -1349,5 +1349,5 @@ TEST_F(StockSupplyTest, TheActivityPageOfAPlace)
     view.mnuPrintActivity->trigger();
     EXPECT_TRUE(Prompts.Messages.isEmpty()) << Prompts.Messages.join('|').toStdString();
     EXPECT_EQ(capture.ReportName, "SkAktiv");
-    ExpectReportPages(capture, QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/pages/SkAktiv.txt"));
+    ExpectReportPages(capture, ExpectedPageFile(__FILE__, "SkAktiv"));
 }

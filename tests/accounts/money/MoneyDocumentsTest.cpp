@@ -630,7 +630,7 @@ namespace {
 // Reads a dBASE file with the independent reader of the export tests.
 QJsonObject ReadDbf(const QString& path)
 {
-    const QString reader = QFileInfo(QString(__FILE__)).dir().filePath("../../framework/print/readdbf.py");
+    const QString reader = vltest::SourcePath("tests/framework/print/readdbf.py");
     QProcess p;
     p.start(QFile::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3", {reader, path});
     EXPECT_TRUE(p.waitForFinished(20000));
