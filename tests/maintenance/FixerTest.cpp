@@ -20,6 +20,14 @@ namespace {
 
 class Fixer : public MaintenanceTest {
 protected:
+    // Only the inventory and the scopes run on the server too.
+    std::string FolderOnly() const override
+    {
+        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        return test == "InventoryListsTheTablesOfEveryDirectory" || test == "ScopesChooseTheirTables"
+                   ? std::string()
+                   : std::string("a damaged table file of a folder and its repair: the server keeps no table files");
+    }
     // The inventory as the main window gives it.
     void Inventory(TSurvey& s)
     {
@@ -169,7 +177,6 @@ TEST_F(Fixer, ScopesChooseTheirTables)
 
 TEST_F(Fixer, DamageIsFoundAndRepairedWhenNobodyElseWorks)
 {
-    if (OnServer) GTEST_SKIP() << "a damaged table file of a folder and its repair: the server keeps no table files";
     SetComponentValue("DBFixer", "fullLogging", "Yes");
     const int rows = 300;
     const QStringList accounts = Rows(Year(), "SELECT * FROM KontaOzn ORDER BY Indx");
@@ -308,7 +315,6 @@ QList<int> InteriorRoots(const QString& file, const QStringList& tables)
 
 TEST_F(Fixer, RepairIsWholeOrLeavesTheFileAsItWas)
 {
-    if (OnServer) GTEST_SKIP() << "a damaged table file of a folder and its repair: the server keeps no table files";
     SetComponentValue("DBFixer", "fullLogging", "Yes");
     const QString file = TablesFileOf(YearDir(1));
     const QString lide = PathText(YearDir(1), "Lide");
@@ -361,7 +367,6 @@ TEST_F(Fixer, RepairIsWholeOrLeavesTheFileAsItWas)
 
 TEST_F(Fixer, ADamagedHeaderIsNamedAtTheStartAndRepaired)
 {
-    if (OnServer) GTEST_SKIP() << "a damaged table file of a folder and its repair: the server keeps no table files";
     const QStringList accounts = Rows(Year(), "SELECT * FROM KontaOzn ORDER BY Indx");
     const QString file = TablesFileOf(YearDir(1));
     Main.reset(); // the program ends
@@ -399,7 +404,6 @@ TEST_F(Fixer, ADamagedHeaderIsNamedAtTheStartAndRepaired)
 // "Datové soubory" as the menu opens it.
 TEST_F(Fixer, ADamagedFileIsReportedAsDamageAndTheRepairWindowRepairsIt)
 {
-    if (OnServer) GTEST_SKIP() << "a damaged table file of a folder and its repair: the server keeps no table files";
     SetComponentValue("DBFixer", "fullLogging", "Yes");
     const QString file = TablesFileOf(YearDir(1));
     const QString sound = Tmp.File("sound/") + engine::TablesFileName;
@@ -539,7 +543,6 @@ protected:
 // readable rows that lost their master apart instead of dropping them.
 TEST_F(FlightsFixer, RepairKeepsEveryReadableRowAndReportsEveryMissingOne)
 {
-    if (OnServer) GTEST_SKIP() << "a damaged table file of a folder and its repair: the server keeps no table files";
     const QString file = TablesFileOf(YearDir(1));
     const QStringList books = {"MoKn", "PlKn", "PlUhr", "MoUhr"};
     Year().Exec("PRAGMA wal_checkpoint(TRUNCATE)");
@@ -745,7 +748,6 @@ protected:
 // set aside, and the repair reports no loss.
 TEST_F(SchemaPageFixer, EveryIntactTableIsRecoveredWholeWhicheverSchemaPageIsLost)
 {
-    if (OnServer) GTEST_SKIP() << "a damaged table file of a folder and its repair: the server keeps no table files";
     const QMap<QString, int> before = RowsByTable(Year());
     for (const char* t : {"PlUhr", "MoUhr", "Platci", "VnejPohB", "Kvalifik", "Organizace"})
         ASSERT_TRUE(before.contains(t)) << t;
@@ -782,7 +784,6 @@ TEST_F(SchemaPageFixer, EveryIntactTableIsRecoveredWholeWhicheverSchemaPageIsLos
 // Clenstvi): it is kept whole in a table of its own and the repair names it.
 TEST_F(FlightsFixer, ATreeNoTableCanBeToldForIsKeptApartNotReadIntoALookAlike)
 {
-    if (OnServer) GTEST_SKIP() << "a damaged table file of a folder and its repair: the server keeps no table files";
     engine::TableDef alike = Year().GetTableDef("Clenstvi");
     alike.Name = "ClenstviStara";
     alike.PrimaryKey.clear();
@@ -830,7 +831,6 @@ TEST_F(FlightsFixer, ATreeNoTableCanBeToldForIsKeptApartNotReadIntoALookAlike)
 // layouts are both lost, the tables come back with the keys and rules a data set gives them.
 TEST_F(Fixer, TheCentralFileIsRepairedWithItsOwnLayouts)
 {
-    if (OnServer) GTEST_SKIP() << "a damaged table file of a folder and its repair: the server keeps no table files";
     QMap<QString, engine::TableDef> defs;
     QMap<QString, int> rows;
     for (const QString& t : Support().TableNames()) {
@@ -863,7 +863,6 @@ TEST_F(Fixer, TheCentralFileIsRepairedWithItsOwnLayouts)
 // Czech without touching it.
 TEST_F(Fixer, AnEmptyOrForeignFileIsNeverWrittenOver)
 {
-    if (OnServer) GTEST_SKIP() << "a damaged table file of a folder and its repair: the server keeps no table files";
     const QString file = TablesFileOf(YearDir(1));
     KeepSoundYear();
     for (const QByteArray& content : {QByteArray(), QByteArray("Výpis účtu za březen\n").repeated(100)}) {

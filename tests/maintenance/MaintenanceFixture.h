@@ -61,6 +61,9 @@ class MaintenanceTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // a test of a folder's files skips on the server before its club is made there
+        if (OnServer && !FolderOnly().empty())
+            GTEST_SKIP() << FolderOnly();
         QDir().mkpath(Tmp.File("xdg"));
         registry::SetLocation(Tmp.File("reg"));
         SetWorkstationDir(Tmp.File("ws"));
@@ -84,6 +87,8 @@ protected:
     }
     // The club the data set is filled with.
     virtual TClubSize Club() const { return TClubSize{40, 5, 5, 1}.NoFleet(); }
+    // Why the running test needs a folder's files, or nothing when it runs on the server too.
+    virtual std::string FolderOnly() const { return {}; }
     void TearDown() override
     {
         Main.reset();

@@ -33,6 +33,15 @@ namespace {
 
 class YearClose : public MaintenanceTest {
 protected:
+    std::string FolderOnly() const override
+    {
+        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        if (test == "AnExistingYearDirectoryIsRefusedAndKeptWhileAKilledClosingsRemainsGo")
+            return "a year folder on disk with a user's file in it: on the server a year is a schema";
+        if (test == "AClosingKilledAtAnyPointReopensOnTheOldOrTheFinishedNewYear")
+            return "the killed child closes the year of the parent's data folder";
+        return {};
+    }
     TClubSize Club() const override { return SmallYearClub(); }
     // What the closing must leave as it was when it fails.
     QStringList State()
@@ -355,7 +364,6 @@ TEST_F(YearClose, AFailureAtAnyStepLeavesThePeriodsDirectoriesAndCurrentYearAsTh
 
 TEST_F(YearClose, AnExistingYearDirectoryIsRefusedAndKeptWhileAKilledClosingsRemainsGo)
 {
-    if (OnServer) GTEST_SKIP() << "a year folder on disk with a user's file in it: on the server a year is a schema";
     QDir().mkpath(YearDir(2));
     {
         QFile f(YearDir(2) + "/poznamky.txt");
@@ -482,7 +490,6 @@ void CopyOver(const QString& from, const QString& to)
 // old period alone, with no trace of the new one, or the new period current and complete.
 TEST_F(YearClose, AClosingKilledAtAnyPointReopensOnTheOldOrTheFinishedNewYear)
 {
-    if (OnServer) GTEST_SKIP() << "the killed child closes the year of the parent's data folder";
     const QString oldName = DM_Term->GetCurrentTerm().GetName();
     Main.reset(); // the child needs the data set alone
     const QString saved = Tmp.File("saved");
