@@ -593,6 +593,11 @@ QString CopyWithMendedHeader(const QString& file, const QString& copy)
     if (!in.open(QIODevice::ReadOnly) || in.size() < 512)
         return {};
     const QByteArray body = in.readAll();
+    // The schema's root on the first page is a table's b-tree page whatever the page size; the
+    // copy is written once, and only its header for each page size tried after the first.
+    if (body[100] != char(0x0D) && body[100] != char(0x05))
+        return {};
+    bool written = false;
     for (quint32 pageSize : {4096u, 1024u, 2048u, 8192u, 16384u, 32768u, 65536u, 512u}) {
         if (quint64(body.size()) < pageSize)
             continue;
@@ -612,11 +617,12 @@ QString CopyWithMendedHeader(const QString& file, const QString& copy)
         PutBigEndian(head, 92, 1);
         PutBigEndian(head, 96, SQLITE_VERSION_NUMBER);
         QFile out(copy);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        if (!out.open(written ? QIODevice::ReadWrite : QIODevice::WriteOnly | QIODevice::Truncate))
             return {};
-        out.write(head);
-        out.write(body.constData() + 100, body.size() - 100);
+        if (out.write(head) != head.size() || (!written && out.write(body.constData() + 100, body.size() - 100) != body.size() - 100))
+            break;
         out.close();
+        written = true;
         sqlite3* db = nullptr;
         const bool ok = sqlite3_open_v2(QFile::encodeName(copy).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
                         && SchemaReadable(db, nullptr);
