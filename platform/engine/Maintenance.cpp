@@ -12,6 +12,7 @@
 #include <QUrl>
 #include <QVariant>
 #include <functional>
+#include <memory>
 #include <cstring>
 #include <limits>
 #include <sqlite3.h>
@@ -1103,9 +1104,15 @@ QList<RebuildResult> Database::Rebuild(const std::function<void(int done, int to
             QStringList objArgs;
             for (int i = 0; i < cols.size(); ++i)
                 objArgs << QStringLiteral("%1,quote(?%2)").arg(QuoteText(cols[i])).arg(i + 1);
-            Raw asJson(to, QStringLiteral("SELECT %1").arg(JsonObjectSql(objArgs)));
-            Raw literal(to, QStringLiteral("SELECT quote(?1)"));
+            // made at the table's first refused row
+            std::unique_ptr<Raw> json, quote;
             const auto refused = [&](int64_t rowid, sqlite3_stmt* values, int first, const QString& why) {
+                if (!json) {
+                    json = std::make_unique<Raw>(to, QStringLiteral("SELECT %1").arg(JsonObjectSql(objArgs)));
+                    quote = std::make_unique<Raw>(to, QStringLiteral("SELECT quote(?1)"));
+                }
+                const Raw& asJson = *json;
+                const Raw& literal = *quote;
                 QStringList key;
                 sqlite3_reset(asJson.S);
                 for (int i = 0; i < cols.size(); ++i) {
