@@ -64,11 +64,18 @@ int64_t SalvageRows(sqlite3* from, sqlite3* to, const QString& table, const QStr
         marks << QStringLiteral("?%1").arg(i + 1);
     // rows from a rowid on (a seek past a rowid may step through the damaged page before it)
     Raw sel(from, QStringLiteral("SELECT rowid,%1 FROM %2 WHERE rowid>=?1 ORDER BY rowid").arg(quoted.join(','), src));
-    Raw probe(from, QStringLiteral("SELECT rowid FROM %1 WHERE rowid>=?1 ORDER BY rowid LIMIT 1").arg(src));
     Raw ins(to, QStringLiteral("INSERT INTO %1(%2%3) VALUES(%4)")
                     .arg(t, rowidIsColumn ? QString() : QStringLiteral("rowid,"), quoted.join(','), marks.join(',')));
-    Raw held(to, QStringLiteral("SELECT 1 FROM %1 WHERE rowid = ?1").arg(t));
-    if (!sel.Ok() || !probe.Ok() || !ins.Ok() || !held.Ok()) {
+    // the look past a damaged page at its first, the rows already held only for another tree
+    std::unique_ptr<Raw> probeOnce;
+    const auto probeStmt = [&] {
+        if (!probeOnce)
+            probeOnce = std::make_unique<Raw>(from, QStringLiteral("SELECT rowid FROM %1 WHERE rowid>=?1 ORDER BY rowid LIMIT 1").arg(src));
+        return probeOnce->S;
+    };
+    const std::unique_ptr<Raw> heldOnce = source.isEmpty() ? nullptr
+                                                           : std::make_unique<Raw>(to, QStringLiteral("SELECT 1 FROM %1 WHERE rowid = ?1").arg(t));
+    if (!sel.Ok() || !ins.Ok() || (heldOnce && !heldOnce->Ok())) {
         *whole = false;
         return 0;
     }
@@ -82,10 +89,10 @@ int64_t SalvageRows(sqlite3* from, sqlite3* to, const QString& table, const QStr
         int rc;
         while ((rc = sqlite3_step(sel.S)) == SQLITE_ROW) {
             last = sqlite3_column_int64(sel.S, 0);
-            if (!source.isEmpty()) {
-                sqlite3_reset(held.S);
-                sqlite3_bind_int64(held.S, 1, last);
-                if (sqlite3_step(held.S) == SQLITE_ROW)
+            if (heldOnce) {
+                sqlite3_reset(heldOnce->S);
+                sqlite3_bind_int64(heldOnce->S, 1, last);
+                if (sqlite3_step(heldOnce->S) == SQLITE_ROW)
                     continue;
             }
             const int first = rowidIsColumn ? 1 : 0;
@@ -105,11 +112,14 @@ int64_t SalvageRows(sqlite3* from, sqlite3* to, const QString& table, const QStr
         bool found = false;
         for (int64_t step = 1; step > 0 && base < std::numeric_limits<int64_t>::max() - step;
              step = step < 4096 ? step + 1 : step * 2) {
-            sqlite3_reset(probe.S);
-            sqlite3_bind_int64(probe.S, 1, base + step);
-            const int prc = sqlite3_step(probe.S);
+            sqlite3_stmt* probe = probeStmt();
+            if (!probe)
+                return copied;
+            sqlite3_reset(probe);
+            sqlite3_bind_int64(probe, 1, base + step);
+            const int prc = sqlite3_step(probe);
             if (prc == SQLITE_ROW) {
-                probed = sqlite3_column_int64(probe.S, 0);
+                probed = sqlite3_column_int64(probe, 0);
                 last = probed - 1;
                 found = true;
                 break;
