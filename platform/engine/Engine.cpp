@@ -1179,18 +1179,28 @@ QList<TriggerStatement> TriggerSql(const TableDef& def, bool undo, const QList<T
 
 // Triggers of a file made anew, nobody else on it, entered into its schema table as their
 // CREATE TRIGGER would enter them (the statement itself, the names unquoted, the schema's
-// version one up for each), and the schema read once after them: each CREATE TRIGGER scans
-// the schema table and parses its trigger again. That read parses every trigger, so one that
-// could not be made fails it.
-void EnterTriggers(Connection& c, const QList<TriggerStatement>& triggers)
+// version one up for each): each CREATE TRIGGER scans the schema table and parses its trigger
+// again. Where proven holds every one ("name\ttable\tstatement" of a schema that SQLite read
+// whole), each would be made as it stands: the schema's version they count up to is returned,
+// for the caller to write as its last step (a version written has SQLite read the schema
+// again). Else the version is written and the schema read at once, which parses every trigger,
+// so one that could not be made fails here; -1 then.
+qint64 EnterTriggers(Connection& c, const QList<TriggerStatement>& triggers, const QSet<QString>& proven)
 {
     const QString head = QStringLiteral("CREATE TRIGGER \"");
     if (!std::all_of(triggers.cbegin(), triggers.cend(),
                      [&](const TriggerStatement& t) { return t.Sql.startsWith(head) && t.Sql.endsWith(QLatin1String(" END")); })) {
         for (const TriggerStatement& t : triggers)
             c.Run(t.Sql);
-        return;
+        return -1;
     }
+    QSet<QString> names;
+    bool known = true;
+    for (const TriggerStatement& t : triggers) {
+        names << t.Name.toLower(); // a name that SQLite takes for another only reads the schema again
+        known = known && proven.contains(t.Name + '\t' + t.Table + '\t' + t.Sql);
+    }
+    known = known && names.size() == triggers.size();
     sqlite3* db = c.Handle();
     const int64_t version = c.SchemaVersion();
     c.Run("PRAGMA writable_schema=ON");
@@ -1208,12 +1218,17 @@ void EnterTriggers(Connection& c, const QList<TriggerStatement>& triggers)
     const int failed = rc == SQLITE_OK ? SQLITE_OK : sqlite3_extended_errcode(db);
     const QString why = QString::fromUtf8(sqlite3_errmsg(db));
     sqlite3_finalize(put);
+    if (failed == SQLITE_OK && known) {
+        c.Run("PRAGMA writable_schema=OFF"); // the schema the connection read stays
+        return version + triggers.size();
+    }
     if (failed == SQLITE_OK)
         c.Run(QStringLiteral("PRAGMA schema_version=%1").arg(version + triggers.size()));
     c.Run("PRAGMA writable_schema=RESET");
     if (failed != SQLITE_OK)
         c.Fail(failed, why);
     c.Run("SELECT 1 FROM sqlite_master LIMIT 0"); // the schema read again
+    return -1;
 }
 
 } // namespace
@@ -1314,18 +1329,19 @@ void Database::FinishTable(const TableDef& def, const QList<TableDef>& all, bool
     StoreLayout(def);
 }
 
-void Database::FinishTables(const QList<TableDef>& all)
+qint64 Database::FinishTables(const QList<TableDef>& all, const QSet<QString>& proven)
 {
     Connection& c = *Conn;
     // a link's triggers on both sides come with its child table, so each is made once
     QList<TriggerStatement> triggers;
     for (const TableDef& def : all)
         triggers << TriggerSql(def, !Temporary, all, false);
-    EnterTriggers(c, triggers);
+    const qint64 version = EnterTriggers(c, triggers, proven);
     for (const TableDef& def : all) {
         CheckLinkedRows(def, all);
         StoreLayout(def);
     }
+    return version;
 }
 
 void Database::CheckLinkedRows(const TableDef& def, const QList<TableDef>& all)

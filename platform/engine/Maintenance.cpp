@@ -1211,7 +1211,16 @@ QList<RebuildResult> Database::Rebuild(const std::function<void(int done, int to
                 }
             }
         }
-        FinishTables(defs); // triggers of the keys and links, and the link check
+        // The triggers of the damaged file's schema, which SQLite has read whole: the same
+        // statements need no second reading in the new file.
+        QSet<QString> proven;
+        {
+            Raw m(from, QStringLiteral("SELECT name, tbl_name, sql FROM sqlite_master WHERE type = 'trigger'"));
+            while (m.Ok() && sqlite3_step(m.S) == SQLITE_ROW)
+                proven << m.Text(0) + '\t' + m.Text(1) + '\t' + m.Text(2);
+        }
+        // triggers of the keys and links, and the link check
+        const qint64 versionLeft = FinishTables(defs, proven);
 
         // The new file must be whole before it replaces the old one.
         {
@@ -1229,8 +1238,17 @@ QList<RebuildResult> Database::Rebuild(const std::function<void(int done, int to
         for (const RebuildResult& r : std::as_const(results))
             if (CountRows(to, r.Table) != r.RowsSalvaged)
                 RebuildFails(file, QStringLiteral("počet záznamů tabulky %1 nesouhlasí").arg(r.Table));
-        RunOrFail(to, QStringLiteral("COMMIT"), file);
-        copyOfSchema = CurrentSchemaCopy(to); // written once the file has its name
+        if (versionLeft >= 0) {
+            // the schema's version last: the copy of the schema is taken before it
+            copyOfSchema = CurrentSchemaCopy(to);
+            if (!copyOfSchema.FileId.isEmpty())
+                copyOfSchema.Version = versionLeft;
+            RunOrFail(to, QStringLiteral("PRAGMA schema_version=%1").arg(versionLeft), file);
+            RunOrFail(to, QStringLiteral("COMMIT"), file);
+        } else {
+            RunOrFail(to, QStringLiteral("COMMIT"), file);
+            copyOfSchema = CurrentSchemaCopy(to); // written once the file has its name
+        }
         closeLeaves();
         sqlite3_close_v2(from);
         from = nullptr;
