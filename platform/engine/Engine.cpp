@@ -1071,11 +1071,16 @@ TableDef Database::GetTableDef(const QString& table) const
 
 namespace {
 
+// A trigger's statement with the names the schema lists it by.
+struct TriggerStatement {
+    QString Name, Table, Sql;
+};
+
 // Every statement that gives a table of a layout its triggers (undo, links as child and as
 // parent, and, with asParent, the links of other tables that name it as parent).
-QStringList TriggerSql(const TableDef& def, bool undo, const QList<TableDef>& all, bool asParent = true)
+QList<TriggerStatement> TriggerSql(const TableDef& def, bool undo, const QList<TableDef>& all, bool asParent = true)
 {
-    QStringList out;
+    QList<TriggerStatement> out;
     const QString t = QuoteIdent(def.Name);
     const QString tl = QuoteText(def.Name);
     if (undo) {
@@ -1086,13 +1091,13 @@ QStringList TriggerSql(const TableDef& def, bool undo, const QList<TableDef>& al
         // The record goes into _vl_undo, or stays in memory while a row write may keep it
         // (vl_keeping(), see Connection::BeginRowWrite).
         const auto undo = [&](const QString& name, const char* event, int op, const QString& rid2, const QString& data) {
-            return QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON %3 WHEN vl_txn()<>0 BEGIN"
+            return TriggerStatement{name + def.Name, def.Name, QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON %3 WHEN vl_txn()<>0 BEGIN"
                                   " INSERT INTO _vl_undo(session,txn,tbl,op,rid,rid2,data) SELECT vl_session(),vl_txn(),"
                                   "%4,%5,%6,%7,%8 WHERE vl_keeping()=0;"
                                   " SELECT vl_keep(%4,%5,%6,%7,%8) WHERE vl_keeping()=1; END")
                 .arg(QuoteIdent(name + def.Name), QLatin1String(event), t, tl)
                 .arg(op)
-                .arg(op == 1 ? QStringLiteral("NEW.rowid") : QStringLiteral("OLD.rowid"), rid2, data);
+                .arg(op == 1 ? QStringLiteral("NEW.rowid") : QStringLiteral("OLD.rowid"), rid2, data)};
         };
         out << undo(QStringLiteral("_vl_ui_"), "INSERT", 1, QStringLiteral("NULL"), QStringLiteral("NULL"))
             << undo(QStringLiteral("_vl_uu_"), "UPDATE", 2, QStringLiteral("NEW.rowid"), pack)
@@ -1128,28 +1133,35 @@ QStringList TriggerSql(const TableDef& def, bool undo, const QList<TableDef>& al
         const QString details = QStringLiteral("EXISTS(SELECT 1 FROM %1 WHERE %2)")
                                     .arg(c, MatchColumns(l.ChildFields, QString(), key, QStringLiteral("OLD.")));
         if (childSide) {
-            out << QStringLiteral("CREATE TRIGGER %1 BEFORE INSERT ON %2 WHEN vl_replay()=0 AND %3 AND %4 BEGIN %5 END")
-                       .arg(QuoteIdent(base + "i"), c, notNull.join(" AND "), missing, Raise(Code::MasterMissing, l.Name))
-                << QStringLiteral("CREATE TRIGGER %1 BEFORE UPDATE OF %2 ON %3 WHEN vl_replay()=0 AND %4 AND %5 BEGIN %6 END")
-                       .arg(QuoteIdent(base + "u"), Cols(l.ChildFields), c, notNull.join(" AND "), missing,
-                            Raise(Code::MasterMissing, l.Name));
+            out << TriggerStatement{base + "i", child.Name,
+                                    QStringLiteral("CREATE TRIGGER %1 BEFORE INSERT ON %2 WHEN vl_replay()=0 AND %3 AND %4 BEGIN %5 END")
+                                        .arg(QuoteIdent(base + "i"), c, notNull.join(" AND "), missing,
+                                             Raise(Code::MasterMissing, l.Name))}
+                << TriggerStatement{base + "u", child.Name,
+                                    QStringLiteral("CREATE TRIGGER %1 BEFORE UPDATE OF %2 ON %3 WHEN vl_replay()=0 AND %4 AND %5"
+                                                   " BEGIN %6 END")
+                                        .arg(QuoteIdent(base + "u"), Cols(l.ChildFields), c, notNull.join(" AND "), missing,
+                                             Raise(Code::MasterMissing, l.Name))};
         }
         if (parentSide) {
-            out << QStringLiteral("CREATE TRIGGER %1 BEFORE DELETE ON %2 WHEN vl_replay()=0 AND %3 BEGIN %4 END")
-                       .arg(QuoteIdent(base + "pd"), p, details, Raise(Code::MasterHasDetails, l.Name));
+            out << TriggerStatement{base + "pd", parent->Name,
+                                    QStringLiteral("CREATE TRIGGER %1 BEFORE DELETE ON %2 WHEN vl_replay()=0 AND %3 BEGIN %4 END")
+                                        .arg(QuoteIdent(base + "pd"), p, details, Raise(Code::MasterHasDetails, l.Name))};
             if (l.CascadeModify) {
                 QStringList set;
                 for (int i = 0; i < key.size() && i < l.ChildFields.size(); ++i)
                     set << QStringLiteral("%1=NEW.%2").arg(QuoteIdent(l.ChildFields[i]), QuoteIdent(key[i]));
-                out << QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF %2 ON %3 WHEN vl_replay()=0 AND (%4) BEGIN "
-                                      "UPDATE %5 SET %6 WHERE %7; END")
-                           .arg(QuoteIdent(base + "pu"), Cols(key), p, changed.join(" OR "), c, set.join(','),
-                                MatchColumns(l.ChildFields, QString(), key, QStringLiteral("OLD.")));
+                out << TriggerStatement{base + "pu", parent->Name,
+                                        QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF %2 ON %3 WHEN vl_replay()=0 AND (%4) BEGIN "
+                                                       "UPDATE %5 SET %6 WHERE %7; END")
+                                            .arg(QuoteIdent(base + "pu"), Cols(key), p, changed.join(" OR "), c, set.join(','),
+                                                 MatchColumns(l.ChildFields, QString(), key, QStringLiteral("OLD.")))};
             } else {
-                out << QStringLiteral("CREATE TRIGGER %1 BEFORE UPDATE OF %2 ON %3 WHEN vl_replay()=0 AND (%4) AND %5 "
-                                      "BEGIN %6 END")
-                           .arg(QuoteIdent(base + "pu"), Cols(key), p, changed.join(" OR "), details,
-                                Raise(Code::MasterHasDetails, l.Name));
+                out << TriggerStatement{base + "pu", parent->Name,
+                                        QStringLiteral("CREATE TRIGGER %1 BEFORE UPDATE OF %2 ON %3 WHEN vl_replay()=0 AND (%4)"
+                                                       " AND %5 BEGIN %6 END")
+                                            .arg(QuoteIdent(base + "pu"), Cols(key), p, changed.join(" OR "), details,
+                                                 Raise(Code::MasterHasDetails, l.Name))};
             }
         }
     };
@@ -1163,6 +1175,60 @@ QStringList TriggerSql(const TableDef& def, bool undo, const QList<TableDef>& al
                 linkSql(other, i + 1, other.Links[i], false, true);
     }
     return out;
+}
+
+// Triggers of a file made anew, nobody else on it, entered into its schema table as their
+// CREATE TRIGGER would enter them (the statement itself, the names unquoted, the schema's
+// version one up for each): each CREATE TRIGGER scans the schema table and parses its trigger
+// again. Where proven holds every one ("name\ttable\tstatement" of a schema that SQLite read
+// whole), each would be made as it stands: the schema's version they count up to is returned,
+// for the caller to write as its last step (a version written has SQLite read the schema
+// again). Else the version is written and the schema read at once, which parses every trigger,
+// so one that could not be made fails here; -1 then.
+qint64 EnterTriggers(Connection& c, const QList<TriggerStatement>& triggers, const QSet<QString>& proven)
+{
+    const QString head = QStringLiteral("CREATE TRIGGER \"");
+    if (!std::all_of(triggers.cbegin(), triggers.cend(),
+                     [&](const TriggerStatement& t) { return t.Sql.startsWith(head) && t.Sql.endsWith(QLatin1String(" END")); })) {
+        for (const TriggerStatement& t : triggers)
+            c.Run(t.Sql);
+        return -1;
+    }
+    QSet<QString> names;
+    bool known = true;
+    for (const TriggerStatement& t : triggers) {
+        names << t.Name.toLower(); // a name that SQLite takes for another only reads the schema again
+        known = known && proven.contains(t.Name + '\t' + t.Table + '\t' + t.Sql);
+    }
+    known = known && names.size() == triggers.size();
+    sqlite3* db = c.Handle();
+    const int64_t version = c.SchemaVersion();
+    c.Run("PRAGMA writable_schema=ON");
+    sqlite3_stmt* put = nullptr;
+    int rc = sqlite3_prepare_v2(db, "INSERT INTO sqlite_master(type, name, tbl_name, rootpage, sql) VALUES('trigger', ?1, ?2, 0, ?3)",
+                                -1, &put, nullptr);
+    for (int i = 0; rc == SQLITE_OK && i < triggers.size(); ++i) {
+        const QByteArray name = triggers[i].Name.toUtf8(), table = triggers[i].Table.toUtf8(), sql = triggers[i].Sql.toUtf8();
+        sqlite3_bind_text(put, 1, name.constData(), int(name.size()), SQLITE_STATIC);
+        sqlite3_bind_text(put, 2, table.constData(), int(table.size()), SQLITE_STATIC);
+        sqlite3_bind_text(put, 3, sql.constData(), int(sql.size()), SQLITE_STATIC);
+        rc = sqlite3_step(put);
+        rc = rc == SQLITE_DONE ? sqlite3_reset(put) : rc;
+    }
+    const int failed = rc == SQLITE_OK ? SQLITE_OK : sqlite3_extended_errcode(db);
+    const QString why = QString::fromUtf8(sqlite3_errmsg(db));
+    sqlite3_finalize(put);
+    if (failed == SQLITE_OK && known) {
+        c.Run("PRAGMA writable_schema=OFF"); // the schema the connection read stays
+        return version + triggers.size();
+    }
+    if (failed == SQLITE_OK)
+        c.Run(QStringLiteral("PRAGMA schema_version=%1").arg(version + triggers.size()));
+    c.Run("PRAGMA writable_schema=RESET");
+    if (failed != SQLITE_OK)
+        c.Fail(failed, why);
+    c.Run("SELECT 1 FROM sqlite_master LIMIT 0"); // the schema read again
+    return -1;
 }
 
 } // namespace
@@ -1256,24 +1322,26 @@ void Database::FinishTable(const TableDef& def, const QList<TableDef>& all, bool
     Connection& c = *Conn;
     if (!fresh) // a table just made has neither triggers nor rows
         DropTriggers(def.Name);
-    for (const QString& sql : TriggerSql(def, !Temporary, all))
-        c.Run(sql);
+    for (const TriggerStatement& t : TriggerSql(def, !Temporary, all))
+        c.Run(t.Sql);
     if (!fresh)
         CheckLinkedRows(def, all);
     StoreLayout(def);
 }
 
-void Database::FinishTables(const QList<TableDef>& all)
+qint64 Database::FinishTables(const QList<TableDef>& all, const QSet<QString>& proven)
 {
     Connection& c = *Conn;
     // a link's triggers on both sides come with its child table, so each is made once
+    QList<TriggerStatement> triggers;
     for (const TableDef& def : all)
-        for (const QString& sql : TriggerSql(def, !Temporary, all, false))
-            c.Run(sql);
+        triggers << TriggerSql(def, !Temporary, all, false);
+    const qint64 version = EnterTriggers(c, triggers, proven);
     for (const TableDef& def : all) {
         CheckLinkedRows(def, all);
         StoreLayout(def);
     }
+    return version;
 }
 
 void Database::CheckLinkedRows(const TableDef& def, const QList<TableDef>& all)

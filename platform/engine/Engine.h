@@ -313,8 +313,11 @@ private:
     void FinishTable(const TableDef& def);
     // all: every table's layout, def's among them; fresh: def's table was just made
     void FinishTable(const TableDef& def, const QList<TableDef>& all, bool fresh = false);
-    // The same for every table of all, each made anew with its rows and no triggers yet.
-    void FinishTables(const QList<TableDef>& all);
+    // The same for every table of all, each made anew with its rows and no triggers yet, in a
+    // file nobody else uses. proven: the triggers ("name\ttable\tstatement") of a schema SQLite
+    // read whole; where it holds all of them, the schema's version is left for the caller to
+    // write as the last step of the transaction and returned; else -1 (written).
+    qint64 FinishTables(const QList<TableDef>& all, const QSet<QString>& proven = {});
     // Refuses rows of def whose master a link of it misses (MasterMissing).
     void CheckLinkedRows(const TableDef& def, const QList<TableDef>& all);
     void StoreLayout(const TableDef& def);

@@ -12,6 +12,7 @@
 #include <QUrl>
 #include <QVariant>
 #include <functional>
+#include <memory>
 #include <cstring>
 #include <limits>
 #include <sqlite3.h>
@@ -63,11 +64,18 @@ int64_t SalvageRows(sqlite3* from, sqlite3* to, const QString& table, const QStr
         marks << QStringLiteral("?%1").arg(i + 1);
     // rows from a rowid on (a seek past a rowid may step through the damaged page before it)
     Raw sel(from, QStringLiteral("SELECT rowid,%1 FROM %2 WHERE rowid>=?1 ORDER BY rowid").arg(quoted.join(','), src));
-    Raw probe(from, QStringLiteral("SELECT rowid FROM %1 WHERE rowid>=?1 ORDER BY rowid LIMIT 1").arg(src));
     Raw ins(to, QStringLiteral("INSERT INTO %1(%2%3) VALUES(%4)")
                     .arg(t, rowidIsColumn ? QString() : QStringLiteral("rowid,"), quoted.join(','), marks.join(',')));
-    Raw held(to, QStringLiteral("SELECT 1 FROM %1 WHERE rowid = ?1").arg(t));
-    if (!sel.Ok() || !probe.Ok() || !ins.Ok() || !held.Ok()) {
+    // the look past a damaged page at its first, the rows already held only for another tree
+    std::unique_ptr<Raw> probeOnce;
+    const auto probeStmt = [&] {
+        if (!probeOnce)
+            probeOnce = std::make_unique<Raw>(from, QStringLiteral("SELECT rowid FROM %1 WHERE rowid>=?1 ORDER BY rowid LIMIT 1").arg(src));
+        return probeOnce->S;
+    };
+    const std::unique_ptr<Raw> heldOnce = source.isEmpty() ? nullptr
+                                                           : std::make_unique<Raw>(to, QStringLiteral("SELECT 1 FROM %1 WHERE rowid = ?1").arg(t));
+    if (!sel.Ok() || !ins.Ok() || (heldOnce && !heldOnce->Ok())) {
         *whole = false;
         return 0;
     }
@@ -81,10 +89,10 @@ int64_t SalvageRows(sqlite3* from, sqlite3* to, const QString& table, const QStr
         int rc;
         while ((rc = sqlite3_step(sel.S)) == SQLITE_ROW) {
             last = sqlite3_column_int64(sel.S, 0);
-            if (!source.isEmpty()) {
-                sqlite3_reset(held.S);
-                sqlite3_bind_int64(held.S, 1, last);
-                if (sqlite3_step(held.S) == SQLITE_ROW)
+            if (heldOnce) {
+                sqlite3_reset(heldOnce->S);
+                sqlite3_bind_int64(heldOnce->S, 1, last);
+                if (sqlite3_step(heldOnce->S) == SQLITE_ROW)
                     continue;
             }
             const int first = rowidIsColumn ? 1 : 0;
@@ -104,11 +112,14 @@ int64_t SalvageRows(sqlite3* from, sqlite3* to, const QString& table, const QStr
         bool found = false;
         for (int64_t step = 1; step > 0 && base < std::numeric_limits<int64_t>::max() - step;
              step = step < 4096 ? step + 1 : step * 2) {
-            sqlite3_reset(probe.S);
-            sqlite3_bind_int64(probe.S, 1, base + step);
-            const int prc = sqlite3_step(probe.S);
+            sqlite3_stmt* probe = probeStmt();
+            if (!probe)
+                return copied;
+            sqlite3_reset(probe);
+            sqlite3_bind_int64(probe, 1, base + step);
+            const int prc = sqlite3_step(probe);
             if (prc == SQLITE_ROW) {
-                probed = sqlite3_column_int64(probe.S, 0);
+                probed = sqlite3_column_int64(probe, 0);
                 last = probed - 1;
                 found = true;
                 break;
@@ -593,6 +604,11 @@ QString CopyWithMendedHeader(const QString& file, const QString& copy)
     if (!in.open(QIODevice::ReadOnly) || in.size() < 512)
         return {};
     const QByteArray body = in.readAll();
+    // The schema's root on the first page is a table's b-tree page whatever the page size; the
+    // copy is written once, and only its header for each page size tried after the first.
+    if (body[100] != char(0x0D) && body[100] != char(0x05))
+        return {};
+    bool written = false;
     for (quint32 pageSize : {4096u, 1024u, 2048u, 8192u, 16384u, 32768u, 65536u, 512u}) {
         if (quint64(body.size()) < pageSize)
             continue;
@@ -612,11 +628,12 @@ QString CopyWithMendedHeader(const QString& file, const QString& copy)
         PutBigEndian(head, 92, 1);
         PutBigEndian(head, 96, SQLITE_VERSION_NUMBER);
         QFile out(copy);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        if (!out.open(written ? QIODevice::ReadWrite : QIODevice::WriteOnly | QIODevice::Truncate))
             return {};
-        out.write(head);
-        out.write(body.constData() + 100, body.size() - 100);
+        if (out.write(head) != head.size() || (!written && out.write(body.constData() + 100, body.size() - 100) != body.size() - 100))
+            break;
         out.close();
+        written = true;
         sqlite3* db = nullptr;
         const bool ok = sqlite3_open_v2(QFile::encodeName(copy).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
                         && SchemaReadable(db, nullptr);
@@ -1097,9 +1114,15 @@ QList<RebuildResult> Database::Rebuild(const std::function<void(int done, int to
             QStringList objArgs;
             for (int i = 0; i < cols.size(); ++i)
                 objArgs << QStringLiteral("%1,quote(?%2)").arg(QuoteText(cols[i])).arg(i + 1);
-            Raw asJson(to, QStringLiteral("SELECT %1").arg(JsonObjectSql(objArgs)));
-            Raw literal(to, QStringLiteral("SELECT quote(?1)"));
+            // made at the table's first refused row
+            std::unique_ptr<Raw> json, quote;
             const auto refused = [&](int64_t rowid, sqlite3_stmt* values, int first, const QString& why) {
+                if (!json) {
+                    json = std::make_unique<Raw>(to, QStringLiteral("SELECT %1").arg(JsonObjectSql(objArgs)));
+                    quote = std::make_unique<Raw>(to, QStringLiteral("SELECT quote(?1)"));
+                }
+                const Raw& asJson = *json;
+                const Raw& literal = *quote;
                 QStringList key;
                 sqlite3_reset(asJson.S);
                 for (int i = 0; i < cols.size(); ++i) {
@@ -1188,7 +1211,16 @@ QList<RebuildResult> Database::Rebuild(const std::function<void(int done, int to
                 }
             }
         }
-        FinishTables(defs); // triggers of the keys and links, and the link check
+        // The triggers of the damaged file's schema, which SQLite has read whole: the same
+        // statements need no second reading in the new file.
+        QSet<QString> proven;
+        {
+            Raw m(from, QStringLiteral("SELECT name, tbl_name, sql FROM sqlite_master WHERE type = 'trigger'"));
+            while (m.Ok() && sqlite3_step(m.S) == SQLITE_ROW)
+                proven << m.Text(0) + '\t' + m.Text(1) + '\t' + m.Text(2);
+        }
+        // triggers of the keys and links, and the link check
+        const qint64 versionLeft = FinishTables(defs, proven);
 
         // The new file must be whole before it replaces the old one.
         {
@@ -1206,8 +1238,17 @@ QList<RebuildResult> Database::Rebuild(const std::function<void(int done, int to
         for (const RebuildResult& r : std::as_const(results))
             if (CountRows(to, r.Table) != r.RowsSalvaged)
                 RebuildFails(file, QStringLiteral("počet záznamů tabulky %1 nesouhlasí").arg(r.Table));
-        RunOrFail(to, QStringLiteral("COMMIT"), file);
-        copyOfSchema = CurrentSchemaCopy(to); // written once the file has its name
+        if (versionLeft >= 0) {
+            // the schema's version last: the copy of the schema is taken before it
+            copyOfSchema = CurrentSchemaCopy(to);
+            if (!copyOfSchema.FileId.isEmpty())
+                copyOfSchema.Version = versionLeft;
+            RunOrFail(to, QStringLiteral("PRAGMA schema_version=%1").arg(versionLeft), file);
+            RunOrFail(to, QStringLiteral("COMMIT"), file);
+        } else {
+            RunOrFail(to, QStringLiteral("COMMIT"), file);
+            copyOfSchema = CurrentSchemaCopy(to); // written once the file has its name
+        }
         closeLeaves();
         sqlite3_close_v2(from);
         from = nullptr;

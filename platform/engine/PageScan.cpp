@@ -445,6 +445,33 @@ QList<ScLayout> ScLayouts(const QList<std::pair<QString, QString>>& entries, con
     return out;
 }
 
+// ScLayouts of the schema looked at last, kept for the process: the files of a directory set
+// (every year's) and a file repaired again list the same statements, and the scratch database
+// costs a statement and a read of its schema for each of them.
+QList<ScLayout> ScLayoutsOnce(const QList<std::pair<QString, QString>>& entries, const QStringList& indexSql)
+{
+    struct Last {
+        std::mutex M;
+        QList<std::pair<QString, QString>> Entries;
+        QStringList IndexSql;
+        QList<ScLayout> Layouts;
+        bool Made = false;
+    };
+    static Last* last = new Last; // never destroyed: a repair may run during the exit
+    {
+        std::lock_guard<std::mutex> l(last->M);
+        if (last->Made && last->Entries == entries && last->IndexSql == indexSql)
+            return last->Layouts;
+    }
+    QList<ScLayout> made = ScLayouts(entries, indexSql);
+    std::lock_guard<std::mutex> l(last->M);
+    last->Entries = entries;
+    last->IndexSql = indexSql;
+    last->Layouts = made;
+    last->Made = true;
+    return made;
+}
+
 // The CREATE statement of a table of the copy: the columns with their declared types, the
 // rowid alias as such; nothing else is needed to read the rows.
 QString ScReadingSql(const QString& name, const ScLayout& l)
@@ -776,7 +803,7 @@ MendedSchema ScMend(const QString& file, const QString& copy, bool schemaReads)
                     indexSql.insert(e.Name.toLower(), e.Sql);
             }
     }
-    QList<ScLayout> layouts = ScLayouts(entries, indexSql.values());
+    QList<ScLayout> layouts = ScLayoutsOnce(entries, indexSql.values());
     ScIndexEntries indexes(s, indexRoots);
 
     QHash<quint32, quint32> parent;

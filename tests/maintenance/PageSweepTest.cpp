@@ -55,13 +55,13 @@ private:
 QMap<QString, QList<QString>> RowsOfTables(const RawFile& f)
 {
     QMap<QString, QList<QString>> out;
-    for (const QString& t : f.Column("SELECT name FROM sqlite_master WHERE type = 'table' AND substr(name, 1, 4) <> '_vl_'"
-                                     " AND substr(name, 1, 7) <> 'sqlite_'")) {
-        QStringList values;
-        for (const QString& c : f.Column(QString("SELECT name FROM pragma_table_info('%1') ORDER BY cid").arg(t)))
-            values << QString("quote(\"%1\")").arg(c);
-        out[t] = f.Column(QString("SELECT %1 FROM \"%2\"").arg(values.join("||'|'||"), t));
-    }
+    QMap<QString, QStringList> values; // the columns of every table, in one look
+    for (const QStringList& r : f.Rows("SELECT m.name, c.name FROM sqlite_master m, pragma_table_info(m.name) c"
+                                       " WHERE m.type = 'table' AND substr(m.name, 1, 4) <> '_vl_'"
+                                       " AND substr(m.name, 1, 7) <> 'sqlite_' ORDER BY m.name, c.cid"))
+        values[r[0]] << QString("quote(\"%1\")").arg(r[1]);
+    for (auto t = values.cbegin(); t != values.cend(); ++t)
+        out[t.key()] = f.Column(QString("SELECT %1 FROM \"%2\"").arg(t.value().join("||'|'||"), t.key()));
     return out;
 }
 

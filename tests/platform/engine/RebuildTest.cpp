@@ -3,7 +3,9 @@
 #include "tests/platform/engine/EngineFixture.h"
 #include "platform/engine/SqlDialect.h"
 #include "platform/engine/Connection.h"
+#include "platform/engine/PageScan.h"
 #include <QFile>
+#include <QRegularExpression>
 #include <sqlite3.h>
 
 using namespace engine;
@@ -422,4 +424,43 @@ TEST_F(Rebuild, EveryKindOfDamageKeepsTheReadableRowsAndReportsTheRest)
     EXPECT_EQ(RebuildErrorCode([&] { Database::RebuildDirectory(*e, dir); }), Code::Corrupt);
     EXPECT_EQ(QFileInfo(FileOf(dir)).size(), 0);
     EXPECT_EQ(QDir(dir).entryList({"Tables.vldb.*"}, QDir::Files), QStringList());
+}
+
+// A rebuild makes the schema the engine makes: every table, index and trigger with the
+// statement it has in a file made table by table, the schema's version as its statements
+// count it, and the copy of the schema beside the file as the new file has it.
+TEST_F(Rebuild, TheRebuiltSchemaIsTheOneTheEngineMakes)
+{
+    const QString dir = MakeLinkedFile();
+    const auto entries = [&] {
+        QStringList out;
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open_v2(QFile::encodeName(FileOf(dir)).constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(db, "SELECT type || '|' || name || '|' || tbl_name || '|' || ifnull(sql, '') FROM sqlite_master"
+                               " WHERE name <> '_vl_rejected' ORDER BY type, name", -1, &s, nullptr);
+        while (sqlite3_step(s) == SQLITE_ROW)
+            out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+        sqlite3_finalize(s);
+        sqlite3_close(db);
+        return out;
+    };
+    const QStringList made = entries();
+    ASSERT_EQ(made.filter(QRegularExpression("^trigger\\|")).size(), 3 * 3 + 2 * 4) << made.join('\n').toStdString();
+
+    auto e = NewEngine();
+    Database::RebuildDirectory(*e, dir);
+    EXPECT_EQ(entries(), made);
+
+    // The copy of the schema is the new file's.
+    const SchemaCopy copy = ReadSchemaCopy(FileOf(dir));
+    EXPECT_TRUE(copy.Proven);
+    Database& db = e->OpenDatabase("data", dir);
+    EXPECT_EQ(copy.Version, Scalar(db, "PRAGMA schema_version"));
+    EXPECT_EQ(copy.Entries.size(), Scalar(db, "SELECT count(*) FROM sqlite_master WHERE type IN ('table', 'index')"));
+    for (const SchemaCopyEntry& entry : copy.Entries)
+        EXPECT_EQ(Scalar(db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = %1 AND name = %2 AND rootpage = %3 AND sql IS %4")
+                                 .arg(QuoteText(entry.Type), QuoteText(entry.Name)).arg(entry.Root)
+                                 .arg(entry.Sql.isEmpty() ? QStringLiteral("NULL") : QuoteText(entry.Sql))),
+                  1) << entry.Name.toStdString();
 }
