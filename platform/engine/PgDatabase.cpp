@@ -85,6 +85,19 @@ QString PgUndoTriggersSql(const QString& table)
                .arg(QLatin1String(PgUndoTriggers[3]), table, when);
 }
 
+// Whether the schema $1 holds any function of an earlier build's links, which each of its
+// link triggers called (PgRowLinkPrefix, the trigger's own name): an index probe of pg_proc,
+// so that the look for those triggers, a scan of every trigger of the database, is made only
+// where there can be any.
+QString PgOldLinksExistSql()
+{
+    const QString prefix = QString::fromLatin1(PgRowLinkPrefix);
+    // the names beginning with the prefix, as a range of the index ('`' follows '_')
+    return QStringLiteral("EXISTS(SELECT 1 FROM pg_proc p WHERE p.proname >= '%1' AND p.proname < '%2`'"
+                          " AND p.pronamespace=(SELECT oid FROM pg_namespace WHERE nspname=$1))")
+        .arg(prefix, prefix.chopped(1));
+}
+
 QString PgIndexSql(const TableDef& def, const QString& schema, const QString& table, const IndexDef& idx)
 {
     QStringList cols;
@@ -589,7 +602,7 @@ int64_t Database::PgCopyTable(const TableDef& input, Cursor& rows)
         PgFinishTable(def);
     });
     Defs.remove(PgName(def.Name));
-    Pg->ForgetPrepared();
+    Pg->ForgetPreparedShadowedBy({def.Name});
     PgSyncIdentity(def.Name);
     return n;
 }
@@ -659,10 +672,15 @@ void Database::PgBuildIndexes(const TableDef& def, const QString& sqlName)
 void Database::PgDropTriggers(const QString& table)
 {
     const QString t = PgName(table);
-    PgRes r(Pg->Run(QStringLiteral("SELECT tg.tgname, c.relname FROM pg_trigger tg JOIN pg_class c ON c.oid=tg.tgrelid"
-                                   " JOIN pg_namespace n ON n.oid=c.relnamespace WHERE n.nspname=$1 AND NOT tg.tgisinternal"
-                                   " AND (c.relname=$2 OR left(tg.tgname, length($3))=$3)"),
-                    {Schema, t, QStringLiteral("_vl_ri_") + t + '_'}, Schema));
+    // the table's own triggers by its index; an earlier build's of its links on other tables
+    PgRes r(Pg->Run(QStringLiteral("SELECT tg.tgname, $2::text FROM pg_trigger tg WHERE NOT tg.tgisinternal AND tg.tgrelid="
+                                   "(SELECT c.oid FROM pg_class c JOIN pg_namespace n ON n.oid=c.relnamespace"
+                                   " WHERE n.nspname=$1 AND c.relname=$2)"
+                                   " UNION ALL SELECT tg.tgname, c.relname::text FROM pg_trigger tg JOIN pg_class c ON c.oid=tg.tgrelid"
+                                   " WHERE %1 AND c.relnamespace=(SELECT oid FROM pg_namespace WHERE nspname=$1)"
+                                   " AND c.relname<>$2 AND NOT tg.tgisinternal AND left(tg.tgname, length($3))=$3")
+                        .arg(PgOldLinksExistSql()),
+                    {Schema, t, QLatin1String(PgRowLinkPrefix) + t + '_'}, Schema));
     for (int i = 0; i < r.Rows(); ++i)
         Pg->RunPlain(QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2.%3")
                          .arg(QuoteIdent(r.Text(i, 0)), QuoteIdent(Schema), QuoteIdent(r.Text(i, 1))));
@@ -752,21 +770,8 @@ void Database::PgMakeParentLinks(const QStringList& tables, const QList<TableDef
         Pg->RunPlain(sql);
 }
 
-void Database::PgCreateTable(const TableDef& input)
-{
-    TableDef def = input;
-    def.Name = PlainTableName(def.Name);
-    PgCheckDef(def);
-    if (PgTableExists(def.Name))
-        throw EEngineError(Code::General, QStringLiteral("Tabulka %1 již existuje.").arg(def.Name));
-    PgMakeDirectory();
-    Pg->Atomic([&] {
-        PgBuildTable(def, def.Name);
-        PgFinishTable(def);
-    });
-    Defs.remove(PgName(def.Name));
-    Pg->ForgetPrepared();
-}
+// A table made alone is a batch of one: just made, it has no rows and no triggers to look for.
+void Database::PgCreateTable(const TableDef& input) { PgCreateTables({input}); }
 
 void Database::PgCreateTables(const QList<TableDef>& inputs)
 {
@@ -801,9 +806,10 @@ void Database::PgCreateTables(const QList<TableDef>& inputs)
         }
         // link triggers that tables of these names left on others (none in a new directory)
         PgRes old(Pg->Run(QStringLiteral("SELECT tg.tgname, c.relname FROM pg_trigger tg JOIN pg_class c ON c.oid=tg.tgrelid"
-                                         " JOIN pg_namespace n ON n.oid=c.relnamespace WHERE n.nspname=$1 AND NOT tg.tgisinternal"
-                                         " AND EXISTS(SELECT 1 FROM unnest(string_to_array($2, chr(10))) t"
-                                         " WHERE left(tg.tgname, length(t) + 8)='_vl_ri_' || t || '_')"),
+                                         " WHERE %1 AND c.relnamespace=(SELECT oid FROM pg_namespace WHERE nspname=$1)"
+                                         " AND NOT tg.tgisinternal AND EXISTS(SELECT 1 FROM unnest(string_to_array($2, chr(10))) t"
+                                         " WHERE left(tg.tgname, length(t) + 8)='_vl_ri_' || t || '_')")
+                              .arg(PgOldLinksExistSql()),
                           {Schema, list}, Schema));
         Pg->GatherPlain();
         for (int i = 0; i < old.Rows(); ++i)
@@ -834,7 +840,7 @@ void Database::PgCreateTables(const QList<TableDef>& inputs)
     });
     for (const QString& n : std::as_const(names))
         Defs.remove(n);
-    Pg->ForgetPrepared();
+    Pg->ForgetPreparedShadowedBy(names);
 }
 
 void Database::PgCheckExclusive(const QString& table)

@@ -1159,6 +1159,17 @@ void PgServer::ForgetPrepared()
     Described.clear();
 }
 
+void PgServer::ForgetPreparedShadowedBy(const QStringList& tables)
+{
+    // the relations of _vl that a statement may name without its schema (PgEngineSetupSql)
+    static const QStringList engine = {QStringLiteral("tables"), QStringLiteral("undo"), QStringLiteral("locks"),
+                                       QStringLiteral("use"), QStringLiteral("schemas"), QStringLiteral("dirs"),
+                                       QStringLiteral("gone"), QStringLiteral("undo_seq_seq"), QStringLiteral("use_id_seq")};
+    for (const QString& t : tables)
+        if (engine.contains(PgName(t)))
+            return ForgetPrepared();
+}
+
 void PgServer::EnsureSchema(const QString& schema, const QString& dirName)
 {
     if (Run(QStringLiteral("SELECT 1 FROM pg_namespace WHERE nspname=$1"), {schema}).Rows() > 0)
