@@ -348,7 +348,8 @@ private:
     void PgRollback();
     bool PgTableExists(const QString& table);
     QStringList PgTableNames();
-    TableDef PgGetTableDef(const QString& table);
+    // stored: whether the layout is the engine's own (not told by the columns of a table made by SQL)
+    TableDef PgGetTableDef(const QString& table, bool* stored = nullptr);
     void PgCreateTable(const TableDef& def);
     // The directory's schema, made (and listed as a directory) when missing.
     void PgMakeDirectory();

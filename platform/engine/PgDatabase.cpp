@@ -85,6 +85,19 @@ QString PgUndoTriggersSql(const QString& table)
                .arg(QLatin1String(PgUndoTriggers[3]), table, when);
 }
 
+// Whether the schema $1 holds any function of an earlier build's links, which each of its
+// link triggers called (PgRowLinkPrefix, the trigger's own name): an index probe of pg_proc,
+// so that the look for those triggers, a scan of every trigger of the database, is made only
+// where there can be any.
+QString PgOldLinksExistSql()
+{
+    const QString prefix = QString::fromLatin1(PgRowLinkPrefix);
+    // the names beginning with the prefix, as a range of the index ('`' follows '_')
+    return QStringLiteral("EXISTS(SELECT 1 FROM pg_proc p WHERE p.proname >= '%1' AND p.proname < '%2`'"
+                          " AND p.pronamespace=(SELECT oid FROM pg_namespace WHERE nspname=$1))")
+        .arg(prefix, prefix.chopped(1));
+}
+
 QString PgIndexSql(const TableDef& def, const QString& schema, const QString& table, const IndexDef& idx)
 {
     QStringList cols;
@@ -465,11 +478,13 @@ QStringList Database::PgTableNames()
     return out;
 }
 
-TableDef Database::PgGetTableDef(const QString& table)
+TableDef Database::PgGetTableDef(const QString& table, bool* stored)
 {
     const QString name = PgName(PlainTableName(table));
     {
         PgRes r(Pg->Run(QStringLiteral("SELECT def FROM _vl.tables WHERE sch=$1 AND name=$2"), {Schema, name}, Schema));
+        if (stored)
+            *stored = r.Rows() > 0;
         if (r.Rows() > 0)
             return TableDefFromJson(r.Text(0, 0).toUtf8());
     }
@@ -589,7 +604,7 @@ int64_t Database::PgCopyTable(const TableDef& input, Cursor& rows)
         PgFinishTable(def);
     });
     Defs.remove(PgName(def.Name));
-    Pg->ForgetPrepared();
+    Pg->ForgetPreparedShadowedBy({def.Name});
     PgSyncIdentity(def.Name);
     return n;
 }
@@ -659,10 +674,15 @@ void Database::PgBuildIndexes(const TableDef& def, const QString& sqlName)
 void Database::PgDropTriggers(const QString& table)
 {
     const QString t = PgName(table);
-    PgRes r(Pg->Run(QStringLiteral("SELECT tg.tgname, c.relname FROM pg_trigger tg JOIN pg_class c ON c.oid=tg.tgrelid"
-                                   " JOIN pg_namespace n ON n.oid=c.relnamespace WHERE n.nspname=$1 AND NOT tg.tgisinternal"
-                                   " AND (c.relname=$2 OR left(tg.tgname, length($3))=$3)"),
-                    {Schema, t, QStringLiteral("_vl_ri_") + t + '_'}, Schema));
+    // the table's own triggers by its index; an earlier build's of its links on other tables
+    PgRes r(Pg->Run(QStringLiteral("SELECT tg.tgname, $2::text FROM pg_trigger tg WHERE NOT tg.tgisinternal AND tg.tgrelid="
+                                   "(SELECT c.oid FROM pg_class c JOIN pg_namespace n ON n.oid=c.relnamespace"
+                                   " WHERE n.nspname=$1 AND c.relname=$2)"
+                                   " UNION ALL SELECT tg.tgname, c.relname::text FROM pg_trigger tg JOIN pg_class c ON c.oid=tg.tgrelid"
+                                   " WHERE %1 AND c.relnamespace=(SELECT oid FROM pg_namespace WHERE nspname=$1)"
+                                   " AND c.relname<>$2 AND NOT tg.tgisinternal AND left(tg.tgname, length($3))=$3")
+                        .arg(PgOldLinksExistSql()),
+                    {Schema, t, QLatin1String(PgRowLinkPrefix) + t + '_'}, Schema));
     for (int i = 0; i < r.Rows(); ++i)
         Pg->RunPlain(QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2.%3")
                          .arg(QuoteIdent(r.Text(i, 0)), QuoteIdent(Schema), QuoteIdent(r.Text(i, 1))));
@@ -752,21 +772,8 @@ void Database::PgMakeParentLinks(const QStringList& tables, const QList<TableDef
         Pg->RunPlain(sql);
 }
 
-void Database::PgCreateTable(const TableDef& input)
-{
-    TableDef def = input;
-    def.Name = PlainTableName(def.Name);
-    PgCheckDef(def);
-    if (PgTableExists(def.Name))
-        throw EEngineError(Code::General, QStringLiteral("Tabulka %1 již existuje.").arg(def.Name));
-    PgMakeDirectory();
-    Pg->Atomic([&] {
-        PgBuildTable(def, def.Name);
-        PgFinishTable(def);
-    });
-    Defs.remove(PgName(def.Name));
-    Pg->ForgetPrepared();
-}
+// A table made alone is a batch of one: just made, it has no rows and no triggers to look for.
+void Database::PgCreateTable(const TableDef& input) { PgCreateTables({input}); }
 
 void Database::PgCreateTables(const QList<TableDef>& inputs)
 {
@@ -801,9 +808,10 @@ void Database::PgCreateTables(const QList<TableDef>& inputs)
         }
         // link triggers that tables of these names left on others (none in a new directory)
         PgRes old(Pg->Run(QStringLiteral("SELECT tg.tgname, c.relname FROM pg_trigger tg JOIN pg_class c ON c.oid=tg.tgrelid"
-                                         " JOIN pg_namespace n ON n.oid=c.relnamespace WHERE n.nspname=$1 AND NOT tg.tgisinternal"
-                                         " AND EXISTS(SELECT 1 FROM unnest(string_to_array($2, chr(10))) t"
-                                         " WHERE left(tg.tgname, length(t) + 8)='_vl_ri_' || t || '_')"),
+                                         " WHERE %1 AND c.relnamespace=(SELECT oid FROM pg_namespace WHERE nspname=$1)"
+                                         " AND NOT tg.tgisinternal AND EXISTS(SELECT 1 FROM unnest(string_to_array($2, chr(10))) t"
+                                         " WHERE left(tg.tgname, length(t) + 8)='_vl_ri_' || t || '_')")
+                              .arg(PgOldLinksExistSql()),
                           {Schema, list}, Schema));
         Pg->GatherPlain();
         for (int i = 0; i < old.Rows(); ++i)
@@ -834,7 +842,7 @@ void Database::PgCreateTables(const QList<TableDef>& inputs)
     });
     for (const QString& n : std::as_const(names))
         Defs.remove(n);
-    Pg->ForgetPrepared();
+    Pg->ForgetPreparedShadowedBy(names);
 }
 
 void Database::PgCheckExclusive(const QString& table)
@@ -903,15 +911,41 @@ void Database::PgRestructure(const TableDef& input)
     TableDef def = input;
     def.Name = PlainTableName(def.Name);
     PgCheckDef(def);
-    const TableDef old = PgGetTableDef(def.Name);
+    bool stored = false;
+    const TableDef old = PgGetTableDef(def.Name, &stored);
     def.Name = old.Name;
     PgCheckExclusive(def.Name);
     QStringList common;
     for (const FieldDef& f : def.Fields)
         if (old.Field(f.Name))
             common << f.Name;
-    const QString temp = QStringLiteral("_vl_new_") + def.Name;
     const QString sch = QuoteIdent(Schema);
+    const QString counter = QStringLiteral("SELECT setval(pg_get_serial_sequence($1, 'rowid'),"
+                                           " greatest(coalesce((SELECT max(rowid) FROM %1.%2), 0), 1))")
+                                .arg(sch, PgIdent(def.Name));
+    if (stored && !Temporary && def.Fields == old.Fields) {
+        // Only keys, indexes and links change (the table made by the engine as its layout
+        // says): the rows stay in place, the indexes and triggers are made anew and the
+        // counter is set as a copy of the rows would have it.
+        Pg->Atomic([&] {
+            PgRes idx(Pg->Run(QStringLiteral("SELECT c.relname FROM pg_index i JOIN pg_class c ON c.oid=i.indexrelid"
+                                             " WHERE i.indrelid=to_regclass($1) AND NOT i.indisprimary"),
+                              {sch + '.' + PgIdent(def.Name)}, Schema));
+            QString drop;
+            for (int i = 0; i < idx.Rows(); ++i)
+                drop += QStringLiteral("DROP INDEX %1.%2;").arg(sch, QuoteIdent(idx.Text(i, 0)));
+            if (!drop.isEmpty())
+                Pg->RunPlain(drop);
+            PgBuildIndexes(def, def.Name);
+            PgRes(Pg->Run(counter, {sch + '.' + PgIdent(def.Name)}, Schema));
+            PgFinishTable(def);
+        });
+        // the same table and fields, which every session's statements and column types may
+        // keep: the server plans them anew by itself
+        Defs.remove(PgName(def.Name));
+        return;
+    }
+    const QString temp = QStringLiteral("_vl_new_") + def.Name;
     Pg->Atomic([&] {
         PgDropTriggers(def.Name);
         PgBuildTable(def, temp);
@@ -927,10 +961,7 @@ void Database::PgRestructure(const TableDef& input)
             Pg->RunPlain(QStringLiteral("ALTER INDEX %1.%2 RENAME TO %3")
                              .arg(sch, QuoteIdent(idx.Text(i, 0)),
                                   QuoteIdent(PgName(def.Name) + idx.Text(i, 0).mid(PgName(temp).size()))));
-        PgRes seq(Pg->Run(QStringLiteral("SELECT setval(pg_get_serial_sequence($1, 'rowid'),"
-                                         " greatest(coalesce((SELECT max(rowid) FROM %1.%2), 0), 1))")
-                              .arg(sch, PgIdent(def.Name)),
-                          {sch + '.' + PgIdent(def.Name)}, Schema));
+        PgRes(Pg->Run(counter, {sch + '.' + PgIdent(def.Name)}, Schema));
         PgFinishTable(def);
     });
     Defs.remove(PgName(def.Name));

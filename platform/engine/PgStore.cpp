@@ -462,6 +462,24 @@ QByteArray PgValueText(const QVariant& v, bool* isNull)
     }
 }
 
+// The engine's setup as a connection runs it: only where _vl does not carry the mark of this
+// build's setup (a database made or last set up by another build), else one look at the
+// mark. The setup replaces every function of _vl, which each connection would otherwise
+// write into the catalogue anew.
+static const QByteArray& PgSetupSql()
+{
+    static const QByteArray sql = [] {
+        const QByteArray setup = QByteArray(PgEngineSetupSql) + PgStandInSql;
+        const QByteArray mark = "vl " + QCryptographicHash::hash(setup, QCryptographicHash::Sha256).toHex();
+        return "DO $vl_setup$ BEGIN PERFORM pg_advisory_xact_lock(734500001);"
+               " IF coalesce(obj_description(to_regnamespace('_vl'), 'pg_namespace'), '') <> '" + mark + "' THEN"
+               " EXECUTE $vl_setup_sql$" + setup + "$vl_setup_sql$;"
+               " COMMENT ON SCHEMA _vl IS '" + mark + "';"
+               " END IF; END $vl_setup$";
+    }();
+    return sql;
+}
+
 // ---------------------------------------------------------------- PgServer
 
 PgServer::PgServer(Engine& owner, const QString& name, const ServerSettings& s)
@@ -471,7 +489,7 @@ PgServer::PgServer(Engine& owner, const QString& name, const ServerSettings& s)
     C = ConnectServer(name);
     try {
         Atomic([&] {
-            PgRes r(Exec((QByteArray(PgEngineSetupSql) + PgStandInSql).constData()));
+            PgRes r(Exec(PgSetupSql().constData()));
             if (!r.Ok())
                 Fail(std::move(r));
         });
@@ -1157,6 +1175,17 @@ void PgServer::ForgetPrepared()
     Prepared.clear();
     Types.clear();
     Described.clear();
+}
+
+void PgServer::ForgetPreparedShadowedBy(const QStringList& tables)
+{
+    // the relations of _vl that a statement may name without its schema (PgEngineSetupSql)
+    static const QStringList engine = {QStringLiteral("tables"), QStringLiteral("undo"), QStringLiteral("locks"),
+                                       QStringLiteral("use"), QStringLiteral("schemas"), QStringLiteral("dirs"),
+                                       QStringLiteral("gone"), QStringLiteral("undo_seq_seq"), QStringLiteral("use_id_seq")};
+    for (const QString& t : tables)
+        if (engine.contains(PgName(t)))
+            return ForgetPrepared();
 }
 
 void PgServer::EnsureSchema(const QString& schema, const QString& dirName)

@@ -112,6 +112,10 @@ public:
     // Undo tag that the triggers of the following statements write (0: none).
     void SetTxn(int64_t txn);
     void ForgetPrepared();
+    // After tables were made (in a directory's or work schema): the statements prepared so
+    // far still mean what they meant, unless a new table takes a name of the engine's own
+    // schema, which follows the directory's in the search path; then they are all forgotten.
+    void ForgetPreparedShadowedBy(const QStringList& tables);
 
     // The schema of a directory, made when missing; dirName: the directory's own spelling.
     void EnsureSchema(const QString& schema, const QString& dirName);

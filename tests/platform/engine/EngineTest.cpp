@@ -2494,6 +2494,49 @@ TEST_P(StorageTest, FailedRestructureLeavesTheTableAsItWas)
     EXPECT_EQ(c.Text(0), "002") << "a cascading link carries the key change over";
 }
 
+// A restructure that changes only keys and indexes keeps every row at its number (on the server
+// in place): a unique index the rows break refuses it with the table and its indexes as they
+// were, an index left out goes, and the next row takes the number after the last row, as after
+// a copy of the rows.
+TEST_P(StorageTest, RestructureOfTheKeysAloneKeepsTheRowsAtTheirNumbers)
+{
+    auto e = NewEngine();
+    Database& db = e->OpenDatabase("data", Dir("ROK.001"));
+    TableDef pay = Payments({"Doklad"});
+    pay.Indexes = {{"Cena", {"Cena"}, false, false}};
+    db.CreateTable(pay);
+    for (const char* d : {"A", "B", "C", "D"})
+        db.InsertRow("Mouhr", {"Doklad", "Indx", "Cena"}, {d, "001", qlonglong(5)});
+    db.Exec("DELETE FROM Mouhr WHERE Doklad IN ('B', 'D')");
+    const QStringList rows = Dump(db, "Mouhr");
+    ASSERT_EQ(rows.size(), 2);
+
+    TableDef unique = pay;
+    unique.Indexes << engine::IndexDef{"Indx", {"Indx"}, true, false};
+    EXPECT_EQ(CodeOf([&] { db.Restructure(unique); }), Code::KeyViolation);
+    EXPECT_EQ(Dump(db, "Mouhr"), rows);
+    EXPECT_EQ(db.GetTableDef("Mouhr").Indexes.size(), 1);
+    EXPECT_EQ(CodeOf([&] { db.InsertRow("Mouhr", {"Doklad"}, {"A"}); }), Code::KeyViolation) << "the key stays";
+
+    TableDef rekeyed = pay;
+    rekeyed.PrimaryKey = {"Doklad", "Indx"};
+    rekeyed.Indexes.clear();
+    db.Restructure(rekeyed);
+    EXPECT_EQ(Dump(db, "Mouhr"), rows);
+    const TableDef now = db.GetTableDef("Mouhr");
+    EXPECT_TRUE(now.Indexes.isEmpty());
+    EXPECT_EQ(now.PrimaryKey, QStringList({"Doklad", "Indx"}));
+    db.InsertRow("Mouhr", {"Doklad", "Indx"}, {"A", "002"});
+    EXPECT_EQ(CodeOf([&] { db.InsertRow("Mouhr", {"Doklad", "Indx"}, {"A", "002"}); }), Code::KeyViolation);
+    Cursor added = db.Query("SELECT rowid FROM Mouhr WHERE Indx = '002'");
+    ASSERT_TRUE(added.Next());
+    EXPECT_EQ(added.Int(0), 4) << "the number after the last row kept";
+    db.StartTransaction(); // the undo triggers were made anew
+    db.Exec("DELETE FROM Mouhr");
+    db.Rollback();
+    EXPECT_EQ(Dump(db, "Mouhr").size(), 3);
+}
+
 // A table of every field type saved through a query: each column keeps the statement's type
 // whether the answer has rows or not, so the statements over the saved table run alike.
 TEST_P(StorageTest, SavedAnswersKeepTheStatementsTypesWithAndWithoutRows)
