@@ -23,7 +23,7 @@ protected:
     // Only the inventory and the scopes run on the server too.
     std::string FolderOnly() const override
     {
-        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        const std::string test = TestName();
         return test == "InventoryListsTheTablesOfEveryDirectory" || test == "ScopesChooseTheirTables"
                    ? std::string()
                    : std::string("a damaged table file of a folder and its repair: the server keeps no table files");

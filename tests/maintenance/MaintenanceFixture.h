@@ -89,6 +89,8 @@ protected:
     virtual TClubSize Club() const { return TClubSize{40, 5, 5, 1}.NoFleet(); }
     // Why the running test needs a folder's files, or nothing when it runs on the server too.
     virtual std::string FolderOnly() const { return {}; }
+    // The running test's name, for a FolderOnly() that tells its tests apart.
+    static std::string TestName() { return ::testing::UnitTest::GetInstance()->current_test_info()->name(); }
     void TearDown() override
     {
         Main.reset();

@@ -35,7 +35,7 @@ class YearClose : public MaintenanceTest {
 protected:
     std::string FolderOnly() const override
     {
-        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        const std::string test = TestName();
         if (test == "AnExistingYearDirectoryIsRefusedAndKeptWhileAKilledClosingsRemainsGo")
             return "a year folder on disk with a user's file in it: on the server a year is a schema";
         if (test == "AClosingKilledAtAnyPointReopensOnTheOldOrTheFinishedNewYear")
