@@ -65,9 +65,15 @@ void FillCentralTables(engine::Database& s, const QString& adminPassword)
     users.SaveUser(root);
 }
 
-void FillYearTables(engine::Database& y)
+// placed: the folder got the catalogue's ready file, which holds the year's tables already.
+void FillYearTables(engine::Database& y, bool placed)
 {
-    CreateYearDatabase(y);
+    // On a server the year's tables go in one batch with their rules, as a closing makes them;
+    // table by table each would cost its statements and a restructure for its rules.
+    if (y.IsOnServer())
+        CreateYearDatabaseFromCatalogue(y);
+    else if (!placed)
+        CreateYearDatabase(y);
     // The year's currency parameters, as the year closing makes them.
     y.InsertRow("DMParametry", {"KurzKDualM", "KurzVztaznyKDualM", "UpravitStavy", "PouzivatDualniCeny", "ModZaokrouhleni"},
                 {1.0, 1.0, false, false, 0});
@@ -82,15 +88,15 @@ void FillYearTables(engine::Database& y)
     y.InsertRow("BHObdobi", QStringList{"CisObdobi", "Otevreno"} + copied, QVariantList{1, "T"} + values);
 }
 
-void FillYear(engine::Database& y)
+void FillYear(engine::Database& y, bool placed = false)
 {
     if (y.IsOnServer())
-        return FillYearTables(y);
+        return FillYearTables(y, false);
     // In one transaction, as the catalogue's year is made: the file's schema is copied once,
     // not after every table.
     y.StartTransaction();
     try {
-        FillYearTables(y);
+        FillYearTables(y, placed);
         y.Commit();
     } catch (...) {
         try {
@@ -187,8 +193,10 @@ QString CreateDataDirectory(const QString& dir, const QString& adminPassword)
             TScopedDatabase s(QStringLiteral("NewDataSetSupport"), support);
             FillCentralTables(s.Db, password);
         }
+        // the year's tables as the catalogue's ready file, as a closing places them
+        const bool placed = PlaceEmptyYearFile(year);
         TScopedDatabase y(QStringLiteral("NewDataSetYear"), year);
-        FillYear(y.Db);
+        FillYear(y.Db, placed);
     } catch (...) {
         removeMade();
         throw;

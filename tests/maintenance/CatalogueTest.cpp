@@ -5,6 +5,8 @@
 #include "platform/engine/Engine.h"
 #include "tests/maintenance/MaintenanceFixture.h"
 #include <QDir>
+#include <QMap>
+#include <QRegularExpression>
 #include <algorithm>
 #include <gtest/gtest.h>
 
@@ -388,4 +390,71 @@ TEST(YearTableCatalogue, TheEmptyYearFileHoldsTheTablesRulesAndRowsMadeFromTheCa
                  engine::EEngineError);
     e.RemoveDatabase("CatPlaced");
     e.RemoveDatabase("CatMade");
+}
+
+namespace {
+// A year's tables by name: fields with their checks, keys, indexes and links, then the rows
+// in their fields' texts, sorted.
+QMap<QString, QStringList> YearTablesAndRows(engine::Database& y)
+{
+    QMap<QString, QStringList> out;
+    for (const QString& name : y.TableNames()) {
+        const engine::TableDef d = y.GetTableDef(name);
+        QStringList& lines = out[d.Name.toLower()];
+        QStringList fields;
+        for (const engine::FieldDef& f : d.Fields) {
+            fields << QLatin1Char('"') + f.Name + QLatin1Char('"');
+            lines << QStringLiteral("field %1 %2 %3 %4 %5 %6 %7")
+                         .arg(f.Name.toLower())
+                         .arg(int(f.Type))
+                         .arg(f.Size)
+                         .arg(f.Required)
+                         .arg(f.MinValue.toString(), f.MaxValue.toString(), f.DefaultValue.toString());
+        }
+        lines << "key " + Lower(d.PrimaryKey);
+        for (const engine::IndexDef& i : d.Indexes)
+            lines << QStringLiteral("index %1 %2 %3 %4").arg(i.Name.toLower(), Lower(i.Fields)).arg(i.Unique).arg(i.CaseInsensitive);
+        for (const engine::LinkDef& l : d.Links)
+            lines << QStringLiteral("link %1 %2 %3 %4").arg(l.Name.toLower(), Lower(l.ChildFields), l.ParentTable.toLower()).arg(l.CascadeModify);
+        QStringList rows;
+        for (engine::Cursor c = y.Query(QStringLiteral("SELECT %1 FROM %2").arg(fields.join(','), d.Name)); c.Next();) {
+            QStringList row;
+            for (int i = 0; i < c.ColumnCount(); ++i)
+                row << (c.IsNull(i) ? QStringLiteral("<null>") : c.Value(i).toString());
+            rows << "row " + row.join('|');
+        }
+        rows.sort();
+        lines << rows;
+    }
+    return out;
+}
+} // namespace
+
+// A new data set on the server makes its year from the catalogue in one batch, where a folder
+// makes it table by table: both years hold the same tables, rules and rows.
+TEST(YearTableCatalogue, ANewDataSetOnTheServerHoldsTheYearOfOneInAFolder)
+{
+    vltest::TempDir tmp;
+    engine::Engine& e = OpenEngineWithYearTables(tmp);
+    registry::SetLocation(tmp.File("reg"));
+    SetWorkstationDir(tmp.File("ws"));
+    struct TReset { ~TReset() { SetWorkstationDir(QString()); registry::SetLocation(QString()); } } reset;
+    engine::ServerSettings s;
+    s.Host = vltest::PgServerFolder();
+    if (s.Host.isEmpty()) GTEST_SKIP() << "no PostgreSQL server";
+    s.DatabaseName = vltest::NewPgDatabase();
+    s.User = vltest::PgTestUser();
+    engine::SetServer("newdataset", s);
+    const QString folder = tmp.File("Klub"), server = engine::ServerPath("newdataset", "Klub");
+    CreateDataDirectory(folder, "Heslo-42");
+    CreateDataDirectory(server, "Heslo-42");
+    engine::Database& f = e.OpenDatabase("NewFolderYear", folder + "/data/ROK.001");
+    engine::Database& p = e.OpenDatabase("NewServerYear", server + "/data/ROK.001");
+    struct TRemove { engine::Engine& E; ~TRemove() { E.RemoveDatabase("NewFolderYear"); E.RemoveDatabase("NewServerYear"); } } remove{e};
+    const QMap<QString, QStringList> inFolder = YearTablesAndRows(f), onServer = YearTablesAndRows(p);
+    EXPECT_EQ(onServer.keys(), inFolder.keys());
+    EXPECT_GT(inFolder.size(), 70);
+    for (auto t = inFolder.cbegin(); t != inFolder.cend(); ++t)
+        EXPECT_EQ(onServer.value(t.key()), t.value()) << t.key().toStdString();
+    EXPECT_GT(inFolder.value("bhparametry").filter(QRegularExpression("^row ")).size(), 0);
 }
