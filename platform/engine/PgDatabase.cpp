@@ -1130,6 +1130,13 @@ RowId Database::PgFindRow(const QString& table, const QVariantList& key)
 
 // --- locks ---
 
+// The sessions that hold a row ($1 schema, $2 table, $3 rowid): its lock, or an undo record of
+// its own or of a statement's rows.
+static const char* const PgRowHoldersSql =
+    "SELECT session FROM _vl.locks WHERE sch=$1 AND tbl=$2 AND rid=$3 UNION SELECT session FROM _vl.undo WHERE sch=$1"
+    " AND tbl=$2 AND (rid=$3 OR rid2=$3) UNION SELECT session FROM _vl.undo WHERE sch=$1 AND tbl=$2 AND rids IS NOT NULL"
+    " AND $3=ANY(rids)";
+
 void Database::PgLockRecord(const QString& table, RowId row)
 {
     PgNoticeDeadSessions(false);
@@ -1138,8 +1145,7 @@ void Database::PgLockRecord(const QString& table, RowId row)
     for (int round = 0; round < 3; ++round) {
         QStringList dead;
         {
-            PgRes q(Pg->Run(QStringLiteral("SELECT session FROM _vl.locks WHERE sch=$1 AND tbl=$2 AND rid=$3 UNION"
-                                           " SELECT session FROM _vl.undo WHERE sch=$1 AND tbl=$2 AND (rid=$3 OR rid2=$3)"),
+            PgRes q(Pg->Run(QLatin1String(PgRowHoldersSql),
                             {Schema, name, qlonglong(row)}, Schema));
             for (int i = 0; i < q.Rows(); ++i) {
                 const QString s = q.Text(i, 0);
@@ -1171,8 +1177,7 @@ void Database::PgLockRecord(const QString& table, RowId row)
 bool Database::PgRowHeldByOthers(const QString& table, RowId row)
 {
     PgNoticeDeadSessions(false);
-    PgRes q(Pg->Run(QStringLiteral("SELECT session FROM _vl.locks WHERE sch=$1 AND tbl=$2 AND rid=$3 UNION"
-                                   " SELECT session FROM _vl.undo WHERE sch=$1 AND tbl=$2 AND (rid=$3 OR rid2=$3)"),
+    PgRes q(Pg->Run(QLatin1String(PgRowHoldersSql),
                     {Schema, PgName(PgDef(table).Name), qlonglong(row)}, Schema));
     QStringList others;
     for (int i = 0; i < q.Rows(); ++i)

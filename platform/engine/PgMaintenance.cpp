@@ -56,7 +56,7 @@ QString PgMaintSibling(const QString& serverDir, const QString& name)
 void PgMaintUndoOpenWork(PgServer& pg, const QStringList& schemas)
 {
     pg.Run(QStringLiteral("SELECT set_config('vl.replay', '1', true)"));
-    PgApplyUndo(pg, pg.Run(QStringLiteral("SELECT sch, tbl, op, rid, rid2, data::text FROM _vl.undo ORDER BY seq DESC")),
+    PgApplyUndo(pg, pg.Run(PgUndoRecordsSql(QStringLiteral("true"))),
                 schemas);
 }
 

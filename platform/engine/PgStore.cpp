@@ -60,6 +60,9 @@ const char* const PgEngineSetupSql =
     " sch text NOT NULL, tbl text NOT NULL, op int NOT NULL, rid bigint, rid2 bigint, data jsonb);"
     "CREATE INDEX IF NOT EXISTS undo_session ON _vl.undo(session, txn);"
     "CREATE INDEX IF NOT EXISTS undo_row ON _vl.undo(sch, tbl, rid);"
+    // A statement's rows in one record (rids; _vl.undo_rows_fn), found by the table.
+    "ALTER TABLE _vl.undo ADD COLUMN IF NOT EXISTS rids bigint[];"
+    "CREATE INDEX IF NOT EXISTS undo_sets ON _vl.undo(sch, tbl, session, txn) WHERE rids IS NOT NULL;"
     "CREATE TABLE IF NOT EXISTS _vl.locks(sch text NOT NULL, tbl text NOT NULL, rid bigint NOT NULL,"
     " session text NOT NULL, PRIMARY KEY(sch, tbl, rid));"
     "CREATE TABLE IF NOT EXISTS _vl.use(id bigserial PRIMARY KEY, sch text NOT NULL, tbl text NOT NULL,"
@@ -92,36 +95,45 @@ const char* const PgEngineSetupSql =
     "  END IF;"
     "  RETURN NULL;"
     " END $f$;"
-    // The same records for a whole statement, from its transition tables (n new rows, o old
-    // ones). An update pairs its old and new rows by rowid; one that moved a row to another
-    // rowid (o holds a rowid n lacks) was written row by row by _vl.undo_fn instead. The
-    // function keeps its plans, made for the first statement's number of rows: the check is an
-    // EXCEPT, linear in the rows whatever the plan (an anti join kept from one-row statements
-    // would compare every pair). A row that the transaction inserted, or changed before at
-    // this rowid, needs no further record: replayed backwards, that earlier record first
-    // deletes whatever the rowid holds then. Its look is a probe of the row's records by the
-    // index on (sch, tbl, rid) (OFFSET 0 keeps the session's conditions out of the probe:
-    // with them it may go by the index on (session, txn) and read all the transaction's
-    // records for every row), and no sequential scan of the undo records is planned whatever
-    // their number when the plan was made.
+    // The same for a whole statement, from its transition tables (n new rows, o old ones), as
+    // one record of its rows (rids, with their former rows' texts in order in a JSON array):
+    // a record per row cost its index entries and their log, some 4 µs a row. An update pairs
+    // its old and new rows by rowid; one that moved a row to another rowid (o holds a rowid n
+    // lacks) was written row by row by _vl.undo_fn instead. A row that the transaction
+    // inserted, or changed before at this rowid, needs no further record: replayed backwards,
+    // that earlier record first deletes whatever the rowid holds then. Those rows are looked
+    // for only where the transaction has records of the table (index probes), and then the
+    // statement is planned as it runs, for its rows and the records there are.
     "CREATE OR REPLACE FUNCTION _vl.undo_rows_fn() RETURNS trigger LANGUAGE plpgsql SET enable_seqscan = off AS $f$"
     " DECLARE t bigint := coalesce(nullif(current_setting('vl.txn', true), ''), '0')::bigint;"
     "  s text := current_setting('vl.session', true); sc text := TG_TABLE_SCHEMA; tb text := TG_TABLE_NAME;"
+    "  vl_op int := CASE TG_OP WHEN 'UPDATE' THEN 2 ELSE 3 END; vl_seen text := '';"
     " BEGIN"
     "  IF t = 0 OR coalesce(current_setting('vl.replay', true), '') = '1' THEN RETURN NULL; END IF;"
     "  IF TG_OP = 'INSERT' THEN"
-    "   INSERT INTO _vl.undo(session, txn, sch, tbl, op, rid) SELECT s, t, sc, tb, 1, n.rowid FROM n;"
-    "  ELSIF TG_OP = 'UPDATE' THEN"
+    "   INSERT INTO _vl.undo(session, txn, sch, tbl, op, rids) SELECT s, t, sc, tb, 1, array_agg(n.rowid) FROM n"
+    "    HAVING count(*) > 0;"
+    "   RETURN NULL;"
+    "  END IF;"
+    "  IF TG_OP = 'UPDATE' THEN" // a delete's trigger has no n
     "   IF EXISTS(SELECT rowid FROM o EXCEPT SELECT rowid FROM n) THEN RETURN NULL; END IF;"
-    "   INSERT INTO _vl.undo(session, txn, sch, tbl, op, rid, rid2, data) SELECT s, t, sc, tb,"
-    "    2, o.rowid, o.rowid, to_jsonb(o::text) FROM o WHERE NOT EXISTS(SELECT 1 FROM (SELECT u.session, u.txn,"
-    "    u.op, u.rid2 FROM _vl.undo u WHERE u.sch = sc AND u.tbl = tb AND u.rid = o.rowid OFFSET 0) u"
-    "    WHERE u.session = s AND u.txn = t AND (u.op = 1 OR u.rid2 = o.rowid));"
+    "  END IF;"
+    "  IF EXISTS(SELECT 1 FROM _vl.undo u WHERE u.sch = sc AND u.tbl = tb AND u.rid IS NOT NULL AND u.session = s"
+    "    AND u.txn = t) THEN"
+    "   vl_seen := ' AND NOT EXISTS(SELECT 1 FROM (SELECT u.session, u.txn, u.op, u.rid2 FROM _vl.undo u WHERE u.sch = $3"
+    "    AND u.tbl = $4 AND u.rid = o.rowid OFFSET 0) u WHERE u.session = $1 AND u.txn = $2 AND (u.op = 1 OR u.rid2 = o.rowid))';"
+    "  END IF;"
+    "  IF EXISTS(SELECT 1 FROM _vl.undo u WHERE u.sch = sc AND u.tbl = tb AND u.session = s AND u.txn = t"
+    "    AND u.rids IS NOT NULL AND u.op < 3) THEN"
+    "   vl_seen := vl_seen || ' AND o.rowid NOT IN (SELECT x FROM _vl.undo u, unnest(u.rids) x WHERE u.sch = $3 AND u.tbl = $4"
+    "    AND u.session = $1 AND u.txn = $2 AND u.rids IS NOT NULL AND u.op < 3)';"
+    "  END IF;"
+    "  IF vl_seen = '' THEN"
+    "   INSERT INTO _vl.undo(session, txn, sch, tbl, op, rids, data) SELECT s, t, sc, tb, vl_op, array_agg(o.rowid),"
+    "    jsonb_agg(o::text) FROM o HAVING count(*) > 0;"
     "  ELSE"
-    "   INSERT INTO _vl.undo(session, txn, sch, tbl, op, rid, data) SELECT s, t, sc, tb,"
-    "    3, o.rowid, to_jsonb(o::text) FROM o WHERE NOT EXISTS(SELECT 1 FROM (SELECT u.session, u.txn,"
-    "    u.op, u.rid2 FROM _vl.undo u WHERE u.sch = sc AND u.tbl = tb AND u.rid = o.rowid OFFSET 0) u"
-    "    WHERE u.session = s AND u.txn = t AND (u.op = 1 OR u.rid2 = o.rowid));"
+    "   EXECUTE 'INSERT INTO _vl.undo(session, txn, sch, tbl, op, rids, data) SELECT $1, $2, $3, $4, $5,"
+    "    array_agg(o.rowid), jsonb_agg(o::text) FROM o WHERE true' || vl_seen || ' HAVING count(*) > 0' USING s, t, sc, tb, vl_op;"
     "  END IF;"
     "  RETURN NULL;"
     " END $f$;"
@@ -1254,6 +1266,15 @@ static QString PgUndoRowJson(PgServer& pg, const QString& table, const QString& 
     }
 }
 
+QString PgUndoRecordsSql(const QString& where)
+{
+    return QStringLiteral("SELECT sch, tbl, op, rid, rid2, data FROM (SELECT seq, 0::bigint AS k, sch, tbl, op, rid, rid2,"
+                          " data::text AS data FROM _vl.undo WHERE rids IS NULL AND (%1) UNION ALL SELECT seq, x.k, sch, tbl,"
+                          " op, x.r, x.r, (data -> (x.k::int - 1))::text FROM _vl.undo, unnest(rids) WITH ORDINALITY x(r, k)"
+                          " WHERE rids IS NOT NULL AND (%1)) r ORDER BY seq DESC, k DESC")
+        .arg(where);
+}
+
 void PgApplyUndo(PgServer& pg, const PgRes& sel, const QStringList& schemas, QList<PgRefusedUndo>* refused)
 {
     const int rows = sel.Rows();
@@ -1304,8 +1325,7 @@ bool PgServer::ReplayUndo(const QString& session, int64_t txn, bool keepWork)
         Run(QStringLiteral("SELECT set_config('vl.replay', '1', true)"), {}, SentSchema);
         refused.clear();
         PgApplyUndo(*this,
-                    Run(QStringLiteral("SELECT sch, tbl, op, rid, rid2, data::text FROM _vl.undo WHERE session=$1"
-                                       " AND ($2::bigint=0 OR txn=$2::bigint) ORDER BY seq DESC"),
+                    Run(PgUndoRecordsSql(QStringLiteral("session=$1 AND ($2::bigint=0 OR txn=$2::bigint)")),
                         {session, qlonglong(txn)}, SentSchema),
                     {}, &refused);
         // what a table refused is kept in the rejected rows of its directory

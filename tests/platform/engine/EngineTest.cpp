@@ -853,16 +853,28 @@ TEST_P(StorageTest, RollbackGivesBackEveryValueExactly)
     db.DeleteRow("Hodnoty", db.FindRow("Hodnoty", {"5"}));
     EXPECT_NE(Dump(db, "Hodnoty"), before);
     if (db.IsOnServer()) {
-        // the insert, the first change of each row and the move: a row the transaction inserted
-        // or changed before needs no further record
-        EXPECT_EQ(EngineRows(db, "undo"), 1 + 5 + 1);
+        // the insert's rows, the first change of each row (a row the transaction inserted or
+        // changed before needs no further record) and the move, which goes row by row
+        EXPECT_EQ(EngineRows(db, "undo"), 1 + 1 + 1);
+        // an earlier build's records: a record per row, in their order, every other one with
+        // the row as an object by the columns' names
         PGconn* c = ConnectServer("test");
-        PGresult* r = PQexec(c, "UPDATE _vl.undo u SET data = to_jsonb((u.data #>> '{}')::\"rok.001\".hodnoty)"
-                                " WHERE jsonb_typeof(u.data) = 'string' AND u.seq % 2 = 0");
-        EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQresultErrorMessage(r);
-        EXPECT_GT(QByteArray(PQcmdTuples(r)).toInt(), 0);
-        PQclear(r);
+        for (const char* sql :
+             {"WITH e AS (SELECT u.seq, x.k, u.session, u.txn, u.sch, u.tbl, u.op, x.r AS rid,"
+              " CASE WHEN u.op = 2 THEN x.r END AS rid2, u.data -> (x.k::int - 1) AS data FROM _vl.undo u,"
+              " unnest(u.rids) WITH ORDINALITY x(r, k) WHERE u.rids IS NOT NULL UNION ALL SELECT seq, 0, session, txn,"
+              " sch, tbl, op, rid, rid2, data FROM _vl.undo WHERE rids IS NULL), gone AS (DELETE FROM _vl.undo)"
+              " INSERT INTO _vl.undo(seq, session, txn, sch, tbl, op, rid, rid2, data) SELECT 1000000 + row_number()"
+              " OVER (ORDER BY seq, k), session, txn, sch, tbl, op, rid, rid2, data FROM e",
+              "UPDATE _vl.undo u SET data = to_jsonb((u.data #>> '{}')::\"rok.001\".hodnoty)"
+              " WHERE jsonb_typeof(u.data) = 'string' AND u.seq % 2 = 0"}) {
+            PGresult* r = PQexec(c, sql);
+            EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQresultErrorMessage(r);
+            EXPECT_GT(QByteArray(PQcmdTuples(r)).toInt(), 0);
+            PQclear(r);
+        }
         PQfinish(c);
+        EXPECT_EQ(EngineRows(db, "undo"), 1 + 5 + 1);
     }
     db.Rollback();
     EXPECT_EQ(Dump(db, "Hodnoty"), before);
@@ -2292,6 +2304,45 @@ TEST_P(StorageTest, RowsChangedInATransactionStayLockedUntilItEnds)
     EXPECT_NO_THROW(db.LockRecord("Lide", row));
     EXPECT_FALSE(db.RowHeldByOthers("Lide", row)) << "its own lock";
     EXPECT_TRUE(da.RowHeldByOthers("Lide", row));
+}
+
+// Rows that statements of a transaction inserted, changed or deleted are held for another
+// session until it ends, whether a statement wrote them with others or alone.
+TEST_P(StorageTest, RowsOfAStatementInATransactionAreHeldUntilItEnds)
+{
+    const QString dir = Dir("ROK.001");
+    auto a = NewEngine();
+    auto b = NewEngine();
+    Database& da = a->OpenDatabase("data", dir);
+    da.CreateTable(Persons());
+    QList<RowId> rows;
+    for (int i = 0; i < 6; ++i)
+        rows << da.InsertRow("Lide", {"Indx", "Jmeno"}, {QString::number(i), "A"}).Row;
+    Database& db = b->OpenDatabase("data", dir);
+    const auto rowOf = [&](const char* indx) { return da.FindRow("Lide", {indx}); };
+    const struct {
+        const char* Name;
+        const char* Sql;
+        const char* Held; // the Indx of a row the statement wrote, or "" for a deleted rowid
+        const char* Free; // a row it left alone
+    } cases[] = {
+        {"update of many rows", "UPDATE Lide SET Jmeno = 'B' WHERE Indx < '3'", "1", "4"},
+        {"update of one row", "UPDATE Lide SET Jmeno = 'B' WHERE Indx = '4'", "4", "0"},
+        {"insert from a select", "INSERT INTO Lide (Indx, Jmeno) SELECT 'N' || Indx, Jmeno FROM Lide WHERE Indx < '3'", "N2", "2"},
+        {"delete of many rows", "DELETE FROM Lide WHERE Indx >= '3'", "", "0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        da.StartTransaction();
+        da.Exec(c.Sql);
+        const RowId row = *c.Held ? rowOf(c.Held) : rows[5];
+        EXPECT_TRUE(db.RowHeldByOthers("Lide", row));
+        EXPECT_FALSE(da.RowHeldByOthers("Lide", row));
+        EXPECT_EQ(CodeOf([&] { db.LockRecord("Lide", row); }), Code::RecordLocked);
+        EXPECT_FALSE(db.RowHeldByOthers("Lide", rowOf(c.Free)));
+        da.Rollback();
+        EXPECT_FALSE(db.RowHeldByOthers("Lide", row));
+    }
 }
 
 TEST_P(StorageTest, DialogLengthTransactionBlocksNoOtherAliasNorProcess)

@@ -283,8 +283,10 @@ TEST_F(ServerSession, AnEarlierBuildsRowUndoTriggerIsReplacedWhenItsDirectoryOpe
     db.Exec("UPDATE Lide SET Jmeno = 'znovu' WHERE Indx >= '3'");
     db.Exec("INSERT INTO Lide (Indx, Jmeno) SELECT 'N' || Indx, Jmeno FROM Lide WHERE Indx < '3'");
     db.Exec("DELETE FROM Lide WHERE Indx = '0'");
-    // the rows changed before in the transaction (3, 4 and 0) need no further record
-    EXPECT_EQ(EngineRows(db, "undo"), 6 + 4 + 3);
+    // the rows changed before in the transaction (3, 4 and 0) need no further record; a
+    // statement's rows go in one record
+    EXPECT_EQ(EngineRows(db, "undo"), 6 + 1 + 1);
+    EXPECT_EQ(Raw("SELECT sum(coalesce(cardinality(rids), 1)) FROM _vl.undo"), QString::number(6 + 4 + 3));
     db.Rollback();
     EXPECT_EQ(Dump(odb, "Lide"), before);
     EXPECT_EQ(EngineRows(db, "undo"), 0);
