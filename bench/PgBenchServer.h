@@ -3,6 +3,7 @@
 #include "platform/engine/PgStore.h"
 #include "tests/support/PgTest.h"
 #include <benchmark/benchmark.h>
+#include <libpq-fe.h>
 
 // Registered under the name given; false (the benchmark skipped) when no server runs.
 inline bool PgBenchServer(benchmark::State& state, engine::ServerSettings& s, const QString& name = "bench")
@@ -43,4 +44,14 @@ inline bool BenchClubDirs(const QString& dir, bool server, const QString& name, 
     data = engine::ServerPath(name, QStringLiteral("data/ROK.001"));
     temp = engine::ServerPath(name, QStringLiteral("Temp"));
     return true;
+}
+
+// What autovacuum does on a server between two of a user's runs of a set operation: the rows
+// its rewrites left dead made free again (not timed). Run back to back, each run would meet
+// the dead rows of all those before it, which autovacuum clears within a minute.
+inline void VacuumLikeBetweenRuns(const engine::ServerSettings& s)
+{
+    PGconn* c = engine::ConnectServer(s);
+    PQclear(PQexec(c, "VACUUM"));
+    PQfinish(c);
 }

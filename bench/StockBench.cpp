@@ -22,13 +22,15 @@ struct TLevyClub {
     QTemporaryDir Dir;
     engine::Engine Eng;
     bool Ready = true;
+    bool Server = false;
+    engine::ServerSettings Settings;
     int Documents = 0;
-    explicit TLevyClub(bool server)
+    explicit TLevyClub(bool server) : Server(server)
     {
         for (const char* d : {"priv", "net", "data", "temp", "reg"}) QDir().mkpath(Dir.filePath(d));
         registry::SetLocation(Dir.filePath("reg"));
         QString data, temp;
-        Ready = BenchClubDirs(Dir.path(), server, "stock", data, temp);
+        Ready = BenchClubDirs(Dir.path(), server, "stock", data, temp, &Settings);
         if (!Ready) return;
         Eng.GetSession().SetPrivateDir(Dir.filePath("priv"));
         Eng.GetSession().SetNetDir(Dir.filePath("net"));
@@ -97,6 +99,11 @@ void RunStockUpdate(benchmark::State& state, bool server)
         TDM_StockCurrentSupply s;
         s.Engine = &club.Eng;
         s.ActualAll();
+        if (club.Server) {
+            state.PauseTiming();
+            VacuumLikeBetweenRuns(club.Settings);
+            state.ResumeTiming();
+        }
     }
     state.counters["documents"] = club.Documents;
 }

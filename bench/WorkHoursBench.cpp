@@ -20,12 +20,14 @@ struct TJobsClub {
     QTemporaryDir Dir;
     engine::Engine Eng;
     bool Ready = true;
-    explicit TJobsClub(bool server)
+    bool Server = false;
+    engine::ServerSettings Settings;
+    explicit TJobsClub(bool server) : Server(server)
     {
         for (const char* d : {"priv", "net", "data", "temp", "reg"}) QDir().mkpath(Dir.filePath(d));
         registry::SetLocation(Dir.filePath("reg"));
         QString data, temp;
-        Ready = BenchClubDirs(Dir.path(), server, "jobs", data, temp);
+        Ready = BenchClubDirs(Dir.path(), server, "jobs", data, temp, &Settings);
         if (!Ready) return;
         Eng.GetSession().SetPrivateDir(Dir.filePath("priv"));
         Eng.GetSession().SetNetDir(Dir.filePath("net"));
@@ -57,13 +59,16 @@ struct TJobsClub {
         year.Commit();
         SetCurrentPeriodHook([] { return QStringLiteral("2004"); });
     }
-    // The first period open again, the second gone (not timed).
+    // The first period open again, the second gone (not timed), and on the server the dead rows
+    // cleared as between a user's closings.
     void Reopen()
     {
         engine::Database& year = Eng.GetDatabase("data");
         year.Exec("DELETE FROM BHObdobiKonta WHERE CisObdobi > 1");
         year.Exec("DELETE FROM BHObdobi WHERE CisObdobi > 1");
         year.Exec("UPDATE BHObdobi SET Otevreno = 'T' WHERE CisObdobi = 1");
+        if (Server)
+            VacuumLikeBetweenRuns(Settings);
     }
 };
 
