@@ -1268,10 +1268,12 @@ static QString PgUndoRowJson(PgServer& pg, const QString& table, const QString& 
 
 QString PgUndoRecordsSql(const QString& where)
 {
+    // The rowids and the former rows side by side (ROWS FROM), each array read once: an
+    // element taken by its index would read the whole record again for each row.
     return QStringLiteral("SELECT sch, tbl, op, rid, rid2, data FROM (SELECT seq, 0::bigint AS k, sch, tbl, op, rid, rid2,"
                           " data::text AS data FROM _vl.undo WHERE rids IS NULL AND (%1) UNION ALL SELECT seq, x.k, sch, tbl,"
-                          " op, x.r, x.r, (data -> (x.k::int - 1))::text FROM _vl.undo, unnest(rids) WITH ORDINALITY x(r, k)"
-                          " WHERE rids IS NOT NULL AND (%1)) r ORDER BY seq DESC, k DESC")
+                          " op, x.r, x.r, x.d::text FROM _vl.undo, ROWS FROM (unnest(rids), jsonb_array_elements(data))"
+                          " WITH ORDINALITY x(r, d, k) WHERE rids IS NOT NULL AND (%1)) r ORDER BY seq DESC, k DESC")
         .arg(where);
 }
 
