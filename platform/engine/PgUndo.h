@@ -14,14 +14,15 @@ struct PgRefusedUndo {
     qlonglong Rid = 0;
 };
 
-// Applies the selected undo records (sch, tbl, op, rid, rid2, data), in the order given, to
-// the rows; only those of the schemas given (all when empty). The caller's server
-// transaction has vl.replay set. With refused given, a record a table refuses is left out
-// and added there; without, it fails the whole.
 // The query of the undo records that where (a condition on session and txn) selects, in the
 // order of their replay, a statement's rows (rids) one by one as records of single rows:
 // sch, tbl, op, rid, rid2 and data as text, which PgApplyUndo reads.
 QString PgUndoRecordsSql(const QString& where);
+
+// Applies the selected undo records (sch, tbl, op, rid, rid2, data), in the order given, to
+// the rows; only those of the schemas given (all when empty). The caller's server
+// transaction has vl.replay set. With refused given, a record a table refuses is left out
+// and added there; without, it fails the whole.
 void PgApplyUndo(PgServer& pg, const PgRes& sel, const QStringList& schemas, QList<PgRefusedUndo>* refused = nullptr);
 
 } // namespace engine

@@ -48,12 +48,7 @@ TAgendaAnswers RunAgendas(bool server)
     e.GetSession().SetNetDir(tmp.File("Net"));
     QString data = tmp.File("data"), temp = tmp.File("temp");
     if (server) {
-        engine::ServerSettings s;
-        s.Host = vltest::PgServerFolder();
-        if (s.Host.isEmpty()) return out;
-        s.DatabaseName = vltest::NewPgDatabase();
-        s.User = vltest::PgTestUser();
-        engine::SetServer("both", s);
+        if (!vltest::UseNewPgDatabase("both")) return out;
         data = engine::ServerPath("both", "data/ROK.001");
         temp = engine::ServerPath("both", "Temp");
     }

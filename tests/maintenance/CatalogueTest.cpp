@@ -439,12 +439,7 @@ TEST(YearTableCatalogue, ANewDataSetOnTheServerHoldsTheYearOfOneInAFolder)
     registry::SetLocation(tmp.File("reg"));
     SetWorkstationDir(tmp.File("ws"));
     struct TReset { ~TReset() { SetWorkstationDir(QString()); registry::SetLocation(QString()); } } reset;
-    engine::ServerSettings s;
-    s.Host = vltest::PgServerFolder();
-    if (s.Host.isEmpty()) GTEST_SKIP() << "no PostgreSQL server";
-    s.DatabaseName = vltest::NewPgDatabase();
-    s.User = vltest::PgTestUser();
-    engine::SetServer("newdataset", s);
+    if (!vltest::UseNewPgDatabase("newdataset")) GTEST_SKIP() << "no PostgreSQL server";
     const QString folder = tmp.File("Klub"), server = engine::ServerPath("newdataset", "Klub");
     CreateDataDirectory(folder, "Heslo-42");
     CreateDataDirectory(server, "Heslo-42");

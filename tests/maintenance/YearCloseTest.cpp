@@ -783,12 +783,7 @@ TEST_P(YearRulesOnStorage, TheRebuildGivesEveryTableItsRulesAndStopsAtOrphanRows
     QString dir = tmp.File("ROK.001");
     QDir().mkpath(dir);
     if (GetParam()) {
-        engine::ServerSettings s;
-        s.Host = vltest::PgServerFolder();
-        if (s.Host.isEmpty()) GTEST_SKIP() << "no PostgreSQL server";
-        s.DatabaseName = vltest::NewPgDatabase();
-        s.User = vltest::PgTestUser();
-        engine::SetServer("yearrules", s);
+        if (!vltest::UseNewPgDatabase("yearrules")) GTEST_SKIP() << "no PostgreSQL server";
         dir = engine::ServerPath("yearrules", "data/ROK.001");
     }
     engine::Database& y = e.OpenDatabase("RulesYear", dir);

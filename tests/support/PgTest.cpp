@@ -87,6 +87,18 @@ QString NewPgDatabase()
     return folder.isEmpty() ? QString() : NewDatabaseOn(folder);
 }
 
+bool UseNewPgDatabase(const QString& name)
+{
+    engine::ServerSettings s;
+    s.Host = PgServerFolder();
+    if (s.Host.isEmpty())
+        return false;
+    s.DatabaseName = NewDatabaseOn(s.Host);
+    s.User = PgTestUser();
+    engine::SetServer(name, s);
+    return true;
+}
+
 PgOwnServer::PgOwnServer()
 {
     static int counter = 0;

@@ -13,6 +13,9 @@ QString PgServerFolder(QString* error = nullptr);
 QString NewPgDatabase();
 // The superuser the tests connect as (trust authentication on the private socket).
 inline QString PgTestUser() { return QStringLiteral("postgres"); }
+// Gives the engine's server name a new empty database on that server; false when there is
+// no server.
+bool UseNewPgDatabase(const QString& name);
 // A server of one test alone, to restart or stop under running sessions; stopped and
 // removed when it goes.
 class PgOwnServer {

@@ -312,12 +312,7 @@ protected:
     {
         ActivityTest::SetUp();
         if (!GetParam()) return;
-        engine::ServerSettings s;
-        s.Host = vltest::PgServerFolder();
-        ASSERT_FALSE(s.Host.isEmpty());
-        s.DatabaseName = vltest::NewPgDatabase();
-        s.User = vltest::PgTestUser();
-        engine::SetServer("activity", s);
+        ASSERT_TRUE(vltest::UseNewPgDatabase("activity"));
         Eng.RemoveDatabase("data");
         Eng.RemoveDatabase("Temp");
         Eng.OpenDatabase("data", engine::ServerPath("activity", "data"));

@@ -25,12 +25,7 @@ protected:
         YearFixture::SetUp();
         SetMemberLoginHook([](QString&, int&) { return false; });
         if (GetParam()) {
-            engine::ServerSettings s;
-            s.Host = vltest::PgServerFolder();
-            ASSERT_FALSE(s.Host.isEmpty());
-            s.DatabaseName = vltest::NewPgDatabase();
-            s.User = vltest::PgTestUser();
-            engine::SetServer("persons", s);
+            ASSERT_TRUE(vltest::UseNewPgDatabase("persons"));
             Eng.RemoveDatabase("data");
             Eng.OpenDatabase("data", engine::ServerPath("persons", "data"));
         }

@@ -31,12 +31,7 @@ protected:
         Eng.GetSession().SetPrivateDir(Dir.File("priv"));
         Eng.GetSession().SetNetDir(Dir.File("net"));
         if (GetParam()) {
-            engine::ServerSettings s;
-            s.Host = vltest::PgServerFolder();
-            ASSERT_FALSE(s.Host.isEmpty());
-            s.DatabaseName = vltest::NewPgDatabase();
-            s.User = vltest::PgTestUser();
-            engine::SetServer("tables", s);
+            ASSERT_TRUE(vltest::UseNewPgDatabase("tables"));
         }
         Eng.OpenDatabase("data", DataPath());
         Eng.OpenDatabase("Temp", GetParam() ? engine::ServerPath("tables", "Temp") : Dir.File("temp"));
